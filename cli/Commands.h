@@ -1,0 +1,20 @@
+#pragma once
+
+#include "cli/CommandLine.h"
+
+#include <string>
+
+namespace cli {
+
+int runReference(const CommandLine& line);
+int runCompare(const CommandLine& line);
+int runMeasure(const CommandLine& line);
+int runParams(const CommandLine& line);
+int runScan(const CommandLine& line, const std::string& programPath);
+int runList(const CommandLine& line);
+int runScanModule(const CommandLine& line);
+
+// The whole program: dispatch on the command word, catch everything, return the exit code.
+int runMain(int argc, const char* const* argv);
+
+} // namespace cli

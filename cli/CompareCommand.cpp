@@ -1,0 +1,8 @@
+#include "cli/Commands.h"
+
+namespace cli {
+
+// Not available in this build yet.
+int runCompare(const CommandLine&) { return printUsage(); }
+
+} // namespace cli

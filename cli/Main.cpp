@@ -1,0 +1,56 @@
+#include "cli/Commands.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace cli {
+
+namespace {
+
+int dispatch(int argc, const char* const* argv)
+{
+    if (argc < 2)
+        return printUsage();
+    const CommandLine line = parseCommandLine(argc, argv, 2);
+    const std::string command = argv[1] ? argv[1] : "";
+    if (command == "reference")
+        return runReference(line);
+    if (command == "compare")
+        return runCompare(line);
+    if (command == "measure")
+        return runMeasure(line);
+    if (command == "scan")
+        return runScan(line, argv[0] ? argv[0] : "");
+    if (command == "list")
+        return runList(line);
+    if (command == "params")
+        return runParams(line);
+    if (command == "scan-module")
+        return runScanModule(line);
+    if (command == "--version") {
+        std::printf("%s\n", versionText);
+        std::fflush(stdout);
+        return 0;
+    }
+    return printUsage();
+}
+
+} // namespace
+
+int runMain(int argc, const char* const* argv)
+{
+    try {
+        return dispatch(argc, argv);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Error: %s\n", e.what());
+    } catch (...) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Error: unknown exception\n");
+    }
+    std::fflush(stderr);
+    return 1;
+}
+
+} // namespace cli

@@ -1,0 +1,107 @@
+#include "engine/Render.h"
+
+#include "engine/Chain.h"
+#include "engine/HardwareInsert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace tarnel {
+
+namespace {
+
+void checkCancel(const CancelCheck& cancel)
+{
+    if (cancel && cancel())
+        throw std::runtime_error("Measurement cancelled");
+}
+
+[[noreturn]] void nonFinite() { throw std::runtime_error("Non-finite plugin output"); }
+
+} // namespace
+
+std::vector<double> renderWhole(Processor& processor, const std::vector<double>& input,
+                                const MeasurementConfig& config, CancelCheck cancel)
+{
+    checkCancel(cancel);
+    std::vector<double> output;
+    if (processor.renderMono(input, output, config, cancel)) {
+        if (output.size() != input.size())
+            throw std::runtime_error("Device returned a signal of the wrong length");
+        for (double v : output)
+            if (!std::isfinite(v))
+                nonFinite();
+        return output;
+    }
+    return renderBlocks(processor, input, config, std::move(cancel));
+}
+
+std::vector<double> renderBlocks(Processor& processor, const std::vector<double>& input,
+                                 const MeasurementConfig& config, CancelCheck cancel)
+{
+    const std::size_t n = input.size();
+    const std::size_t blockSize = static_cast<std::size_t>(config.blockSize);
+    std::vector<double> result(n);
+    if (n == 0)
+        return result;
+    if (blockSize == 0)
+        throw std::invalid_argument("Invalid measurement configuration");
+    std::vector<double> block(blockSize);
+    for (std::size_t p = 0; p < n; p += blockSize) {
+        checkCancel(cancel);
+        const std::size_t c = std::min(n - p, blockSize);
+        std::fill(block.begin(), block.end(), 0.0);
+        std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(p), c, block.begin());
+        processor.processMono(block.data(), blockSize);
+        for (std::size_t i = 0; i < c; ++i) {
+            if (!std::isfinite(block[i]))
+                nonFinite();
+            result[p + i] = block[i];
+        }
+    }
+    return result;
+}
+
+void renderBlocksStereo(Processor& processor, std::vector<double>& left, std::vector<double>& right,
+                        std::uint64_t blockSizeIn, CancelCheck cancel)
+{
+    const std::size_t n = left.size();
+    const std::size_t blockSize = static_cast<std::size_t>(blockSizeIn);
+    if (right.size() < n)
+        throw std::logic_error("Right signal is shorter than the left");
+    if (n == 0)
+        return;
+    if (blockSize == 0)
+        throw std::invalid_argument("Invalid measurement configuration");
+    std::vector<double> blockLeft(blockSize), blockRight(blockSize);
+    for (std::size_t p = 0; p < n; p += blockSize) {
+        checkCancel(cancel);
+        const std::size_t c = std::min(n - p, blockSize);
+        std::fill(blockLeft.begin(), blockLeft.end(), 0.0);
+        std::fill(blockRight.begin(), blockRight.end(), 0.0);
+        std::copy_n(left.begin() + static_cast<std::ptrdiff_t>(p), c, blockLeft.begin());
+        std::copy_n(right.begin() + static_cast<std::ptrdiff_t>(p), c, blockRight.begin());
+        processor.processStereo(blockLeft.data(), blockRight.data(), blockSize);
+        for (std::size_t i = 0; i < c; ++i) {
+            if (!std::isfinite(blockLeft[i]) || !std::isfinite(blockRight[i]))
+                nonFinite();
+            left[p + i] = blockLeft[i];
+            right[p + i] = blockRight[i];
+        }
+    }
+}
+
+bool containsHardwareInsert(const Processor& processor)
+{
+    if (dynamic_cast<const HardwareInsert*>(&processor))
+        return true;
+    if (auto chain = dynamic_cast<const Chain*>(&processor)) {
+        for (const auto& s : chain->stages())
+            if (!s.muted && s.processor && containsHardwareInsert(*s.processor))
+                return true;
+    }
+    return false;
+}
+
+} // namespace tarnel
