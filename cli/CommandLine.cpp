@@ -40,8 +40,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first)
 
 std::string CommandLine::optionValue(const std::string& option, const std::string& fallback) const
 {
-    auto it = options.find(option);
-    return it == options.end() ? fallback : it->second;
+    // lower_bound finds the first occurrence; equal keys keep their insertion order.
+    auto it = options.lower_bound(option);
+    return it == options.end() || it->first != option ? fallback : it->second;
 }
 
 bool CommandLine::hasOption(const std::string& option) const { return options.find(option) != options.end(); }

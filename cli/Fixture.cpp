@@ -9,7 +9,13 @@ namespace {
 
 constexpr double twoPi = 6.283185307179586;
 
-std::size_t roundLength(double v) { return static_cast<std::size_t>(std::llround(v)); }
+// Nearest integer, halves away from zero; negative or non-finite lengths count as 0.
+std::size_t roundLength(double v)
+{
+    if (!(v >= 0.5))
+        return 0;
+    return static_cast<std::size_t>(std::llround(v));
+}
 
 } // namespace
 

@@ -1,0 +1,174 @@
+#include "engine/Fft.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+using Complex = std::complex<double>;
+using Spectrum = std::vector<Complex>;
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+// The definition, summed directly: X[k] = sum x[n] e^(-+2 pi i k n / N), angles reduced exactly.
+Spectrum naiveDft(const Spectrum& x, bool inverse)
+{
+    const std::size_t n = x.size();
+    Spectrum out(n);
+    const double sign = inverse ? 1.0 : -1.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        Complex sum = 0.0;
+        for (std::size_t m = 0; m < n; ++m) {
+            const std::size_t phase = (k * m) % n;
+            sum += x[m] * std::polar(1.0, sign * 2.0 * pi * static_cast<double>(phase) / static_cast<double>(n));
+        }
+        out[k] = sum;
+    }
+    return out;
+}
+
+Spectrum pseudoRandom(std::size_t n, std::uint32_t seed)
+{
+    Spectrum v(n);
+    for (auto& x : v) {
+        seed = seed * 1664525u + 1013904223u;
+        const double re = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+        seed = seed * 1664525u + 1013904223u;
+        const double im = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+        x = Complex(re, im);
+    }
+    return v;
+}
+
+double maxError(const Spectrum& a, const Spectrum& b)
+{
+    double worst = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(a[i] - b[i]));
+    return worst;
+}
+
+} // namespace
+
+TEST(FftTest, SizesThatAreNoPowerOfTwoThrowAndLeaveTheVectorUnchanged)
+{
+    for (std::size_t n : {0, 1, 3, 6, 12, 1000, 1023, 1025}) {
+        const Spectrum original = pseudoRandom(n, 7);
+        for (bool inverse : {false, true}) {
+            Spectrum data = original;
+            try {
+                tarnel::fftInPlace(data, inverse);
+                ADD_FAILURE() << "size " << n << " accepted";
+            } catch (const std::invalid_argument& e) {
+                EXPECT_STREQ(e.what(), "FFT size must be a power of two");
+            }
+            ASSERT_EQ(data.size(), n);
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ(data[i], original[i]) << "size " << n << " element " << i;
+        }
+    }
+    EXPECT_THROW(tarnel::realFft(std::vector<double>(6, 1.0)), std::invalid_argument);
+}
+
+TEST(FftTest, SizeTwoIsOneButterfly)
+{
+    Spectrum data = {Complex(3, 1), Complex(1, -2)};
+    tarnel::fftInPlace(data, false);
+    EXPECT_EQ(data[0], Complex(4, -1));
+    EXPECT_EQ(data[1], Complex(2, 3));
+}
+
+TEST(FftTest, ImpulseAtZeroGivesAllOnes)
+{
+    for (std::size_t n : {2, 8, 64, 4096}) {
+        for (bool inverse : {false, true}) {
+            Spectrum data(n);
+            data[0] = 1.0;
+            tarnel::fftInPlace(data, inverse);
+            for (std::size_t k = 0; k < n; ++k)
+                ASSERT_EQ(data[k], Complex(1.0, 0.0)) << "size " << n << " bin " << k;
+        }
+    }
+}
+
+TEST(FftTest, ImpulseAtOneGivesTheTwiddles)
+{
+    Spectrum forward(8), inverse(8);
+    forward[1] = inverse[1] = 1.0;
+    tarnel::fftInPlace(forward, false);
+    tarnel::fftInPlace(inverse, true);
+    const double h = std::sqrt(0.5);
+    // e^(-2 pi i k / 8), written out.
+    const Spectrum expected = {{1, 0}, {h, -h}, {0, -1}, {-h, -h}, {-1, 0}, {-h, h}, {0, 1}, {h, h}};
+    for (std::size_t k = 0; k < 8; ++k) {
+        EXPECT_NEAR(std::abs(forward[k] - expected[k]), 0.0, 1e-15) << k;
+        EXPECT_NEAR(std::abs(inverse[k] - std::conj(expected[k])), 0.0, 1e-15) << k;
+    }
+}
+
+TEST(FftTest, CosineOfWholeCyclesLandsInTwoBinsUnscaled)
+{
+    const std::size_t n = 1024;
+    for (std::size_t cycles : {1, 5, 100, 511}) {
+        std::vector<double> signal(n);
+        for (std::size_t i = 0; i < n; ++i)
+            signal[i] = std::cos(2.0 * pi * static_cast<double>(cycles * i % n) / static_cast<double>(n));
+        const Spectrum spectrum = tarnel::realFft(signal);
+        ASSERT_EQ(spectrum.size(), n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double expected = (k == cycles || k == n - cycles) ? n / 2.0 : 0.0;
+            ASSERT_NEAR(spectrum[k].real(), expected, 1e-9) << cycles << " cycles, bin " << k;
+            ASSERT_NEAR(spectrum[k].imag(), 0.0, 1e-9) << cycles << " cycles, bin " << k;
+        }
+    }
+    // Nyquist: alternating signs put N into bin N/2 alone.
+    std::vector<double> alternating(16);
+    for (std::size_t i = 0; i < 16; ++i)
+        alternating[i] = i % 2 ? -1.0 : 1.0;
+    const Spectrum s = tarnel::realFft(alternating);
+    EXPECT_NEAR(s[8].real(), 16.0, 1e-12);
+    EXPECT_NEAR(std::abs(s[7]), 0.0, 1e-12);
+}
+
+TEST(FftTest, ForwardThenInverseGivesNTimesTheInput)
+{
+    for (std::size_t n : {2, 4, 16, 1024, 65536}) {
+        const Spectrum original = pseudoRandom(n, 99);
+        Spectrum data = original;
+        tarnel::fftInPlace(data, false);
+        tarnel::fftInPlace(data, true);
+        double worst = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            worst = std::max(worst, std::abs(data[i] - static_cast<double>(n) * original[i]));
+        // Twiddles made by recurrence drift by about one rounding step per butterfly of a block.
+        EXPECT_LT(worst / static_cast<double>(n), 1e-10) << "size " << n;
+    }
+}
+
+TEST(FftTest, MatchesTheDirectSumOfTheDefinition)
+{
+    for (std::size_t n : {2, 4, 8, 32, 256, 1024}) {
+        const Spectrum x = pseudoRandom(n, static_cast<std::uint32_t>(n));
+        for (bool inverse : {false, true}) {
+            Spectrum fast = x;
+            tarnel::fftInPlace(fast, inverse);
+            EXPECT_LT(maxError(fast, naiveDft(x, inverse)), 1e-12 * static_cast<double>(n))
+                << "size " << n << (inverse ? " inverse" : " forward");
+        }
+    }
+}
+
+TEST(FftTest, RealFftKeepsLengthAndZeroImaginaryInput)
+{
+    const std::vector<double> signal = {1.0, 2.0, 3.0, 4.0};
+    const Spectrum s = tarnel::realFft(signal);
+    const Spectrum expected = naiveDft({1.0, 2.0, 3.0, 4.0}, false);   // {10, -2+2i, -2, -2-2i}
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_LT(maxError(s, expected), 1e-14);
+    EXPECT_EQ(s[0], Complex(10.0, 0.0));
+}

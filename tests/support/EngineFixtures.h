@@ -1,0 +1,185 @@
+#pragma once
+
+// Small processors and devices that tests drive the engine with. Header only, so every
+// test program that links the engine can use them.
+
+#include "engine/AudioDuplex.h"
+#include "engine/MeasurementConfig.h"
+#include "engine/Processor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kelvane_test {
+
+// Shared call log, so the calls of several processors can be seen in one order.
+using CallLog = std::shared_ptr<std::vector<std::string>>;
+
+inline CallLog makeCallLog() { return std::make_shared<std::vector<std::string>>(); }
+
+// A processor that logs every call ("name.prepare 48000 256", "name.processMono 256",
+// "name.processStereo 256", "name.latencySamples", "name.channelCount"), keeps a copy of
+// every block it receives, and multiplies its samples by `gain`.
+class CallLoggingProcessor : public tarnel::Processor {
+public:
+    explicit CallLoggingProcessor(std::string name = "p", CallLog log = makeCallLog())
+        : name(std::move(name)), log(std::move(log)) {}
+
+    std::string name;
+    CallLog log;
+    double gain = 1.0;
+    std::uint64_t latency = 0;
+    std::int32_t channels = 1;
+    // Called after the processing of each mono block, to write into it (NaN, a marker...).
+    std::function<void(double*, std::uint64_t)> afterMono;
+    // Thrown from processMono when set.
+    std::string throwText;
+
+    std::vector<std::vector<double>> monoBlocks;                                         // as received
+    std::vector<std::pair<std::vector<double>, std::vector<double>>> stereoBlocks;      // as received
+    int prepareCount = 0;
+
+    std::uint64_t latencySamples() override
+    {
+        log->push_back(name + ".latencySamples");
+        return latency;
+    }
+    void prepare(double sampleRate, std::uint64_t blockSize) override
+    {
+        ++prepareCount;
+        log->push_back(name + ".prepare " + std::to_string(static_cast<long long>(sampleRate)) + " " +
+                       std::to_string(blockSize));
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        log->push_back(name + ".processMono " + std::to_string(n));
+        monoBlocks.emplace_back(block, block + n);
+        if (!throwText.empty())
+            throw std::runtime_error(throwText);
+        for (std::uint64_t i = 0; i < n; ++i)
+            block[i] *= gain;
+        if (afterMono)
+            afterMono(block, n);
+    }
+    std::int32_t channelCount() override
+    {
+        log->push_back(name + ".channelCount");
+        return channels;
+    }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        log->push_back(name + ".processStereo " + std::to_string(n));
+        stereoBlocks.emplace_back(std::vector<double>(left, left + n), std::vector<double>(right, right + n));
+        for (std::uint64_t i = 0; i < n; ++i) {
+            left[i] *= gain;
+            right[i] *= gain;
+        }
+    }
+
+    // The logged calls whose text begins with `prefix`.
+    std::size_t countCalls(const std::string& prefix) const
+    {
+        return static_cast<std::size_t>(std::count_if(log->begin(), log->end(), [&](const std::string& s) {
+            return s.compare(0, prefix.size(), prefix) == 0;
+        }));
+    }
+};
+
+// A two-channel processor that mixes its inputs: left out = m[0] x left in + m[1] x right in,
+// right out = m[2] x left in + m[3] x right in. {0, 1, 1, 0} swaps the channels.
+class MixProcessor : public tarnel::Processor {
+public:
+    explicit MixProcessor(std::array<double, 4> matrix) : m(matrix) {}
+    std::array<double, 4> m;
+    std::uint64_t latency = 0;
+    std::vector<std::pair<double, std::uint64_t>> prepared;   // (rate, block size) of every prepare
+
+    std::uint64_t latencySamples() override { return latency; }
+    void prepare(double sampleRate, std::uint64_t blockSize) override { prepared.emplace_back(sampleRate, blockSize); }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i)
+            block[i] *= m[0] + m[1];
+    }
+    std::int32_t channelCount() override { return 2; }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const double l = left[i], r = right[i];
+            left[i] = m[0] * l + m[1] * r;
+            right[i] = m[2] * l + m[3] * r;
+        }
+    }
+};
+
+// A play-and-record device without hardware: it records what it was given and returns it
+// delayed by `latency` samples (zeros first) and multiplied by `gain`, cut to the played
+// length. `extraSamples` lengthens the recording, to show a device that returns the wrong length.
+class FakeDuplex : public tarnel::AudioDuplex {
+public:
+    std::uint64_t latency = 0;
+    double gain = 1.0;
+    std::int64_t extraSamples = 0;
+    // When set, the recording is this function of the sample index instead of the delayed signal.
+    std::function<double(std::size_t)> recordingOverride;
+
+    int monoCalls = 0;
+    int stereoCalls = 0;
+    std::vector<std::vector<double>> played;   // every played channel, in call order (left, right)
+    std::vector<double> rates;
+
+    void playRecordMono(const std::vector<double>& signal, std::vector<double>& recording, double sampleRate,
+                        tarnel::CancelCheck cancel) override
+    {
+        if (cancel && cancel())
+            throw std::runtime_error("Measurement cancelled");
+        ++monoCalls;
+        played.push_back(signal);
+        rates.push_back(sampleRate);
+        recording = record(signal);
+    }
+    void playRecordStereo(const std::vector<double>& left, const std::vector<double>& right,
+                          std::vector<double>& recordingLeft, std::vector<double>& recordingRight, double sampleRate,
+                          tarnel::CancelCheck cancel) override
+    {
+        if (cancel && cancel())
+            throw std::runtime_error("Measurement cancelled");
+        ++stereoCalls;
+        played.push_back(left);
+        played.push_back(right);
+        rates.push_back(sampleRate);
+        recordingLeft = record(left);
+        recordingRight = record(right);
+    }
+    std::string describeRoute() override { return "Fake duplex"; }
+
+private:
+    std::vector<double> record(const std::vector<double>& signal) const
+    {
+        const auto length = static_cast<std::size_t>(static_cast<std::int64_t>(signal.size()) + extraSamples);
+        std::vector<double> out(length, 0.0);
+        for (std::size_t i = 0; i < length; ++i) {
+            if (recordingOverride)
+                out[i] = recordingOverride(i);
+            else if (i >= latency && i - latency < signal.size())
+                out[i] = gain * signal[i - latency];
+        }
+        return out;
+    }
+};
+
+// A configuration with a small block size, for tests that count blocks.
+inline tarnel::MeasurementConfig configWithBlock(std::uint64_t blockSize)
+{
+    tarnel::MeasurementConfig c;
+    c.blockSize = blockSize;
+    return c;
+}
+
+} // namespace kelvane_test
