@@ -53,6 +53,37 @@ double maxError(const Spectrum& a, const Spectrum& b)
     return worst;
 }
 
+// The transform written plainly: bit reversal, then butterflies whose twiddles start at 1 in
+// every block and advance by one complex product per butterfly.
+void plainRecurrenceFft(Spectrum& a, bool inverse)
+{
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const double theta = (inverse ? 2.0 * pi : -2.0 * pi) / static_cast<double>(len);
+        const double wr = std::cos(theta), wi = std::sin(theta);
+        for (std::size_t s = 0; s < n; s += len) {
+            double cr = 1.0, ci = 0.0;
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const Complex u = a[s + k], y = a[s + k + len / 2];
+                const Complex v(y.real() * cr - y.imag() * ci, y.real() * ci + y.imag() * cr);
+                a[s + k] = Complex(u.real() + v.real(), u.imag() + v.imag());
+                a[s + k + len / 2] = Complex(u.real() - v.real(), u.imag() - v.imag());
+                const double nr = cr * wr - ci * wi;
+                ci = cr * wi + ci * wr;
+                cr = nr;
+            }
+        }
+    }
+}
+
 } // namespace
 
 TEST(FftTest, SizesThatAreNoPowerOfTwoThrowAndLeaveTheVectorUnchanged)
@@ -171,4 +202,21 @@ TEST(FftTest, RealFftKeepsLengthAndZeroImaginaryInput)
     ASSERT_EQ(s.size(), 4u);
     EXPECT_LT(maxError(s, expected), 1e-14);
     EXPECT_EQ(s[0], Complex(10.0, 0.0));
+}
+
+TEST(FftTest, TwiddlesComeFromTheRecurrence)
+{
+    // However the loops are arranged, every value must be the one the plain recurrence gives.
+    for (std::size_t n : {2, 16, 1024, 32768, 262144}) {
+        const Spectrum x = pseudoRandom(n, 5);
+        for (bool inverse : {false, true}) {
+            Spectrum fast = x, plain = x;
+            tarnel::fftInPlace(fast, inverse);
+            plainRecurrenceFft(plain, inverse);
+            std::size_t differences = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                differences += fast[i] != plain[i];
+            EXPECT_EQ(differences, 0u) << "size " << n << (inverse ? " inverse" : " forward");
+        }
+    }
 }
