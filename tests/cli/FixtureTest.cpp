@@ -219,6 +219,24 @@ TEST(FixtureTest, CompressorAttackFollowsTheOnePoleEnvelope)
     EXPECT_EQ(y[0], r);
 }
 
+TEST(FixtureTest, CompressorReleaseFollowsTheOnePoleEnvelope)
+{
+    // After a long step at r1 the envelope sits at r1; when the input drops to r2 it falls as
+    // r2 + (r1 - r2) c^(n+1), c = e^(-1 / (fs x release)), and the gain recovers with it.
+    const double r1 = std::pow(10.0, -6.0 / 20.0), r2 = std::pow(10.0, -40.0 / 20.0);
+    const double c = std::exp(-1.0 / (48000.0 * 0.12));
+    std::vector<double> input(48000, r1);
+    input.resize(48000 + 20000, r2);
+    Fixture f(FixtureKind::Compressor);
+    const auto y = render(f, input);
+    for (std::size_t n : {std::size_t{0}, std::size_t{1000}, std::size_t{5760}, std::size_t{9000}}) {
+        const double env = r2 + (r1 - r2) * std::pow(c, static_cast<double>(n + 1));
+        const double over = std::max(20.0 * std::log10(env) + 18.0, 0.0);
+        EXPECT_NEAR(y[48000 + n], r2 * std::pow(10.0, -over * 0.75 / 20.0), 1e-12) << n;
+    }
+    EXPECT_EQ(y.back(), r2) << "the envelope has fallen below the threshold";
+}
+
 TEST(FixtureTest, CompressorDetectorHighPassIgnoresSteadyInputButScalesTheUnfilteredSignal)
 {
     const double x = std::pow(10.0, -12.0 / 20.0);

@@ -102,6 +102,15 @@ TEST(ChainTest, ChannelCountIsLargestOfActiveStages)
     EXPECT_EQ(chain.channelCount(), 2);
     chain.stages()[1].muted = true;
     EXPECT_EQ(chain.channelCount(), 1);
+
+    Chain stereoFirst;
+    stereoFirst.addStage(&stereo, "stereo", false);
+    stereoFirst.addStage(&mono, "mono", false);
+    EXPECT_EQ(stereoFirst.channelCount(), 2);
+    mono.channels = 0;   // a stage that reports nothing still leaves at least one channel
+    Chain odd;
+    odd.addStage(&mono, "mono", false);
+    EXPECT_EQ(odd.channelCount(), 1);
 }
 
 TEST(ChainTest, LatencyIsSumOfActiveStages)
