@@ -34,13 +34,16 @@ std::string localeNameToTag(std::string name) {
         name.erase(cut);
     if (name.empty() || name == "C" || name == "POSIX")
         return {};
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) >= 128)
-            c = '?';
-        else if (c == '_')
-            c = '-';
+    // Keep ASCII; every other character (one UTF-8 sequence) becomes one "?".
+    std::string tag;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 128)
+            tag += c == '_' ? '-' : c;
+        else if ((byte & 0xC0) != 0x80)
+            tag += '?';
     }
-    return name;
+    return tag;
 }
 
 std::string environmentValue(const char* variable) {

@@ -1,0 +1,319 @@
+// Rules that every row of both text tables must keep, checked over every row and every language.
+
+#include "report/Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tarnel;
+
+namespace {
+
+constexpr Language kTranslated[] = {Language::German, Language::French, Language::Italian, Language::Spanish};
+
+const char* column(const TextRow& row, Language language) {
+    switch (language) {
+    case Language::English: return row.english;
+    case Language::German: return row.german;
+    case Language::French: return row.french;
+    case Language::Italian: return row.italian;
+    case Language::Spanish: return row.spanish;
+    }
+    return nullptr;
+}
+
+std::string where(const char* table, std::size_t index, Language language) {
+    return std::string(table) + " row " + std::to_string(index + 1) + " (" + languageCode(language) + ")";
+}
+
+// The digits of the "{d}" placeholders, and the count of "{" that belong to none.
+struct Placeholders {
+    std::set<int> digits;
+    int strayBraces = 0;
+};
+
+Placeholders placeholdersOf(const std::string& text) {
+    Placeholders result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '{')
+            continue;
+        if (i + 2 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9' && text[i + 2] == '}')
+            result.digits.insert(text[i + 1] - '0');
+        else
+            ++result.strayBraces;
+    }
+    return result;
+}
+
+int countOf(const std::string& text, char c) {
+    int n = 0;
+    for (char x : text)
+        n += x == c;
+    return n;
+}
+
+struct TableCase {
+    const char* name;
+    const std::vector<TextRow>* rows;
+};
+
+std::vector<TableCase> bothTables() {
+    return {{"report", &reportTextTable()}, {"ui", &uiTextTable()}};
+}
+
+} // namespace
+
+TEST(TextTableRules, RowCountsAndUniqueKeys) {
+    EXPECT_EQ(reportTextTable().size(), 136u);
+    EXPECT_EQ(uiTextTable().size(), 201u);
+    for (const TableCase& table : bothTables()) {
+        std::set<std::string> keys;
+        for (const TextRow& row : *table.rows) {
+            ASSERT_NE(row.english, nullptr);
+            EXPECT_TRUE(keys.insert(row.english).second) << table.name << " key twice: " << row.english;
+        }
+    }
+}
+
+TEST(TextTableRules, TablesAreBuiltOnceAndStayPut) {
+    EXPECT_EQ(&reportTextTable(), &reportTextTable());
+    EXPECT_EQ(&uiTextTable(), &uiTextTable());
+    EXPECT_EQ(reportTextTable().data(), reportTextTable().data());
+}
+
+TEST(TextTableRules, EveryTranslationIsPresentAndClean) {
+    for (const TableCase& table : bothTables()) {
+        for (std::size_t i = 0; i < table.rows->size(); ++i) {
+            const TextRow& row = (*table.rows)[i];
+            for (Language language : kTranslated) {
+                const char* text = column(row, language);
+                ASSERT_NE(text, nullptr) << where(table.name, i, language);
+                const std::string t = text;
+                EXPECT_FALSE(t.empty()) << where(table.name, i, language);
+                EXPECT_EQ(t.find('\x1F'), std::string::npos) << where(table.name, i, language);
+                EXPECT_EQ(t.find('\r'), std::string::npos) << where(table.name, i, language);
+                if (!t.empty()) {
+                    EXPECT_NE(t.front(), ' ') << where(table.name, i, language);
+                    EXPECT_NE(t.back(), ' ') << where(table.name, i, language);
+                }
+                EXPECT_EQ(t.find("  "), std::string::npos) << where(table.name, i, language) << ": " << t;
+            }
+        }
+    }
+}
+
+TEST(TextTableRules, TranslationsKeepTheKeysPlaceholders) {
+    for (const TableCase& table : bothTables()) {
+        for (std::size_t i = 0; i < table.rows->size(); ++i) {
+            const TextRow& row = (*table.rows)[i];
+            const Placeholders key = placeholdersOf(row.english);
+            EXPECT_EQ(key.strayBraces, 0) << table.name << " key " << row.english;
+            for (Language language : kTranslated) {
+                const Placeholders translated = placeholdersOf(column(row, language));
+                EXPECT_EQ(translated.digits, key.digits) << where(table.name, i, language) << ": "
+                                                         << column(row, language);
+                EXPECT_EQ(translated.strayBraces, 0) << where(table.name, i, language);
+            }
+        }
+    }
+}
+
+TEST(TextTableRules, LineBreaksOnlyInTheThreeNoteRows) {
+    const std::set<std::size_t> breakRows = {92, 100, 117}; // rows 93, 101 and 118
+    const auto& report = reportTextTable();
+    for (std::size_t i = 0; i < report.size(); ++i) {
+        const int expected = breakRows.count(i) ? 1 : 0;
+        for (Language language : {Language::English, Language::German, Language::French, Language::Italian,
+                                  Language::Spanish})
+            EXPECT_EQ(countOf(column(report[i], language), '\n'), expected) << where("report", i, language);
+    }
+    for (std::size_t i = 0; i < uiTextTable().size(); ++i) {
+        for (Language language : {Language::English, Language::German, Language::French, Language::Italian,
+                                  Language::Spanish})
+            EXPECT_EQ(countOf(column(uiTextTable()[i], language), '\n'), 0) << where("ui", i, language);
+    }
+}
+
+// Page, plot and axis titles and series names travel in the CSV's " | " separated header lines and in
+// its comma separated data rows, so their translations may hold neither.
+TEST(TextTableRules, TitlesAndAxisLabelsHoldNoCommaOrBar) {
+    std::vector<int> rows;
+    for (int r = 1; r <= 23; ++r)
+        rows.push_back(r);
+    for (int r : {28, 40, 44, 45, 46, 47, 48, 49, 50})
+        rows.push_back(r);
+    for (int r = 53; r <= 65; ++r)
+        rows.push_back(r);
+    for (int r = 70; r <= 73; ++r)
+        rows.push_back(r);
+    for (int r : rows) {
+        const TextRow& row = reportTextTable()[static_cast<std::size_t>(r - 1)];
+        for (Language language : {Language::English, Language::German, Language::French, Language::Italian,
+                                  Language::Spanish}) {
+            const std::string text = column(row, language);
+            EXPECT_EQ(text.find(','), std::string::npos) << where("report", r - 1, language) << ": " << text;
+            EXPECT_EQ(text.find(" | "), std::string::npos) << where("report", r - 1, language) << ": " << text;
+        }
+    }
+}
+
+// A setup line is "key: value"; the reader splits it at the first ": " found before position 60.
+TEST(TextTableRules, SetupKeysSplitBackAtTheirOwnEnd) {
+    for (int r = 74; r <= 91; ++r) {
+        const TextRow& row = reportTextTable()[static_cast<std::size_t>(r - 1)];
+        for (Language language : {Language::English, Language::German, Language::French, Language::Italian,
+                                  Language::Spanish}) {
+            const std::string key = column(row, language);
+            const std::string line = key + ": " + "value: with colon";
+            EXPECT_EQ(line.find(": "), key.size()) << where("report", r - 1, language) << ": " << key;
+            EXPECT_LT(key.size(), 60u) << where("report", r - 1, language);
+        }
+    }
+}
+
+TEST(TextTableRules, ReportTranslationsAreDistinctWithinEachLanguage) {
+    for (Language language : kTranslated) {
+        std::map<std::string, std::size_t> seen;
+        for (std::size_t i = 0; i < reportTextTable().size(); ++i) {
+            const std::string text = column(reportTextTable()[i], language);
+            const auto [it, inserted] = seen.emplace(text, i);
+            EXPECT_TRUE(inserted) << where("report", i, language) << " repeats row " << it->second + 1 << ": "
+                                  << text;
+        }
+    }
+}
+
+// A translation that equals another row's English key would be read back as the wrong key.
+TEST(TextTableRules, NoTranslationEqualsAnotherReportKey) {
+    std::map<std::string, std::string> reportKeys;
+    for (const TextRow& row : reportTextTable())
+        reportKeys.emplace(row.english, row.english);
+    for (const TableCase& table : bothTables()) {
+        for (std::size_t i = 0; i < table.rows->size(); ++i) {
+            const TextRow& row = (*table.rows)[i];
+            for (Language language : kTranslated) {
+                const std::string text = column(row, language);
+                if (text == row.english)
+                    continue;
+                EXPECT_EQ(reportKeys.count(text), 0u) << where(table.name, i, language) << ": " << text;
+            }
+        }
+    }
+}
+
+// Among the user-interface rows the Italian "plugin" of "plugins" is the one translation that is
+// another row's key.
+TEST(TextTableRules, UiTranslationsEqualAnotherUiKeyOnlyForItalianPlugins) {
+    std::set<std::string> uiKeys;
+    for (const TextRow& row : uiTextTable())
+        uiKeys.insert(row.english);
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < uiTextTable().size(); ++i) {
+        const TextRow& row = uiTextTable()[i];
+        for (Language language : kTranslated) {
+            const std::string text = column(row, language);
+            if (text != row.english && uiKeys.count(text))
+                found.push_back(std::string(row.english) + "/" + languageCode(language) + "=" + text);
+        }
+    }
+    EXPECT_EQ(found, std::vector<std::string>{"plugins/it=plugin"});
+}
+
+TEST(TextTableRules, InputAndOutputAreIdenticalInBothTables) {
+    for (const char* key : {"Input", "Output"}) {
+        const TextRow* report = nullptr;
+        const TextRow* ui = nullptr;
+        for (const TextRow& row : reportTextTable())
+            if (std::string(row.english) == key)
+                report = &row;
+        for (const TextRow& row : uiTextTable())
+            if (std::string(row.english) == key)
+                ui = &row;
+        ASSERT_NE(report, nullptr) << key;
+        ASSERT_NE(ui, nullptr) << key;
+        for (Language language : kTranslated)
+            EXPECT_STREQ(column(*report, language), column(*ui, language)) << key;
+    }
+}
+
+namespace {
+
+struct FixedRow {
+    const char* table; // "report" or "ui"
+    int row;           // counted from 1
+    const char* english;
+    const char* german; // null where the row's text in that language is free
+    const char* french;
+    const char* italian;
+    const char* spanish;
+};
+
+const FixedRow kFixedRows[] = {
+    {"report", 1, "Frequency response", "Frequenzgang", "Réponse en fréquence", "Risposta in frequenza",
+     "Respuesta en frecuencia"},
+    {"report", 3, "Impulse response", "Impulsantwort", nullptr, nullptr, nullptr},
+    {"report", 8, "Phase", "Phasengang", "Phase", "Fase", "Fase"},
+    {"report", 23, "Input", "Eingang", "Entrée", "Ingresso", "Entrada"},
+    {"report", 73, "Impulse", nullptr, nullptr, "Impulso", nullptr},
+    {"report", 74, "Tool", "Werkzeug", "Outil", "Strumento", "Herramienta"},
+    {"report", 75, "DUT", "Messobjekt", "Objet mesuré", "Oggetto misurato", "Objeto medido"},
+    {"report", 83, "Sample rate", "Samplerate", "Fréquence d'échantillonnage", "Frequenza di campionamento",
+     "Frecuencia de muestreo"},
+    {"report", 85, "Input level", "Eingangspegel", nullptr, nullptr, nullptr},
+    {"report", 89, "Reference", "Referenz", nullptr, nullptr, nullptr},
+    {"report", 104, "{0} Hz {1} dB;", nullptr, "{0} Hz {1} dB ;", nullptr, nullptr},
+    {"report", 123, "Pre-delay {0} ms.", "Pre-Delay {0} ms.", nullptr, nullptr, nullptr},
+    {"report", 135, "PROVISIONAL.", "VORLÄUFIG.", "PROVISOIRE.", "PROVVISORIO.", "PROVISIONAL."},
+    {"report", 136, "Plugin parameters were changed during the measurement: repeat it with settings left alone.",
+     nullptr, nullptr, nullptr, nullptr},
+    {"ui", 1, "Spectrogram", nullptr, nullptr, nullptr, nullptr},
+    {"ui", 2, "Replaced {0} with {1} in chain {2}.", "{0} in Kette {2} durch {1} ersetzt.",
+     "{0} remplacé par {1} dans la chaîne {2}.", "{0} sostituito con {1} nella catena {2}.",
+     "{0} sustituido por {1} en la cadena {2}."},
+    {"ui", 34, "Language", "Sprache", "Langue", "Lingua", "Idioma"},
+    {"ui", 72, "Tarnel", "Tarnel Anthrazit", "Tarnel anthracite", "Tarnel antracite", "Tarnel antracita"},
+    {"ui", 77, "Light", nullptr, nullptr, nullptr, nullptr},
+    {"ui", 85, "Input Level", "Eingangspegel", nullptr, nullptr, nullptr},
+    {"ui", 94, "plugins", nullptr, nullptr, "plugin", nullptr},
+    {"ui", 101, "Mute", nullptr, "Muet", "Muto", nullptr},
+    {"ui", 102, "Muted", nullptr, "Muet", "Muto", nullptr},
+    {"ui", 121, "References", "Referenzen", nullptr, nullptr, nullptr},
+    {"ui", 122, "reference", "Referenz", nullptr, nullptr, nullptr},
+    {"ui", 123, "references", "Referenzen", nullptr, nullptr, nullptr},
+    {"ui", 137, "Input", "Eingang", "Entrée", "Ingresso", "Entrada"},
+    {"ui", 149, "A chain holds at most eight stages", "Eine Kette fasst höchstens acht Glieder",
+     "Une chaîne contient au plus huit éléments", "Una catena contiene al massimo otto elementi",
+     "Una cadena admite como máximo ocho elementos"},
+    {"ui", 178, "Stored chain A as reference \"{0}\" ({1} pages).", nullptr, nullptr, nullptr, nullptr},
+    {"ui", 185, "Measurement cancelled", "Messung abgebrochen", "Mesure annulée", "Misura annullata",
+     "Medida cancelada"},
+    {"ui", 201, "Measurement sample rate differs from Audio I/O", nullptr, nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+TEST(TextTableRules, FixedRowsHoldTheirGivenTexts) {
+    for (const FixedRow& fixed : kFixedRows) {
+        const auto& rows = std::string(fixed.table) == "report" ? reportTextTable() : uiTextTable();
+        ASSERT_LE(static_cast<std::size_t>(fixed.row), rows.size());
+        const TextRow& row = rows[static_cast<std::size_t>(fixed.row - 1)];
+        const std::string at = std::string(fixed.table) + " row " + std::to_string(fixed.row);
+        EXPECT_STREQ(row.english, fixed.english) << at;
+        const char* expected[] = {fixed.german, fixed.french, fixed.italian, fixed.spanish};
+        for (int k = 0; k < 4; ++k) {
+            if (expected[k]) {
+                EXPECT_STREQ(column(row, kTranslated[k]), expected[k]) << at << " " << languageCode(kTranslated[k]);
+            }
+        }
+    }
+}
+
+TEST(TextTableRules, ColourThemeRowsFollowTheThemeOrder) {
+    const char* themes[] = {"Tarnel", "Night", "Petrol", "Mint", "Ember", "Light"};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_STREQ(uiTextTable()[static_cast<std::size_t>(71 + k)].english, themes[k]);
+}
