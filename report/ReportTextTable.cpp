@@ -18,7 +18,7 @@ const std::vector<TextRow>& reportTextTable() {
          "Pre-test: proprietà osservate", "Prueba previa: propiedades observadas"},
         {"Reverb", "Hall", "Réverbération", "Riverbero", "Reverberación"},
         // Plot titles, axis labels and series names
-        {"Magnitude", "Betrag", "Amplitude", "Ampiezza", "Magnitud"},
+        {"Magnitude", "Amplitudengang", "Amplitude", "Ampiezza", "Magnitud"},
         {"Phase", "Phasengang", "Phase", "Fase", "Fase"},
         {"Spectrum", "Spektrum", "Spectre", "Spettro", "Espectro"},
         {"Waveform", "Wellenform", "Forme d'onde", "Forma d'onda", "Forma de onda"},

@@ -90,7 +90,7 @@ TEST(LocalizeNote, TranslatableArguments) {
 TEST(LocalizeNote, LeftAndRightDifferWithTranslatedPlotTitle) {
     const Note n = note("Left and right differ: max. {0}{2} in {1}.", {"1.25", translatableArg("Magnitude"), " dB"});
     EXPECT_EQ(localizeNote(n, Language::English), "Left and right differ: max. 1.25 dB in Magnitude.");
-    EXPECT_EQ(localizeNote(n, Language::German), "Links und rechts verschieden: max. 1,25 dB in Betrag.");
+    EXPECT_EQ(localizeNote(n, Language::German), "Links und rechts verschieden: max. 1,25 dB in Amplitudengang.");
 }
 
 TEST(LocalizeNote, PlaceholderEdgeCases) {
