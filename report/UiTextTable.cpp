@@ -276,7 +276,7 @@ const std::vector<TextRow>& uiTextTable() {
         {"Uses the interface from Audio I/O ({0}, {1}, {2} kHz). The return is aligned by the measured latency.",
          "Verwendet das Interface aus Audio-E/A ({0}, {1}, {2} kHz). Der Rückweg wird um die gemessene Latenz "
          "ausgerichtet.",
-         "Utilise l'interface de E/S audio ({0}, {1}, {2} kHz). Le retour est aligné selon la latence mesurée.",
+         "Utilise l'interface réglée dans E/S audio ({0}, {1}, {2} kHz). Le retour est aligné selon la latence mesurée.",
          "Usa l'interfaccia di I/O audio ({0}, {1}, {2} kHz). Il ritorno è allineato in base alla latenza misurata.",
          "Usa la interfaz de E/S de audio ({0}, {1}, {2} kHz). El retorno se alinea según la latencia medida."},
         // References panel
@@ -475,7 +475,7 @@ const std::vector<TextRow>& uiTextTable() {
          "La señal de retorno es ambigua (eco, realimentación o ruido): compruebe el enrutamiento y los niveles"},
         {"Audio interface not available: choose one under Audio I/O",
          "Audio-Interface nicht verfügbar: unter Audio-E/A eines wählen",
-         "Interface audio indisponible : choisissez-en une sous E/S audio",
+         "Interface audio indisponible : choisissez-en une dans E/S audio",
          "Interfaccia audio non disponibile: scegline una in I/O audio",
          "Interfaz de audio no disponible: elija una en E/S de audio"},
         {"Audio interface stopped delivering audio", "Audio-Interface liefert kein Audio mehr",
@@ -483,7 +483,7 @@ const std::vector<TextRow>& uiTextTable() {
          "La interfaz de audio dejó de entregar audio"},
         {"Audio dropout during the measurement: raise the buffer size under Audio I/O and repeat",
          "Audio-Aussetzer während der Messung: Puffergröße unter Audio-E/A erhöhen und wiederholen",
-         "Décrochage audio pendant la mesure : augmentez la taille du tampon sous E/S audio et recommencez",
+         "Décrochage audio pendant la mesure : augmentez la taille du tampon dans E/S audio et recommencez",
          "Interruzione audio durante la misura: aumenta la dimensione del buffer in I/O audio e ripeti",
          "Corte de audio durante la medida: aumente el tamaño del búfer en E/S de audio y repita"},
         {"The interface's sample rate changed: detect the latency again",
@@ -509,7 +509,7 @@ const std::vector<TextRow>& uiTextTable() {
          "La catena B è vuota: aggiungi un plugin o un insert hardware.",
          "La cadena B está vacía: añada un plugin o una inserción de hardware."},
         {"Measurement sample rate differs from Audio I/O", "Mess-Samplerate weicht von Audio-E/A ab",
-         "La fréquence d'échantillonnage de mesure diffère de E/S audio",
+         "La fréquence d'échantillonnage de mesure diffère de celle des E/S audio",
          "La frequenza di campionamento della misura differisce da I/O audio",
          "La frecuencia de muestreo de la medida difiere de E/S de audio"},
     };
