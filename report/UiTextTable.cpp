@@ -227,7 +227,7 @@ const std::vector<TextRow>& uiTextTable() {
         // Chain cards and chain panel
         {"plugin", "Plugin", "plugin", "plugin", "plugin"},
         {"plugins", "Plugins", "plugins", "plugin", "plugins"},
-        {"muted", "stumm", "en sourdine", "in muto", "silenciados"},
+        {"muted", "stumm", "en sourdine", "silenziati", "silenciados"},
         {"latency", "Latenz", "latence", "latenza", "latencia"},
         {"samples", "Samples", "échantillons", "campioni", "muestras"},
         {"processed top to bottom", "von oben nach unten verarbeitet", "traitée de haut en bas",
@@ -277,8 +277,8 @@ const std::vector<TextRow>& uiTextTable() {
          "Verwendet das Interface aus Audio-E/A ({0}, {1}, {2} kHz). Der Rückweg wird um die gemessene Latenz "
          "ausgerichtet.",
          "Utilise l'interface réglée dans E/S audio ({0}, {1}, {2} kHz). Le retour est aligné selon la latence mesurée.",
-         "Usa l'interfaccia di I/O audio ({0}, {1}, {2} kHz). Il ritorno è allineato in base alla latenza misurata.",
-         "Usa la interfaz de E/S de audio ({0}, {1}, {2} kHz). El retorno se alinea según la latencia medida."},
+         "Usa l'interfaccia impostata in I/O audio ({0}, {1}, {2} kHz). Il ritorno è allineato in base alla latenza misurata.",
+         "Usa la interfaz configurada en E/S de audio ({0}, {1}, {2} kHz). El retorno se alinea según la latencia medida."},
         // References panel
         {"References", "Referenzen", "Références", "Riferimenti", "Referencias"},
         {"reference", "Referenz", "référence", "riferimento", "referencia"},
@@ -510,8 +510,8 @@ const std::vector<TextRow>& uiTextTable() {
          "La cadena B está vacía: añada un plugin o una inserción de hardware."},
         {"Measurement sample rate differs from Audio I/O", "Mess-Samplerate weicht von Audio-E/A ab",
          "La fréquence d'échantillonnage de mesure diffère de celle des E/S audio",
-         "La frequenza di campionamento della misura differisce da I/O audio",
-         "La frecuencia de muestreo de la medida difiere de E/S de audio"},
+         "La frequenza di campionamento della misura differisce da quella di I/O audio",
+         "La frecuencia de muestreo de la medida difiere de la de E/S de audio"},
     };
     return table;
 }
