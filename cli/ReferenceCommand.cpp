@@ -1,8 +1,60 @@
 #include "cli/Commands.h"
+#include "cli/Fixture.h"
+#include "cli/ReportOutput.h"
+#include "engine/Chain.h"
+#include "report/PageBuilder.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace cli {
 
-// Not available in this build yet.
-int runReference(const CommandLine&) { return printUsage(); }
+namespace {
+
+constexpr std::size_t maxChainStages = 8;
+
+} // namespace
+
+// Measures a chain of built-in test processors and writes the page as a report.
+int runReference(const CommandLine& line)
+{
+    tarnel::PageKind kind = tarnel::PageKind::Frequency;
+    const std::vector<std::string> pages = line.optionValues("--page");
+    if (!tarnel::parsePageKind(pages.empty() ? std::string() : pages.front(), kind))
+        return printUsage();
+
+    std::vector<std::string> names = line.optionValues("--fixture");
+    if (names.empty())
+        names.push_back("saturator");
+    if (names.size() > maxChainStages) {
+        std::fprintf(stderr, "A chain holds at most %zu stages\n", maxChainStages);
+        std::fflush(stderr);
+        return 2;
+    }
+
+    // The fixtures outlive the chain that points to them (declared first, destroyed last).
+    std::vector<std::unique_ptr<tarnel::Fixture>> fixtures;
+    tarnel::Chain chain;
+    std::string description;
+    for (const std::string& name : names) {
+        tarnel::FixtureKind fixtureKind;
+        if (!parseFixtureKind(name, fixtureKind))
+            return printUsage();
+        fixtures.push_back(std::make_unique<tarnel::Fixture>(fixtureKind));
+        chain.addStage(fixtures.back().get(), name, false);
+        if (!description.empty())
+            description += " -> ";
+        description += name;
+    }
+
+    const tarnel::MeasurementConfig config = configFromOptions(line);
+    tarnel::SetupTable rows = configSetupRows(config);
+    rows.insert(rows.begin(), {"DUT", "built-in fixture chain: " + description + " (not an external plugin)"});
+
+    const tarnel::Page page = tarnel::measurePage(kind, chain, config, tarnel::CancelCheck());
+    return writeReportOutput(line, page, rows);
+}
 
 } // namespace cli

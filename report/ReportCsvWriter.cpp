@@ -1,0 +1,113 @@
+#include "report/ReportCsvWriter.h"
+
+#include "report/NoteRendering.h"
+
+#include <cstdio>
+
+namespace tarnel {
+
+namespace {
+
+// Replaces each of the given characters with a blank.
+std::string blankOut(std::string text, const char* characters)
+{
+    for (std::size_t i = text.find_first_of(characters); i != std::string::npos;
+         i = text.find_first_of(characters, i + 1))
+        text[i] = ' ';
+    return text;
+}
+
+// Texts of single-line comments: a line break inside them must not start a line of its own,
+// or a name from outside could forge a "Page:" or "Plot:" line.
+std::string oneLine(const std::string& text) { return blankOut(text, "\r\n"); }
+
+// Texts of a data row's first two columns.
+std::string cellText(const std::string& text) { return blankOut(text, "\r\n,"); }
+
+void writeNumber(std::ostream& out, double value)
+{
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.9g", value);
+    out.write(buffer, length);
+}
+
+std::string plotLine(const Plot& plot, Language language)
+{
+    std::string line = "Plot: " + barsToSlashes(oneLine(plot.displayTitle(language))) +
+                       " | x: " + barsToSlashes(oneLine(plot.displayXLabel(language))) +
+                       " | y: " + barsToSlashes(oneLine(plot.displayYLabel(language)));
+    if (plot.logX)
+        line += " | log-x";
+    if (plot.levelMatch)
+        line += " | level-match";
+    if (plot.difference)
+        line += " | difference";
+    if (plot.waterfall)
+        line += " | waterfall";
+    return line;
+}
+
+} // namespace
+
+std::string barsToSlashes(std::string text)
+{
+    for (std::size_t i = text.find(" | "); i != std::string::npos; i = text.find(" | "))
+        text.replace(i, 3, " / ");
+    return text;
+}
+
+void writeCommentLines(std::ostream& out, const std::string& text)
+{
+    if (text.empty()) {
+        out << "#\n";
+        return;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        std::size_t length = (end == std::string::npos ? text.size() : end) - start;
+        if (length > 0 && text[start + length - 1] == '\r')
+            --length;
+        out << "# ";
+        out.write(text.data() + start, static_cast<std::streamsize>(length));
+        out << '\n';
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+void writeReportCsv(std::ostream& out, const Page& page, const SetupTable& setup, Language language)
+{
+    std::string pageLine = "Page: " + pageKindName(page.kind) + " | " +
+                           barsToSlashes(oneLine(translateText(page.title, language) + page.titleSuffix));
+    if (page.provisional)
+        pageLine += " | PROVISIONAL";
+    writeCommentLines(out, pageLine);
+
+    for (const SetupRow& row : setup)
+        writeCommentLines(out, oneLine(translateText(row.first, language)) + ": " + oneLine(row.second));
+
+    for (const Note& note : page.notes)
+        writeCommentLines(out, localizeNote(note, language));
+
+    for (const Plot& plot : page.plots)
+        writeCommentLines(out, plotLine(plot, language));
+
+    out << "plot,series,x,y\n";
+    for (const Plot& plot : page.plots) {
+        const std::string plotText = cellText(plot.displayTitle(language)) + ",";
+        for (const Series& series : plot.series) {
+            const std::string prefix = plotText + cellText(series.csvLabel()) + ",";
+            for (const Point& point : series.points) {
+                out << prefix;
+                writeNumber(out, point.first);
+                out << ',';
+                writeNumber(out, point.second);
+                out << '\n';
+            }
+        }
+    }
+}
+
+} // namespace tarnel

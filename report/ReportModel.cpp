@@ -1,0 +1,180 @@
+#include "report/ReportModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace tarnel {
+
+namespace {
+
+// Every number of the report goes through one 64-byte buffer.
+template <typename... Args>
+std::string formatBuffer(const char* format, Args... args)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, args...);
+    return buffer;
+}
+
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// Name, prefix and channel suffix joined by blanks, skipping the empty parts.
+std::string composeLabel(const std::string& prefix, const std::string& name, const std::string& suffix)
+{
+    std::string text;
+    if (!prefix.empty() && !name.empty())
+        text = prefix + " " + name;
+    else if (!prefix.empty())
+        text = prefix;
+    else
+        text = name;
+    if (!suffix.empty())
+        text = text.empty() ? suffix : text + " " + suffix;
+    return text;
+}
+
+} // namespace
+
+std::string Series::channelSuffix() const
+{
+    if (channel == 1)
+        return "L";
+    if (channel == 2)
+        return "R";
+    return {};
+}
+
+std::string Series::displayLabel(Language language) const
+{
+    return composeLabel(prefix, name.empty() ? std::string() : translateText(name, language), channelSuffix());
+}
+
+std::string Series::csvLabel() const { return composeLabel(prefix, name, channelSuffix()); }
+
+void Plot::autoRange(double minSpan, double margin)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double xLow = inf, xHigh = -inf, yLow = inf, yHigh = -inf;
+    for (const Series& s : series) {
+        for (const Point& p : s.points) {
+            if (!std::isfinite(p.first) || !std::isfinite(p.second))
+                continue;
+            if (logX && p.first <= 0.0)
+                continue;
+            xLow = std::min(xLow, p.first);
+            xHigh = std::max(xHigh, p.first);
+            yLow = std::min(yLow, p.second);
+            yHigh = std::max(yHigh, p.second);
+        }
+    }
+    if (std::isinf(xLow)) {
+        xLow = logX ? 20.0 : 0.0;
+        xHigh = logX ? 20000.0 : 1.0;
+        yLow = -1.0;
+        yHigh = 1.0;
+    }
+    if (xHigh <= xLow)
+        xHigh = logX ? 2.0 * xLow : xLow + 1.0;
+    if (minSpan > yHigh - yLow) {
+        const double centre = (yHigh + yLow) / 2.0;
+        yLow = centre - minSpan / 2.0;
+        yHigh = centre + minSpan / 2.0;
+    }
+    xMin = xLow;
+    xMax = xHigh;
+    const double m = (yHigh - yLow) * margin;
+    yMin = yLow - m;
+    yMax = yHigh + m;
+}
+
+std::string Plot::displayTitle(Language language) const
+{
+    if (difference)
+        return translateText("Difference", language) + " " + differenceSubject + ": " + translateText(title, language);
+    std::string text = translateText(title, language);
+    if (!titleQualifier.empty())
+        text += ": " + titleQualifier;
+    return text;
+}
+
+std::string Plot::displayXLabel(Language language) const { return translateText(xLabel, language); }
+
+std::string Plot::displayYLabel(Language language) const
+{
+    const std::string label = translateText(yLabel, language);
+    return difference ? "\xCE\x94 " + label : label;
+}
+
+std::string pageKindName(PageKind kind)
+{
+    switch (kind) {
+    case PageKind::Frequency: return "Frequency";
+    case PageKind::Harmonics: return "Harmonics";
+    case PageKind::Impulse: return "Impulse";
+    case PageKind::Dynamics: return "Dynamics";
+    case PageKind::PreTest: return "Pre-Test";
+    case PageKind::Reverb: return "Reverb";
+    case PageKind::Aliasing: return "Aliasing";
+    }
+    return "?";
+}
+
+bool parsePageKind(const std::string& text, PageKind& kind)
+{
+    static const struct {
+        const char* word;
+        PageKind kind;
+    } table[] = {{"frequency", PageKind::Frequency}, {"harmonics", PageKind::Harmonics},
+                 {"impulse", PageKind::Impulse},     {"dynamics", PageKind::Dynamics},
+                 {"pretest", PageKind::PreTest},     {"pre-test", PageKind::PreTest},
+                 {"reverb", PageKind::Reverb},       {"aliasing", PageKind::Aliasing}};
+    const std::string lower = lowerAscii(text);
+    for (const auto& row : table)
+        if (lower == row.word) {
+            kind = row.kind;
+            return true;
+        }
+    return false;
+}
+
+std::string formatFixed(double value, int decimals) { return formatBuffer("%.*f", decimals, value); }
+
+std::string formatGeneral(double value) { return formatBuffer("%.9g", value); }
+
+std::string formatSigned(double value, int decimals)
+{
+    const std::string text = formatFixed(value, decimals);
+    return value >= 0.0 ? "+" + text : text;
+}
+
+void formatAxisValue(const std::string& axisLabel, double value, std::string& valueText, std::string& unitText)
+{
+    if (axisLabel.size() > 8 && axisLabel.compare(0, 9, "Frequency") == 0) {
+        if (value >= 1000.0) {
+            valueText = formatFixed(value / 1000.0, value >= 10000.0 ? 1 : 2);
+            unitText = " kHz";
+        } else {
+            valueText = formatFixed(value, 0);
+            unitText = " Hz";
+        }
+    } else if (axisLabel.find("/ ms") != std::string::npos) {
+        valueText = formatFixed(value, 1);
+        unitText = " ms";
+    } else if (axisLabel.find("/ dBFS") != std::string::npos) {
+        valueText = formatFixed(value, 0);
+        unitText = " dBFS";
+    } else {
+        valueText = formatGeneral(value);
+        unitText.clear();
+    }
+}
+
+} // namespace tarnel

@@ -1,0 +1,38 @@
+#include "report/pages/PageBuilders.h"
+
+#include <string>
+
+namespace tarnel {
+
+void buildFrequencyPage(Page& page, const FrequencyResult& result, const MeasurementConfig& config)
+{
+    page.title = "Frequency response";
+
+    Plot magnitude("Magnitude", "Frequency / Hz", "Gain / dB", true);
+    magnitude.levelMatch = true;
+    Series magnitudeSeries;
+    magnitudeSeries.name = "Magnitude";
+    magnitudeSeries.points = result.magnitude;
+    magnitude.series.push_back(std::move(magnitudeSeries));
+    fitPlot(magnitude, 12.0);
+    page.plots.push_back(std::move(magnitude));
+
+    Plot phase("Phase", "Frequency / Hz", "Phase / degrees", true);
+    Series phaseSeries;
+    phaseSeries.name = "Unwrapped phase";
+    phaseSeries.points = result.phase;
+    phase.series.push_back(std::move(phaseSeries));
+    fitPlot(phase, 90.0);
+    page.plots.push_back(std::move(phase));
+
+    page.notes.emplace_back("Impulse excitation at {0} dBFS peak; FFT {1} at {2} Hz. Reported latency {3} samples "
+                            "is removed from the phase.",
+                            std::vector<std::string>{formatFixed(config.levelDbfs, 1), std::to_string(config.fftSize),
+                                                     formatFixed(config.sampleRate, 0),
+                                                     std::to_string(result.latencySamples)});
+    page.notes.emplace_back("Valid as a transfer function only for linear, time-invariant processing.\n"
+                            "Use Impulse to check repeatability and level dependence.",
+                            std::vector<std::string>{});
+}
+
+} // namespace tarnel
