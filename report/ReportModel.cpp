@@ -151,8 +151,10 @@ std::string formatGeneral(double value) { return formatBuffer("%.9g", value); }
 
 std::string formatSigned(double value, int decimals)
 {
-    const std::string text = formatFixed(value, decimals);
-    return value >= 0.0 ? "+" + text : text;
+    // A negative zero counts as zero: "+0.00", never "+-0.00".
+    if (value >= 0.0)
+        return "+" + formatFixed(value == 0.0 ? 0.0 : value, decimals);
+    return formatFixed(value, decimals);
 }
 
 void formatAxisValue(const std::string& axisLabel, double value, std::string& valueText, std::string& unitText)
