@@ -96,7 +96,8 @@ void writeReportCsv(std::ostream& out, const Page& page, const SetupTable& setup
 
     out << "plot,series,x,y\n";
     for (const Plot& plot : page.plots) {
-        const std::string plotText = cellText(plot.displayTitle(language)) + ",";
+        // The same title as on the plot line, so a reader can join rows and plot line.
+        const std::string plotText = cellText(barsToSlashes(oneLine(plot.displayTitle(language)))) + ",";
         for (const Series& series : plot.series) {
             const std::string prefix = plotText + cellText(series.csvLabel()) + ",";
             for (const Point& point : series.points) {
