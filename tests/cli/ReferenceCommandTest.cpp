@@ -1,0 +1,261 @@
+#include "tests/support/RunProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kelvane_test::binPath;
+using kelvane_test::ProcessResult;
+using kelvane_test::runProcess;
+
+ProcessResult cli(const std::vector<std::string>& args) { return runProcess(binPath("pluginkelvane-cli"), args); }
+
+const char* const englishNotes =
+    "Impulse excitation at -18.0 dBFS peak; FFT 32768 at 48000 Hz. Reported latency 0 samples is removed from the "
+    "phase.\n"
+    "Valid as a transfer function only for linear, time-invariant processing.\n"
+    "Use Impulse to check repeatability and level dependence.\n";
+
+std::string englishHeader(const std::string& description)
+{
+    return "# Page: Frequency | Frequency response\n"
+           "# Tool: TN Plugin Kelvane 1.0.2\n"
+           "# DUT: built-in fixture chain: " +
+           description +
+           " (not an external plugin)\n"
+           "# Sample rate: 48000 Hz\n"
+           "# Block size: 256\n"
+           "# Input level: -18.0 dBFS peak\n"
+           "# FFT size: 32768\n"
+           "# Excitation: mono, identical on every input channel; output channel 1 analysed\n"
+           "# Impulse excitation at -18.0 dBFS peak; FFT 32768 at 48000 Hz. Reported latency 0 samples is removed "
+           "from the phase.\n"
+           "# Valid as a transfer function only for linear, time-invariant processing.\n"
+           "# Use Impulse to check repeatability and level dependence.\n"
+           "# Plot: Magnitude | x: Frequency / Hz | y: Gain / dB | log-x | level-match\n"
+           "# Plot: Phase | x: Frequency / Hz | y: Phase / degrees | log-x\n"
+           "plot,series,x,y\n";
+}
+
+std::string g9(double v)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.9g", v);
+    return buffer;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+// The data table: everything after the header line.
+std::string dataTable(const std::string& text)
+{
+    const std::size_t at = text.find("plot,series,x,y\n");
+    return at == std::string::npos ? std::string() : text.substr(at);
+}
+
+TEST(ReferenceCommandTest, UnityFrequencyPageExactly)
+{
+    const ProcessResult r = cli({"reference", "--page", "frequency", "--fixture", "unity"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Bins 14 .. 13653 of 32768 points at 48000 Hz lie in 20 .. 20000 Hz; unity is 0 dB and 0 degrees in each.
+    std::string expected = englishHeader("unity");
+    for (const char* rows : {"Magnitude,Magnitude,", "Phase,Unwrapped phase,"})
+        for (int j = 14; j <= 13653; ++j)
+            expected += rows + g9(j * 48000.0 / 32768.0) + ",0\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, englishNotes);
+}
+
+TEST(ReferenceCommandTest, LowpassMatchesTheOnePoleResponse)
+{
+    const ProcessResult r = cli({"reference", "--page", "frequency", "--fixture", "lowpass"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.out.substr(0, englishHeader("lowpass").size()), englishHeader("lowpass"));
+    const double pi = 3.14159265358979323846;
+    const double b = std::exp(-2.0 * pi * 3000.0 / 48000.0);
+    std::size_t rows = 0;
+    for (const std::string& line : lines(dataTable(r.out))) {
+        if (line == "plot,series,x,y")
+            continue;
+        const bool magnitude = line.rfind("Magnitude,Magnitude,", 0) == 0;
+        ASSERT_TRUE(magnitude || line.rfind("Phase,Unwrapped phase,", 0) == 0) << line;
+        const std::size_t yAt = line.rfind(',');
+        const std::size_t xAt = line.rfind(',', yAt - 1);
+        const double f = std::stod(line.substr(xAt + 1, yAt - xAt - 1));
+        const double y = std::stod(line.substr(yAt + 1));
+        const std::complex<double> h = (1.0 - b) / (1.0 - b * std::polar(1.0, -2.0 * pi * f / 48000.0));
+        // Nine significant digits in the file.
+        if (magnitude)
+            ASSERT_NEAR(y, 20.0 * std::log10(std::abs(h)), 1e-7 + 1e-8 * std::fabs(y)) << line;
+        else
+            ASSERT_NEAR(y, std::arg(h) * 180.0 / pi, 1e-6) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2u * 13640u);
+}
+
+TEST(ReferenceCommandTest, FixtureChainsAndDefaults)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string description;
+    };
+    const Case cases[] = {
+        {{"reference", "--page", "frequency"}, "saturator"},
+        {{"reference", "--page", "Frequency", "--fixture", "lowpass", "--fixture", "compressor"},
+         "lowpass -> compressor"},
+        {{"reference", "--fixture", "unity", "--page", "FREQUENCY", "--fixture", "unity"}, "unity -> unity"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = cli(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<std::string> out = lines(r.out);
+        ASSERT_GT(out.size(), 3u);
+        EXPECT_EQ(out[2], "# DUT: built-in fixture chain: " + c.description + " (not an external plugin)");
+    }
+}
+
+TEST(ReferenceCommandTest, PageNamesAreCaseInsensitive)
+{
+    const ProcessResult r = cli({"reference", "--page", "REVERB", "--fixture", "unity"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("# Page: Reverb | ", 0), 0u) << r.out.substr(0, 200);
+}
+
+TEST(ReferenceCommandTest, UsageAndOptionErrors)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err; // exact, or the usage text's beginning when it starts with "TN Plugin Kelvane"
+    };
+    const std::string usage = "TN Plugin Kelvane 1.0.2\nUsage:\n";
+    const std::vector<std::string> nine(9, "bogus");
+    std::vector<std::string> nineArgs = {"reference", "--page", "frequency"};
+    for (const std::string& name : nine) {
+        nineArgs.push_back("--fixture");
+        nineArgs.push_back(name);
+    }
+    const Case cases[] = {
+        {{"reference"}, 2, usage},
+        {{"reference", "--page", "spectrum"}, 2, usage},
+        {{"reference", "--page", "pre test"}, 2, usage},
+        {{"reference", "--page", "frequency", "--fixture", "Unity"}, 2, usage},
+        {{"reference", "--page", "frequency", "--fixture", "unity", "--fixture", "gain"}, 2, usage},
+        {nineArgs, 2, "A chain holds at most 8 stages\n"},
+        {{"reference", "--page", "frequency", "--level", "3"}, 1, "Error: Invalid measurement configuration\n"},
+        {{"reference", "--page", "frequency", "--frequency", "24000"}, 1, "Error: Invalid measurement configuration\n"},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "0.5"}, 1,
+         "Error: Invalid measurement configuration\n"},
+        {{"reference", "--page", "frequency", "--level", "nan"}, 1, "Error: Invalid measurement configuration\n"},
+        {{"reference", "--page", "frequency", "--level"}, 1, "Error: invalid stod argument\n"},
+        {{"reference", "--page", "frequency", "--level", "loud"}, 1, "Error: invalid stod argument\n"},
+        {{"reference", "--page", "frequency", "--level", "-1e999"}, 1, "Error: stod argument out of range\n"},
+        {{"reference", "--page", "frequency", "--fixture", "unity", "--lang", "xx"}, 1,
+         "Error: --lang expects en, de, fr, it or es\n"},
+        {{"reference", "--page", "frequency", "--fixture", "unity", "--lang", ""}, 1,
+         "Error: --lang expects en, de, fr, it or es\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back();
+        if (c.err == usage)
+            EXPECT_EQ(r.err.substr(0, usage.size()), usage) << c.args.back();
+        else
+            EXPECT_EQ(r.err, c.err) << c.args.back();
+        EXPECT_EQ(r.out, "") << c.args.back();
+    }
+}
+
+TEST(ReferenceCommandTest, LevelOption)
+{
+    struct Case {
+        const char* value;
+        const char* shown;
+    };
+    const Case cases[] = {{"-6", "-6.0"}, {"-12dB", "-12.0"}, {"  -0.25", "-0.2"}, {"0", "0.0"}};
+    for (const Case& c : cases) {
+        const ProcessResult r = cli({"reference", "--page", "frequency", "--fixture", "unity", "--level", c.value,
+                                     "--level", "-40"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<std::string> out = lines(r.out);
+        EXPECT_EQ(out[5], std::string("# Input level: ") + c.shown + " dBFS peak");
+        EXPECT_EQ(r.err.rfind(std::string("Impulse excitation at ") + c.shown + " dBFS peak;", 0), 0u) << r.err;
+        // The level cancels out of the response.
+        EXPECT_EQ(out[14], "Magnitude,Magnitude,20.5078125,0");
+    }
+}
+
+TEST(ReferenceCommandTest, OutputFile)
+{
+    kelvane_test::TempDir dir;
+    const ProcessResult toStdout = cli({"reference", "--page", "frequency", "--fixture", "lowpass"});
+    ASSERT_EQ(toStdout.exitCode, 0);
+
+    const std::string path = dir.file("report.csv");
+    kelvane_test::writeFile(path, std::string(100000, 'x')); // an existing file is truncated
+    const ProcessResult toFile =
+        cli({"reference", "--page", "frequency", "--fixture", "lowpass", "--out", path, "--out", dir.file("b.csv")});
+    EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(toFile.err, englishNotes);
+    EXPECT_EQ(kelvane_test::readFile(path), toStdout.out);
+    EXPECT_EQ(toStdout.out.find('\r'), std::string::npos);
+
+    const std::string missing = dir.file("no/such/folder/report.csv");
+    const ProcessResult cannotOpen = cli({"reference", "--page", "frequency", "--fixture", "unity", "--out", missing});
+    EXPECT_EQ(cannotOpen.exitCode, 1);
+    EXPECT_EQ(cannotOpen.err, "Cannot open " + missing + "\n");
+    EXPECT_EQ(cannotOpen.out, "");
+
+    // A write that fails after the file opened is a failure too.
+    const ProcessResult full = cli({"reference", "--page", "frequency", "--fixture", "unity", "--out", "/dev/full"});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err, "Cannot write /dev/full\n");
+
+    const ProcessResult fullStdout = runProcess(
+        "/bin/sh", {"-c", "exec \"$0\" reference --page frequency --fixture unity >/dev/full", binPath("pluginkelvane-cli")});
+    EXPECT_EQ(fullStdout.exitCode, 1);
+    EXPECT_EQ(fullStdout.err, "Cannot write standard output\n");
+}
+
+TEST(ReferenceCommandTest, LanguagesKeepTheTableAndLocaliseTheNotes)
+{
+    const ProcessResult english = cli({"reference", "--page", "frequency", "--fixture", "lowpass"});
+    ASSERT_EQ(english.exitCode, 0);
+    for (const char* lang : {"de", "fr", "it", "es", "DE", "de-CH", "german", "EN"}) {
+        SCOPED_TRACE(lang);
+        const ProcessResult r = cli({"reference", "--page", "frequency", "--fixture", "lowpass", "--lang", lang});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(dataTable(r.out).substr(dataTable(r.out).find('\n')),
+                  dataTable(english.out).substr(dataTable(english.out).find('\n')));
+        const std::vector<std::string> out = lines(r.out);
+        ASSERT_GT(out.size(), 14u);
+        EXPECT_EQ(out[0].rfind("# Page: Frequency | ", 0), 0u);
+        EXPECT_EQ(out[1].substr(out[1].size() - 25), ": TN Plugin Kelvane 1.0.2");
+        EXPECT_EQ(out[5].substr(out[5].size() - 17), ": -18.0 dBFS peak"); // setup values are not localised
+        EXPECT_EQ(out[13], "plot,series,x,y");
+        const bool isEnglish = std::string(lang) == "EN";
+        EXPECT_EQ(r.err.find(isEnglish ? "-18.0" : "-18,0") != std::string::npos, true) << r.err;
+        EXPECT_NE(r.err.find(" 32768 "), std::string::npos) << r.err; // integers stay as they are
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3);
+        EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    }
+}
+
+} // namespace
