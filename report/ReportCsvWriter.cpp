@@ -2,7 +2,7 @@
 
 #include "report/NoteRendering.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace tarnel {
 
@@ -24,11 +24,13 @@ std::string oneLine(const std::string& text) { return blankOut(text, "\r\n"); }
 // Texts of a data row's first two columns.
 std::string cellText(const std::string& text) { return blankOut(text, "\r\n,"); }
 
-void writeNumber(std::ostream& out, double value)
+// Appends the value as printf "%.9g" writes it in the C locale, through one 64-byte buffer.
+// std::to_chars gives exactly that text, independent of any locale, several times faster.
+void appendNumber(std::string& line, double value)
 {
     char buffer[64];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.9g", value);
-    out.write(buffer, length);
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+    line.append(buffer, r.ptr);
 }
 
 std::string plotLine(const Plot& plot, Language language)
@@ -100,12 +102,15 @@ void writeReportCsv(std::ostream& out, const Page& page, const SetupTable& setup
         const std::string plotText = cellText(barsToSlashes(oneLine(plot.displayTitle(language)))) + ",";
         for (const Series& series : plot.series) {
             const std::string prefix = plotText + cellText(series.csvLabel()) + ",";
+            // Each row is composed in one reused string and handed to the stream in one write.
+            std::string row;
             for (const Point& point : series.points) {
-                out << prefix;
-                writeNumber(out, point.first);
-                out << ',';
-                writeNumber(out, point.second);
-                out << '\n';
+                row.assign(prefix);
+                appendNumber(row, point.first);
+                row += ',';
+                appendNumber(row, point.second);
+                row += '\n';
+                out.write(row.data(), static_cast<std::streamsize>(row.size()));
             }
         }
     }

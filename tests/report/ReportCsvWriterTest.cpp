@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -143,6 +145,40 @@ TEST(ReportCsvWriterTest, SmallPages)
     };
     for (const Case& c : cases)
         EXPECT_EQ(csv(c.page, c.setup), c.expected) << c.name;
+}
+
+TEST(ReportCsvWriterTest, NumbersAreWrittenAsPrintfWritesThem)
+{
+    std::vector<double> values = {0.0, -0.0, 1e-4, 9.99999999e-5, 0.0001234, 1e9, 999999999.0, 999999999.5,
+                                  123456789012.0, 1.5, -3.5, 20.5078125, 1e-310, 5e-324, 1.7976931348623157e308,
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(12345);
+    std::uniform_real_distribution<double> exponent(-320.0, 308.0);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_real_distribution<double> nearExponent(-8.0, 12.0); // where %g switches its form
+    for (int i = 0; i < 10000; ++i) {
+        values.push_back(mantissa(random) * std::pow(10.0, std::floor(exponent(random))));
+        values.push_back(mantissa(random) * std::pow(10.0, std::floor(nearExponent(random))));
+    }
+
+    Page page;
+    Plot plot("P", "x", "y", false);
+    Series series;
+    series.name = "S";
+    for (double v : values)
+        series.points.emplace_back(v, -v);
+    plot.series.push_back(series);
+    page.plots.push_back(plot);
+
+    std::string expected = "# Page: Frequency | \n# Plot: P | x: x | y: y\nplot,series,x,y\n";
+    for (double v : values) {
+        char x[64], y[64];
+        std::snprintf(x, sizeof x, "%.9g", v);
+        std::snprintf(y, sizeof y, "%.9g", -v);
+        expected += std::string("P,S,") + x + "," + y + "\n";
+    }
+    EXPECT_EQ(csv(page), expected);
 }
 
 TEST(ReportCsvWriterTest, LinesEndWithLineFeedOnly)
