@@ -234,16 +234,26 @@ TEST(ReferenceCommandTest, OutputFile)
     EXPECT_EQ(fullStdout.err, "Cannot write standard output\n");
 }
 
+// The data rows without their plot column, which is the translated plot title.
+std::vector<std::string> seriesColumns(const std::string& text)
+{
+    std::vector<std::string> rows;
+    for (const std::string& line : lines(dataTable(text)))
+        rows.push_back(line.substr(line.find(',') + 1));
+    return rows;
+}
+
 TEST(ReferenceCommandTest, LanguagesKeepTheTableAndLocaliseTheNotes)
 {
     const ProcessResult english = cli({"reference", "--page", "frequency", "--fixture", "lowpass"});
     ASSERT_EQ(english.exitCode, 0);
+    const std::vector<std::string> englishRows = seriesColumns(english.out);
+    ASSERT_EQ(englishRows.size(), 1u + 2u * 13640u);
     for (const char* lang : {"de", "fr", "it", "es", "DE", "de-CH", "german", "EN"}) {
         SCOPED_TRACE(lang);
         const ProcessResult r = cli({"reference", "--page", "frequency", "--fixture", "lowpass", "--lang", lang});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(dataTable(r.out).substr(dataTable(r.out).find('\n')),
-                  dataTable(english.out).substr(dataTable(english.out).find('\n')));
+        EXPECT_TRUE(seriesColumns(r.out) == englishRows); // series names and numbers are never localised
         const std::vector<std::string> out = lines(r.out);
         ASSERT_GT(out.size(), 14u);
         EXPECT_EQ(out[0].rfind("# Page: Frequency | ", 0), 0u);
@@ -251,11 +261,40 @@ TEST(ReferenceCommandTest, LanguagesKeepTheTableAndLocaliseTheNotes)
         EXPECT_EQ(out[5].substr(out[5].size() - 17), ": -18.0 dBFS peak"); // setup values are not localised
         EXPECT_EQ(out[13], "plot,series,x,y");
         const bool isEnglish = std::string(lang) == "EN";
-        EXPECT_EQ(r.err.find(isEnglish ? "-18.0" : "-18,0") != std::string::npos, true) << r.err;
+        EXPECT_NE(r.err.find(isEnglish ? "-18.0" : "-18,0"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(" 32768 "), std::string::npos) << r.err; // integers stay as they are
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3);
         EXPECT_EQ(r.out.find('\r'), std::string::npos);
     }
+}
+
+TEST(ReferenceCommandTest, GermanFrequencyPage)
+{
+    const ProcessResult r = cli({"reference", "--page", "frequency", "--fixture", "unity", "--lang", "de"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string notes =
+        "Impulsanregung mit -18,0 dBFS Spitze; FFT 32768 bei 48000 Hz. Die gemeldete Latenz von 0 Samples wird aus "
+        "der Phase entfernt.\n"
+        "Als \xC3\x9C" "bertragungsfunktion nur f\xC3\xBCr lineare, zeitinvariante Verarbeitung g\xC3\xBCltig.\n"
+        "Mit Impuls lassen sich Wiederholbarkeit und Pegelabh\xC3\xA4ngigkeit pr\xC3\xBC" "fen.\n";
+    const std::string header = "# Page: Frequency | Frequenzgang\n"
+                               "# Werkzeug: TN Plugin Kelvane 1.0.2\n"
+                               "# Messobjekt: built-in fixture chain: unity (not an external plugin)\n"
+                               "# Samplerate: 48000 Hz\n"
+                               "# Blockgr\xC3\xB6\xC3\x9F" "e: 256\n"
+                               "# Eingangspegel: -18.0 dBFS peak\n"
+                               "# FFT-Gr\xC3\xB6\xC3\x9F" "e: 32768\n"
+                               "# Anregung: mono, identical on every input channel; output channel 1 analysed\n";
+    EXPECT_EQ(r.out.substr(0, header.size()), header);
+    std::string commented;
+    for (const std::string& line : lines(notes))
+        commented += "# " + line + "\n";
+    EXPECT_EQ(r.out.substr(header.size(), commented.size()), commented);
+    EXPECT_EQ(lines(r.out)[11], "# Plot: Amplitudengang | x: Frequenz / Hz | y: Verst\xC3\xA4rkung / dB | log-x | level-match");
+    EXPECT_EQ(lines(r.out)[12], "# Plot: Phasengang | x: Frequenz / Hz | y: Phase / Grad | log-x");
+    EXPECT_EQ(lines(r.out)[14], "Amplitudengang,Magnitude,20.5078125,0");
+    EXPECT_EQ(lines(r.out).back(), "Phasengang,Unwrapped phase,19999.5117,0");
+    EXPECT_EQ(r.err, notes);
 }
 
 } // namespace

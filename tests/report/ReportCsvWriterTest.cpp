@@ -102,6 +102,24 @@ TEST(ReportCsvWriterTest, GoldenEnglish)
     EXPECT_EQ(csv(syntheticPage(), syntheticSetup()), expected);
 }
 
+TEST(ReportCsvWriterTest, GoldenGerman)
+{
+    // Texts from the report table, decimal commas in the notes only, the table's numbers and
+    // series names untouched, unknown keys (Plugin, Chain 1) as they are.
+    const std::string expected = kelvane_test::readFile(std::string(KELVANE_TEST_DATA) + "/synthetic-de.csv");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(csv(syntheticPage(), syntheticSetup(), Language::German), expected);
+}
+
+TEST(ReportCsvWriterTest, ProvisionalImpulsePageInGerman)
+{
+    Page page;
+    page.kind = PageKind::Impulse;
+    page.title = "Impulse response";
+    page.provisional = true;
+    EXPECT_EQ(csv(page, {}, Language::German), "# Page: Impulse | Impulsantwort | PROVISIONAL\nplot,series,x,y\n");
+}
+
 TEST(ReportCsvWriterTest, SmallPages)
 {
     struct Case {
