@@ -152,9 +152,11 @@ std::string formatGeneral(double value) { return formatBuffer("%.9g", value); }
 std::string formatSigned(double value, int decimals)
 {
     // A negative zero counts as zero: "+0.00", never "+-0.00".
-    if (value >= 0.0)
-        return "+" + formatFixed(value == 0.0 ? 0.0 : value, decimals);
-    return formatFixed(value, decimals);
+    if (!(value >= 0.0))
+        return formatFixed(value, decimals);
+    std::string text = "+";
+    text += formatFixed(value == 0.0 ? 0.0 : value, decimals);
+    return text;
 }
 
 void formatAxisValue(const std::string& axisLabel, double value, std::string& valueText, std::string& unitText)
