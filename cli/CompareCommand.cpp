@@ -1,8 +1,60 @@
 #include "cli/Commands.h"
+#include "cli/ReportOutput.h"
+#include "report/ReportComparison.h"
+#include "report/ReportCsvReader.h"
+
+#include <cstdio>
+#include <fstream>
 
 namespace cli {
 
-// Not available in this build yet.
-int runCompare(const CommandLine&) { return printUsage(); }
+namespace {
+
+bool readReport(const std::string& path, tarnel::Page& page, tarnel::SetupTable& setup)
+{
+    std::string error;
+    std::ifstream in(path);
+    if (!in || !tarnel::readReportCsv(in, page, &setup, error)) {
+        std::fprintf(stderr, "Could not read %s: %s\n", path.c_str(), error.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int runCompare(const CommandLine& line)
+{
+    if (line.positionals.size() != 2)
+        return printUsage();
+
+    tarnel::Page pageA, pageB;
+    tarnel::SetupTable setupA, setupB;
+    if (!readReport(line.positionals[0], pageA, setupA))
+        return 1;
+    if (!readReport(line.positionals[1], pageB, setupB))
+        return 1;
+
+    tarnel::CompareOptions options;
+    options.nameA = line.optionValue("--name-a", "A");
+    options.nameB = line.optionValue("--name-b", "B");
+    options.difference = !line.hasOption("--no-difference");
+    options.levelMatch = !line.hasOption("--no-match");
+    options.matchLowHz = 200.0;
+    options.matchHighHz = 5000.0;
+
+    const tarnel::Page result = tarnel::compareReports(pageA, pageB, options);
+
+    tarnel::SetupTable rows;
+    for (int side = 0; side < 2; ++side) {
+        const auto& setup = side == 0 ? setupA : setupB;
+        const std::string& name = side == 0 ? options.nameA : options.nameB;
+        for (const auto& [key, value] : setup)
+            if (key != "Tool")
+                rows.emplace_back(name + ": " + key, value);
+    }
+    return writeReportOutput(line, result, std::move(rows));
+}
 
 } // namespace cli

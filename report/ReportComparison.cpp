@@ -1,0 +1,348 @@
+#include "report/ReportComparison.h"
+
+#include "report/PointList.h"
+#include "report/Texts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace tarnel {
+
+int nameIndex(std::vector<std::string>& names, const std::string& name)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return static_cast<int>(i);
+    names.push_back(name);
+    return static_cast<int>(names.size() - 1);
+}
+
+bool isSortedByX(const std::vector<Point>& points)
+{
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (points[i].first < points[i - 1].first)
+            return false;
+    return true;
+}
+
+namespace {
+
+bool hasCells(const Plot& p) { return !p.spectrogram.levels.empty(); }
+
+std::size_t countPrimary(const Plot& p)
+{
+    std::size_t n = 0;
+    for (const auto& s : p.series)
+        if (!s.auxiliary)
+            ++n;
+    return n;
+}
+
+const Series* lastPrimary(const Plot& p)
+{
+    const Series* found = nullptr;
+    for (const auto& s : p.series)
+        if (!s.auxiliary)
+            found = &s;
+    return found;
+}
+
+const Series* lastPrimaryMatching(const Plot& p, const Series& s)
+{
+    const Series* found = nullptr;
+    for (const auto& b : p.series)
+        if (!b.auxiliary && b.name == s.name && b.channel == s.channel)
+            found = &b;
+    return found;
+}
+
+void appendSideBySide(Page& result, const Page& b, const Plot& a, const CompareOptions& options)
+{
+    const Plot* match = nullptr;
+    for (const auto& candidate : b.plots)
+        if (candidate.title == a.title && (!candidate.series.empty() || hasCells(candidate)))
+            match = &candidate;
+    Plot copyA = a;
+    copyA.titleQualifier = options.nameA;
+    for (auto& s : copyA.series) {
+        s.colourIndex = 0;
+        s.prefix.clear();
+    }
+    result.plots.push_back(std::move(copyA));
+    if (match) {
+        Plot copyB = *match;
+        copyB.titleQualifier = options.nameB;
+        copyB.sameRow = true;
+        for (auto& s : copyB.series) {
+            s.colourIndex = 1;
+            s.prefix.clear();
+        }
+        result.plots.push_back(std::move(copyB));
+    }
+}
+
+void appendWaterfalls(Page& result, const Plot& a, const Plot& b, const CompareOptions& options)
+{
+    for (int side = 0; side < 2; ++side) {
+        Plot copy = side == 0 ? a : b;
+        copy.titleQualifier = side == 0 ? options.nameA : options.nameB;
+        copy.heightWeight = 1.0f;
+        for (auto& s : copy.series)
+            s.prefix.clear();
+        result.plots.push_back(std::move(copy));
+    }
+}
+
+struct YUnit {
+    std::string unit;
+    int decimals;
+};
+
+YUnit unitOf(const std::string& yLabel)
+{
+    const auto endsWith = [&](const char* tail) {
+        const std::string t = tail;
+        return yLabel.size() >= t.size() && yLabel.compare(yLabel.size() - t.size(), t.size(), t) == 0;
+    };
+    if (yLabel.find("degrees") != std::string::npos)
+        return {"\xC2\xB0", 1};
+    if (endsWith("/ s"))
+        return {" s", 2};
+    if (yLabel.find("dB") != std::string::npos)
+        return {" dB", 2};
+    return {"", 3};
+}
+
+// Overlay of one plot pair with its difference plot; returns the largest-difference note, if any.
+void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOptions& options,
+                   std::vector<Note>& levelNotes, Note& parent)
+{
+    Plot overlay(a.title, a.xLabel, a.yLabel, a.logX);
+    overlay.xMarkers = a.xMarkers;
+    overlay.unityLine = a.unityLine;
+    overlay.heightWeight = a.heightWeight;
+    overlay.sameRow = a.sameRow;
+    overlay.levelMatch = a.levelMatch;
+
+    const bool single = countPrimary(a) == 1 && countPrimary(b) == 1;
+
+    double d = 0.0;
+    if (options.levelMatch && a.levelMatch && !a.series.empty() && !b.series.empty()
+        && isSortedByX(b.series.front().points)) {
+        double sum = 0.0;
+        std::size_t count = 0;
+        for (const auto& [x, y] : a.series.front().points) {
+            if (x < options.matchLowHz || x > options.matchHighHz || !std::isfinite(y))
+                continue;
+            double yB = 0.0;
+            if (interpolateSeries(b.series.front().points, x, a.logX, yB)) {
+                sum += y - yB;
+                ++count;
+            }
+        }
+        d = count ? sum / static_cast<double>(count) : 0.0;
+        if (std::fabs(d) >= 0.005) {
+            levelNotes.emplace_back("{0}: {1} shifted by {2} dB to match {3} ({4} Hz - {5} kHz).",
+                                    std::vector<std::string>{translatableArg(a.title), options.nameB, formatSigned(d, 2),
+                                                             options.nameA, formatFixed(options.matchLowHz, 0),
+                                                             formatGeneral(options.matchHighHz / 1000.0)});
+        } else {
+            d = 0.0;
+        }
+    }
+
+    std::vector<std::string> names;
+    for (const auto& s : a.series) {
+        if (s.auxiliary) {
+            overlay.series.push_back(s);
+            continue;
+        }
+        Series copy = s;
+        copy.prefix = options.nameA;
+        copy.secondary = false;
+        copy.colourIndex = single ? 0 : nameIndex(names, s.name);
+        if (single)
+            copy.name.clear();
+        overlay.series.push_back(std::move(copy));
+    }
+    for (const auto& s : b.series) {
+        if (s.auxiliary)
+            continue;
+        Series copy = s;
+        copy.prefix = options.nameB;
+        for (auto& p : copy.points)
+            p.second += d;
+        copy.colourIndex = single ? 1 : nameIndex(names, s.name);
+        copy.secondary = !single;
+        if (single)
+            copy.name.clear();
+        overlay.series.push_back(std::move(copy));
+    }
+    overlay.xMin = std::min(a.xMin, b.xMin);
+    overlay.xMax = std::max(a.xMax, b.xMax);
+    overlay.yMin = std::min(a.yMin, b.yMin + d);
+    overlay.yMax = std::max(a.yMax, b.yMax + d);
+    const double overlayXMin = overlay.xMin, overlayXMax = overlay.xMax;
+    result.plots.push_back(std::move(overlay));
+
+    Plot diff(a.title, a.xLabel, a.yLabel, a.logX);
+    diff.xMarkers = a.xMarkers;
+    diff.sameRow = a.sameRow;
+    diff.difference = true;
+    diff.differenceSubject = options.nameA + " - " + options.nameB;
+    diff.heightWeight = 0.55f;
+
+    for (const auto& s : a.series) {
+        if (s.auxiliary)
+            continue;
+        const Series* partner = single ? lastPrimary(b) : lastPrimaryMatching(b, s);
+        if (!partner || !isSortedByX(partner->points))
+            continue;
+        Series ds;
+        ds.name = single ? std::string() : s.name;
+        ds.prefix = single ? options.nameA + " - " + options.nameB : std::string();
+        ds.colourIndex = single ? 2 : nameIndex(names, s.name);
+        ds.secondary = false;
+        ds.channel = s.channel;
+        for (const auto& [x, y] : s.points) {
+            if (!std::isfinite(x) || !std::isfinite(y))
+                continue;
+            double yB = 0.0;
+            if (interpolateSeries(partner->points, x, a.logX, yB) && std::isfinite(yB))
+                ds.points.emplace_back(x, y - (yB + d));
+        }
+        if (!ds.points.empty())
+            diff.series.push_back(std::move(ds));
+    }
+    if (diff.series.empty())
+        return;
+
+    const Series* where = nullptr;
+    double bestX = 0.0, bestAbs = -1.0;
+    for (const auto& s : diff.series)
+        for (const auto& [x, y] : s.points)
+            if (x >= a.xMin && x <= a.xMax && std::fabs(y) > bestAbs) {
+                bestAbs = std::fabs(y);
+                bestX = x;
+                where = &s;
+            }
+    if (where) {
+        const YUnit unit = unitOf(a.yLabel);
+        std::string valueText, unitText;
+        formatAxisValue(a.xLabel, bestX, valueText, unitText);
+        if (single)
+            parent.children.emplace_back("{0}: max. {1}{2} at {3}{4}",
+                                         std::vector<std::string>{translatableArg(a.title), formatFixed(bestAbs, unit.decimals),
+                                                                  unit.unit, valueText, unitText});
+        else
+            parent.children.emplace_back("{0}: max. {1}{2} at {3}{4} ({5})",
+                                         std::vector<std::string>{translatableArg(a.title), formatFixed(bestAbs, unit.decimals),
+                                                                  unit.unit, valueText, unitText, translatableArg(where->name)});
+    }
+
+    if (options.difference) {
+        diff.autoRange(std::max(0.05 * (a.yMax - a.yMin), 1e-9), 0.08);
+        const double m = std::max(std::fabs(diff.yMin), std::fabs(diff.yMax));
+        diff.yMin = -m;
+        diff.yMax = m;
+        diff.xMin = overlayXMin;
+        diff.xMax = overlayXMax;
+        result.plots.push_back(std::move(diff));
+    }
+}
+
+void arrangeRows(std::vector<Plot>& plots)
+{
+    std::size_t k = 0;
+    while (k + 3 < plots.size()) {
+        if (!plots[k].difference && plots[k + 1].difference && !plots[k + 2].difference && plots[k + 2].sameRow
+            && plots[k + 3].difference) {
+            std::swap(plots[k + 1], plots[k + 2]);
+            plots[k + 2].sameRow = false;
+            plots[k + 3].sameRow = true;
+            k += 4;
+        } else {
+            ++k;
+        }
+    }
+}
+
+// B's plot to set against A's plot at the same index. Plots without series were dropped when the
+// reports were read, so equal indexes can hold different plots: then the partner is found by title.
+const Plot* partnerOf(const Page& a, const Page& b, std::size_t index)
+{
+    if (index < b.plots.size() && b.plots[index].title == a.plots[index].title)
+        return &b.plots[index];
+    // Pages built by this system share their layout; the search only matters for pages read back.
+    for (const auto& candidate : b.plots)
+        if (candidate.title == a.plots[index].title)
+            return &candidate;
+    return nullptr;
+}
+
+} // namespace
+
+Page compareReports(const Page& a, const Page& b, const CompareOptions& options)
+{
+    if (a.kind != b.kind)
+        throw std::invalid_argument("Cannot compare " + pageKindName(a.kind) + " with " + pageKindName(b.kind));
+    const std::size_t n = std::min(a.plots.size(), b.plots.size());
+    if (n == 0)
+        throw std::invalid_argument("Reports have different plot layouts");
+
+    Page result;
+    result.kind = a.kind;
+    result.comparison = true;
+    result.title = a.title;
+    result.titleSuffix = a.titleSuffix + ": " + options.nameA + " vs " + options.nameB;
+    result.provisional = a.provisional || b.provisional;
+
+    Note parent("Largest difference {0} - {1}:", {options.nameA, options.nameB});
+    parent.separator = " | ";
+    std::vector<Note> levelNotes;
+
+    // Plots are paired by index; where the titles at an index differ (or B has no plot there),
+    // the partner is B's plot of the same title, and a plot without one is left out.
+    for (std::size_t w = 0; w < a.plots.size(); ++w) {
+        const Plot& pa = a.plots[w];
+        if (pa.compareSideBySide) {
+            appendSideBySide(result, b, pa, options);
+            continue;
+        }
+        const Plot* pb = partnerOf(a, b, w);
+        if (!pb)
+            continue;
+        if (pa.waterfall || pb->waterfall)
+            appendWaterfalls(result, pa, *pb, options);
+        else
+            appendOverlay(result, pa, *pb, options, levelNotes, parent);
+    }
+
+    arrangeRows(result.plots);
+
+    if (!parent.children.empty())
+        result.notes.push_back(parent);
+    result.notes.emplace_back("{0} and {1} measured with the same stimulus, one after the other.",
+                              std::vector<std::string>{options.nameA, options.nameB});
+    bool hasDifference = false;
+    for (const auto& p : result.plots)
+        hasDifference = hasDifference || p.difference;
+    if (options.difference && hasDifference)
+        result.notes.emplace_back("Difference = {0} - {1}, {1} interpolated on the x values of {0}.",
+                                  std::vector<std::string>{options.nameA, options.nameB});
+    for (const auto& note : levelNotes)
+        result.notes.push_back(note);
+    for (int side = 0; side < 2; ++side) {
+        const Page& source = side == 0 ? a : b;
+        const std::string& name = side == 0 ? options.nameA : options.nameB;
+        for (Note note : source.notes) {
+            note.label = note.label.empty() ? name : name + " " + note.label;
+            result.notes.push_back(std::move(note));
+        }
+    }
+    return result;
+}
+
+} // namespace tarnel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "report/ReportModel.h"
+#include "report/SetupTable.h"
+
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace tarnel {
+
+// Loads a report CSV written in any of the five languages back into an English page.
+// On failure returns false with the error text set; the page may be partly filled.
+bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::string& error);
+
+// Trailing blanks and carriage returns, then leading blanks (not tabs), removed.
+std::string trimLine(const std::string& text);
+// Splits at every " | "; each field trimmed; empty fields kept.
+std::vector<std::string> splitBarFields(const std::string& text);
+
+} // namespace tarnel

@@ -1,0 +1,247 @@
+#include "report/NoteRendering.h"
+#include "report/ReportComparison.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tarnel;
+
+namespace {
+
+Series curve(const std::string& name, double offsetDb, int channel = 0)
+{
+    Series s;
+    s.name = name;
+    s.channel = channel;
+    for (double f = 20.0; f <= 20000.0; f *= 1.5)
+        s.points.emplace_back(f, offsetDb + 0.001 * f / 1000.0);
+    return s;
+}
+
+Page frequencyPage(double offsetDb, bool stereo = false)
+{
+    Page page;
+    page.kind = PageKind::Frequency;
+    page.title = "Frequency response";
+    Plot mag("Magnitude", "Frequency / Hz", "Gain / dB", true);
+    mag.levelMatch = true;
+    Plot phase("Phase", "Frequency / Hz", "Phase / degrees", true);
+    if (stereo) {
+        mag.series = {curve("Magnitude", offsetDb, 1), curve("Magnitude", offsetDb + 1.0, 2)};
+        phase.series = {curve("Unwrapped phase", 0.0, 1), curve("Unwrapped phase", 0.0, 2)};
+    } else {
+        mag.series = {curve("Magnitude", offsetDb)};
+        phase.series = {curve("Unwrapped phase", 0.0)};
+    }
+    mag.autoRange(12, 0.08);
+    phase.autoRange(90, 0.08);
+    page.plots = {mag, phase};
+    page.notes = {Note("Stereo: left and right measured separately.", {})};
+    return page;
+}
+
+double maxAbsY(const Plot& p)
+{
+    double m = 0.0;
+    for (const auto& s : p.series)
+        for (const auto& pt : s.points)
+            m = std::max(m, std::fabs(pt.second));
+    return m;
+}
+
+} // namespace
+
+TEST(ReportComparisonTest, LevelMatchShiftsBOntoA)
+{
+    const Page result = compareReports(frequencyPage(0.0), frequencyPage(-3.0), CompareOptions{});
+    EXPECT_TRUE(result.comparison);
+    EXPECT_EQ(result.title, "Frequency response");
+    EXPECT_EQ(result.titleSuffix, ": A vs B");
+    // Overlay magnitude, its difference, overlay phase, its difference.
+    ASSERT_EQ(result.plots.size(), 4u);
+    EXPECT_FALSE(result.plots[0].difference);
+    EXPECT_TRUE(result.plots[1].difference);
+    EXPECT_EQ(result.plots[1].differenceSubject, "A - B");
+    EXPECT_FLOAT_EQ(result.plots[1].heightWeight, 0.55f);
+    EXPECT_LT(maxAbsY(result.plots[1]), 1e-9) << "B lies on A after the shift";
+
+    const Plot& overlay = result.plots[0];
+    ASSERT_EQ(overlay.series.size(), 2u);
+    EXPECT_EQ(overlay.series[0].prefix, "A");
+    EXPECT_EQ(overlay.series[0].name, "");
+    EXPECT_EQ(overlay.series[0].colourIndex, 0);
+    EXPECT_FALSE(overlay.series[0].secondary);
+    EXPECT_EQ(overlay.series[1].prefix, "B");
+    EXPECT_EQ(overlay.series[1].colourIndex, 1);
+    EXPECT_FALSE(overlay.series[1].secondary);
+    EXPECT_DOUBLE_EQ(overlay.series[1].points[0].second, overlay.series[0].points[0].second);
+
+    const Plot& diff = result.plots[1];
+    ASSERT_EQ(diff.series.size(), 1u);
+    EXPECT_EQ(diff.series[0].prefix, "A - B");
+    EXPECT_EQ(diff.series[0].colourIndex, 2);
+    EXPECT_EQ(diff.yMin, -diff.yMax);
+
+    std::vector<std::string> rendered;
+    for (const auto& n : result.notes)
+        rendered.push_back(localizeNote(n, Language::English));
+    ASSERT_GE(rendered.size(), 5u);
+    EXPECT_EQ(rendered[1], "A and B measured with the same stimulus, one after the other.");
+    EXPECT_EQ(rendered[2], "Difference = A - B, B interpolated on the x values of A.");
+    EXPECT_EQ(rendered[3], "Magnitude: B shifted by +3.00 dB to match A (200 Hz - 5 kHz).");
+    EXPECT_EQ(rendered[4], "A: Stereo: left and right measured separately.");
+    EXPECT_EQ(result.notes[0].pattern, "Largest difference {0} - {1}:");
+    EXPECT_EQ(result.notes[0].children.size(), 2u);
+}
+
+TEST(ReportComparisonTest, TinyGainDifferenceIsNotMatched)
+{
+    const Page result = compareReports(frequencyPage(0.0), frequencyPage(-0.004), CompareOptions{});
+    for (const auto& n : result.notes)
+        EXPECT_EQ(n.pattern.find("shifted by"), std::string::npos);
+    EXPECT_NEAR(maxAbsY(result.plots[1]), 0.004, 1e-12);
+    const std::string child = localizeNote(result.notes[0].children[0], Language::English);
+    EXPECT_EQ(child.rfind("Magnitude: max. 0.00 dB at ", 0), 0u) << child;
+}
+
+TEST(ReportComparisonTest, NoMatchKeepsTheOffsetAndNamesTheMaximum)
+{
+    CompareOptions options;
+    options.levelMatch = false;
+    options.nameA = "Before";
+    options.nameB = "After";
+    const Page result = compareReports(frequencyPage(0.0), frequencyPage(-3.0), options);
+    EXPECT_NEAR(maxAbsY(result.plots[1]), 3.0, 1e-12);
+    ASSERT_FALSE(result.notes.empty());
+    EXPECT_EQ(localizeNote(result.notes[0], Language::English).rfind("Largest difference Before - After: Magnitude: max. 3.00 dB at ", 0), 0u);
+}
+
+TEST(ReportComparisonTest, KindAndLayoutErrors)
+{
+    Page harmonics, dynamics;
+    harmonics.kind = PageKind::Harmonics;
+    dynamics.kind = PageKind::Dynamics;
+    harmonics.plots.resize(1);
+    dynamics.plots.resize(1);
+    try {
+        compareReports(harmonics, dynamics, CompareOptions{});
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Cannot compare Harmonics with Dynamics");
+    }
+    Page empty;
+    try {
+        compareReports(frequencyPage(0.0), empty, CompareOptions{});
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Reports have different plot layouts");
+    }
+}
+
+TEST(ReportComparisonTest, StereoPairsLeftWithLeft)
+{
+    CompareOptions options;
+    options.levelMatch = false;
+    const Page result = compareReports(frequencyPage(0.0, true), frequencyPage(0.0, true), options);
+    const Plot& overlay = result.plots[0];
+    ASSERT_EQ(overlay.series.size(), 4u);
+    EXPECT_TRUE(overlay.series[2].secondary);
+    EXPECT_EQ(overlay.series[0].colourIndex, 0);
+    EXPECT_EQ(overlay.series[2].colourIndex, 0) << "equal names share a colour";
+    const Plot& diff = result.plots[1];
+    ASSERT_EQ(diff.series.size(), 2u);
+    EXPECT_EQ(diff.series[0].channel, 1);
+    EXPECT_EQ(diff.series[1].channel, 2);
+    EXPECT_LT(maxAbsY(diff), 1e-12) << "left paired with left, right with right";
+    const std::string child = localizeNote(result.notes[0].children[0], Language::English);
+    EXPECT_NE(child.find("(Magnitude)"), std::string::npos) << child;
+}
+
+TEST(ReportComparisonTest, SideBySideAndWaterfallCopies)
+{
+    Page a;
+    a.kind = PageKind::Aliasing;
+    Plot spec("Spectrogram", "Time / s", "Frequency / Hz", false);
+    spec.compareSideBySide = true;
+    spec.spectrogram.levels = {1.0f};
+    Plot tone("Spectrum", "Frequency / Hz", "Level / dBFS", true);
+    tone.compareSideBySide = true;
+    tone.series = {curve("Spectrum", 0.0)};
+    a.plots = {spec, tone};
+    const Page result = compareReports(a, a, CompareOptions{});
+    ASSERT_EQ(result.plots.size(), 4u);
+    EXPECT_EQ(result.plots[0].titleQualifier, "A");
+    EXPECT_EQ(result.plots[1].titleQualifier, "B");
+    EXPECT_TRUE(result.plots[1].sameRow);
+    EXPECT_EQ(result.plots[3].series[0].colourIndex, 1);
+    EXPECT_EQ(result.notes.size(), 1u) << "no children, so no parent note";
+
+    Page imp;
+    imp.kind = PageKind::Impulse;
+    Plot wf("Waterfall", "Frequency / Hz", "Level / dBFS", true);
+    wf.waterfall = true;
+    wf.heightWeight = 1.4f;
+    Series slice = curve("0 ms", 0.0);
+    slice.prefix = "x";
+    wf.series = {slice};
+    imp.plots = {wf};
+    const Page w = compareReports(imp, imp, CompareOptions{});
+    ASSERT_EQ(w.plots.size(), 2u);
+    EXPECT_EQ(w.plots[0].titleQualifier, "A");
+    EXPECT_EQ(w.plots[1].titleQualifier, "B");
+    EXPECT_FLOAT_EQ(w.plots[0].heightWeight, 1.0f);
+    EXPECT_TRUE(w.plots[1].series[0].prefix.empty());
+}
+
+TEST(ReportComparisonTest, NoDifferenceOption)
+{
+    CompareOptions options;
+    options.difference = false;
+    const Page result = compareReports(frequencyPage(0.0), frequencyPage(-1.0), options);
+    ASSERT_EQ(result.plots.size(), 2u);
+    for (const auto& p : result.plots)
+        EXPECT_FALSE(p.difference);
+    EXPECT_EQ(result.notes[0].children.size(), 2u) << "largest-difference notes are still written";
+    for (const auto& n : result.notes)
+        EXPECT_EQ(n.pattern.find("Difference ="), std::string::npos);
+}
+
+TEST(ReportComparisonTest, DynamicsRowsStandSideBySide)
+{
+    Page d;
+    d.kind = PageKind::Dynamics;
+    Plot attack("Attack", "Time / ms", "Gain / dB", false);
+    attack.series = {curve("1 kHz", 0.0)};
+    Plot release("Release", "Time / ms", "Gain / dB", false);
+    release.sameRow = true;
+    release.series = {curve("1 kHz", 0.0)};
+    Plot stat("Static", "Input / dBFS", "Output / dBFS", false);
+    stat.series = {curve("Static", 0.0)};
+    d.plots = {attack, release, stat};
+    const Page r = compareReports(d, d, CompareOptions{});
+    ASSERT_EQ(r.plots.size(), 6u);
+    EXPECT_EQ(r.plots[0].title, "Attack");
+    EXPECT_FALSE(r.plots[0].difference);
+    EXPECT_EQ(r.plots[1].title, "Release");
+    EXPECT_FALSE(r.plots[1].difference);
+    EXPECT_TRUE(r.plots[1].sameRow);
+    EXPECT_TRUE(r.plots[2].difference);
+    EXPECT_FALSE(r.plots[2].sameRow);
+    EXPECT_TRUE(r.plots[3].difference);
+    EXPECT_TRUE(r.plots[3].sameRow);
+    EXPECT_EQ(r.plots[4].title, "Static");
+    EXPECT_TRUE(r.plots[5].difference);
+}
+
+TEST(ReportComparisonTest, PlotsDroppedOnReadingArePairedByTitle)
+{
+    // B lost its first plot (it had no series when read back): Phase must meet Phase.
+    Page a = frequencyPage(0.0);
+    Page b = frequencyPage(0.0);
+    b.plots.erase(b.plots.begin());
+    const Page r = compareReports(a, b, CompareOptions{});
+    ASSERT_EQ(r.plots.size(), 2u);
+    EXPECT_EQ(r.plots[0].title, "Phase");
+    EXPECT_LT(maxAbsY(r.plots[1]), 1e-12);
+}

@@ -1,0 +1,266 @@
+#include "report/ReportCsvReader.h"
+
+#include "tests/support/RunProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+using namespace tarnel;
+
+namespace {
+
+struct ReadResult {
+    bool ok = false;
+    Page page;
+    SetupTable setup;
+    std::string error;
+};
+
+ReadResult read(const std::string& text)
+{
+    ReadResult r;
+    std::istringstream in(text);
+    r.ok = readReportCsv(in, r.page, &r.setup, r.error);
+    return r;
+}
+
+const char* const kGood =
+    "# Page: Frequency | Frequency response\n"
+    "# Tool: TN Plugin Kelvane 1.0.2\n"
+    "# Sample rate: 48000\n"
+    "# Impulse excitation at -18.0 dBFS peak; FFT 32768 at 48000 Hz. Reported latency 0 samples is removed from the phase.\n"
+    "# Plot: Magnitude | x: Frequency / Hz | y: Gain / dB | log-x | level-match\n"
+    "# Plot: Phase | x: Frequency / Hz | y: Phase / degrees | log-x\n"
+    "plot,series,x,y\n"
+    "Magnitude,Magnitude,20,0\n"
+    "Magnitude,Magnitude,1000,-1\n"
+    "Phase,Unwrapped phase,20,0\n"
+    "Phase,Unwrapped phase,1000,-10\n";
+
+} // namespace
+
+TEST(ReportCsvReaderTest, ReadsPagePlotsSeriesAndSetup)
+{
+    const ReadResult r = read(kGood);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.page.kind, PageKind::Frequency);
+    EXPECT_EQ(r.page.title, "Frequency response");
+    EXPECT_FALSE(r.page.provisional);
+    ASSERT_EQ(r.page.plots.size(), 2u);
+    const Plot& mag = r.page.plots[0];
+    EXPECT_EQ(mag.title, "Magnitude");
+    EXPECT_EQ(mag.xLabel, "Frequency / Hz");
+    EXPECT_EQ(mag.yLabel, "Gain / dB");
+    EXPECT_TRUE(mag.logX);
+    EXPECT_TRUE(mag.levelMatch);
+    ASSERT_EQ(mag.series.size(), 1u);
+    EXPECT_EQ(mag.series[0].name, "Magnitude");
+    ASSERT_EQ(mag.series[0].points.size(), 2u);
+    EXPECT_EQ(mag.series[0].points[1], Point(1000.0, -1.0));
+    EXPECT_FALSE(r.page.plots[1].levelMatch);
+    // Fitted with a minimum span of 12 dB on logarithmic plots: y from -1 .. 0 centred, plus 8 %.
+    EXPECT_DOUBLE_EQ(mag.xMin, 20.0);
+    EXPECT_DOUBLE_EQ(mag.xMax, 1000.0);
+    EXPECT_NEAR(mag.yMin, -0.5 - 6.0 - 0.96, 1e-12);
+    EXPECT_NEAR(mag.yMax, -0.5 + 6.0 + 0.96, 1e-12);
+    // The note has ": " only after 60 characters, so it is not taken for a setup row.
+    ASSERT_EQ(r.setup.size(), 2u);
+    EXPECT_EQ(r.setup[0], std::make_pair(std::string("Tool"), std::string("TN Plugin Kelvane 1.0.2")));
+    EXPECT_EQ(r.setup[1], std::make_pair(std::string("Sample rate"), std::string("48000")));
+}
+
+TEST(ReportCsvReaderTest, CrLfReadsLikeLf)
+{
+    std::string crlf;
+    for (char c : std::string(kGood)) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    const ReadResult a = read(kGood), b = read(crlf);
+    ASSERT_TRUE(b.ok) << b.error;
+    ASSERT_EQ(a.page.plots.size(), b.page.plots.size());
+    for (std::size_t i = 0; i < a.page.plots.size(); ++i) {
+        EXPECT_EQ(a.page.plots[i].title, b.page.plots[i].title);
+        EXPECT_EQ(a.page.plots[i].yLabel, b.page.plots[i].yLabel);
+        EXPECT_EQ(a.page.plots[i].series[0].points, b.page.plots[i].series[0].points);
+    }
+    EXPECT_EQ(a.setup, b.setup);
+}
+
+struct BrokenCase {
+    const char* name;
+    std::string text;
+    std::string error;
+};
+
+class ReportCsvReaderErrorTest : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(ReportCsvReaderErrorTest, FailsWithExactText)
+{
+    const ReadResult r = read(GetParam().text);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BrokenFiles, ReportCsvReaderErrorTest,
+    ::testing::Values(
+        BrokenCase{"Empty", "", "Not a TN Plugin Kelvane CSV (no page line)"},
+        BrokenCase{"OnlyTable", "plot,series,x,y\nA,B,1,2\n", "Line 1: expected header plot,series,x,y"},
+        BrokenCase{"CommentsOnly", "# hello\n# world\n", "Not a TN Plugin Kelvane CSV (no page line)"},
+        BrokenCase{"NoTable", "# Page: Impulse | Impulse response\n# Tool: x\n", "No data table"},
+        BrokenCase{"UnknownKind", "# Page: Loudness | Something\nnot even read\n", "Unknown page \"Loudness\""},
+        BrokenCase{"TextBeforeHeader", "# Page: Frequency | X\n\nplot;series;x;y\n", "Line 3: expected header plot,series,x,y"},
+        BrokenCase{"FiveFields", "# Page: Frequency | X\nplot,series,x,y\nP,a,b,1,2\n", "Line 3: expected 4 fields"},
+        BrokenCase{"ThreeFields", "# Page: Frequency | X\nplot,series,x,y\nP,S,1\n", "Line 3: expected 4 fields"},
+        BrokenCase{"LettersOnLine7", "# Page: Frequency | X\n#\n#\n#\nplot,series,x,y\nP,S,1,2\nP,S,abc,2\n",
+                   "Line 7: not a number"},
+        BrokenCase{"EmptyNumber", "# Page: Frequency | X\nplot,series,x,y\nP,S,,2\n", "Line 3: not a number"},
+        BrokenCase{"Overflow", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,1e999\n", "Line 3: not a number"},
+        BrokenCase{"BlankLinesCount", "# Page: Frequency | X\nplot,series,x,y\n\n\nP,S,1\n", "Line 5: expected 4 fields"}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+TEST(ReportCsvReaderTest, TinyValuesOfIirTailsReadBack)
+{
+    // "%.9g" writes values far below the normal range (a decaying filter tail); they must read back.
+    const ReadResult r = read("# Page: Impulse | Impulse response\nplot,series,x,y\n"
+                              "W,S,1,4.94065646e-324\nW,S,2,1e-310\nW,S,3,1e-400\nW,S,4,-2.5e-320\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto& pts = r.page.plots[0].series[0].points;
+    ASSERT_EQ(pts.size(), 4u);
+    EXPECT_GT(pts[0].second, 0.0);
+    EXPECT_EQ(std::fpclassify(pts[1].second), FP_SUBNORMAL);
+    EXPECT_EQ(pts[2].second, 0.0);
+    EXPECT_LT(pts[3].second, 0.0);
+}
+
+TEST(ReportCsvReaderTest, NumbersFollowedByTextAndTrailingComma)
+{
+    const ReadResult r = read("# Page: Frequency | X\nplot,series,x,y\nP,S,1e3abc, 2.5 \nP,S,2000,3,\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto& pts = r.page.plots[0].series[0].points;
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(pts[0], Point(1000.0, 2.5));
+    EXPECT_EQ(pts[1], Point(2000.0, 3.0));
+}
+
+TEST(ReportCsvReaderTest, ProvisionalAndCaseInsensitiveKind)
+{
+    const ReadResult r = read("# Page: Pre-test | Pre-Test: observed properties | PROVISIONAL\nplot,series,x,y\nP,S,1,1\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.page.kind, PageKind::PreTest);
+    EXPECT_TRUE(r.page.provisional);
+    const ReadResult first = read("# Page: PROVISIONAL\nplot,series,x,y\nP,S,1,1\n");
+    EXPECT_FALSE(first.ok);
+    EXPECT_EQ(first.error, "Unknown page \"PROVISIONAL\"");
+}
+
+TEST(ReportCsvReaderTest, LegacyPlotLinesWithoutFlags)
+{
+    const ReadResult legacy = read("# Page: Frequency | X\n# Plot: Magnitude | x: Frequency / Hz | y: Gain / dB\n"
+                                   "plot,series,x,y\nMagnitude,M,100,1\n");
+    ASSERT_TRUE(legacy.ok) << legacy.error;
+    EXPECT_TRUE(legacy.page.plots[0].logX);
+    EXPECT_TRUE(legacy.page.plots[0].levelMatch);
+
+    const ReadResult flagged = read("# Page: Frequency | X\n# Plot: Magnitude | x: Frequency / Hz | y: Gain / dB | log-x\n"
+                                    "plot,series,x,y\nMagnitude,M,100,1\n");
+    ASSERT_TRUE(flagged.ok) << flagged.error;
+    EXPECT_TRUE(flagged.page.plots[0].logX);
+    EXPECT_FALSE(flagged.page.plots[0].levelMatch);
+
+    // "Input frequency / Hz" does not begin with "Frequency": linear.
+    const ReadResult linear = read("# Page: Aliasing | X\n# Plot: T | x: Input frequency / Hz | y: Gain / dB\n"
+                                   "plot,series,x,y\nT,M,100,1\n");
+    ASSERT_TRUE(linear.ok);
+    EXPECT_FALSE(linear.page.plots[0].logX);
+    EXPECT_FALSE(linear.page.plots[0].levelMatch);
+}
+
+TEST(ReportCsvReaderTest, RowsWithoutPlotLineAndPlotLinesWithoutRows)
+{
+    const ReadResult r = read("# Page: Frequency | X\n# Plot: Empty | x: a | y: b\n"
+                              "# Plot: Diff | x: a | y: b | difference\n"
+                              "plot,series,x,y\nLoose,S,1,1\nDiff,S,1,1\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.page.plots.size(), 1u);
+    EXPECT_EQ(r.page.plots[0].title, "Loose");
+    EXPECT_TRUE(r.page.plots[0].xLabel.empty());
+}
+
+TEST(ReportCsvReaderTest, CommentsAfterTheHeaderAreIgnored)
+{
+    const ReadResult r = read("# Page: Frequency | X\nplot,series,x,y\n# Sample rate: 44100\n# Page: Impulse | Y\nP,S,1,1\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.setup.empty());
+    EXPECT_EQ(r.page.kind, PageKind::Frequency);
+}
+
+TEST(ReportCsvReaderTest, PlotTitleWithCommaKeepsItsLabelsAndFlags)
+{
+    // The data rows carry the title with its comma replaced by a blank.
+    const ReadResult r = read("# Page: Frequency | X\n"
+                              "# Plot: Magnitude: before, after | x: Frequency / Hz | y: Gain / dB | log-x | level-match\n"
+                              "# Plot: Gain, 2nd | x: Time / ms | y: Gain / dB | difference\n"
+                              "plot,series,x,y\n"
+                              "Magnitude: before  after,M,100,1\n"
+                              "Gain  2nd,M,1,1\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.page.plots.size(), 1u) << "the difference plot keeps its flag and is dropped";
+    const Plot& p = r.page.plots[0];
+    EXPECT_EQ(p.title, "Magnitude: before, after");
+    EXPECT_EQ(p.yLabel, "Gain / dB");
+    EXPECT_TRUE(p.logX);
+    EXPECT_TRUE(p.levelMatch);
+    EXPECT_EQ(p.series.size(), 1u);
+}
+
+TEST(ReportCsvReaderTest, StereoChannelComesBackFromTheLabel)
+{
+    const ReadResult r = read("# Page: Frequency | X\nplot,series,x,y\n"
+                              "Magnitude,Magnitude L,100,1\nMagnitude,Magnitude R,100,2\n"
+                              "Magnitude,L,100,3\nMagnitude,A Magnitude R,100,4\nMagnitude,LR,100,5\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto& s = r.page.plots[0].series;
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s[0].name, "Magnitude");
+    EXPECT_EQ(s[0].channel, 1);
+    EXPECT_EQ(s[1].name, "Magnitude");
+    EXPECT_EQ(s[1].channel, 2);
+    EXPECT_EQ(s[2].name, "");
+    EXPECT_EQ(s[2].channel, 1);
+    EXPECT_EQ(s[3].name, "A Magnitude");
+    EXPECT_EQ(s[3].channel, 2);
+    EXPECT_EQ(s[4].name, "LR");
+    EXPECT_EQ(s[4].channel, 0);
+    EXPECT_EQ(s[0].csvLabel(), "Magnitude L");
+}
+
+TEST(ReportCsvReaderTest, FrenchFileReadsBackToEnglishKeys)
+{
+    const ReadResult r = read("# Page: Frequency | R\xC3\xA9ponse en fr\xC3\xA9quence\n"
+                              "# Fr\xC3\xA9quence d'\xC3\xA9""chantillonnage: 48000\n"
+                              "# Plot: Phase | x: " + translateText("Frequency / Hz", Language::French) + " | y: " +
+                              translateText("Phase / degrees", Language::French) + " | log-x\n"
+                              "plot,series,x,y\nPhase," + translateText("Unwrapped phase", Language::French) + ",20,0\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.page.title, "Frequency response");
+    ASSERT_EQ(r.setup.size(), 1u);
+    EXPECT_EQ(r.setup[0].first, "Sample rate");
+    EXPECT_EQ(r.page.plots[0].title, "Phase");
+    EXPECT_EQ(r.page.plots[0].xLabel, "Frequency / Hz");
+    EXPECT_EQ(r.page.plots[0].yLabel, "Phase / degrees");
+    EXPECT_EQ(r.page.plots[0].series[0].name, "Unwrapped phase");
+}
+
+TEST(ReportCsvReaderTest, SplitHelpers)
+{
+    EXPECT_EQ(trimLine("  a b \r \r"), "a b");
+    EXPECT_EQ(trimLine("\tx "), "\tx");
+    EXPECT_EQ(splitBarFields("a | b |  | c "), (std::vector<std::string>{"a", "b", "", "c"}));
+    EXPECT_EQ(splitBarFields("no bars"), (std::vector<std::string>{"no bars"}));
+    EXPECT_EQ(splitBarFields("a|b"), (std::vector<std::string>{"a|b"}));
+}
