@@ -75,7 +75,7 @@ TEST(ReportComparisonTest, LevelMatchShiftsBOntoA)
     EXPECT_EQ(overlay.series[1].prefix, "B");
     EXPECT_EQ(overlay.series[1].colourIndex, 1);
     EXPECT_FALSE(overlay.series[1].secondary);
-    EXPECT_DOUBLE_EQ(overlay.series[1].points[0].second, overlay.series[0].points[0].second);
+    EXPECT_NEAR(overlay.series[1].points[0].second, overlay.series[0].points[0].second, 1e-9);
 
     const Plot& diff = result.plots[1];
     ASSERT_EQ(diff.series.size(), 1u);

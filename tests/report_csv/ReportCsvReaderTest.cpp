@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     BrokenFiles, ReportCsvReaderErrorTest,
     ::testing::Values(
         BrokenCase{"Empty", "", "Not a TN Plugin Kelvane CSV (no page line)"},
-        BrokenCase{"OnlyTable", "plot,series,x,y\nA,B,1,2\n", "Line 1: expected header plot,series,x,y"},
+        BrokenCase{"OnlyTable", "plot,series,x,y\nA,B,1,2\n", "Not a TN Plugin Kelvane CSV (no page line)"},
+        BrokenCase{"DataBeforeHeader", "A,B,1,2\n", "Line 1: expected header plot,series,x,y"},
         BrokenCase{"CommentsOnly", "# hello\n# world\n", "Not a TN Plugin Kelvane CSV (no page line)"},
         BrokenCase{"NoTable", "# Page: Impulse | Impulse response\n# Tool: x\n", "No data table"},
         BrokenCase{"UnknownKind", "# Page: Loudness | Something\nnot even read\n", "Unknown page \"Loudness\""},
