@@ -1,0 +1,147 @@
+#include "report/ReportCsvReader.h"
+#include "tests/support/RunProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+using kelvane_test::binPath;
+using kelvane_test::readFile;
+using kelvane_test::runProcess;
+using kelvane_test::TempDir;
+using kelvane_test::writeFile;
+
+namespace {
+
+const std::string cli = binPath("pluginkelvane-cli");
+
+std::string reference(const TempDir& dir, const std::string& name, const std::vector<std::string>& extra)
+{
+    std::vector<std::string> args = {"reference", "--page", "frequency", "--out", dir.file(name)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto r = runProcess(cli, args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return dir.file(name);
+}
+
+tarnel::Page parse(const std::string& csv, tarnel::SetupTable* setup = nullptr)
+{
+    std::istringstream in(csv);
+    tarnel::Page page;
+    std::string error;
+    EXPECT_TRUE(tarnel::readReportCsv(in, page, setup, error)) << error;
+    return page;
+}
+
+} // namespace
+
+TEST(CompareCommandTest, FileWithItselfHasNoDifference)
+{
+    TempDir dir;
+    const std::string a = reference(dir, "a.csv", {"--fixture", "lowpass"});
+    const auto r = runProcess(cli, {"compare", a, a});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("# Page: Frequency | Frequency response: A vs B\n# Tool: TN Plugin Kelvane 1.0.2\n", 0), 0u) << r.out;
+    EXPECT_NE(r.err.find("A and B measured with the same stimulus, one after the other."), std::string::npos);
+    EXPECT_NE(r.err.find("Largest difference A - B: Magnitude: max. 0.00 dB at "), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("| difference\n"), std::string::npos);
+    // The difference rows are all zero.
+    std::istringstream rows(r.out);
+    std::string line;
+    int differenceRows = 0;
+    while (std::getline(rows, line))
+        if (line.rfind("Difference A - B: ", 0) == 0) {
+            ++differenceRows;
+            EXPECT_EQ(line.substr(line.rfind(',') + 1), "0") << line;
+        }
+    EXPECT_GT(differenceRows, 100);
+}
+
+TEST(CompareCommandTest, NamesOptionsAndSetupRows)
+{
+    TempDir dir;
+    const std::string a = reference(dir, "a.csv", {"--fixture", "unity"});
+    const std::string b = reference(dir, "b.csv", {"--fixture", "lowpass"});
+    const auto r = runProcess(cli, {"compare", a, b, "--name-a", "Before", "--name-b", "After", "--no-difference", "--no-match"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("| difference"), std::string::npos);
+    EXPECT_EQ(r.err.find("shifted by"), std::string::npos);
+    EXPECT_NE(r.out.find("\n# Before: Sample rate: 48000\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n# After: Sample rate: 48000\n"), std::string::npos);
+    // One Tool row, the program's own; the inputs' Tool rows are left out.
+    EXPECT_EQ(r.out.find("Tool:"), r.out.rfind("Tool:"));
+    EXPECT_EQ(r.out.find("Before: Tool"), std::string::npos);
+    EXPECT_NE(r.out.find(",Before,"), std::string::npos);
+    EXPECT_NE(r.out.find(",After,"), std::string::npos);
+}
+
+TEST(CompareCommandTest, LevelMatchOverTheBand)
+{
+    TempDir dir;
+    const std::string a = reference(dir, "a.csv", {"--fixture", "unity"});
+    const std::string b = reference(dir, "b.csv", {"--fixture", "unity", "--level", "-18"});
+    // Lower B by 3 dB by hand: every Magnitude row of B minus 3.
+    std::istringstream in(readFile(b));
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Magnitude,", 0) == 0) {
+            const auto comma = line.rfind(',');
+            line = line.substr(0, comma + 1) + std::to_string(std::stod(line.substr(comma + 1)) - 3.0);
+        }
+        out += line + "\n";
+    }
+    writeFile(b, out);
+    const auto r = runProcess(cli, {"compare", a, b});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Magnitude: B shifted by +3.00 dB to match A (200 Hz - 5 kHz)."), std::string::npos) << r.err;
+    const tarnel::Page page = parse(r.out);
+    ASSERT_FALSE(page.plots.empty());
+    for (const auto& s : page.plots[0].series)
+        for (const auto& p : s.points)
+            EXPECT_NEAR(p.second, 0.0, 1e-6);
+}
+
+TEST(CompareCommandTest, GermanFileComparesWithEnglish)
+{
+    TempDir dir;
+    const std::string a = reference(dir, "a.csv", {"--fixture", "unity"});
+    const std::string b = reference(dir, "b.csv", {"--fixture", "unity", "--lang", "de"});
+    const auto r = runProcess(cli, {"compare", a, b});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Largest difference A - B: Magnitude: max. 0.00 dB at "), std::string::npos) << r.err;
+}
+
+TEST(CompareCommandTest, ReadFailures)
+{
+    TempDir dir;
+    const std::string good = reference(dir, "a.csv", {"--fixture", "unity"});
+    const auto missing = runProcess(cli, {"compare", dir.file("missing.csv"), dir.file("also-missing.csv")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "Could not read " + dir.file("missing.csv") + ": \n");
+    EXPECT_TRUE(missing.out.empty());
+
+    writeFile(dir.file("broken.csv"), "# Page: Frequency | X\nplot,series,x,y\nP,S,one,2\n");
+    const auto broken = runProcess(cli, {"compare", good, dir.file("broken.csv")});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(broken.err, "Could not read " + dir.file("broken.csv") + ": Line 3: not a number\n");
+
+    writeFile(dir.file("harmonics.csv"), "# Page: Harmonics | Harmonics\nplot,series,x,y\nSpectrum,Spectrum,100,-3\n");
+    const auto kinds = runProcess(cli, {"compare", good, dir.file("harmonics.csv")});
+    EXPECT_EQ(kinds.exitCode, 1);
+    EXPECT_EQ(kinds.err, "Error: Cannot compare Frequency with Harmonics\n");
+
+    writeFile(dir.file("empty.csv"), "# Page: Frequency | X\nplot,series,x,y\n");
+    const auto layouts = runProcess(cli, {"compare", good, dir.file("empty.csv")});
+    EXPECT_EQ(layouts.exitCode, 1);
+    EXPECT_EQ(layouts.err, "Error: Reports have different plot layouts\n");
+}
+
+TEST(CompareCommandTest, UsageErrors)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{{"compare"}, {"compare", "a.csv"}, {"compare", "a", "b", "c"}}) {
+        const auto r = runProcess(cli, args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind("TN Plugin Kelvane 1.0.2\nUsage:\n", 0), 0u);
+    }
+}
