@@ -21,6 +21,18 @@ std::string blankOut(std::string text, const char* characters)
 // or a name from outside could forge a "Page:" or "Plot:" line.
 std::string oneLine(const std::string& text) { return blankOut(text, "\r\n"); }
 
+// A note's own line breaks come from its pattern; arguments and labels (plug-in names, file
+// names, parameter texts) are kept on their line so they cannot forge lines either.
+Note oneLineArguments(Note note)
+{
+    for (auto& arg : note.args)
+        arg = oneLine(arg);
+    note.label = oneLine(note.label);
+    for (auto& child : note.children)
+        child = oneLineArguments(std::move(child));
+    return note;
+}
+
 // Texts of a data row's first two columns.
 std::string cellText(const std::string& text) { return blankOut(text, "\r\n,"); }
 
@@ -91,7 +103,7 @@ void writeReportCsv(std::ostream& out, const Page& page, const SetupTable& setup
         writeCommentLines(out, oneLine(translateText(row.first, language)) + ": " + oneLine(row.second));
 
     for (const Note& note : page.notes)
-        writeCommentLines(out, localizeNote(note, language));
+        writeCommentLines(out, localizeNote(oneLineArguments(note), language));
 
     for (const Plot& plot : page.plots)
         writeCommentLines(out, plotLine(plot, language));

@@ -67,8 +67,8 @@ TEST(CompareCommandTest, NamesOptionsAndSetupRows)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.find("| difference"), std::string::npos);
     EXPECT_EQ(r.err.find("shifted by"), std::string::npos);
-    EXPECT_NE(r.out.find("\n# Before: Sample rate: 48000\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\n# After: Sample rate: 48000\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\n# Before: Sample rate: 48000 Hz\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n# After: Sample rate: 48000 Hz\n"), std::string::npos);
     // One Tool row, the program's own; the inputs' Tool rows are left out.
     EXPECT_EQ(r.out.find("Tool:"), r.out.rfind("Tool:"));
     EXPECT_EQ(r.out.find("Before: Tool"), std::string::npos);

@@ -303,3 +303,19 @@ TEST(SetupTableTest, ExportReportCsvFile)
 }
 
 } // namespace
+
+TEST(ReportCsvWriterTest, NoteArgumentsCannotForgeLines)
+{
+    Page page;
+    page.kind = PageKind::Frequency;
+    page.title = "Frequency response";
+    Note note("Valid as a transfer function only for linear, time-invariant processing.\nUse Impulse to check repeatability and level dependence.", {});
+    Note outside("{0}", {"Evil\n# Plot: forged | x: a | y: b\rname"});
+    outside.label = "A\nB";
+    note.children.push_back(outside);
+    page.notes = {note};
+    const std::string text = csv(page);
+    EXPECT_EQ(text.find("\n# Plot: forged"), std::string::npos) << text;
+    EXPECT_NE(text.find("# Use Impulse to check repeatability and level dependence. A B: Evil # Plot: forged | x: a | y: b name\n"),
+              std::string::npos) << text;
+}
