@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace tarnel::host {
+
+// One plug-in class of a module, as the catalog and the opening code know it. UTF-8.
+struct PluginEntry {
+    std::string modulePath;    // the ".vst3" module as given to the module loader
+    std::string classId;       // 32 upper-case hex digits; empty: the module's first effect class
+    std::string name;
+    std::string vendor;
+    std::string version;
+    std::string sdkVersion;
+    std::string subcategories; // joined with "|"
+
+    // name, or name + " (" + vendor + ")" when there is a vendor.
+    std::string displayName() const;
+};
+
+} // namespace tarnel::host

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Steinberg {
+class IPluginFactory;
+}
+
+namespace tarnel::host {
+
+// One class of a module's factory, with every text read bounded by its field.
+struct Vst3ClassInfo {
+    char id[16] = {};
+    std::string category;
+    std::string name;
+    std::string vendor;        // the factory's vendor when the class names none
+    std::string version;
+    std::string sdkVersion;
+    std::string subcategories; // as the factory gives them, joined with "|"
+
+    std::string idText() const;
+};
+
+// A loaded VST3 module: a bundle NAME.vst3/Contents/x86_64-linux/NAME.so or a plain .so,
+// opened with dlopen(RTLD_NOW | RTLD_LOCAL), ModuleEntry called, the factory taken from
+// GetPluginFactory and its class list read. Destruction releases the factory, calls
+// ModuleExit and closes the library, in that order.
+class Vst3Module {
+public:
+    // The loaded module, or null with errorDescription set. A C++ exception that the
+    // module throws while loading propagates (the library is closed again first).
+    static std::shared_ptr<Vst3Module> create(const std::string& path, std::string& errorDescription);
+
+    ~Vst3Module();
+    Vst3Module(const Vst3Module&) = delete;
+    Vst3Module& operator=(const Vst3Module&) = delete;
+
+    const std::string& path() const { return path_; }
+    Steinberg::IPluginFactory* factory() const { return factory_; }
+    const std::vector<Vst3ClassInfo>& classInfos() const { return classes_; }
+
+    // The shared library inside a bundle folder, or the path itself for a plain file.
+    static std::string libraryPath(const std::string& path);
+
+private:
+    Vst3Module() = default;
+    void readClasses();
+
+    std::string path_;
+    void* handle_ = nullptr;
+    bool entered_ = false;
+    Steinberg::IPluginFactory* factory_ = nullptr;
+    std::vector<Vst3ClassInfo> classes_;
+};
+
+} // namespace tarnel::host
