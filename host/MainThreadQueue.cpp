@@ -73,6 +73,12 @@ void MainThreadQueue::shutdown()
         finish(*task, std::make_exception_ptr(std::runtime_error(kClosing)));
 }
 
+std::size_t MainThreadQueue::pendingCount()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return tasks.size();
+}
+
 void runCapturingException(const MainJob& job, std::exception_ptr& error)
 {
     try {

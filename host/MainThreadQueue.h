@@ -38,6 +38,8 @@ public:
     void pump();
     // UI thread, once, at application end: fails every pending task and refuses new ones.
     void shutdown();
+    // Tasks waiting for the next pump (for diagnostics and tests).
+    std::size_t pendingCount();
 
 private:
     std::thread::id ownerThread;

@@ -565,8 +565,11 @@ public:
         parameters.addParameter(STR16("Level"), nullptr, 0, 0, ParameterInfo::kIsReadOnly, TNPK_PARAM_LEVEL);
         parameters.addParameter(STR16("Secret"), nullptr, 0, 0.25, ParameterInfo::kIsHidden, TNPK_PARAM_SECRET);
         if (spec_.controllerKind == ControllerKind::Restart)
+        {
             parameters.addParameter(STR16("Restart"), nullptr, 0, 0, ParameterInfo::kCanAutomate,
                                     TNPK_PARAM_RESTART);
+            parameters.addParameter(STR16("Edit"), nullptr, 0, 0, ParameterInfo::kCanAutomate, TNPK_PARAM_EDIT);
+        }
         return kResultOk;
     }
 
@@ -624,6 +627,11 @@ public:
         tlog("controller setParamNormalized id=%u value=%.6f", tag, value);
         if (spec_.controllerKind == ControllerKind::Restart && tag == TNPK_PARAM_RESTART && componentHandler)
             componentHandler->restartComponent(static_cast<int32>(std::lround(value * 255)));
+        if (spec_.controllerKind == ControllerKind::Restart && tag == TNPK_PARAM_EDIT && componentHandler) {
+            componentHandler->beginEdit(TNPK_PARAM_GAIN);
+            componentHandler->performEdit(TNPK_PARAM_GAIN, value);
+            componentHandler->endEdit(TNPK_PARAM_GAIN);
+        }
         return EditController::setParamNormalized(tag, value);
     }
 

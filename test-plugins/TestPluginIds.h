@@ -64,6 +64,8 @@
 #define TNPK_PARAM_LEVEL 1u         // "Level", read-only: peak of the last input block, 0..1
 #define TNPK_PARAM_SECRET 2u        // "Secret", hidden, default 0.25
 #define TNPK_PARAM_RESTART 3u       // "Restart" (restart module only): flags = round(value * 255)
+#define TNPK_PARAM_EDIT 4u          // "Edit" (restart module only): the controller performs an edit
+                                    // of "Gain" to the value it is given, like an editor would
 
 // Latency of the stereo gain class in samples (its output is delayed by as much).
 #define TNPK_GAIN_LATENCY 32u
