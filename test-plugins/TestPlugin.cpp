@@ -67,6 +67,12 @@ namespace {
 pthread_mutex_t logMutex = PTHREAD_MUTEX_INITIALIZER;
 std::atomic<int> liveObjects{0};
 
+bool logging()
+{
+    const char* path = std::getenv(TNPK_LOG_ENV);
+    return path && *path;
+}
+
 void tlog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void tlog(const char* format, ...)
 {
@@ -460,6 +466,8 @@ private:
 
     void logProcess(ProcessData& data)
     {
+        if (!logging())
+            return;
         char text[600];
         int used = std::snprintf(text, sizeof text, "process n=%d bits=%d mode=%d ins=%d outs=%d", data.numSamples,
                                  data.symbolicSampleSize == kSample64 ? 64 : 32, data.processMode, data.numInputs,
