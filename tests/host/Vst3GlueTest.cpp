@@ -150,3 +150,29 @@ TEST(EventList, HoldsAtMostItsCapacity)
     events.clear();
     EXPECT_EQ(events.getEventCount(), 0);
 }
+
+#include "host/HostContext.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
+#include "pluginterfaces/vst/ivstpluginterfacesupport.h"
+
+TEST(HostContext, OneContextThatNamesTheProgramAndAnswersInterfaceSupport)
+{
+    FUnknown* context = ensureHostContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context, ensureHostContext());
+    void* obj = nullptr;
+    ASSERT_EQ(context->queryInterface(IHostApplication::iid, &obj), kResultOk);
+    String128 name {};
+    ASSERT_EQ(static_cast<IHostApplication*>(obj)->getName(name), kResultOk);
+    EXPECT_EQ(utf16ToUtf8(reinterpret_cast<const char16_t*>(name), 128), "TN Plugin Kelvane");
+    obj = nullptr;
+    ASSERT_EQ(context->queryInterface(IPlugInterfaceSupport::iid, &obj), kResultOk);
+    ASSERT_NE(obj, nullptr);
+    auto* support = static_cast<IPlugInterfaceSupport*>(obj);
+    EXPECT_EQ(support->isPlugInterfaceSupported(IAudioProcessor::iid), kResultTrue);
+    EXPECT_EQ(support->isPlugInterfaceSupported(IComponentHandler::iid), kResultFalse);
+    support->release();
+    EXPECT_EQ(context->queryInterface(IComponentHandler::iid, &obj), kNoInterface);
+    EXPECT_EQ(obj, nullptr);
+}
