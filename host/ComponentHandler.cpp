@@ -34,7 +34,11 @@ tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue valueNor
 {
     ++editCount;
     std::lock_guard<std::mutex> lock(mutex);
-    pendingEdits.push_back({id, valueNormalized});
+    try {
+        pendingEdits.push_back({id, valueNormalized});
+    } catch (...) {
+        return kOutOfMemory; // no exception crosses into the plug-in
+    }
     return kResultOk;
 }
 

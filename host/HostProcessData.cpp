@@ -8,7 +8,8 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
-// A bus claiming more channels than this is treated as broken.
+// A component claiming more buses or channels than this is treated as broken.
+const int32 kMaxBuses = 64;
 const int32 kMaxBusChannels = 256;
 } // namespace
 
@@ -31,7 +32,7 @@ HostProcessData::HostProcessData()
 bool HostProcessData::allocate(IComponent& component, BusDirection dir, std::vector<AudioBusBuffers>& buses)
 {
     const int32 count = component.getBusCount(kAudio, dir);
-    if (count < 0 || count > kMaxBusChannels)
+    if (count < 0 || count > kMaxBuses)
         return false;
     buses.assign(static_cast<size_t>(count), AudioBusBuffers());
     for (int32 b = 0; b < count; ++b) {
