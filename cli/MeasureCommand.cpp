@@ -1,9 +1,163 @@
+// The measure and params commands: VST3 plug-ins opened in this process, on the main thread.
+
 #include "cli/Commands.h"
+#include "cli/ModuleSpec.h"
+#include "cli/NumberParsing.h"
+#include "cli/ReportOutput.h"
+#include "engine/Chain.h"
+#include "host/Vst3Plugin.h"
+#include "report/PageBuilder.h"
+
+#include <cstdio>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace cli {
 
-// Not available in this build yet.
-int runMeasure(const CommandLine&) { return printUsage(); }
-int runParams(const CommandLine&) { return printUsage(); }
+namespace {
+
+constexpr std::size_t maxPlugins = 8;
+
+void writeError(const std::string& text)
+{
+    std::fflush(stdout);
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// The eight rows that describe one plug-in stage.
+void appendStageRows(tarnel::SetupTable& rows, const std::string& prefix, const tarnel::host::Vst3Plugin& plugin)
+{
+    const tarnel::host::PluginEntry& entry = plugin.entry();
+    rows.push_back({prefix + "DUT", entry.name});
+    rows.push_back({prefix + "Vendor", entry.vendor});
+    rows.push_back({prefix + "Version", entry.version});
+    rows.push_back({prefix + "Category", entry.subcategories});
+    rows.push_back({prefix + "Module", entry.modulePath});
+    rows.push_back({prefix + "Class", entry.classId});
+    rows.push_back({prefix + "Channels", std::to_string(plugin.inputChannels()) + " in / " +
+                                             std::to_string(plugin.outputChannels()) + " out"});
+    rows.push_back({prefix + "Processing", std::string(plugin.uses64BitSamples() ? "64-bit" : "32-bit") +
+                                               (plugin.isOffline() ? ", offline" : ", realtime")});
+}
+
+// One row per parameter that is not hidden.
+void appendParameterRows(tarnel::SetupTable& rows, const std::string& prefix, tarnel::host::Vst3Plugin& plugin)
+{
+    for (const tarnel::host::ParameterEntry& p : plugin.parameters()) {
+        if (p.hidden)
+            continue;
+        char normalized[64];
+        std::snprintf(normalized, sizeof normalized, "%.*f", 6, p.value);
+        std::string value = p.displayText;
+        if (!p.units.empty())
+            value += " " + p.units;
+        value += " (normalized " + std::string(normalized) + ")";
+        rows.push_back({prefix + "Parameter " + std::to_string(p.id) + " " + p.title, value});
+    }
+}
+
+} // namespace
+
+int runMeasure(const CommandLine& line)
+{
+    if (line.positionals.empty())
+        return printUsage();
+    if (line.positionals.size() > maxPlugins) {
+        writeError("A chain holds at most " + std::to_string(maxPlugins) + " plugins\n");
+        return 2;
+    }
+    tarnel::PageKind kind = tarnel::PageKind::Frequency;
+    const std::vector<std::string> pages = line.optionValues("--page");
+    if (!tarnel::parsePageKind(pages.empty() ? std::string() : pages.front(), kind))
+        return printUsage();
+
+    const bool offline = line.hasOption("--offline");
+    std::vector<std::unique_ptr<tarnel::host::Vst3Plugin>> plugins;
+    for (std::size_t i = 0; i < line.positionals.size(); ++i) {
+        const std::string& argument = line.positionals[i];
+        tarnel::host::PluginEntry request = splitModuleSpec(argument);
+        if (i == 0 && request.classId.empty())
+            request.classId = line.optionValue("--class", "");
+        tarnel::host::PluginOptions options;
+        options.offline = offline;
+        std::string error;
+        auto plugin = tarnel::host::openVst3Plugin(request, error, std::move(options));
+        if (!plugin) {
+            writeError("Could not load " + argument + ": " + error + "\n");
+            return 1;
+        }
+        plugins.push_back(std::move(plugin));
+    }
+
+    for (const std::string& setting : line.optionValues("--set")) {
+        const std::size_t equals = setting.find('=');
+        if (equals == std::string::npos) {
+            writeError("--set expects ID=VALUE\n");
+            return 2;
+        }
+        const double value = parseDouble(setting.substr(equals + 1));
+        const std::uint32_t id = parseUnsigned32(setting.substr(0, equals));
+        // A value that is not a finite number is refused here (std::invalid_argument).
+        plugins.front()->setParameter(id, value);
+    }
+
+    const tarnel::MeasurementConfig config = configFromOptions(line);
+    tarnel::Page page;
+    if (plugins.size() == 1) {
+        page = tarnel::measurePage(kind, *plugins.front(), config, tarnel::CancelCheck());
+    } else {
+        tarnel::Chain chain;
+        for (auto& plugin : plugins)
+            chain.addStage(plugin.get(), plugin->entry().name, false);
+        page = tarnel::measurePage(kind, chain, config, tarnel::CancelCheck());
+    }
+    for (auto& plugin : plugins)
+        plugin->deliverOutputParameters();
+
+    auto prefixOf = [&](std::size_t i) {
+        return plugins.size() > 1 ? "Stage " + std::to_string(i + 1) + " " : std::string();
+    };
+    tarnel::SetupTable rows;
+    for (std::size_t i = 0; i < plugins.size(); ++i)
+        appendStageRows(rows, prefixOf(i), *plugins[i]);
+    for (const tarnel::SetupRow& row : configSetupRows(config))
+        rows.push_back(row);
+    for (std::size_t i = 0; i < plugins.size(); ++i)
+        appendParameterRows(rows, prefixOf(i), *plugins[i]);
+    return writeReportOutput(line, page, rows);
+}
+
+int runParams(const CommandLine& line)
+{
+    if (line.positionals.empty())
+        return printUsage();
+    std::string error;
+    auto plugin = tarnel::host::openVst3Plugin(readModuleArgument(line), error, tarnel::host::PluginOptions());
+    if (!plugin) {
+        writeError("Could not load plugin: " + error + "\n");
+        return 1;
+    }
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    for (const tarnel::host::ParameterEntry& p : plugin->parameters()) {
+        out << p.id << '\t' << p.title << '\t' << p.displayText;
+        if (!p.units.empty())
+            out << ' ' << p.units;
+        out << '\t' << p.value;
+        if (p.readOnly)
+            out << "\tread-only";
+        if (p.hidden)
+            out << "\thidden";
+        out << '\n';
+    }
+    const std::string text = out.str();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
 
 } // namespace cli

@@ -1,0 +1,254 @@
+// The measure and params commands against the VST3 test plug-ins.
+
+#include "cli/ModuleSpec.h"
+#include "test-plugins/TestPluginIds.h"
+#include "tests/support/RunProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kelvane_test::binPath;
+using kelvane_test::ProcessResult;
+using kelvane_test::runProcess;
+
+ProcessResult runCli(const std::vector<std::string>& args) { return runProcess(binPath("pluginkelvane-cli"), args); }
+
+std::string bundle(const std::string& name) { return std::string(KELVANE_TEST_PLUGIN_DIR) + "/" + name + ".vst3"; }
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+// The setup rows of the report header ("# Key: value"), in order.
+std::vector<std::string> headerRows(const std::string& text)
+{
+    std::vector<std::string> rows;
+    for (const std::string& line : lines(text)) {
+        if (line == "plot,series,x,y")
+            break;
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+bool hasRow(const std::string& text, const std::string& row)
+{
+    for (const std::string& line : headerRows(text))
+        if (line == row)
+            return true;
+    return false;
+}
+
+// Every y value of the magnitude rows.
+std::vector<double> magnitudes(const std::string& text)
+{
+    std::vector<double> result;
+    for (const std::string& line : lines(text)) {
+        if (line.rfind("Magnitude,", 0) != 0)
+            continue;
+        result.push_back(std::stod(line.substr(line.rfind(',') + 1)));
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(SplitModuleSpec, ClassAfterTheLastAt)
+{
+    struct Case {
+        const char* text;
+        const char* path;
+        const char* classId;
+    };
+    const Case cases[] = {
+        {"/p/Gain.vst3@544E504B4741494E53544552454F0001", "/p/Gain.vst3", "544E504B4741494E53544552454F0001"},
+        {"/p/a@b/Gain.vst3", "/p/a@b/Gain.vst3", ""},
+        {"C:\\x@y\\Gain.vst3", "C:\\x@y\\Gain.vst3", ""},
+        {"@Gain.vst3", "@Gain.vst3", ""},
+        {"/p/Gain.vst3@", "/p/Gain.vst3", ""},
+        {"/p/a@b/Gain.vst3@CLASS", "/p/a@b/Gain.vst3", "CLASS"},
+        {"Gain.vst3", "Gain.vst3", ""},
+    };
+    for (const Case& c : cases) {
+        auto entry = cli::splitModuleSpec(c.text);
+        EXPECT_EQ(entry.modulePath, c.path) << c.text;
+        EXPECT_EQ(entry.classId, c.classId) << c.text;
+    }
+}
+
+TEST(MeasureCommand, GainPluginAtMinus6dBIsFlatWithItsRows)
+{
+    const ProcessResult r = runCli({"measure", bundle("tnpk-gain"), "--page", "frequency", "--set", "0=0.375"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto values = magnitudes(r.out);
+    ASSERT_GT(values.size(), 1000u);
+    for (double v : values)
+        ASSERT_NEAR(v, -6.0, 1e-6);
+    EXPECT_TRUE(hasRow(r.out, "# DUT: TNPK Gain")) << r.out.substr(0, 2000);
+    EXPECT_TRUE(hasRow(r.out, "# Vendor: Tarnel Test"));
+    EXPECT_TRUE(hasRow(r.out, "# Version: 1.2.3"));
+    EXPECT_TRUE(hasRow(r.out, "# Category: Fx|Dynamics"));
+    EXPECT_TRUE(hasRow(r.out, "# Module: " + bundle("tnpk-gain")));
+    EXPECT_TRUE(hasRow(r.out, "# Class: " TNPK_UID_GAIN_TEXT));
+    EXPECT_TRUE(hasRow(r.out, "# Channels: 2 in / 2 out"));
+    EXPECT_TRUE(hasRow(r.out, "# Processing: 64-bit, realtime"));
+    EXPECT_TRUE(hasRow(r.out, "# Parameter 0 Gain: -6.0000 dB (normalized 0.375000)")) << r.out.substr(0, 2000);
+    // The read-only output parameter holds the input peak the plug-in reported last.
+    bool level = false, secret = false;
+    for (const std::string& row : headerRows(r.out)) {
+        level = level || row.rfind("# Parameter 1 Level: ", 0) == 0;
+        secret = secret || row.find("Secret") != std::string::npos;
+    }
+    EXPECT_TRUE(level);
+    EXPECT_FALSE(secret) << "hidden parameters stay out of the report";
+}
+
+TEST(MeasureCommand, OfflineAndClassOption)
+{
+    const ProcessResult r = runCli({"measure", bundle("tnpk-multi"), "--class", TNPK_UID_MULTI_B_TEXT, "--offline",
+                                 "--page", "frequency"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasRow(r.out, "# DUT: TNPK Multi B"));
+    EXPECT_TRUE(hasRow(r.out, "# Processing: 32-bit, offline"));
+}
+
+TEST(MeasureCommand, ChainOfTwoModulesGetsStagePrefixes)
+{
+    // "--class" chooses the first module's class; "--set" applies to the first plug-in.
+    const ProcessResult r = runCli({"measure", bundle("tnpk-multi"), bundle("tnpk-gain"), "--page", "frequency",
+                                    "--class", TNPK_UID_MULTI_B_TEXT, "--set", "0=0.375"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasRow(r.out, "# Stage 1 DUT: TNPK Multi B")) << r.out.substr(0, 3000);
+    EXPECT_TRUE(hasRow(r.out, "# Stage 1 Processing: 32-bit, realtime"));
+    EXPECT_TRUE(hasRow(r.out, "# Stage 2 DUT: TNPK Gain"));
+    EXPECT_TRUE(hasRow(r.out, "# Stage 2 Processing: 64-bit, realtime"));
+    EXPECT_TRUE(hasRow(r.out, "# Stage 1 Parameter 0 Gain: -6.0000 dB (normalized 0.375000)"));
+    EXPECT_TRUE(hasRow(r.out, "# Stage 2 Parameter 0 Gain: 0.0000 dB (normalized 0.500000)"));
+    EXPECT_FALSE(hasRow(r.out, "# DUT: TNPK Multi B"));
+    const auto values = magnitudes(r.out);
+    ASSERT_GT(values.size(), 1000u);
+    for (double v : values)
+        ASSERT_NEAR(v, -6.0, 1e-5);
+
+    // MODULE@CLASS names the class of any module; "--class" then does not reach the second one.
+    const ProcessResult at = runCli({"measure", bundle("tnpk-gain"), bundle("tnpk-multi") + "@" TNPK_UID_MULTI_B_TEXT,
+                                     "--page", "frequency"});
+    ASSERT_EQ(at.exitCode, 0) << at.err;
+    EXPECT_TRUE(hasRow(at.out, "# Stage 2 DUT: TNPK Multi B"));
+    EXPECT_TRUE(hasRow(at.out, "# Stage 2 Class: " TNPK_UID_MULTI_B_TEXT));
+
+    // "--class" names a class of the first module only; the gain module has no such class.
+    const ProcessResult wrong =
+        runCli({"measure", bundle("tnpk-gain"), "--class", TNPK_UID_MULTI_A_TEXT, "--page", "frequency"});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_EQ(wrong.err,
+              "Could not load " + bundle("tnpk-gain") + ": Plugin class not found in module (rescan plugins)\n");
+}
+
+TEST(MeasureCommand, UsageAndErrors)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err; // exact, unless empty
+    };
+    const std::string gain = bundle("tnpk-gain");
+    std::vector<std::string> nine = {"measure"};
+    for (int i = 0; i < 9; ++i)
+        nine.push_back(gain);
+    nine.push_back("--page");
+    nine.push_back("frequency");
+    const Case cases[] = {
+        {{"measure", "--page", "frequency"}, 2, ""},
+        {nine, 2, "A chain holds at most 8 plugins\n"},
+        {{"measure", gain}, 2, ""},
+        {{"measure", gain, "--page", "nonsense"}, 2, ""},
+        {{"measure", bundle("no-such"), "--page", "frequency", "--set", "x"}, 1, ""},
+        {{"measure", gain, "--page", "frequency", "--set", "0"}, 2, "--set expects ID=VALUE\n"},
+        {{"measure", gain, "--page", "frequency", "--set", "0="}, 1, "Error: invalid stod argument\n"},
+        {{"measure", gain, "--page", "frequency", "--set", "x=0.5"}, 1, "Error: invalid stoul argument\n"},
+        {{"measure", gain, "--page", "frequency", "--set", "0=nan"}, 1,
+         "Error: Parameter value must be a finite number\n"},
+        {{"measure", gain, "--page", "frequency", "--set", "0=-inf"}, 1,
+         "Error: Parameter value must be a finite number\n"},
+        {{"measure", gain, "--page", "frequency", "--set", "4294967296=0.5"}, 1, "Error: stoul argument out of range\n"},
+        {{"measure", bundle("tnpk-refusals") + "@" TNPK_UID_NO_INPUT_TEXT, "--page", "frequency"}, 1,
+         "Could not load " + bundle("tnpk-refusals") + "@" TNPK_UID_NO_INPUT_TEXT +
+             ": Plugin has no audio input (generators are not supported)\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = runCli(c.args);
+        std::string joined;
+        for (const auto& a : c.args)
+            joined += a + " ";
+        EXPECT_EQ(r.exitCode, c.exitCode) << joined << "\n" << r.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err) << joined;
+        }
+        if (c.exitCode != 0) {
+            EXPECT_EQ(r.out, "") << joined;
+        }
+    }
+    // A bad page is reported before any plug-in is opened.
+    const ProcessResult badPage = runCli({"measure", bundle("no-such"), "--page", "nonsense"});
+    EXPECT_EQ(badPage.exitCode, 2);
+}
+
+TEST(MeasureCommand, SetValuesAreClampedAndTheLastWins)
+{
+    const ProcessResult r = runCli({"measure", bundle("tnpk-gain"), "--page", "frequency", "--set", "0=0.1", "--set",
+                                 "0=1.5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasRow(r.out, "# Parameter 0 Gain: 24.0000 dB (normalized 1.000000)")) << r.out.substr(0, 2000);
+    for (double v : magnitudes(r.out))
+        ASSERT_NEAR(v, 24.0, 1e-6);
+}
+
+TEST(ParamsCommand, ListsEveryParameterWithFlags)
+{
+    const ProcessResult r = runCli({"params", bundle("tnpk-gain")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0\tGain\t0.0000 dB\t0.5\n"
+                     "1\tLevel\t0.0000\t0\tread-only\n"
+                     "2\tSecret\t0.2500\t0.25\thidden\n");
+}
+
+TEST(ParamsCommand, ClassOptionAndErrors)
+{
+    const ProcessResult b = runCli({"params", bundle("tnpk-multi"), "--class", TNPK_UID_MULTI_B_TEXT});
+    EXPECT_EQ(b.exitCode, 0) << b.err;
+    // params never splits at "@".
+    const ProcessResult at = runCli({"params", bundle("tnpk-multi") + "@" TNPK_UID_MULTI_B_TEXT});
+    EXPECT_EQ(at.exitCode, 1);
+    EXPECT_EQ(at.err.rfind("Could not load plugin: ", 0), 0u) << at.err;
+    const ProcessResult none = runCli({"params"});
+    EXPECT_EQ(none.exitCode, 2);
+    const ProcessResult refused = runCli({"params", bundle("tnpk-refusals"), "--class", TNPK_UID_TOO_WIDE_TEXT});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Could not load plugin: Main bus wider than 8 channels is not supported\n");
+}
+
+TEST(MeasureCommand, StageAndParameterKeysStayUntranslated)
+{
+    const ProcessResult one = runCli({"measure", bundle("tnpk-gain"), "--page", "frequency", "--lang", "de"});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_FALSE(hasRow(one.out, "# DUT: TNPK Gain")) << "a single plug-in's DUT key is a text-table key";
+    EXPECT_TRUE(hasRow(one.out, "# Parameter 0 Gain: 0.0000 dB (normalized 0.500000)"));
+    const ProcessResult two =
+        runCli({"measure", bundle("tnpk-gain"), bundle("tnpk-mono"), "--page", "frequency", "--lang", "de"});
+    ASSERT_EQ(two.exitCode, 0) << two.err;
+    EXPECT_TRUE(hasRow(two.out, "# Stage 1 DUT: TNPK Gain"));
+    EXPECT_TRUE(hasRow(two.out, "# Stage 2 DUT: TNPK Mono"));
+    EXPECT_TRUE(hasRow(two.out, "# Stage 2 Channels: 1 in / 1 out"));
+}
