@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +113,20 @@ TEST(MeasureCommand, GainPluginAtMinus6dBIsFlatWithItsRows)
     }
     EXPECT_TRUE(level);
     EXPECT_FALSE(secret) << "hidden parameters stay out of the report";
+}
+
+TEST(MeasureCommand, HalfAmplitudeIsFlatAtMinus6Point02dB)
+{
+    const double halfDb = 20.0 * std::log10(0.5);
+    char setting[64];
+    std::snprintf(setting, sizeof setting, "0=%.17g", (halfDb + 24.0) / 48.0);
+    const ProcessResult r = runCli({"measure", bundle("tnpk-gain"), "--page", "frequency", "--set", setting});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto values = magnitudes(r.out);
+    ASSERT_GT(values.size(), 1000u);
+    for (double v : values)
+        ASSERT_NEAR(v, -6.0206, 1e-4);
+    EXPECT_TRUE(hasRow(r.out, "# Parameter 0 Gain: -6.0206 dB (normalized 0.374571)")) << r.out.substr(0, 2000);
 }
 
 TEST(MeasureCommand, OfflineAndClassOption)
