@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/MeasurementConfig.h"
+#include "engine/Processor.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace tarnel {
+
+// Gain change of a processor after a step from the quiet level (-42 dBFS) to the set level and back,
+// at one tone.
+struct DynamicsResult {
+    double toneHz = 0.0;         // tone used: the analysis window holds whole periods of it
+    double windowMs = 0.0;       // analysis window length
+    double baselineGainDb = 0.0; // gain of the last full window before the step, at the quiet level
+    double plateauDb = 0.0;      // gain change of the last full window of the loud second
+    bool settled = false;        // both curves came to rest
+    std::vector<std::pair<double, double>> attack;     // (ms after the step up, dB re baseline)
+    std::vector<std::pair<double, double>> release;    // (ms after the step down, dB re baseline)
+    std::vector<std::pair<double, double>> levelCurve; // (input dBFS, output dBFS) when asked for
+};
+
+// The quiet level before and after the loud second.
+inline constexpr double dynamicsQuietLevelDbfs = -42.0;
+
+// Running quadrature sums of an output aligned on the latency, against the tone's cosine and sine:
+// inPhase[i] and quadrature[i] hold the sums over the first i samples.
+struct QuadratureSums {
+    std::vector<double> inPhase;
+    std::vector<double> quadrature;
+    std::uint64_t window = 0; // analysis window in samples (whole periods of the tone)
+    double sampleRate = 48000.0;
+};
+
+// Prefix sums over count samples of output from index offset on.
+QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t offset, std::uint64_t count,
+                              double toneHz, double sampleRate, std::uint64_t window);
+
+// Gain in dB (tone level out minus levelDbfs in) of the window that starts at start.
+double windowGainDb(const QuadratureSums& sums, std::uint64_t start, double levelDbfs);
+
+// Gain change relative to baselineGainDb of windows every 2 ms from start over span samples;
+// x is the window centre in ms after start.
+std::vector<std::pair<double, double>> gainChangeCurve(const QuadratureSums& sums, std::uint64_t start,
+                                                       std::uint64_t span, double levelDbfs,
+                                                       double baselineGainDb);
+
+// The step test at 60, 250, 1000, 4000 and 12000 Hz, skipping tones above a quarter of the rate.
+std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,
+                                            bool withLevelCurve);
+
+// The step test at one tone.
+DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig config, double toneHz,
+                                     CancelCheck cancel, bool withLevelCurve);
+
+// Output level over 31 input levels from -60 to 0 dBFS in 2 dB steps at config.toneHz,
+// each step lasting the settle time (at least 0.2 s) plus a 100 ms measuring window.
+std::vector<std::pair<double, double>> measureLevelCurve(Processor& processor, MeasurementConfig config,
+                                                         CancelCheck cancel);
+
+} // namespace tarnel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/MeasurementConfig.h"
+#include "engine/Processor.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace tarnel {
+
+// Output spectrum of a steady, bin-centred sine and the distortion figures derived from it.
+struct HarmonicsResult {
+    std::vector<std::pair<double, double>> spectrum; // (bin Hz, dBFS) of every bin inside the band
+    double toneHz = 0.0;                             // the tone actually played (on a bin)
+    double fundamental = 0.0;                        // linear output amplitude at the tone
+    double thd = 0.0;                                // harmonic bins' RMS sum / fundamental
+    double thdN = 0.0;                               // every other in-band bin / fundamental
+    std::int32_t harmonicCount = 0;                  // harmonic bins that entered thd
+};
+
+// Plays config.toneHz (moved onto the nearest FFT bin) at config.levelDbfs for the settle time
+// plus one FFT length and analyses the last fftSize output samples without a window.
+HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config, CancelCheck cancel);
+
+} // namespace tarnel

@@ -1,0 +1,119 @@
+#include "engine/probes/PreTestProbe.h"
+
+#include "engine/Render.h"
+#include "engine/probes/DynamicsProbe.h"
+#include "engine/probes/HarmonicsProbe.h"
+#include "engine/probes/ProbeSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace tarnel {
+
+namespace {
+
+double fundamentalGainDb(const HarmonicsResult& h, double levelDbfs)
+{
+    return amplitudeDb(std::fabs(h.fundamental)) - levelDbfs;
+}
+
+} // namespace
+
+PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, CancelCheck cancel)
+{
+    validateMeasurementConfig(config);
+    PreTestResult result;
+    const double fs = config.sampleRate;
+
+    processor.prepare(fs, config.blockSize);
+    const std::uint64_t latency = processor.latencySamples();
+    checkLatencyLimit(latency, fs, "Latency exceeds probe limit");
+    // Every tone below plays for the latency plus one second before its analysis window.
+    config.settleSeconds = static_cast<double>(latency) / fs + 1.0;
+
+    {
+        const auto length = static_cast<std::uint64_t>((config.settleSeconds + 0.25) * fs);
+        const auto tail = std::min(length, static_cast<std::uint64_t>(fs * 0.25));
+        const std::vector<double> silence(length, 0.0);
+        const std::vector<double> output = renderWhole(processor, silence, config, cancel);
+        double energy = 0.0;
+        for (std::uint64_t i = length - tail; i < length; ++i)
+            energy += output[i] * output[i];
+        const double rms = tail > 0 ? std::sqrt(energy / static_cast<double>(tail)) : 0.0;
+        result.silentOutputDbfs = amplitudeDb(rms);
+    }
+
+    const auto measure = [&](double toneHz, double levelDbfs) {
+        config.toneHz = toneHz;
+        config.levelDbfs = levelDbfs;
+        return measureHarmonics(processor, config, cancel);
+    };
+
+    double smallestQuiet = std::numeric_limits<double>::infinity();
+    double largestQuiet = -std::numeric_limits<double>::infinity();
+    HarmonicsResult reference;
+    for (double tone : {100.0, 1000.0, 8000.0}) {
+        if (tone >= fs / 2.0)
+            continue;
+        double gains[3] = {0.0, 0.0, 0.0};
+        const double levels[3] = {-36.0, -18.0, -6.0};
+        for (int i = 0; i < 3; ++i) {
+            HarmonicsResult h = measure(tone, levels[i]);
+            if (processor.latencySamples() != latency)
+                throw std::runtime_error("Latency changed during probe; repeat after stabilization");
+            gains[i] = fundamentalGainDb(h, levels[i]);
+            result.maxThd = std::max(result.maxThd, h.thd);
+            if (tone == 1000.0 && levels[i] == -6.0)
+                reference = std::move(h);
+        }
+        result.gainQuiet.emplace_back(tone, gains[0]);
+        result.gainLoud.emplace_back(tone, gains[2]);
+        smallestQuiet = std::min(smallestQuiet, gains[0]);
+        largestQuiet = std::max(largestQuiet, gains[0]);
+        result.compressionDb = std::max(result.compressionDb, gains[0] - gains[2]);
+        if (std::fabs(gains[0] - gains[1]) > 1.0 || std::fabs(gains[0] - gains[2]) > 1.0)
+            result.levelDependent = true;
+    }
+    result.shapingRangeDb = largestQuiet - smallestQuiet;
+    result.shapingObserved = result.shapingRangeDb > 1.0;
+    result.harmonicsObserved = result.maxThd > 0.001;
+
+    const HarmonicsResult repeat = measure(1000.0, -6.0);
+    result.repeatLevelErrorDb =
+        std::fabs(amplitudeDb(std::fabs(repeat.fundamental / reference.fundamental)));
+    const double thdRepeat = std::max(repeat.thd, 1e-5);
+    const double thdReference = std::max(reference.thd, 1e-5);
+    result.repeatThdErrorDb = std::fabs(amplitudeDb(thdRepeat) - amplitudeDb(thdReference));
+    result.repeatStable = result.repeatLevelErrorDb <= 0.2 && result.repeatThdErrorDb <= 3.0 &&
+                          processor.latencySamples() == latency;
+
+    config.levelDbfs = -6.0;
+    const DynamicsResult step = measureDynamicsAtTone(processor, config, 1000.0, cancel, false);
+    result.dynamicRecovery = step.plateauDb < -1.0 && !step.release.empty() &&
+                             step.release.front().second < step.release.back().second - 0.5;
+
+    auto& notes = result.observations;
+    if (result.silentOutputDbfs > -80.0)
+        notes.emplace_back("Output with silent input above -80 dBFS RMS: noise/generator/tail may confound "
+                           "harmonic estimates");
+    if (!result.repeatStable)
+        notes.emplace_back("Repeat check unstable: interpretation provisional");
+    if (result.shapingObserved)
+        notes.emplace_back("Frequency shaping observed (not proof of EQ type)");
+    if (result.levelDependent)
+        notes.emplace_back("Level-dependent gain observed");
+    if (result.harmonicsObserved)
+        notes.emplace_back("Harmonic components above -60 dBr observed");
+    if (result.dynamicRecovery)
+        notes.emplace_back("Dynamic recovery observed; compressor-like behaviour possible");
+    if (!step.settled)
+        notes.emplace_back("Step test not settled within observation window");
+    if (!result.shapingObserved && !result.levelDependent && !result.harmonicsObserved && !result.dynamicRecovery)
+        notes.emplace_back("No tested property detected; flat/bypass/inactive/untested behaviour remains possible");
+    notes.emplace_back("Current settings only; all measurement modes remain available");
+    return result;
+}
+
+} // namespace tarnel
