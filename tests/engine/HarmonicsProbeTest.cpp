@@ -1,0 +1,246 @@
+#include "engine/probes/HarmonicsProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// Memoryless processor: y = shape(x); counts latency queries to show the probe never asks.
+template <typename Shape>
+class Memoryless : public tarnel::Processor {
+public:
+    explicit Memoryless(Shape shape) : shape(shape) {}
+    Shape shape;
+    int latencyQueries = 0;
+    int prepares = 0;
+    std::uint64_t latencySamples() override
+    {
+        ++latencyQueries;
+        return 0;
+    }
+    void prepare(double, std::uint64_t) override { ++prepares; }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i)
+            block[i] = shape(block[i]);
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+};
+
+template <typename Shape>
+Memoryless<Shape> memoryless(Shape shape)
+{
+    return Memoryless<Shape>(shape);
+}
+
+// Adds steady sines at fixed frequencies to its input, independent of the input.
+class AddsTones : public tarnel::Processor {
+public:
+    struct Tone {
+        double hz;
+        double amplitude;
+    };
+    std::vector<Tone> tones;
+    double rate = 48000.0;
+    std::uint64_t position = 0;
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double sampleRate, std::uint64_t) override
+    {
+        rate = sampleRate;
+        position = 0;
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i, ++position)
+            for (const Tone& t : tones)
+                block[i] += t.amplitude * std::sin(2.0 * pi * t.hz * static_cast<double>(position) / rate);
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+};
+
+// Fourier sine coefficient of order n of the odd periodic function tanh(drive A sin t) / drive,
+// by the trapezoid rule over one period (exact to rounding for this smooth periodic integrand).
+double tanhHarmonic(double drive, double amplitude, int order)
+{
+    const int points = 8192;
+    double sum = 0.0;
+    for (int i = 0; i < points; ++i) {
+        const double t = 2.0 * pi * i / points;
+        sum += std::tanh(drive * amplitude * std::sin(t)) / drive * std::sin(order * t);
+    }
+    return 2.0 * sum / points;
+}
+
+template <typename Fn>
+std::string errorText(Fn&& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+} // namespace
+
+TEST(HarmonicsProbeTest, UnityAtDefaultsShowsTheInputAndNoDistortion)
+{
+    auto unity = memoryless([](double x) { return x; });
+    const tarnel::MeasurementConfig config; // 48000 Hz, -18 dBFS, 997 Hz, N 32768, band 20..20000
+    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(unity, config, {});
+
+    EXPECT_EQ(r.toneHz, 681.0 * 48000.0 / 32768.0); // 997 Hz snapped to bin 681
+    EXPECT_NEAR(r.toneHz, 997.559, 0.001);
+    EXPECT_NEAR(r.fundamental, std::pow(10.0, -18.0 / 20.0), 1e-12);
+    EXPECT_LT(r.thd, 1e-10);
+    EXPECT_LT(r.thdN, 1e-10);
+    // Multiples 2..20 of 997.56 Hz lie inside 20 kHz: 19 harmonic bins.
+    EXPECT_EQ(r.harmonicCount, 19);
+    // Bins 14 (20.5 Hz) .. 13653 (19999.5 Hz).
+    ASSERT_EQ(r.spectrum.size(), 13653u - 14u + 1u);
+    EXPECT_DOUBLE_EQ(r.spectrum.front().first, 14.0 * 48000.0 / 32768.0);
+    EXPECT_DOUBLE_EQ(r.spectrum.back().first, 13653.0 * 48000.0 / 32768.0);
+    for (const auto& [hz, db] : r.spectrum) {
+        if (hz == r.toneHz)
+            EXPECT_NEAR(db, -18.0, 1e-9);
+        else
+            EXPECT_LT(db, -180.0) << hz;
+    }
+    EXPECT_EQ(unity.latencyQueries, 0);
+    EXPECT_EQ(unity.prepares, 1);
+}
+
+TEST(HarmonicsProbeTest, TanhSaturatorMatchesItsFourierSeries)
+{
+    const double drive = 3.0;
+    auto saturator = memoryless([drive](double x) { return std::tanh(drive * x) / drive; });
+    for (double level : {-18.0, -6.0, 0.0}) {
+        tarnel::MeasurementConfig config;
+        config.levelDbfs = level;
+        config.fftSize = 8192;
+        config.settleSeconds = 0.0;
+        const tarnel::HarmonicsResult r = tarnel::measureHarmonics(saturator, config, {});
+        const double a = std::pow(10.0, level / 20.0);
+
+        // Bin 170 of 8192 at 48 kHz: 996.09 Hz; harmonics 2..20 stay inside 20 kHz.
+        ASSERT_EQ(r.toneHz, 170.0 * 48000.0 / 8192.0);
+        const double b1 = tanhHarmonic(drive, a, 1);
+        double harmonics = 0.0;
+        for (int order = 2; order <= 20; ++order)
+            harmonics += std::pow(tanhHarmonic(drive, a, order), 2);
+        const double thd = std::sqrt(harmonics) / b1;
+
+        EXPECT_NEAR(r.fundamental, b1, 1e-9 * b1) << level;
+        EXPECT_NEAR(r.thd, thd, 1e-6 * thd + 1e-12) << level;
+        EXPECT_EQ(r.harmonicCount, 19);
+        // Harmonics above Nyquist fold onto non-harmonic bins; they are far too weak to matter here.
+        EXPECT_GE(r.thdN, r.thd);
+        EXPECT_NEAR(r.thdN, r.thd, 1e-6 * thd + 1e-9) << level;
+    }
+}
+
+TEST(HarmonicsProbeTest, OnlyInBandBinsCountAndBinsBelowTheToneAreNoise)
+{
+    // 256-point FFT at 48 kHz: bins are 187.5 Hz apart. Tone on bin 4 (750 Hz), band bins 2..8 inclusive.
+    AddsTones adder;
+    adder.tones = {{375.0, 0.01}, {1500.0, 0.02}, {1687.5, 0.5}, {3750.0, 0.3}};
+    tarnel::MeasurementConfig config;
+    config.fftSize = 256;
+    config.toneHz = 750.0;
+    config.levelDbfs = -6.0;
+    config.bandLowHz = 375.0;
+    config.bandHighHz = 1500.0;
+    config.settleSeconds = 0.01;
+    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(adder, config, {});
+
+    const double a = std::pow(10.0, -6.0 / 20.0);
+    EXPECT_EQ(r.toneHz, 750.0);
+    EXPECT_NEAR(r.fundamental, a, 1e-12);
+    ASSERT_EQ(r.spectrum.size(), 7u);
+    for (std::size_t i = 0; i < r.spectrum.size(); ++i)
+        EXPECT_DOUBLE_EQ(r.spectrum[i].first, 187.5 * static_cast<double>(i + 2));
+    EXPECT_NEAR(r.spectrum[0].second, -40.0, 1e-9);                        // 375 Hz, 0.01
+    EXPECT_NEAR(r.spectrum[2].second, 20.0 * std::log10(a), 1e-9);         // the tone
+    EXPECT_NEAR(r.spectrum[6].second, 20.0 * std::log10(0.02), 1e-9);      // 1500 Hz, 0.02
+    EXPECT_EQ(r.harmonicCount, 1); // only bin 8 is a multiple of 4 inside the band
+    EXPECT_NEAR(r.thd, 0.02 / a, 1e-9);
+    EXPECT_NEAR(r.thdN, std::sqrt(0.01 * 0.01 + 0.02 * 0.02) / a, 1e-9);
+}
+
+TEST(HarmonicsProbeTest, HarmonicsAboveTheBandAreNotCounted)
+{
+    auto saturator = memoryless([](double x) { return std::tanh(3.0 * x) / 3.0; });
+    tarnel::MeasurementConfig config;
+    config.fftSize = 4096;
+    config.settleSeconds = 0.0;
+    config.bandHighHz = 1500.0;
+    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(saturator, config, {});
+    EXPECT_EQ(r.harmonicCount, 0);
+    EXPECT_EQ(r.thd, 0.0);
+    EXPECT_GT(r.fundamental, 0.1);
+}
+
+TEST(HarmonicsProbeTest, ToneSnapsToTheNearestBinWithHalvesAwayFromZero)
+{
+    auto unity = memoryless([](double x) { return x; });
+    tarnel::MeasurementConfig config;
+    config.fftSize = 256;
+    config.settleSeconds = 0.0;
+    config.toneHz = 10.5 * 48000.0 / 256.0; // exactly between bins 10 and 11
+    EXPECT_EQ(tarnel::measureHarmonics(unity, config, {}).toneHz, 11.0 * 187.5);
+    config.toneHz = 10.49 * 187.5;
+    EXPECT_EQ(tarnel::measureHarmonics(unity, config, {}).toneHz, 10.0 * 187.5);
+    // The band limits are included.
+    config.toneHz = 2062.5;
+    config.bandLowHz = 2062.5;
+    config.bandHighHz = 2062.5 + 1e-9;
+    EXPECT_NO_THROW(tarnel::measureHarmonics(unity, config, {}));
+}
+
+TEST(HarmonicsProbeTest, FailuresCarryTheirTexts)
+{
+    auto unity = memoryless([](double x) { return x; });
+    auto mute = memoryless([](double) { return 0.0; });
+    struct Case {
+        const char* what;
+        tarnel::MeasurementConfig config;
+        bool muted;
+        std::string text;
+    };
+    auto with = [](auto change) {
+        tarnel::MeasurementConfig c;
+        c.fftSize = 256;
+        c.settleSeconds = 0.0;
+        change(c);
+        return c;
+    };
+    const Case cases[] = {
+        {"fft size not a power of two", with([](auto& c) { c.fftSize = 3000; }), false,
+         "Invalid measurement configuration"},
+        {"rounds to bin 0", with([](auto& c) { c.toneHz = 90.0; }), false, "Tone outside FFT range"},
+        {"rounds to bin N/2", with([](auto& c) { c.toneHz = 23950.0; }), false, "Tone outside FFT range"},
+        {"below the band", with([](auto& c) { c.toneHz = 1000.0; c.bandLowHz = 1000.0; }), false,
+         "Tone outside measurement bandwidth"}, // played at 937.5 Hz
+        {"above the band", with([](auto& c) { c.toneHz = 1000.0; c.bandHighHz = 900.0; }), false,
+         "Tone outside measurement bandwidth"},
+        {"muted output", with([](auto&) {}), true, "No measurable fundamental"},
+    };
+    for (const Case& c : cases) {
+        tarnel::Processor& p = c.muted ? static_cast<tarnel::Processor&>(mute) : unity;
+        EXPECT_EQ(errorText([&] { tarnel::measureHarmonics(p, c.config, {}); }), c.text) << c.what;
+    }
+    // Kinds: configuration and tone problems are invalid arguments, a missing fundamental a run-time error.
+    EXPECT_THROW(tarnel::measureHarmonics(unity, with([](auto& c) { c.toneHz = 90.0; }), {}), std::invalid_argument);
+    EXPECT_THROW(tarnel::measureHarmonics(mute, with([](auto&) {}), {}), std::runtime_error);
+    EXPECT_EQ(errorText([&] { tarnel::measureHarmonics(unity, with([](auto&) {}), [] { return true; }); }),
+              "Measurement cancelled");
+}
