@@ -1,6 +1,8 @@
 #include "report/PageBuilder.h"
 
 #include "engine/probes/FrequencyProbe.h"
+#include "engine/probes/HarmonicsProbe.h"
+#include "engine/probes/PreTestProbe.h"
 #include "report/pages/PageBuilders.h"
 
 namespace tarnel {
@@ -15,12 +17,15 @@ Page measurePage(PageKind kind, Processor& processor, const MeasurementConfig& c
         buildFrequencyPage(page, measureFrequencyResponse(processor, config, cancel), config);
         break;
     case PageKind::Harmonics:
+        buildHarmonicsPage(page, measureHarmonics(processor, config, cancel), config);
         break;
     case PageKind::Impulse:
         break;
     case PageKind::Dynamics:
+        measureDynamicsPage(page, processor, config, cancel);
         break;
     case PageKind::PreTest:
+        buildPreTestPage(page, measurePreTest(processor, config, cancel));
         break;
     case PageKind::Reverb:
         break;

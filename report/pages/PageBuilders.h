@@ -5,8 +5,14 @@
 // probe and picks the builder.
 
 #include "engine/MeasurementConfig.h"
+#include "engine/Processor.h"
+#include "engine/probes/DynamicsProbe.h"
 #include "engine/probes/FrequencyProbe.h"
+#include "engine/probes/HarmonicsProbe.h"
+#include "engine/probes/PreTestProbe.h"
 #include "report/ReportModel.h"
+
+#include <vector>
 
 namespace tarnel {
 
@@ -17,5 +23,19 @@ constexpr double plotFitMargin = 0.08;
 void fitPlot(Plot& plot, double minSpan);
 
 void buildFrequencyPage(Page& page, const FrequencyResult& result, const MeasurementConfig& config);
+
+// Where a component at hz lands after sampling at sampleRate (0 .. sampleRate / 2).
+double foldFrequency(double hz, double sampleRate);
+void buildHarmonicsPage(Page& page, const HarmonicsResult& result, const MeasurementConfig& config);
+
+// The first of 10, 20, 50, 100, 200, 500, 1000, 2000 ms not below ms; 2000 above them all.
+double niceDurationMs(double ms);
+// Refuses a level at or below the quiet probe level, then runs the step test at every tone and the
+// static curve at 1 kHz and builds the page.
+void measureDynamicsPage(Page& page, Processor& processor, const MeasurementConfig& config, CancelCheck cancel);
+void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, const std::vector<Point>& levelCurve,
+                       const MeasurementConfig& config);
+
+void buildPreTestPage(Page& page, const PreTestResult& result);
 
 } // namespace tarnel

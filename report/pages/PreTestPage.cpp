@@ -1,0 +1,45 @@
+#include "report/pages/PageBuilders.h"
+
+#include <string>
+#include <vector>
+
+namespace tarnel {
+
+void buildPreTestPage(Page& page, const PreTestResult& result)
+{
+    page.title = "Pre-Test: observed properties";
+    page.provisional = !result.repeatStable;
+
+    Plot gain("Fundamental gain", "Frequency / Hz", "Gain / dB", true);
+    gain.levelMatch = true;
+    Series quiet;
+    quiet.name = "-36 dBFS";
+    quiet.points = result.gainQuiet;
+    gain.series.push_back(std::move(quiet));
+    Series loud;
+    loud.name = "-6 dBFS";
+    loud.points = result.gainLoud;
+    gain.series.push_back(std::move(loud));
+    fitPlot(gain, 6.0);
+    page.plots.push_back(std::move(gain));
+
+    // Every observation on a line of its own under the heading.
+    Note observed("Observed at current settings (not a type verdict):", {});
+    observed.firstSeparator = "\n";
+    observed.separator = "\n";
+    for (const std::string& text : result.observations)
+        observed.children.emplace_back(text, std::vector<std::string>{});
+    page.notes.push_back(std::move(observed));
+    page.notes.emplace_back("Frequency spread {0} dB; gain drop {1} dB; max THD {2} %; repeat deviation {3} dB; "
+                            "silent output {4} dBFS.",
+                            std::vector<std::string>{formatFixed(result.shapingRangeDb, 2),
+                                                     formatFixed(result.compressionDb, 2),
+                                                     formatFixed(result.maxThd * 100.0, 4),
+                                                     formatFixed(result.repeatLevelErrorDb, 3),
+                                                     formatFixed(result.silentOutputDbfs, 1)});
+    page.notes.emplace_back("A missing property does not contradict a manufacturer category.\n"
+                            "Check threshold, bypass, wet/dry, sidechain, auto gain, noise and latency.",
+                            std::vector<std::string>{});
+}
+
+} // namespace tarnel

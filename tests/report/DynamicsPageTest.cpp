@@ -1,0 +1,215 @@
+#include "cli/Fixture.h"
+#include "report/PageBuilder.h"
+#include "report/pages/PageBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarnel::DynamicsResult;
+using tarnel::MeasurementConfig;
+using tarnel::Page;
+using tarnel::Point;
+
+// Counts preparations; passes its input.
+class Passing : public tarnel::Processor {
+public:
+    int prepares = 0;
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override { ++prepares; }
+    void processMono(double*, std::uint64_t) override {}
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double*, double*, std::uint64_t) override {}
+};
+
+// A result whose gain falls to the plateau at attackMs after the step up and comes back to a tenth of
+// its first release value at releaseMs after the step down (points every 2 ms).
+DynamicsResult stepResult(double toneHz, double plateauDb, double attackMs, double releaseMs, bool settled = true)
+{
+    DynamicsResult r;
+    r.toneHz = toneHz;
+    r.windowMs = 1000.0 / toneHz;
+    r.plateauDb = plateauDb;
+    r.settled = settled;
+    for (double x = 0.5; x < 1000.0; x += 2.0)
+        r.attack.emplace_back(x, x < attackMs ? 0.5 * plateauDb : plateauDb);
+    for (double x = 0.5; x < 2000.0; x += 2.0)
+        r.release.emplace_back(x, x < releaseMs ? plateauDb : 0.05 * plateauDb);
+    return r;
+}
+
+std::vector<std::string> childArgs(const tarnel::Note& note, std::size_t i) { return note.children.at(i).args; }
+
+} // namespace
+
+TEST(DynamicsPageTest, TimesSpansAndRanges)
+{
+    MeasurementConfig config;
+    config.levelDbfs = -6.0;
+    std::vector<DynamicsResult> results = {
+        stepResult(60.0, 0.1, 0.0, 0.0),                 // no measurable plateau: "-" / "-"
+        stepResult(1000.0, -10.0, 4.5, 700.0),           // 4.5 ms -> span 13.5; 700 ms -> 1120
+        stepResult(44100.0 / 44.0, -20.0, 400.0, 100.0), // 400 ms -> 1200, capped at 1000
+    };
+    results[1].attack[3].second = -20.0; // the lowest gain change of all
+    std::vector<Point> curve;
+    for (int in = -60; in <= 0; in += 2)
+        curve.emplace_back(in, in < -10 ? in : -10.0 + 0.25 * (in + 10));
+    curve[0].second = std::numeric_limits<double>::quiet_NaN();
+    curve[1].second = -75.0;
+
+    Page page;
+    tarnel::buildDynamicsPage(page, results, curve, config);
+    EXPECT_EQ(page.title, "Dynamics: attack and release");
+    EXPECT_FALSE(page.provisional);
+    ASSERT_EQ(page.plots.size(), 3u);
+
+    const tarnel::Plot& attack = page.plots[0];
+    const tarnel::Plot& release = page.plots[1];
+    const tarnel::Plot& io = page.plots[2];
+    EXPECT_EQ(attack.title, "Attack");
+    EXPECT_EQ(release.title, "Release");
+    EXPECT_EQ(io.title, "Static curve");
+    for (const tarnel::Plot* p : {&attack, &release}) {
+        EXPECT_EQ(p->xLabel, "Time / ms");
+        EXPECT_EQ(p->yLabel, "Gain change / dB");
+        EXPECT_FALSE(p->logX);
+        ASSERT_EQ(p->series.size(), 3u);
+        EXPECT_EQ(p->series[0].name, "60 Hz");
+        EXPECT_EQ(p->series[1].name, "1 kHz");
+        EXPECT_EQ(p->series[2].name, "1.00227273 kHz");
+        EXPECT_EQ(p->yMin, -21.0);
+        EXPECT_EQ(p->yMax, 1.0);
+        EXPECT_EQ(p->xMin, 0.0);
+    }
+    EXPECT_FALSE(attack.sameRow);
+    EXPECT_TRUE(release.sameRow);
+    EXPECT_EQ(attack.series[1].points, results[1].attack);
+    EXPECT_EQ(release.series[2].points, results[2].release);
+    EXPECT_EQ(attack.xMax, 1000.0);  // max(10, 13.5, 1201.5) = 1201.5 -> 2000, capped at 1000
+    EXPECT_EQ(release.xMax, 2000.0); // max(50, 1.6 x 700.5, 1.6 x 100.5) -> 2000
+
+    EXPECT_EQ(io.xLabel, "Input / dBFS");
+    EXPECT_EQ(io.yLabel, "Output / dBFS");
+    EXPECT_FLOAT_EQ(io.heightWeight, 0.8f);
+    EXPECT_TRUE(io.unityLine);
+    ASSERT_EQ(io.series.size(), 1u);
+    EXPECT_EQ(io.series[0].name, "Output");
+    EXPECT_EQ(io.series[0].points.size(), 31u);
+    EXPECT_EQ(io.xMin, -60.0);
+    EXPECT_EQ(io.xMax, 0.0);
+    EXPECT_EQ(io.yMin, -78.0); // -75 - 3; the NaN point is ignored
+    EXPECT_EQ(io.yMax, 6.0);
+
+    ASSERT_EQ(page.notes.size(), 3u);
+    const tarnel::Note& times = page.notes[0];
+    EXPECT_EQ(times.pattern, "Attack / release (90 %):");
+    ASSERT_EQ(times.children.size(), 3u);
+    EXPECT_EQ(times.children[0].pattern, "{0} {1} / {2} ms;");
+    EXPECT_EQ(childArgs(times, 0), (std::vector<std::string>{"60 Hz", "-", "-"}));
+    EXPECT_EQ(childArgs(times, 1), (std::vector<std::string>{"1 kHz", "4.5", "700"}));
+    EXPECT_EQ(childArgs(times, 2), (std::vector<std::string>{"1.00227273 kHz", "400.5", "100"}));
+    EXPECT_EQ(page.notes[1].pattern, "Sequential tones; -42 dBFS probe -> {0} dBFS for 1 s (attack), back to -42 dBFS "
+                                     "for 2 s (release). Reported latency aligned.");
+    EXPECT_EQ(page.notes[1].args, std::vector<std::string>{"-6.0"});
+    EXPECT_EQ(page.notes[2].pattern,
+              "Window per tone: {0} ms at the lowest frequency; fast attacks are smeared by this window.");
+    EXPECT_EQ(page.notes[2].args, std::vector<std::string>{"16.7"});
+}
+
+TEST(DynamicsPageTest, SpansFromOneTone)
+{
+    struct Case {
+        double attackMs, releaseMs;
+        double attackMax, releaseMax;
+    };
+    // Attack points sit at 0.5 + 2 k ms, so an attack "at 4.5 ms" is the point 4.5 itself.
+    const Case cases[] = {
+        {4.5, 700.0, 20.0, 2000.0},  // 13.5 -> 20; 1.6 x 700.5 = 1120.8 -> 2000
+        {2.0, 20.0, 10.0, 50.0},     // 3 x 2.5 = 7.5 -> 10; 1.6 x 20.5 = 32.8 -> 50
+        {30.0, 200.0, 100.0, 500.0}, // 3 x 30.5 = 91.5 -> 100; 1.6 x 200.5 = 320.8 -> 500
+    };
+    for (const Case& c : cases) {
+        Page page;
+        tarnel::buildDynamicsPage(page, {stepResult(1000.0, -1.0, c.attackMs, c.releaseMs)}, {}, {});
+        EXPECT_EQ(page.plots[0].xMax, c.attackMax) << c.attackMs;
+        EXPECT_EQ(page.plots[1].xMax, c.releaseMax) << c.releaseMs;
+        // Small gain changes: y -3 .. 1.
+        EXPECT_EQ(page.plots[0].yMin, -3.0);
+    }
+    EXPECT_EQ(tarnel::niceDurationMs(10.0), 10.0);
+    EXPECT_EQ(tarnel::niceDurationMs(10.5), 20.0);
+    EXPECT_EQ(tarnel::niceDurationMs(1999.0), 2000.0);
+    EXPECT_EQ(tarnel::niceDurationMs(5000.0), 2000.0);
+}
+
+TEST(DynamicsPageTest, NoResultAndUnsettledTones)
+{
+    Page empty;
+    tarnel::buildDynamicsPage(empty, {}, {}, {});
+    EXPECT_EQ(empty.plots[0].xMax, 10.0);
+    EXPECT_EQ(empty.plots[1].xMax, 50.0);
+    EXPECT_EQ(empty.plots[0].yMin, -3.0);
+    EXPECT_EQ(empty.plots[2].yMin, -66.0);
+    EXPECT_EQ(empty.plots[2].yMax, 6.0);
+    EXPECT_TRUE(empty.notes[0].children.empty());
+    EXPECT_EQ(empty.notes[2].args, std::vector<std::string>{"0.0"});
+    EXPECT_FALSE(empty.provisional);
+
+    Page page;
+    tarnel::buildDynamicsPage(page, {stepResult(60.0, -3.0, 10, 10), stepResult(1000.0, -3.0, 10, 10, false)}, {}, {});
+    EXPECT_TRUE(page.provisional);
+    ASSERT_EQ(page.notes.size(), 4u);
+    EXPECT_EQ(page.notes[3].pattern, "Not settled at all frequencies within the observation window.");
+}
+
+TEST(DynamicsPageTest, LevelAtOrBelowTheQuietLevelIsRefusedBeforeMeasuring)
+{
+    Passing unity;
+    MeasurementConfig config;
+    config.levelDbfs = -42.0;
+    try {
+        tarnel::measurePage(tarnel::PageKind::Dynamics, unity, config, {});
+        FAIL() << "not refused";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Dynamics needs an input level above -42 dBFS (the quiet probe level)");
+    }
+    EXPECT_EQ(unity.prepares, 0);
+
+    config.levelDbfs = -41.9;
+    const Page page = tarnel::measurePage(tarnel::PageKind::Dynamics, unity, config, {});
+    EXPECT_EQ(page.kind, tarnel::PageKind::Dynamics);
+    EXPECT_EQ(unity.prepares, 6); // five tones and the level curve
+    EXPECT_EQ(page.notes[0].children.size(), 5u);
+    EXPECT_EQ(childArgs(page.notes[0], 2), (std::vector<std::string>{"1 kHz", "-", "-"}));
+    EXPECT_EQ(page.notes[1].args, std::vector<std::string>{"-41.9"});
+}
+
+TEST(DynamicsPageTest, MeasuredCompressor)
+{
+    tarnel::Fixture compressor(tarnel::FixtureKind::Compressor);
+    MeasurementConfig config;
+    config.sampleRate = 44100.0; // the 12 kHz tone is left out
+    config.levelDbfs = -6.0;
+    const Page page = tarnel::measurePage(tarnel::PageKind::Dynamics, compressor, config, {});
+    EXPECT_FALSE(page.provisional);
+    const tarnel::Note& times = page.notes[0];
+    ASSERT_EQ(times.children.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto args = childArgs(times, i);
+        EXPECT_NE(args[1], "-") << args[0];
+        EXPECT_NE(args[2], "-") << args[0];
+    }
+    EXPECT_EQ(childArgs(times, 2)[0], "1.00227273 kHz");
+    // The static curve: 31 points at 1 kHz, unchanged below the threshold.
+    const auto& curve = page.plots[2].series[0].points;
+    ASSERT_EQ(curve.size(), 31u);
+    EXPECT_NEAR(curve[0].second, -60.0, 1e-9);
+    EXPECT_LT(curve[30].second, -10.0);
+}
