@@ -169,3 +169,56 @@ public:
 };
 
 } // namespace probe_test
+
+namespace probe_test {
+
+// Plays a stored impulse response for every non-zero input sample (a convolution that is cheap for sparse
+// input such as one impulse), with a reported latency. prepare clears the pending responses.
+class ResponseDevice : public tarnel::Processor {
+public:
+    ResponseDevice(std::vector<double> response, std::uint64_t reportedLatency = 0)
+        : response(std::move(response)), reportedLatency(reportedLatency) {}
+
+    std::vector<double> response;
+    std::uint64_t reportedLatency = 0;
+
+    std::uint64_t latencySamples() override { return reportedLatency; }
+    void prepare(double, std::uint64_t) override { pending.clear(); }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            if (block[i] != 0.0)
+                pending.push_back({0, block[i]});
+            double y = 0.0;
+            for (auto& p : pending)
+                if (p.age < response.size())
+                    y += p.amplitude * response[p.age++];
+            block[i] = y;
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+
+private:
+    struct Pending {
+        std::size_t age;
+        double amplitude;
+    };
+    std::vector<Pending> pending;
+};
+
+// Deterministic uniform noise in -1 .. 1.
+class TestNoise {
+public:
+    explicit TestNoise(std::uint32_t seed) : state(seed) {}
+    double next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state) / 2147483648.0 - 1.0;
+    }
+
+private:
+    std::uint32_t state;
+};
+
+} // namespace probe_test
