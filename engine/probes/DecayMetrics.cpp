@@ -10,8 +10,8 @@ namespace {
 constexpr double pi = 3.141592653589793238462643383279502884;
 constexpr double butterworthQ[2] = {0.5411961, 1.306563};
 
-// State below this is flushed to zero: it no longer changes any energy (its square underflows), and a
-// decaying filter would otherwise crawl through subnormal numbers.
+// Input and state below this are flushed to zero: they no longer change any energy (their squares
+// underflow), and a decaying signal or filter would otherwise crawl through subnormal numbers.
 constexpr double flushBelow = 1e-280;
 
 // One biquad section in transposed direct form II, run over the signal in place.
@@ -22,7 +22,7 @@ struct Biquad {
     {
         double z1 = 0.0, z2 = 0.0;
         for (double& v : x) {
-            const double in = v;
+            const double in = std::fabs(v) < flushBelow ? 0.0 : v;
             const double y = b0 * in + z1;
             z1 = b1 * in - a1 * y + z2;
             z2 = b2 * in - a2 * y;
