@@ -17,14 +17,17 @@ Page measurePage(PageKind kind, Processor& processor, const MeasurementConfig& c
     case PageKind::Harmonics:
         break;
     case PageKind::Impulse:
+        buildImpulsePage(page, measureImpulse(processor, config, cancel), config);
         break;
     case PageKind::Dynamics:
         break;
     case PageKind::PreTest:
         break;
     case PageKind::Reverb:
+        buildReverbPage(page, measureReverb(processor, config, cancel), config);
         break;
     case PageKind::Aliasing:
+        buildAliasingPage(page, measureAliasing(processor, config, cancel), config);
         break;
     }
     return page;
