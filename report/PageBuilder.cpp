@@ -20,6 +20,7 @@ Page measurePage(PageKind kind, Processor& processor, const MeasurementConfig& c
         buildHarmonicsPage(page, measureHarmonics(processor, config, cancel), config);
         break;
     case PageKind::Impulse:
+        buildImpulsePage(page, measureImpulse(processor, config, cancel), config);
         break;
     case PageKind::Dynamics:
         measureDynamicsPage(page, processor, config, cancel);
@@ -28,8 +29,10 @@ Page measurePage(PageKind kind, Processor& processor, const MeasurementConfig& c
         buildPreTestPage(page, measurePreTest(processor, config, cancel));
         break;
     case PageKind::Reverb:
+        buildReverbPage(page, measureReverb(processor, config, cancel), config);
         break;
     case PageKind::Aliasing:
+        buildAliasingPage(page, measureAliasing(processor, config, cancel), config);
         break;
     }
     return page;

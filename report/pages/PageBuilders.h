@@ -6,12 +6,16 @@
 
 #include "engine/MeasurementConfig.h"
 #include "engine/Processor.h"
+#include "engine/probes/AliasingProbe.h"
 #include "engine/probes/DynamicsProbe.h"
 #include "engine/probes/FrequencyProbe.h"
 #include "engine/probes/HarmonicsProbe.h"
+#include "engine/probes/ImpulseProbe.h"
 #include "engine/probes/PreTestProbe.h"
+#include "engine/probes/ReverbProbe.h"
 #include "report/ReportModel.h"
 
+#include <string>
 #include <vector>
 
 namespace tarnel {
@@ -23,6 +27,12 @@ constexpr double plotFitMargin = 0.08;
 void fitPlot(Plot& plot, double minSpan);
 
 void buildFrequencyPage(Page& page, const FrequencyResult& result, const MeasurementConfig& config);
+void buildImpulsePage(Page& page, const ImpulseResult& result, const MeasurementConfig& config);
+void buildReverbPage(Page& page, const ReverbResult& result, const MeasurementConfig& config);
+void buildAliasingPage(Page& page, const AliasingResult& result, const MeasurementConfig& config);
+
+// An octave band's name: "125 Hz", "2 kHz".
+std::string bandLabel(double hz);
 
 // Where a component at hz lands after sampling at sampleRate (0 .. sampleRate / 2).
 double foldFrequency(double hz, double sampleRate);

@@ -1,0 +1,273 @@
+#include "engine/probes/AliasingProbe.h"
+
+#include "engine/Fft.h"
+#include "engine/Render.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <stdexcept>
+
+namespace tarnel {
+
+namespace {
+
+constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr int gridSize = 360;
+constexpr std::size_t toneFft = 32768;
+constexpr std::size_t toneHalf = toneFft / 2;
+const char* const timesSign = "\xC3\x97"; // U+00D7
+
+std::atomic<std::uint32_t> spectrogramCounter{0};
+
+std::uint64_t samplesOf(double seconds, double sampleRate)
+{
+    const double v = seconds * sampleRate;
+    return v > 0.0 ? static_cast<std::uint64_t>(v) : 0;
+}
+
+// Integer part of v limited to 0 .. gridSize - 1.
+int gridIndex(double v)
+{
+    if (!(v > 0.0))
+        return 0;
+    return v >= gridSize - 1 ? gridSize - 1 : static_cast<int>(v);
+}
+
+// A frequency folded into 0 .. Nyquist.
+double fold(double f, double fs)
+{
+    double r = std::fmod(f, fs);
+    if (r < 0.0)
+        r += fs;
+    return r > fs / 2.0 ? fs - r : r;
+}
+
+// Sets the mask on the rows (height h) that reach within halfWidth of frequency f.
+void markRows(std::vector<std::uint8_t>& mask, double f, double halfWidth, double h, std::uint8_t value)
+{
+    const double lowest = (f - halfWidth) / h;
+    int row = lowest > 0.0 ? static_cast<int>(lowest) : 0;
+    for (; row < gridSize && row * h <= f + halfWidth; ++row)
+        mask[static_cast<std::size_t>(row)] = value;
+}
+
+std::string harmonicLabel(int order) { return "H" + std::to_string(order); }
+std::string mirrorLabel(int order) { return std::to_string(order) + timesSign; }
+
+} // namespace
+
+std::int32_t nextSpectrogramSerial() { return static_cast<std::int32_t>(spectrogramCounter.fetch_add(1) + 1); }
+
+std::size_t aliasingFrameLength(double sampleRate)
+{
+    std::size_t m = 2048;
+    while (sampleRate * 2048.0 > 48000.0 * static_cast<double>(m) && m < 16384)
+        m *= 2;
+    return m;
+}
+
+std::vector<std::pair<std::int32_t, double>> strongestThree(std::vector<std::pair<std::int32_t, double>> levels)
+{
+    std::stable_sort(levels.begin(), levels.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (levels.size() > 3)
+        levels.resize(3);
+    return levels;
+}
+
+AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, CancelCheck cancel)
+{
+    validateMeasurementConfig(config);
+    const double fs = config.sampleRate;
+    const double nyq = fs / 2.0;
+    const double amplitude = dbToGain(config.levelDbfs);
+    const std::uint64_t latencyLimit = samplesOf(10.0, fs);
+    AliasingResult result;
+
+    // Sweep: 20 Hz to Nyquist in four seconds, faded in and out over 5 ms.
+    processor.prepare(fs, config.blockSize);
+    const std::uint64_t latency = processor.latencySamples();
+    if (latency > latencyLimit)
+        throw std::runtime_error("Reported latency exceeds ten seconds");
+    const std::size_t lat = static_cast<std::size_t>(latency);
+    const std::size_t sweepLength = static_cast<std::size_t>(samplesOf(4.0, fs));
+    const double fade = fs * 0.005;
+    std::vector<double> sweep(sweepLength + lat, 0.0);
+    for (std::size_t i = 0; i < sweepLength; ++i) {
+        const double t = static_cast<double>(i) / fs;
+        double gain = 1.0;
+        const double fromEnd = static_cast<double>(sweepLength - i);
+        if (static_cast<double>(i) < fade)
+            gain = 0.5 - 0.5 * std::cos(pi * static_cast<double>(i) / fade);
+        else if (fromEnd < fade)
+            gain = 0.5 - 0.5 * std::cos(pi * fromEnd / fade);
+        sweep[i] = std::sin(2.0 * pi * (20.0 * t + (nyq - 20.0) * t * t / 8.0)) * amplitude * gain;
+    }
+    const std::vector<double> output = renderWhole(processor, sweep, config, cancel);
+
+    // Spectrogram: 360 frames, each bin's power kept as the largest in its row.
+    const std::size_t frame = aliasingFrameLength(fs);
+    const std::size_t hop = std::max<std::size_t>(1, sweepLength > frame ? (sweepLength - frame) / (gridSize - 1) : 0);
+    std::vector<double> window(frame);
+    for (std::size_t k = 0; k < frame; ++k)
+        window[k] = 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(k) / static_cast<double>(frame));
+    const double binHz = fs / static_cast<double>(frame);
+    const double rowHz = nyq / gridSize;
+    std::vector<double> power(static_cast<std::size_t>(gridSize) * gridSize, 0.0);
+    std::vector<std::complex<double>> spectrum(frame);
+    double largest = 1e-300;
+    for (int c = 0; c < gridSize; ++c) {
+        if (cancel && cancel())
+            throw std::runtime_error("Cancelled");
+        const std::size_t start = static_cast<std::size_t>(c) * hop + lat;
+        for (std::size_t k = 0; k < frame; ++k)
+            spectrum[k] = start + k < output.size() ? window[k] * output[start + k] : 0.0;
+        fftInPlace(spectrum, false);
+        for (std::size_t b = 0; b < frame / 2; ++b) {
+            const int row = std::min(gridSize - 1, static_cast<int>(static_cast<double>(b) * binHz / rowHz));
+            double& cell = power[static_cast<std::size_t>(row) * gridSize + static_cast<std::size_t>(c)];
+            cell = std::max(cell, std::norm(spectrum[b]));
+        }
+    }
+    for (double p : power)
+        largest = std::max(largest, p);
+
+    SpectrogramGrid& grid = result.sweep;
+    grid.columns = gridSize;
+    grid.rows = gridSize;
+    grid.xMin = 20.0;
+    grid.xMax = nyq;
+    grid.yMin = 0.0;
+    grid.yMax = nyq;
+    grid.levels.resize(power.size());
+    for (std::size_t i = 0; i < power.size(); ++i)
+        grid.levels[i] = static_cast<float>(std::max(10.0 * std::log10(1e-30 + power[i] / largest), -200.0));
+
+    // Cells where a folded harmonic of the sweep is expected, minus the rows of the unfolded harmonics.
+    grid.cellClass.assign(power.size(), 0);
+    const double sweepRate = (nyq - 20.0) / 4.0; // Hz per second
+    const double travel = static_cast<double>(frame) * sweepRate / fs;
+    std::vector<std::uint8_t> mask(gridSize);
+    for (int c = 0; c < gridSize; ++c) {
+        const double centre = static_cast<double>(static_cast<std::size_t>(c) * hop + frame / 2);
+        const double s = std::clamp(20.0 + sweepRate * centre / fs, 20.0, nyq);
+        std::fill(mask.begin(), mask.end(), 0);
+        for (int n = 2; n <= 25; ++n) {
+            if (n * s <= nyq)
+                continue;
+            const double width = rowHz / 2.0 + std::min(450.0, 0.3 * n * travel + 6.0 * binHz);
+            markRows(mask, fold(n * s, fs), width, rowHz, 1);
+        }
+        for (int j = 1; j * s <= nyq; ++j)
+            markRows(mask, j * s, rowHz / 2.0 + std::max(12.0 * binHz, travel * j), rowHz, 0);
+        for (int row = 0; row < gridSize; ++row)
+            grid.cellClass[static_cast<std::size_t>(row) * gridSize + static_cast<std::size_t>(c)] =
+                mask[static_cast<std::size_t>(row)];
+    }
+    grid.serial = nextSpectrogramSerial();
+
+    // Line markers: the mean level along each harmonic line and each mirror line over the middle of the sweep.
+    auto lineLevel = [&](double sweepHz, double outputHz) {
+        const int column = gridIndex((sweepHz - 20.0) / (nyq - 20.0) * gridSize);
+        const int row = gridIndex(outputHz / rowHz);
+        double level = -200.0;
+        for (int r = row - 2; r <= row + 2; ++r) {
+            const int rr = std::clamp(r, 0, gridSize - 1);
+            level = std::max(level, static_cast<double>(
+                                        grid.levels[static_cast<std::size_t>(rr) * gridSize + static_cast<std::size_t>(column)]));
+        }
+        return level;
+    };
+    std::vector<std::pair<std::int32_t, double>> harmonicLines, mirrorLines;
+    for (int n = 2; n <= 9; ++n) {
+        double harmonicSum = 0.0, mirrorSum = 0.0;
+        for (double u = 0.25; u <= 0.8; u += 0.05) {
+            const double v = nyq * u / n;
+            harmonicSum += lineLevel(v, n * v);
+            const double vMirror = (u + 1.0) * nyq / n;
+            mirrorSum += lineLevel(vMirror, fold(n * vMirror, fs));
+        }
+        if (harmonicSum / 11.0 > -85.0)
+            harmonicLines.emplace_back(n, harmonicSum / 11.0);
+        if (mirrorSum / 11.0 > -85.0)
+            mirrorLines.emplace_back(n, mirrorSum / 11.0);
+    }
+    for (const auto& [n, level] : strongestThree(harmonicLines))
+        result.sweepMarkers.push_back({0.8 * nyq / n, 0.8 * nyq, harmonicLabel(n), false});
+    for (const auto& [n, level] : strongestThree(mirrorLines))
+        result.sweepMarkers.push_back({(2.0 * nyq - 0.17 * nyq) / n, 0.17 * nyq, mirrorLabel(n), true});
+
+    // Tone on a bin of a 32768-point transform.
+    const double tone = std::min(config.toneHz, 0.95 * nyq);
+    const long long bin = std::max<long long>(1, std::llround(tone * static_cast<double>(toneFft) / fs));
+    const std::size_t k = static_cast<std::size_t>(bin);
+    result.toneHz = static_cast<double>(k) * fs / static_cast<double>(toneFft);
+
+    processor.prepare(fs, config.blockSize);
+    const std::uint64_t toneLatency = processor.latencySamples();
+    if (toneLatency > latencyLimit)
+        throw std::runtime_error("Reported latency exceeds ten seconds");
+    const std::size_t lead =
+        static_cast<std::size_t>(toneLatency) + static_cast<std::size_t>(samplesOf(std::min(config.settleSeconds, 0.3), fs));
+    std::vector<double> toneSignal(lead + toneFft);
+    for (std::size_t j = 0; j < toneSignal.size(); ++j)
+        toneSignal[j] = std::sin(static_cast<double>(j) * 2.0 * pi * result.toneHz / fs) * amplitude;
+    const std::vector<double> toneOutput = renderWhole(processor, toneSignal, config, cancel);
+    const std::vector<std::complex<double>> x =
+        realFft(std::vector<double>(toneOutput.begin() + static_cast<std::ptrdiff_t>(lead), toneOutput.end()));
+
+    const double fundamental = std::abs(x[k]);
+    if (fundamental < 3.2768e-8)
+        throw std::runtime_error("No measurable fundamental");
+    std::vector<double> relative(toneHalf, -300.0);
+    const double binWidth = fs / static_cast<double>(toneFft);
+    for (std::size_t j = 1; j < toneHalf; ++j) {
+        relative[j] = 20.0 * std::log10(std::max(std::abs(x[j]) / fundamental, 1e-15));
+        const double f = static_cast<double>(j) * binWidth;
+        if (f >= 20.0)
+            result.toneSpectrum.emplace_back(f, relative[j]);
+    }
+
+    std::vector<bool> taken(toneHalf, false);
+    for (std::size_t j = k; j < toneHalf; j += k)
+        taken[j] = true;
+    std::vector<SpectrumMarker> harmonicMarkers, mirrorMarkers;
+    double aliasPower = 0.0;
+    for (int n = 2; n <= 60; ++n) {
+        const std::size_t w = static_cast<std::size_t>(n) * k;
+        if (w < toneHalf) {
+            if (relative[w] > -120.0)
+                harmonicMarkers.push_back({static_cast<double>(w) * binWidth, relative[w], harmonicLabel(n), false});
+            continue;
+        }
+        std::size_t y = w % toneFft;
+        if (y > toneHalf)
+            y = toneFft - y;
+        if (y == 0 || y >= toneHalf || taken[y] || relative[y] <= -140.0)
+            continue;
+        const double level = relative[y];
+        aliasPower += std::pow(10.0, level / 10.0);
+        if (level > result.worstAliasDb) {
+            result.worstAliasDb = level;
+            result.worstAliasHz = static_cast<double>(y) * binWidth;
+            result.worstAliasOrder = n;
+        }
+        if (level > -125.0)
+            mirrorMarkers.push_back({static_cast<double>(y) * binWidth, level, mirrorLabel(n), true});
+        taken[y] = true;
+    }
+    std::stable_sort(mirrorMarkers.begin(), mirrorMarkers.end(),
+                     [](const SpectrumMarker& a, const SpectrumMarker& b) { return a.y > b.y; });
+    if (mirrorMarkers.size() > 14)
+        mirrorMarkers.resize(14);
+    if (harmonicMarkers.size() > 10)
+        harmonicMarkers.resize(10);
+    result.toneMarkers = std::move(harmonicMarkers);
+    result.toneMarkers.insert(result.toneMarkers.end(), mirrorMarkers.begin(), mirrorMarkers.end());
+    result.aliasTotalDb = aliasPower > 0.0 ? 10.0 * std::log10(aliasPower) : -300.0;
+    result.sweepSeconds = 4.0;
+    return result;
+}
+
+} // namespace tarnel

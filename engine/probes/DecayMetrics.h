@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace tarnel {
+
+// Decay of one octave band (or of the broadband response, centre 0) by Schroeder backward integration.
+struct ReverbBand {
+    double centreHz = 0.0;
+    std::vector<std::pair<double, double>> decay; // (ms from the response start, dB re the integration start)
+    double edt = 0.0;                             // s, fit 0 .. -10 dB; NaN when not available
+    double t20 = 0.0;                             // s, fit -5 .. -25 dB; NaN when not available
+    double t30 = 0.0;                             // s, fit -5 .. -35 dB; NaN when not available
+    double decayRangeDb = 0.0;                    // minus the last level of the decay curve
+    double filterRt60 = 0.0;                      // s, the band filter's own decay; 0 for broadband
+    bool reliable = false;
+
+    // t30 when finite, else t20.
+    double rt60() const;
+};
+
+// The signal through an octave band filter around centreHz: a fourth-order Butterworth high-pass at
+// centre / sqrt(2), then, while sqrt(2) x centre lies below 0.45 x sampleRate, a fourth-order
+// Butterworth low-pass at sqrt(2) x centre.
+std::vector<double> octaveBandFilter(const std::vector<double>& signal, double centreHz, double sampleRate);
+
+// Noise-compensated backward integration of a response from startIndex, sampled every stepMs, with the
+// EDT, T20 and T30 fits. The result has filterRt60 0 and reliable true.
+ReverbBand decayMetrics(const std::vector<double>& response, std::uint64_t startIndex, double sampleRate,
+                        double centreHz, double stepMs);
+
+// Least-squares line through the decay points between upperDb and lowerDb (x in ms), extrapolated to
+// -60 dB: seconds, or NaN when fewer than three points lie in the range, when the curve never reaches
+// lowerDb, or when the line does not fall.
+double fitDecayRt60(const std::vector<std::pair<double, double>>& points, double upperDb, double lowerDb);
+
+} // namespace tarnel

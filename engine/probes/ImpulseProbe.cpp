@@ -1,0 +1,327 @@
+#include "engine/probes/ImpulseProbe.h"
+
+#include "engine/Fft.h"
+#include "engine/Render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <stdexcept>
+
+namespace tarnel {
+
+namespace {
+
+constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr std::size_t waterfallSliceCount = 48;
+
+// A time in seconds as a sample count, truncated toward zero (never negative).
+std::uint64_t samplesOf(double seconds, double sampleRate)
+{
+    const double v = seconds * sampleRate;
+    return v > 0.0 ? static_cast<std::uint64_t>(v) : 0;
+}
+
+std::size_t nextPowerOfTwo(std::size_t v)
+{
+    std::size_t p = 2;
+    while (p < v)
+        p <<= 1;
+    return p;
+}
+
+// Magnitude of the analytic signal of x, divided by the transform length as the envelope wants it.
+std::vector<double> analyticMagnitude(const double* x, std::size_t m)
+{
+    const std::size_t t = nextPowerOfTwo(std::max<std::size_t>(2 * m, 2));
+    std::vector<std::complex<double>> spectrum(t);
+    for (std::size_t i = 0; i < m; ++i)
+        spectrum[i] = x[i];
+    fftInPlace(spectrum, false);
+    for (std::size_t j = 1; j < t / 2; ++j)
+        spectrum[j] *= 2.0;
+    for (std::size_t j = t / 2 + 1; j < t; ++j)
+        spectrum[j] = 0.0;
+    fftInPlace(spectrum, true);
+    std::vector<double> magnitude(m);
+    for (std::size_t i = 0; i < m; ++i)
+        magnitude[i] = std::abs(spectrum[i]) / static_cast<double>(t);
+    return magnitude;
+}
+
+// Centred moving average of half width h that never reaches across the guard zone [zoneBegin, zoneEnd):
+// points before the zone average only points before it, points after only points after it, points inside
+// keep their raw value.
+std::vector<double> guardedMovingAverage(const std::vector<double>& raw, std::size_t h, std::size_t zoneBegin,
+                                         std::size_t zoneEnd)
+{
+    const std::size_t m = raw.size();
+    zoneBegin = std::min(zoneBegin, m);
+    zoneEnd = std::min(std::max(zoneEnd, zoneBegin), m);
+    // prefix[i] = sum of raw[0 .. i) with the zone's values left out.
+    std::vector<double> prefix(m + 1, 0.0);
+    for (std::size_t i = 0; i < m; ++i)
+        prefix[i + 1] = prefix[i] + ((i >= zoneBegin && i < zoneEnd) ? 0.0 : raw[i]);
+
+    std::vector<double> smoothed(raw);
+    for (std::size_t k = 0; k < m; ++k) {
+        std::size_t lo = k >= h ? k - h : 0;
+        std::size_t hi = std::min(k + h + 1, m); // exclusive
+        if (k < zoneBegin) {
+            hi = std::min(hi, zoneBegin);
+        } else if (k >= zoneEnd) {
+            lo = std::max(lo, zoneEnd);
+        } else {
+            continue;
+        }
+        if (hi <= lo)
+            continue;
+        smoothed[k] = (prefix[hi] - prefix[lo]) / static_cast<double>(hi - lo);
+    }
+    return smoothed;
+}
+
+struct WaterfallFrame {
+    std::size_t length = 0;
+    std::size_t fadeIn = 0;
+};
+
+std::vector<double> bandCentres()
+{
+    std::vector<double> centres;
+    const double step = std::pow(2.0, 1.0 / 24.0);
+    for (double c = 20.0; c <= 20002.0; c *= step)
+        centres.push_back(c);
+    return centres;
+}
+
+// Level of each 1/24-octave band of one waterfall frame, linear amplitude.
+std::vector<std::pair<double, double>> sliceBands(const std::vector<std::complex<double>>& spectrum,
+                                                  const std::vector<double>& centres, double sampleRate)
+{
+    const std::size_t r = spectrum.size();
+    const double rd = static_cast<double>(r);
+    const double lowEdge = std::pow(2.0, -1.0 / 48.0);
+    const double highEdge = std::pow(2.0, 1.0 / 48.0);
+    const std::size_t lastBin = r / 2 - 1;
+    std::vector<std::pair<double, double>> slice;
+    for (double c : centres) {
+        if (c >= sampleRate / 2.0)
+            break;
+        double power = 0.0;
+        bool averaged = false;
+        const double loEdge = std::ceil(rd * c * lowEdge / sampleRate);
+        const double hiEdge = std::floor(rd * c * highEdge / sampleRate);
+        if (hiEdge >= loEdge) {
+            const std::size_t lo = std::max<std::size_t>(static_cast<std::size_t>(loEdge), 1);
+            const std::size_t hi = std::min(static_cast<std::size_t>(hiEdge), lastBin);
+            if (hi >= lo) {
+                for (std::size_t j = lo; j <= hi; ++j)
+                    power += std::norm(spectrum[j]);
+                power /= static_cast<double>(hi - lo + 1);
+                averaged = true;
+            }
+        }
+        if (!averaged) {
+            const double x = c * rd / sampleRate;
+            const std::size_t j = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(x)));
+            const double u = std::clamp(x - static_cast<double>(j), 0.0, 1.0);
+            const std::size_t j2 = std::min(j + 1, lastBin);
+            power = std::norm(spectrum[j]) * (1.0 - u) + std::norm(spectrum[j2]) * u;
+        }
+        slice.emplace_back(c, std::sqrt(power));
+    }
+    return slice;
+}
+
+} // namespace
+
+std::vector<double> captureImpulseResponse(Processor& processor, const MeasurementConfig& config, double levelDbfs,
+                                           std::uint64_t length, std::uint64_t position, std::uint64_t latency,
+                                           const CancelCheck& cancel)
+{
+    processor.prepare(config.sampleRate, config.blockSize);
+    if (processor.latencySamples() != latency)
+        throw std::runtime_error("Latency changed; impulse origin uncertain");
+    const double amplitude = dbToGain(levelDbfs);
+    std::vector<double> input(static_cast<std::size_t>(length), 0.0);
+    if (position < length)
+        input[static_cast<std::size_t>(position)] = amplitude;
+    std::vector<double> output = renderWhole(processor, input, config, cancel);
+    if (processor.latencySamples() != latency)
+        throw std::runtime_error("Latency changed during impulse capture");
+    for (double& v : output)
+        v /= amplitude;
+    return output;
+}
+
+ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, CancelCheck cancel)
+{
+    validateMeasurementConfig(config);
+    if (config.levelDbfs <= -108.0)
+        throw std::invalid_argument("Impulse probe needs input above -108 dBFS for level check");
+
+    const double fs = config.sampleRate;
+    ImpulseResult result;
+
+    processor.prepare(fs, config.blockSize);
+    const std::uint64_t latency = processor.latencySamples();
+    result.latencySamples = latency;
+    if (latency > samplesOf(10.0, fs))
+        throw std::runtime_error("Latency exceeds impulse limit");
+
+    const std::uint64_t position = samplesOf(std::max(config.settleSeconds, 0.1), fs);
+    const std::uint64_t length = latency + position + samplesOf(1.0, fs);
+    const std::uint64_t origin = latency + position;
+
+    const std::vector<double> a =
+        captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
+    const std::vector<double> b =
+        captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
+    const std::vector<double> c = captureImpulseResponse(processor, config, std::max(config.levelDbfs - 12.0, -120.0),
+                                                         length, position, latency, cancel);
+
+    const std::size_t n = a.size();
+    const std::size_t o = static_cast<std::size_t>(origin);
+    const std::size_t tailLength = static_cast<std::size_t>(samplesOf(0.05, fs));
+    double energy = 0.0, repeatSum = 0.0, levelSum = 0.0, peak = 0.0, tail = 0.0;
+    std::size_t g = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = a[i];
+        energy += x * x;
+        repeatSum += (x - b[i]) * (x - b[i]);
+        levelSum += (x - c[i]) * (x - c[i]);
+        if (std::fabs(x) > peak) {
+            peak = std::fabs(x);
+            g = i;
+        }
+        if (i + tailLength >= n)
+            tail += x * x;
+    }
+    if (peak < 1e-10)
+        throw std::runtime_error("No measurable impulse response");
+
+    result.repeatError = std::sqrt(repeatSum / energy);
+    result.levelError = std::sqrt(levelSum / energy);
+    result.tailEnergy = tail / energy;
+    result.repeatOk = result.repeatError < 0.001;
+    result.levelOk = result.levelError < 0.01;
+    result.tailQuiet = result.tailEnergy < 1e-6;
+    result.peakOffsetMs = (static_cast<double>(g) - static_cast<double>(o)) * 1000.0 / fs;
+
+    // Shown range [s, n) around the impulse.
+    const std::size_t lead = static_cast<std::size_t>(samplesOf(0.05, fs));
+    const std::size_t p = static_cast<std::size_t>(position);
+    const std::size_t s = p > lead ? p - lead : 0;
+    const std::size_t m = n - s;
+    const std::size_t q = o - s;
+    auto timeMs = [&](std::size_t k) {
+        return (static_cast<double>(s + k) - static_cast<double>(o)) * 1000.0 / fs;
+    };
+
+    // Envelope: analytic magnitude from the origin on, plain magnitude before it, smoothed on either side
+    // of a guard zone so that the impulse does not smear into the silence before it.
+    std::vector<double> raw = analyticMagnitude(a.data() + s, m);
+    for (std::size_t k = 0; k < q && k < m; ++k)
+        raw[k] = std::fabs(a[s + k]);
+    const std::size_t halfWidth = std::max<std::size_t>(1, static_cast<std::size_t>(samplesOf(0.0005, fs)));
+    const std::size_t zone = std::max<std::size_t>(1, static_cast<std::size_t>(samplesOf(0.0001, fs)));
+    const std::size_t zoneBegin = q > zone ? q - zone : 0;
+    std::vector<double> smoothed = guardedMovingAverage(raw, halfWidth, zoneBegin, q + zone);
+    double largest = 1e-300;
+    for (double v : smoothed)
+        largest = std::max(largest, v);
+    for (double& v : smoothed)
+        v /= largest;
+
+    // Energy decay: backward integration to the end of the capture, relative to the origin.
+    std::vector<double> decay(m + 1, 0.0);
+    for (std::size_t k = m; k-- > 0;)
+        decay[k] = decay[k + 1] + a[s + k] * a[s + k];
+    const double atOrigin = decay[q];
+
+    result.waveform.reserve(m);
+    result.envelope.reserve(m);
+    result.energyDecay.reserve(m - q);
+    for (std::size_t k = 0; k < m; ++k) {
+        const double t = timeMs(k);
+        result.waveform.emplace_back(t, a[s + k]);
+        result.envelope.emplace_back(t, 20.0 * std::log10(std::max(smoothed[k], 1e-6)));
+        if (k >= q) {
+            const double d = atOrigin > 0.0 ? decay[k] / atOrigin : 0.0;
+            result.energyDecay.emplace_back(t, 10.0 * std::log10(std::max(d, 1e-12)));
+        }
+    }
+
+    // Ringing, both relative to -60 dB of the peak.
+    const double threshold = 0.001 * peak;
+    const std::size_t preLead = static_cast<std::size_t>(samplesOf(0.2, fs));
+    const std::size_t preStart = p > preLead ? p - preLead : 0;
+    double preLargest = 0.0;
+    bool preFound = false;
+    std::size_t firstAbove = 0;
+    for (std::size_t i = preStart; i < o; ++i) {
+        const double v = std::fabs(a[i]);
+        preLargest = std::max(preLargest, v);
+        if (!preFound && v > threshold) {
+            preFound = true;
+            firstAbove = i;
+        }
+    }
+    result.preRingMs = preFound ? static_cast<double>(o - firstAbove) * 1000.0 / fs : 0.0;
+    result.preRingDb = preLargest > 0.0 ? 20.0 * std::log10(std::max(preLargest / peak, 1e-15)) : -200.0;
+
+    std::size_t lastAbove = g;
+    for (std::size_t i = g; i < n; ++i)
+        if (std::fabs(a[i]) > threshold)
+            lastAbove = i;
+    result.postRingMs = static_cast<double>(lastAbove - g) * 1000.0 / fs;
+
+    // Waterfall: 48 spectra from successive start times over the time the response takes to fall 60 dB.
+    bool decayFound = false;
+    std::size_t decayEnd = o;
+    for (std::size_t i = o; i < n; ++i)
+        if (std::fabs(a[i]) > threshold) {
+            decayFound = true;
+            decayEnd = i;
+        }
+    const double span = std::clamp(decayFound ? static_cast<double>(decayEnd - o) / fs : 0.0, 0.005, 0.4);
+    result.waterfallSpanMs = 1000.0 * span;
+
+    std::size_t frameLength = 16384;
+    while (2.5 * span * fs > static_cast<double>(frameLength) && frameLength < 131072)
+        frameLength *= 2;
+    const std::size_t fadeIn = std::max<std::size_t>(2, static_cast<std::size_t>(samplesOf(0.0001, fs)));
+    const std::size_t quarter = frameLength / 4;
+    const std::vector<double> centres = bandCentres();
+
+    std::vector<double> frame(frameLength);
+    for (std::size_t v = 0; v < waterfallSliceCount; ++v) {
+        const double startExact = span * fs * static_cast<double>(v) / static_cast<double>(waterfallSliceCount);
+        const std::size_t d = static_cast<std::size_t>(std::llround(startExact));
+        result.waterfallTimesMs.push_back(static_cast<double>(d) * 1000.0 / fs);
+        for (std::size_t r = 0; r < frameLength; ++r) {
+            const std::size_t i = o + d + r;
+            double w = 1.0;
+            if (v > 0 && r < fadeIn)
+                w *= 0.5 - 0.5 * std::cos(pi * static_cast<double>(r) / static_cast<double>(fadeIn));
+            if (r >= frameLength - quarter)
+                w *= 0.5 + 0.5 * std::cos(pi * (static_cast<double>(r) + static_cast<double>(quarter) -
+                                                 static_cast<double>(frameLength)) /
+                                          static_cast<double>(quarter));
+            frame[r] = i < n ? w * a[i] : 0.0;
+        }
+        result.waterfallSlices.push_back(sliceBands(realFft(frame), centres, fs));
+    }
+
+    double reference = 1e-30;
+    for (const auto& point : result.waterfallSlices.front())
+        reference = std::max(reference, point.second);
+    for (auto& slice : result.waterfallSlices)
+        for (auto& point : slice)
+            point.second = std::max(20.0 * std::log10(std::max(point.second / reference, 1e-15)), -120.0);
+
+    return result;
+}
+
+} // namespace tarnel

@@ -1,0 +1,103 @@
+#include "engine/probes/ReverbProbe.h"
+
+#include "engine/Render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace tarnel {
+
+namespace {
+
+constexpr double octaveCentres[] = {63.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0};
+
+std::uint64_t samplesOf(double seconds, double sampleRate)
+{
+    const double v = seconds * sampleRate;
+    return v > 0.0 ? static_cast<std::uint64_t>(v) : 0;
+}
+
+} // namespace
+
+ReverbResult measureReverb(Processor& processor, MeasurementConfig config, CancelCheck cancel)
+{
+    validateMeasurementConfig(config);
+    const double fs = config.sampleRate;
+    ReverbResult result;
+
+    processor.prepare(fs, config.blockSize);
+    const std::uint64_t latency = processor.latencySamples();
+    result.latencySamples = latency;
+    if (latency > samplesOf(10.0, fs))
+        throw std::runtime_error("Reported latency exceeds ten seconds");
+
+    renderWhole(processor, std::vector<double>(static_cast<std::size_t>(samplesOf(config.settleSeconds, fs)), 0.0),
+                config, cancel);
+
+    const std::size_t captureLength = static_cast<std::size_t>(samplesOf(config.reverbSeconds, fs));
+    const std::size_t lat = static_cast<std::size_t>(latency);
+    const double amplitude = dbToGain(config.levelDbfs);
+    std::vector<double> excitation(captureLength + lat, 0.0);
+    if (!excitation.empty())
+        excitation[0] = amplitude;
+    const std::vector<double> output = renderWhole(processor, excitation, config, cancel);
+    if (processor.latencySamples() != latency)
+        throw std::runtime_error("Latency changed during measurement; repeat after stabilization");
+
+    std::vector<double> h(output.begin() + static_cast<std::ptrdiff_t>(std::min(lat, output.size())), output.end());
+    for (double& v : h)
+        v /= amplitude;
+
+    double peak = 0.0;
+    for (double v : h)
+        peak = std::max(peak, std::fabs(v));
+    if (h.empty() || peak < 1e-12)
+        throw std::runtime_error("No measurable impulse response");
+    result.peakDb = 20.0 * std::log10(std::max(peak, 1e-15));
+
+    std::size_t onset = 0;
+    while (onset < h.size() && std::fabs(h[onset]) < 0.1 * peak)
+        ++onset;
+    result.preDelayMs = static_cast<double>(onset) * 1000.0 / fs;
+
+    // Noise of the last tenth, relative to the peak power (peakDb is already a power ratio in dB).
+    const std::size_t n = h.size();
+    const std::size_t tenth = n / 10;
+    double noisePower = 0.0;
+    for (std::size_t i = n - tenth; i < n; ++i)
+        noisePower += h[i] * h[i];
+    noisePower /= tenth < 2 ? 1.0 : static_cast<double>(tenth);
+    result.noiseDb = noisePower > 0.0 ? 10.0 * std::log10(noisePower) - result.peakDb : -300.0;
+    result.noisy = noisePower > 0.0 && result.noiseDb > -60.0;
+
+    std::vector<double> unitImpulse(static_cast<std::size_t>(samplesOf(1.0, fs)), 0.0);
+    unitImpulse[0] = 1.0;
+    for (double centre : octaveCentres) {
+        if (cancel && cancel())
+            throw std::runtime_error("Measurement cancelled");
+        if (std::sqrt(2.0) * centre / 1.2 >= fs / 2.0)
+            continue;
+        ReverbBand band = decayMetrics(octaveBandFilter(h, centre, fs), onset, fs, centre, 1.0);
+        const ReverbBand filter = decayMetrics(octaveBandFilter(unitImpulse, centre, fs), 0, fs, centre, 1.0);
+        const double filterRt60 = filter.rt60();
+        band.filterRt60 = std::isfinite(filterRt60) ? filterRt60 : 0.0;
+        double time = 0.0;
+        if (std::isfinite(band.t30))
+            time = band.t30;
+        else if (std::isfinite(band.t20))
+            time = band.t20;
+        else if (std::isfinite(band.edt))
+            time = band.edt;
+        band.reliable = time > 1.5 * band.filterRt60 + 0.02;
+        result.bands.push_back(std::move(band));
+    }
+
+    ReverbBand broadband = decayMetrics(h, onset, fs, 0.0, 1.0);
+    const double broadbandRt60 = broadband.rt60();
+    broadband.reliable = std::isfinite(broadbandRt60) && broadbandRt60 > 0.05;
+    result.bands.push_back(std::move(broadband));
+    return result;
+}
+
+} // namespace tarnel

@@ -1,0 +1,175 @@
+#include "report/StereoPage.h"
+
+#include "engine/ChannelTap.h"
+#include "engine/probes/CrosstalkProbe.h"
+#include "report/PageBuilder.h"
+#include "report/Texts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace tarnel {
+
+namespace {
+
+// Plot i can be joined: no waterfall, no spectrogram, not shown side by side, and as many series on
+// either side.
+bool comparable(const Plot& left, const Plot& right)
+{
+    return !left.waterfall && left.spectrogram.levels.empty() && !left.compareSideBySide &&
+           left.series.size() == right.series.size();
+}
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string fixedDecimals(double value, int decimals)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return buffer;
+}
+
+} // namespace
+
+Page combineStereoPages(const Page& left, const Page& right, const std::string& channelNote, double crosstalkDb)
+{
+    const std::size_t plotCount = std::min(left.plots.size(), right.plots.size());
+
+    // Largest difference over every pair of points compared by position.
+    double largest = 0.0;
+    bool compared = false;
+    std::string largestTitle, largestYLabel;
+    for (std::size_t i = 0; i < plotCount; ++i) {
+        const Plot& l = left.plots[i];
+        const Plot& r = right.plots[i];
+        if (!comparable(l, r))
+            continue;
+        for (std::size_t j = 0; j < l.series.size(); ++j) {
+            if (l.series[j].auxiliary)
+                continue;
+            const std::vector<Point>& a = l.series[j].points;
+            const std::vector<Point>& b = r.series[j].points;
+            const std::size_t n = std::min(a.size(), b.size());
+            for (std::size_t k = 0; k < n; ++k) {
+                if (!std::isfinite(a[k].second) || !std::isfinite(b[k].second))
+                    continue;
+                compared = true;
+                const double d = std::fabs(a[k].second - b[k].second);
+                if (d > largest) {
+                    largest = d;
+                    largestTitle = l.title;
+                    largestYLabel = l.yLabel;
+                }
+            }
+        }
+    }
+
+    Page page = left;
+    // Either channel failing its own checks makes the joined page provisional.
+    page.provisional = left.provisional || right.provisional;
+
+    std::vector<Note> notes;
+    notes.emplace_back(channelNote, std::vector<std::string>{});
+    if (crosstalkDb > -300.0) {
+        if (crosstalkDb < -100.0)
+            notes.emplace_back("Channels independent (dual mono): no crosstalk from left to right.",
+                               std::vector<std::string>{});
+        else
+            notes.emplace_back("Channels linked: crosstalk left to right {0} dB.",
+                               std::vector<std::string>{formatFixed(crosstalkDb, 1)});
+    }
+    const bool anyWaterfall =
+        std::any_of(page.plots.begin(), page.plots.end(), [](const Plot& p) { return p.waterfall; });
+    if (!compared) {
+        // Nothing could be compared: no claim on equality, only which channel the shown plots belong to.
+        const bool anyGrid = std::any_of(page.plots.begin(), page.plots.end(),
+                                         [](const Plot& p) { return p.waterfall || !p.spectrogram.levels.empty(); });
+        if (anyGrid)
+            notes.emplace_back("Waterfall and spectrogram: left channel.", std::vector<std::string>{});
+    } else if (largest < 0.02) {
+        notes.emplace_back("Left and right identical (L = R).", std::vector<std::string>{});
+    } else {
+        for (std::size_t i = 0; i < plotCount; ++i) {
+            Plot& plot = page.plots[i];
+            const Plot& r = right.plots[i];
+            if (!comparable(plot, r))
+                continue;
+            std::vector<Series> joined;
+            for (std::size_t j = 0; j < plot.series.size(); ++j) {
+                const Series& l = plot.series[j];
+                if (l.auxiliary) {
+                    joined.push_back(l);
+                    continue;
+                }
+                const std::int32_t colour = l.colourIndex == -1 ? static_cast<std::int32_t>(j) : l.colourIndex;
+                Series leftCopy = l;
+                leftCopy.channel = 1;
+                leftCopy.colourIndex = colour;
+                Series rightCopy = r.series[j];
+                rightCopy.channel = 2;
+                rightCopy.colourIndex = colour;
+                joined.push_back(std::move(leftCopy));
+                joined.push_back(std::move(rightCopy));
+            }
+            plot.series = std::move(joined);
+            for (const Series& s : plot.series)
+                for (const Point& p : s.points)
+                    if (std::isfinite(p.second) && p.first >= plot.xMin && p.first <= plot.xMax) {
+                        plot.yMin = std::min(plot.yMin, p.second);
+                        plot.yMax = std::max(plot.yMax, p.second);
+                    }
+        }
+
+        std::string unit;
+        int decimals = 3;
+        if (largestYLabel.find("degrees") != std::string::npos) {
+            unit = "\xC2\xB0";
+            decimals = 1;
+        } else if (endsWith(largestYLabel, "/ s")) {
+            unit = " s";
+            decimals = 2;
+        } else if (largestYLabel.find("dB") != std::string::npos) {
+            unit = " dB";
+            decimals = 2;
+        }
+        notes.emplace_back("Left and right differ: max. {0}{2} in {1}.",
+                           std::vector<std::string>{fixedDecimals(largest, decimals), translatableArg(largestTitle), unit});
+        if (anyWaterfall)
+            notes.emplace_back("Waterfall and spectrogram: left channel.", std::vector<std::string>{});
+    }
+    page.notes.insert(page.notes.begin(), notes.begin(), notes.end());
+    return page;
+}
+
+Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementConfig& config, CancelCheck cancel,
+                       const std::string& channelNote)
+{
+    if (processor.channelCount() <= 1) {
+        Page page = measurePage(kind, processor, config, cancel);
+        if (!channelNote.empty())
+            page.notes.insert(page.notes.begin(), Note(channelNote, {}));
+        return page;
+    }
+
+    const std::uint32_t bothInputs = ChannelTap::leftInput | ChannelTap::rightInput;
+    ChannelTap leftTap(&processor, 0, bothInputs);
+    ChannelTap rightTap(&processor, 1, bothInputs);
+    const Page left = measurePage(kind, leftTap, config, cancel);
+    const Page right = measurePage(kind, rightTap, config, cancel);
+
+    double crosstalk = -300.0;
+    try {
+        crosstalk = measureCrosstalk(processor, config);
+    } catch (...) {
+        // The crosstalk is a side note: a processor failing it leaves the page without that note.
+        crosstalk = -300.0;
+    }
+    return combineStereoPages(left, right, channelNote, crosstalk);
+}
+
+} // namespace tarnel

@@ -1,0 +1,84 @@
+#include "report/pages/PageBuilders.h"
+
+#include <string>
+#include <vector>
+
+namespace tarnel {
+
+namespace {
+
+Spectrogram copyGrid(const SpectrogramGrid& grid)
+{
+    Spectrogram s;
+    s.columns = grid.columns;
+    s.rows = grid.rows;
+    s.xMin = grid.xMin;
+    s.xMax = grid.xMax;
+    s.yMin = grid.yMin;
+    s.yMax = grid.yMax;
+    s.levels = grid.levels;
+    s.cellClass = grid.cellClass;
+    s.serial = grid.serial;
+    return s;
+}
+
+std::vector<PlotMarker> copyMarkers(const std::vector<SpectrumMarker>& markers)
+{
+    std::vector<PlotMarker> result;
+    result.reserve(markers.size());
+    for (const SpectrumMarker& m : markers)
+        result.push_back(PlotMarker{m.x, m.y, m.label, m.aliased});
+    return result;
+}
+
+} // namespace
+
+void buildAliasingPage(Page& page, const AliasingResult& r, const MeasurementConfig& config)
+{
+    page.title = "Aliasing";
+    const double nyquist = config.sampleRate / 2.0;
+
+    Plot sweep("Sweep spectrogram", "Input frequency / Hz", "Output frequency / Hz", false);
+    sweep.spectrogram = copyGrid(r.sweep);
+    sweep.markers = copyMarkers(r.sweepMarkers);
+    sweep.compareSideBySide = true;
+    sweep.heightWeight = 1.5f;
+    sweep.nyquistHz = nyquist;
+    sweep.xMin = 0.0;
+    sweep.xMax = nyquist;
+    sweep.yMin = 0.0;
+    sweep.yMax = 1.02 * nyquist;
+    page.plots.push_back(std::move(sweep));
+
+    Plot tone("Spectrum at test frequency", "Frequency / Hz", "Level / dB re fundamental", true);
+    Series spectrum;
+    spectrum.name = "Output spectrum";
+    spectrum.points = r.toneSpectrum;
+    tone.series.push_back(std::move(spectrum));
+    tone.markers = copyMarkers(r.toneMarkers);
+    tone.compareSideBySide = true;
+    tone.xMarkers = {r.toneHz};
+    tone.xMin = 20.0;
+    tone.xMax = nyquist;
+    tone.yMin = -140.0;
+    tone.yMax = 8.0;
+    page.plots.push_back(std::move(tone));
+
+    if (r.aliasTotalDb > -200.0)
+        page.notes.emplace_back("Aliasing {0} dB re fundamental (all mirrored components at {1} Hz); strongest: {2} at "
+                                "{3} Hz, {4} dB.",
+                                std::vector<std::string>{formatFixed(r.aliasTotalDb, 1), formatFixed(r.toneHz, 0),
+                                                         std::to_string(r.worstAliasOrder) + "\xC3\x97",
+                                                         formatFixed(r.worstAliasHz, 0), formatFixed(r.worstAliasDb, 1)});
+    else
+        page.notes.emplace_back("No mirrored components above -140 dB at {0} Hz.",
+                                std::vector<std::string>{formatFixed(r.toneHz, 0)});
+    page.notes.emplace_back("Cyan to yellow: fundamental and harmonics. Red: mirror frequencies, harmonics above {0} Hz "
+                            "(Nyquist) folded back into the audio band. They are inharmonic.",
+                            std::vector<std::string>{formatFixed(nyquist, 0)});
+    page.notes.emplace_back("Sweep {0} s, 20 Hz to {1} Hz at {2} dBFS; tone {3} Hz. Measured at the current sample rate.",
+                            std::vector<std::string>{formatFixed(r.sweepSeconds, 0), formatFixed(nyquist, 0),
+                                                     formatFixed(config.levelDbfs, 1), formatFixed(r.toneHz, 0)});
+}
+
+} // namespace tarnel

@@ -1,0 +1,104 @@
+#include "report/pages/PageBuilders.h"
+
+#include <string>
+#include <vector>
+
+namespace tarnel {
+
+namespace {
+
+// hi above hi, lo below lo, else the value itself (a NaN stays NaN).
+double clampKeepNan(double v, double lo, double hi)
+{
+    if (v > hi)
+        return hi;
+    if (v < lo)
+        return lo;
+    return v;
+}
+
+Series namedSeries(const std::string& name, std::vector<Point> points)
+{
+    Series s;
+    s.name = name;
+    s.points = std::move(points);
+    return s;
+}
+
+} // namespace
+
+void buildImpulsePage(Page& page, const ImpulseResult& r, const MeasurementConfig&)
+{
+    page.title = "Impulse response";
+    page.provisional = !r.repeatOk || !r.levelOk;
+
+    // Time window around zero, wide enough for the ringing on either side.
+    const double before = clampKeepNan(r.preRingMs * 1.3 + 0.5, 1.0, 200.0);
+    const double after = clampKeepNan((r.postRingMs + r.peakOffsetMs) * 1.3 + 0.5, 3.0, 400.0);
+
+    Plot waveform("Waveform", "Time / ms", "Amplitude (normalized to input)", false);
+    waveform.series.push_back(namedSeries("Impulse", r.waveform));
+    fitPlot(waveform, 0.1);
+    waveform.xMin = -before;
+    waveform.xMax = after;
+    waveform.xMarkers = {0.0};
+    page.plots.push_back(std::move(waveform));
+
+    Plot envelope("Envelope", "Time / ms", "Level / dB re peak", false);
+    envelope.series.push_back(namedSeries("Envelope", r.envelope));
+    envelope.series.push_back(namedSeries("Energy decay (Schroeder)", r.energyDecay));
+    fitPlot(envelope, 12.0);
+    envelope.xMin = -before;
+    envelope.xMax = after;
+    envelope.yMin = -90.0;
+    envelope.yMax = 3.0;
+    envelope.xMarkers = {0.0};
+    page.plots.push_back(std::move(envelope));
+
+    Plot waterfall("Waterfall", "Frequency / Hz", "Level / dB", true);
+    waterfall.waterfall = true;
+    waterfall.heightWeight = 1.4f;
+    const int decimals = r.waterfallSpanMs < 20.0 ? 2 : 1;
+    for (std::size_t i = 0; i < r.waterfallSlices.size(); ++i) {
+        const double start = i < r.waterfallTimesMs.size() ? r.waterfallTimesMs[i] : 0.0;
+        waterfall.series.push_back(namedSeries(formatFixed(start, decimals) + " ms", r.waterfallSlices[i]));
+    }
+    waterfall.xMin = 20.0;
+    waterfall.xMax = 20000.0;
+    waterfall.yMin = -60.0;
+    waterfall.yMax = 3.0;
+    page.plots.push_back(std::move(waterfall));
+
+    page.notes.emplace_back("Zero = input impulse + reported latency ({0} samples). Peak offset from zero: {1} ms.",
+                            std::vector<std::string>{std::to_string(r.latencySamples), formatFixed(r.peakOffsetMs, 3)});
+    if (r.preRingMs >= 0.05)
+        page.notes.emplace_back("Pre-ringing: {0} ms before zero, strongest {1} dB re peak. Post-ringing: {2} ms after "
+                                "the peak (both down to -60 dB).",
+                                std::vector<std::string>{formatFixed(r.preRingMs, 2), formatFixed(r.preRingDb, 1),
+                                                         formatFixed(r.postRingMs, 2)});
+    else
+        page.notes.emplace_back("No pre-ringing above -60 dB. Post-ringing: {0} ms after the peak (down to -60 dB).",
+                                std::vector<std::string>{formatFixed(r.postRingMs, 2)});
+    page.notes.emplace_back("Repeat error {0} %; 12 dB level-check error {1} %.",
+                            std::vector<std::string>{formatFixed(r.repeatError * 100.0, 4),
+                                                     formatFixed(r.levelError * 100.0, 4)});
+    if (page.provisional)
+        page.notes.emplace_back(
+            "PROVISIONAL: unstable or level-dependent response; not a general linear transfer function.",
+            std::vector<std::string>{});
+    else
+        page.notes.emplace_back("Repeat/level checks passed; this does not prove general LTI behaviour.",
+                                std::vector<std::string>{});
+    page.notes.emplace_back("Waterfall: {0} slices over {1} ms (time to fall 60 dB); each slice is the spectrum from "
+                            "its start time on, in dB re the first slice.",
+                            std::vector<std::string>{std::to_string(r.waterfallSlices.size()),
+                                                     formatFixed(r.waterfallSpanMs, 1)});
+    if (!r.tailQuiet)
+        page.notes.emplace_back("Tail remains at capture end: extend observation before interpretation.",
+                                std::vector<std::string>{});
+    page.notes.emplace_back("Pre/post means before/after the compensated origin, not before physical input.\n"
+                            "Oscillation must be inspected; energy alone is not proof of ringing.",
+                            std::vector<std::string>{});
+}
+
+} // namespace tarnel

@@ -1,0 +1,175 @@
+// The reference command on the Impulse, Reverb and Aliasing pages of every built-in processor.
+
+#include "tests/support/RunProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kelvane_test::binPath;
+using kelvane_test::ProcessResult;
+using kelvane_test::runProcess;
+
+ProcessResult reference(const std::string& page, const std::string& fixture)
+{
+    return runProcess(binPath("pluginkelvane-cli"), {"reference", "--page", page, "--fixture", fixture});
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+std::vector<std::string> plotLines(const std::string& csv)
+{
+    std::vector<std::string> result;
+    for (const std::string& line : lines(csv))
+        if (line.rfind("# Plot: ", 0) == 0)
+            result.push_back(line);
+    return result;
+}
+
+// Distinct series names of one plot in the data table, in order of appearance.
+std::vector<std::string> seriesOf(const std::string& csv, const std::string& plot)
+{
+    std::vector<std::string> names;
+    for (const std::string& line : lines(csv)) {
+        if (line.rfind(plot + ",", 0) != 0)
+            continue;
+        const std::size_t start = plot.size() + 1;
+        const std::string name = line.substr(start, line.find(',', start) - start);
+        if (names.empty() || names.back() != name)
+            names.push_back(name);
+    }
+    return names;
+}
+
+const char* const fixtures[] = {"unity", "lowpass", "saturator", "compressor", "reverb"};
+
+} // namespace
+
+TEST(ReferencePagesTest, ImpulsePageOfEveryFixture)
+{
+    const std::vector<std::string> plots = {
+        "# Plot: Waveform | x: Time / ms | y: Amplitude (normalized to input)",
+        "# Plot: Envelope | x: Time / ms | y: Level / dB re peak",
+        "# Plot: Waterfall | x: Frequency / Hz | y: Level / dB | log-x | waterfall"};
+    for (const char* fixture : fixtures) {
+        SCOPED_TRACE(fixture);
+        const ProcessResult r = reference("impulse", fixture);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // Only the saturator's normalised response depends on the level.
+        const bool provisional = std::string(fixture) == "saturator";
+        EXPECT_EQ(lines(r.out)[0],
+                  std::string("# Page: Impulse | Impulse response") + (provisional ? " | PROVISIONAL" : ""));
+        EXPECT_EQ(plotLines(r.out), plots);
+        EXPECT_EQ(seriesOf(r.out, "Waveform"), std::vector<std::string>{"Impulse"});
+        EXPECT_EQ(seriesOf(r.out, "Envelope"), (std::vector<std::string>{"Envelope", "Energy decay (Schroeder)"}));
+        EXPECT_EQ(seriesOf(r.out, "Waterfall").size(), 48u);
+        const std::vector<std::string> notes = lines(r.err);
+        ASSERT_GE(notes.size(), 7u);
+        EXPECT_EQ(notes[0].rfind("Zero = input impulse + reported latency (0 samples). Peak offset from zero: ", 0), 0u);
+        EXPECT_EQ(notes[3], provisional ? "PROVISIONAL: unstable or level-dependent response; not a general linear "
+                                          "transfer function."
+                                        : "Repeat/level checks passed; this does not prove general LTI behaviour.");
+        EXPECT_EQ(notes.back(), "Oscillation must be inspected; energy alone is not proof of ringing.");
+    }
+
+    // Unity exactly.
+    const ProcessResult unity = reference("impulse", "unity");
+    const std::vector<std::string> expected = {
+        "Zero = input impulse + reported latency (0 samples). Peak offset from zero: 0.000 ms.",
+        "No pre-ringing above -60 dB. Post-ringing: 0.00 ms after the peak (down to -60 dB).",
+        "Repeat error 0.0000 %; 12 dB level-check error 0.0000 %.",
+        "Repeat/level checks passed; this does not prove general LTI behaviour.",
+        "Waterfall: 48 slices over 5.0 ms (time to fall 60 dB); each slice is the spectrum from its start time on, in "
+        "dB re the first slice.",
+        "Pre/post means before/after the compensated origin, not before physical input.",
+        "Oscillation must be inspected; energy alone is not proof of ringing."};
+    EXPECT_EQ(lines(unity.err), expected);
+    EXPECT_NE(unity.out.find("\nWaveform,Impulse,0,1\n"), std::string::npos);
+
+    // The reverb rings for most of the second after its 20 ms pre-delay and keeps a tail.
+    const ProcessResult reverb = reference("impulse", "reverb");
+    EXPECT_NE(reverb.err.find("Waterfall: 48 slices over 400.0 ms"), std::string::npos);
+    EXPECT_NE(reverb.err.find("Tail remains at capture end: extend observation before interpretation.\n"),
+              std::string::npos);
+}
+
+TEST(ReferencePagesTest, ReverbPageOfEveryFixture)
+{
+    const std::vector<std::string> plots = {"# Plot: Energy decay (Schroeder) | x: Time / ms | y: Level / dB",
+                                            "# Plot: Reverb time per octave | x: Frequency / Hz | y: Time / s | log-x"};
+    const std::string first = "Impulse at -18.0 dBFS, 6 s capture, octave filters, Schroeder backward integration (ISO "
+                              "3382 method). RT60 from T30 (-5 to -35 dB), EDT from 0 to -10 dB.";
+    for (const char* fixture : fixtures) {
+        SCOPED_TRACE(fixture);
+        const ProcessResult r = reference("reverb", fixture);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(lines(r.out)[0], "# Page: Reverb | Reverb");
+        EXPECT_EQ(plotLines(r.out), plots);
+        const std::vector<std::string> notes = lines(r.err);
+        ASSERT_GE(notes.size(), 3u);
+        EXPECT_EQ(notes[0], first);
+        if (std::string(fixture) == "reverb") {
+            // Designed for 1.2 s, with a 20 ms pre-delay line.
+            EXPECT_EQ(notes[1].rfind("1 kHz: RT60 1.", 0), 0u) << notes[1];
+            EXPECT_NE(notes[1].find("| pre-delay 20.0 ms"), std::string::npos) << notes[1];
+            EXPECT_EQ(notes[2].rfind("Broadband: RT60 1.", 0), 0u) << notes[2];
+            EXPECT_EQ(seriesOf(r.out, "Energy decay (Schroeder)"),
+                      (std::vector<std::string>{"125 Hz", "500 Hz", "2 kHz", "8 kHz"}));
+            EXPECT_EQ(seriesOf(r.out, "Reverb time per octave"), (std::vector<std::string>{"RT60 (T30)", "EDT"}));
+        } else {
+            // Nothing rings longer than the octave filters themselves.
+            EXPECT_EQ(notes[1].rfind("No reverb tail: the decay is not longer than the ringing of the analysis "
+                                     "filters (",
+                                     0),
+                      0u)
+                << notes[1];
+            EXPECT_EQ(notes[2], "Pre-delay 0.0 ms.");
+            EXPECT_TRUE(seriesOf(r.out, "Energy decay (Schroeder)").empty());
+        }
+    }
+}
+
+TEST(ReferencePagesTest, AliasingPageOfEveryFixture)
+{
+    const std::vector<std::string> plots = {
+        "# Plot: Sweep spectrogram | x: Input frequency / Hz | y: Output frequency / Hz",
+        "# Plot: Spectrum at test frequency | x: Frequency / Hz | y: Level / dB re fundamental | log-x"};
+    for (const char* fixture : fixtures) {
+        SCOPED_TRACE(fixture);
+        const ProcessResult r = reference("aliasing", fixture);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(lines(r.out)[0], "# Page: Aliasing | Aliasing");
+        EXPECT_EQ(plotLines(r.out), plots);
+        // The spectrogram is not part of the CSV; the tone spectrum is, from bin 14 (20.5 Hz) up.
+        EXPECT_TRUE(seriesOf(r.out, "Sweep spectrogram").empty());
+        EXPECT_EQ(seriesOf(r.out, "Spectrum at test frequency"), std::vector<std::string>{"Output spectrum"});
+        const std::vector<std::string> notes = lines(r.err);
+        ASSERT_EQ(notes.size(), 3u);
+        EXPECT_EQ(notes[1], "Cyan to yellow: fundamental and harmonics. Red: mirror frequencies, harmonics above 24000 "
+                            "Hz (Nyquist) folded back into the audio band. They are inharmonic.");
+        EXPECT_EQ(notes[2], "Sweep 4 s, 20 Hz to 24000 Hz at -18.0 dBFS; tone 998 Hz. Measured at the current sample "
+                            "rate.");
+    }
+    EXPECT_EQ(lines(reference("aliasing", "unity").err)[0], "No mirrored components above -140 dB at 998 Hz.");
+
+    // Driven hard, the saturator's odd harmonics fold back: the fifth of 4999.5 Hz lands at 23002 Hz.
+    const ProcessResult hot = runProcess(binPath("pluginkelvane-cli"), {"reference", "--page", "aliasing", "--fixture",
+                                                                        "saturator", "--level", "-6", "--frequency", "5000"});
+    ASSERT_EQ(hot.exitCode, 0) << hot.err;
+    const std::string first = lines(hot.err)[0];
+    EXPECT_EQ(first.rfind("Aliasing -", 0), 0u) << first;
+    EXPECT_NE(first.find("(all mirrored components at 5000 Hz); strongest: 5\xC3\x97 at 23002 Hz, "), std::string::npos)
+        << first;
+}

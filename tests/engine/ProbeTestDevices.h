@@ -1,0 +1,224 @@
+#pragma once
+
+// Small processors with known responses for the probe tests.
+
+#include "engine/Processor.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace probe_test {
+
+// A finite impulse response with a reported latency. Processes mono; in stereo each channel is filtered
+// on its own. prepare clears the history and counts the calls.
+class FirDevice : public tarnel::Processor {
+public:
+    FirDevice(std::vector<double> taps, std::uint64_t reportedLatency)
+        : taps(std::move(taps)), reportedLatency(reportedLatency) {}
+
+    // A pure delay of `delay` samples that reports `reported` samples of latency.
+    static FirDevice delay(std::size_t delay, std::uint64_t reported)
+    {
+        std::vector<double> t(delay + 1, 0.0);
+        t[delay] = 1.0;
+        return FirDevice(t, reported);
+    }
+
+    std::vector<double> taps;
+    std::uint64_t reportedLatency = 0;
+    int prepareCount = 0;
+
+    std::uint64_t latencySamples() override { return reportedLatency; }
+    void prepare(double, std::uint64_t) override
+    {
+        ++prepareCount;
+        reset();
+    }
+    void processMono(double* block, std::uint64_t n) override { filter(block, n, historyLeft); }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        filter(left, n, historyLeft);
+        filter(right, n, historyRight);
+    }
+
+private:
+    std::vector<double> historyLeft, historyRight; // circular, newest at position
+    std::vector<std::size_t> nonZero;
+    std::size_t positionLeft = 0, positionRight = 0;
+
+    void reset()
+    {
+        historyLeft.assign(taps.size(), 0.0);
+        historyRight.assign(taps.size(), 0.0);
+        positionLeft = positionRight = 0;
+        nonZero.clear();
+        for (std::size_t k = 0; k < taps.size(); ++k)
+            if (taps[k] != 0.0)
+                nonZero.push_back(k);
+    }
+
+    void filter(double* block, std::uint64_t n, std::vector<double>& history)
+    {
+        if (history.size() != taps.size())
+            reset();
+        std::size_t& position = (&history == &historyLeft) ? positionLeft : positionRight;
+        const std::size_t size = history.size();
+        for (std::uint64_t i = 0; i < n; ++i) {
+            position = (position + 1) % size;
+            history[position] = block[i];
+            double y = 0.0;
+            for (std::size_t k : nonZero)
+                y += taps[k] * history[(position + size - k) % size];
+            block[i] = y;
+        }
+    }
+};
+
+// Answers every sample with zero.
+class SilentDevice : public tarnel::Processor {
+public:
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override {}
+    void processMono(double* block, std::uint64_t n) override { std::fill_n(block, n, 0.0); }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        std::fill_n(left, n, 0.0);
+        std::fill_n(right, n, 0.0);
+    }
+};
+
+// Passes its input and reports a latency that changes on a given call: latencyAfter[k] is the answer to
+// the k-th latency query (the last entry repeats). Logs every call.
+class ScriptedLatencyDevice : public tarnel::Processor {
+public:
+    explicit ScriptedLatencyDevice(std::vector<std::uint64_t> answers) : answers(std::move(answers)) {}
+
+    std::vector<std::uint64_t> answers;
+    std::size_t queries = 0;
+    std::vector<std::string> log;
+
+    std::uint64_t latencySamples() override
+    {
+        log.push_back("latency");
+        const std::size_t i = std::min(queries++, answers.size() - 1);
+        return answers[i];
+    }
+    void prepare(double, std::uint64_t) override { log.push_back("prepare"); }
+    void processMono(double*, std::uint64_t) override
+    {
+        if (log.empty() || log.back() != "process")
+            log.push_back("process");
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double*, double*, std::uint64_t) override {}
+};
+
+// Records the largest absolute input of each run (a run starts at prepare) and where it came, counted
+// in samples from the start of the run; passes its input.
+class InputRecorder : public tarnel::Processor {
+public:
+    std::vector<double> runPeaks;
+    std::vector<std::uint64_t> runPeakIndexes;
+    std::uint64_t runPosition = 0;
+
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override
+    {
+        runPeaks.push_back(0.0);
+        runPeakIndexes.push_back(0);
+        runPosition = 0;
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i, ++runPosition) {
+            const double v = block[i] < 0 ? -block[i] : block[i];
+            if (v > runPeaks.back()) {
+                runPeaks.back() = v;
+                runPeakIndexes.back() = runPosition;
+            }
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+};
+
+// Passes its input and adds a small deterministic noise whose sequence carries on across prepare, so
+// that two captures differ.
+class NoisyDevice : public tarnel::Processor {
+public:
+    explicit NoisyDevice(double amplitude) : amplitude(amplitude) {}
+
+    double amplitude;
+    std::uint32_t state = 12345;
+
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override {}
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            state = state * 1664525u + 1013904223u;
+            block[i] += amplitude * (static_cast<double>(state) / 4294967296.0 - 0.5);
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+};
+
+} // namespace probe_test
+
+namespace probe_test {
+
+// Plays a stored impulse response for every non-zero input sample (a convolution that is cheap for sparse
+// input such as one impulse), with a reported latency. prepare clears the pending responses.
+class ResponseDevice : public tarnel::Processor {
+public:
+    ResponseDevice(std::vector<double> response, std::uint64_t reportedLatency = 0)
+        : response(std::move(response)), reportedLatency(reportedLatency) {}
+
+    std::vector<double> response;
+    std::uint64_t reportedLatency = 0;
+
+    std::uint64_t latencySamples() override { return reportedLatency; }
+    void prepare(double, std::uint64_t) override { pending.clear(); }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            if (block[i] != 0.0)
+                pending.push_back({0, block[i]});
+            double y = 0.0;
+            for (auto& p : pending)
+                if (p.age < response.size())
+                    y += p.amplitude * response[p.age++];
+            block[i] = y;
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+
+private:
+    struct Pending {
+        std::size_t age;
+        double amplitude;
+    };
+    std::vector<Pending> pending;
+};
+
+// Deterministic uniform noise in -1 .. 1.
+class TestNoise {
+public:
+    explicit TestNoise(std::uint32_t seed) : state(seed) {}
+    double next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state) / 2147483648.0 - 1.0;
+    }
+
+private:
+    std::uint32_t state;
+};
+
+} // namespace probe_test

@@ -1,0 +1,333 @@
+#include "engine/probes/ReverbProbe.h"
+
+#include "cli/Fixture.h"
+#include "ProbeTestDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <stdexcept>
+#include <string>
+
+using probe_test::ResponseDevice;
+using tarnel::MeasurementConfig;
+using tarnel::ReverbBand;
+using tarnel::ReverbResult;
+
+namespace {
+
+constexpr double pi = 3.141592653589793238462643383279502884;
+
+MeasurementConfig quickConfig(double reverbSeconds)
+{
+    MeasurementConfig config;
+    config.settleSeconds = 0.1;
+    config.reverbSeconds = reverbSeconds;
+    return config;
+}
+
+// White noise under an exponential envelope that falls 60 dB in rt60 seconds, `length` seconds long, then
+// an optional steady noise floor `floorRms` (RMS re the first sample, which is 1).
+std::vector<double> decayingNoise(double rt60, double length, double total, double floorRms, double fs = 48000.0)
+{
+    probe_test::TestNoise noise(7);
+    probe_test::TestNoise floor(99);
+    const std::size_t n = static_cast<std::size_t>(total * fs);
+    std::vector<double> ir(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / fs;
+        if (t < length)
+            ir[i] = 0.5 * noise.next() * std::pow(10.0, -3.0 * t / rt60);
+        ir[i] += floorRms * std::sqrt(3.0) * floor.next(); // uniform noise of this RMS
+    }
+    ir[0] = 1.0;
+    return ir;
+}
+
+const ReverbBand* findBand(const ReverbResult& r, double centre)
+{
+    for (const ReverbBand& b : r.bands)
+        if (b.centreHz == centre)
+            return &b;
+    return nullptr;
+}
+
+template <class F>
+void expectThrowText(F&& f, const std::string& text)
+{
+    try {
+        f();
+        ADD_FAILURE() << "expected: " << text;
+    } catch (const std::exception& e) {
+        EXPECT_EQ(e.what(), text);
+    }
+}
+
+// |H(f)| in dB of a filter's impulse response by direct summation.
+double responseDb(const std::vector<double>& h, double f, double fs)
+{
+    std::complex<double> sum = 0.0;
+    for (std::size_t i = 0; i < h.size(); ++i)
+        sum += h[i] * std::polar(1.0, -2.0 * pi * f * static_cast<double>(i) / fs);
+    return 20.0 * std::log10(std::abs(sum));
+}
+
+// Reverberation time estimated without backward integration: the level of successive 50 ms windows,
+// fitted by least squares between two times.
+double windowedRt60(const std::vector<double>& h, double fs, double from, double to)
+{
+    const std::size_t w = static_cast<std::size_t>(0.05 * fs);
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t start = static_cast<std::size_t>(from * fs); start + w <= static_cast<std::size_t>(to * fs);
+         start += w) {
+        double e = 0.0;
+        for (std::size_t i = start; i < start + w; ++i)
+            e += h[i] * h[i];
+        const double x = (static_cast<double>(start) + static_cast<double>(w) / 2.0) / fs;
+        const double y = 10.0 * std::log10(e);
+        n += 1;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    return -60.0 / slope;
+}
+
+} // namespace
+
+TEST(ReverbProbeTest, UnityHasNoReverb)
+{
+    tarnel::Fixture unity(tarnel::FixtureKind::Unity);
+    const ReverbResult r = tarnel::measureReverb(unity, quickConfig(1.0), {});
+    EXPECT_NEAR(r.peakDb, 0.0, 1e-12);
+    EXPECT_EQ(r.preDelayMs, 0.0);
+    EXPECT_EQ(r.noiseDb, -300.0);
+    EXPECT_FALSE(r.noisy);
+    ASSERT_EQ(r.bands.size(), 10u);
+    const double centres[] = {63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000, 0};
+    for (std::size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(r.bands[i].centreHz, centres[i]);
+        EXPECT_FALSE(r.bands[i].reliable) << centres[i];
+    }
+    // Each octave band shows the filter's own decay only (too short to fit in the highest bands).
+    for (std::size_t i = 0; i < 9; ++i) {
+        SCOPED_TRACE(centres[i]);
+        if (r.bands[i].filterRt60 > 0.0)
+            EXPECT_NEAR(r.bands[i].rt60(), r.bands[i].filterRt60, 1e-9);
+        else
+            EXPECT_TRUE(std::isnan(r.bands[i].rt60()));
+    }
+    EXPECT_GT(r.bands[0].filterRt60, 0.0);
+    const ReverbBand& broadband = r.bands.back();
+    ASSERT_EQ(broadband.decay.size(), 1u);
+    EXPECT_EQ(broadband.decay[0], std::make_pair(0.0, 0.0));
+    EXPECT_TRUE(std::isnan(broadband.edt));
+    EXPECT_TRUE(std::isnan(broadband.t20));
+    EXPECT_TRUE(std::isnan(broadband.t30));
+    EXPECT_EQ(broadband.filterRt60, 0.0);
+}
+
+TEST(ReverbProbeTest, PreDelayOfAPureDelay)
+{
+    probe_test::FirDevice delay = probe_test::FirDevice::delay(960, 0);
+    const ReverbResult r = tarnel::measureReverb(delay, quickConfig(1.0), {});
+    EXPECT_NEAR(r.preDelayMs, 20.0, 1e-12);
+
+    // A delay that is reported as latency is removed.
+    probe_test::FirDevice reported = probe_test::FirDevice::delay(960, 960);
+    EXPECT_NEAR(tarnel::measureReverb(reported, quickConfig(1.0), {}).preDelayMs, 0.0, 1e-12);
+}
+
+TEST(ReverbProbeTest, ExponentialDecayGivesItsReverbTimeEverywhere)
+{
+    ResponseDevice device(decayingNoise(2.0, 3.0, 3.0, 0.0));
+    const ReverbResult r = tarnel::measureReverb(device, quickConfig(4.0), {});
+    ASSERT_EQ(r.bands.size(), 10u);
+    for (const ReverbBand& band : r.bands) {
+        SCOPED_TRACE(band.centreHz);
+        // The narrow low bands hold few noise components, so their decays fluctuate more.
+        const double spread = (band.centreHz > 0.0 && band.centreHz < 200.0) ? 0.25 : 0.1;
+        EXPECT_NEAR(band.t30, 2.0, spread);
+        EXPECT_NEAR(band.t20, 2.0, spread);
+        EXPECT_NEAR(band.edt, 2.0, 2.0 * spread);
+        EXPECT_TRUE(band.reliable);
+        EXPECT_GT(band.decayRangeDb, 60.0);
+        EXPECT_DOUBLE_EQ(band.rt60(), band.t30);
+    }
+    EXPECT_FALSE(r.noisy);
+    EXPECT_NEAR(r.peakDb, 0.0, 1e-12);
+
+    // A broadband decay of 40 ms is measured but not trusted (50 ms at least).
+    ResponseDevice shortDecay(decayingNoise(0.04, 0.1, 0.1, 0.0));
+    const ReverbBand broadband = tarnel::measureReverb(shortDecay, quickConfig(1.0), {}).bands.back();
+    EXPECT_NEAR(broadband.rt60(), 0.04, 0.004);
+    EXPECT_FALSE(broadband.reliable);
+}
+
+TEST(ReverbProbeTest, BuiltInReverbAgreesWithItsDesignAndAnIndependentEstimate)
+{
+    tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
+    const double fs = 48000.0;
+
+    // Its own impulse response, rendered directly: every comb loses 60 dB in rt60S (1.2 s) by design.
+    reverb.prepare(fs, 256);
+    std::vector<double> h(static_cast<std::size_t>(3.0 * fs), 0.0);
+    for (std::size_t i = 0; i < h.size(); ++i)
+        h[i] = reverb.reverbSample(i == 0 ? 1.0 : 0.0);
+    std::size_t firstSound = 0;
+    while (h[firstSound] == 0.0)
+        ++firstSound;
+    EXPECT_EQ(firstSound, 960u); // the 20 ms pre-delay line
+    const double independent = windowedRt60(h, fs, 0.1, 1.0);
+    EXPECT_NEAR(independent, 1.2, 0.06);
+
+    const ReverbResult r = tarnel::measureReverb(reverb, quickConfig(3.0), {});
+    double peak = 0.0;
+    for (double v : h)
+        peak = std::max(peak, std::fabs(v));
+    std::size_t onset = 0;
+    while (std::fabs(h[onset]) < 0.1 * peak)
+        ++onset;
+    EXPECT_NEAR(r.preDelayMs, static_cast<double>(onset) * 1000.0 / fs, 1e-9);
+    EXPECT_GE(r.preDelayMs, 20.0);
+    EXPECT_LT(r.preDelayMs, 25.0);
+    EXPECT_NEAR(r.peakDb, 20.0 * std::log10(peak), 1e-9);
+
+    const ReverbBand& broadband = r.bands.back();
+    EXPECT_EQ(broadband.centreHz, 0.0);
+    EXPECT_TRUE(broadband.reliable);
+    EXPECT_NEAR(broadband.t30, 1.2, 0.06);
+    EXPECT_NEAR(broadband.t30, independent, 0.06);
+    // The coherent first echo of all six combs carries much of the energy, so the early decay is faster.
+    EXPECT_GT(broadband.edt, 0.5);
+    EXPECT_LT(broadband.edt, broadband.t30);
+    for (double centre : {250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0}) {
+        const ReverbBand* band = findBand(r, centre);
+        ASSERT_NE(band, nullptr);
+        EXPECT_TRUE(band->reliable) << centre;
+        EXPECT_NEAR(band->rt60(), 1.2, 0.1) << centre;
+    }
+    EXPECT_FALSE(r.noisy);
+}
+
+TEST(ReverbProbeTest, NoiseFloorRelativeToThePeak)
+{
+    // Floor 50 dB below the peak: noisy. The reverb time survives the noise subtraction.
+    ResponseDevice loud(decayingNoise(1.0, 1.5, 3.0, std::pow(10.0, -50.0 / 20.0)));
+    const ReverbResult r = tarnel::measureReverb(loud, quickConfig(3.0), {});
+    EXPECT_TRUE(r.noisy);
+    EXPECT_NEAR(r.noiseDb, -50.0, 0.3);
+    EXPECT_NEAR(r.bands.back().t20, 1.0, 0.1);
+
+    // A wet-only reverb 40 dB down with a floor 70 dB below its own peak is clean: the floor is measured
+    // against the peak power, not against the peak level twice.
+    std::vector<double> quiet = decayingNoise(1.0, 1.5, 3.0, std::pow(10.0, -70.0 / 20.0));
+    for (double& v : quiet)
+        v *= 0.01;
+    ResponseDevice wet(quiet);
+    const ReverbResult q = tarnel::measureReverb(wet, quickConfig(3.0), {});
+    EXPECT_NEAR(q.peakDb, -40.0, 1e-9);
+    EXPECT_NEAR(q.noiseDb, -70.0, 0.3);
+    EXPECT_FALSE(q.noisy);
+}
+
+TEST(ReverbProbeTest, BandsNearNyquistAreSkipped)
+{
+    struct Case {
+        double fs;
+        std::size_t octaveBands;
+    };
+    for (const Case& c : {Case{48000, 9}, Case{44100, 9}, Case{22050, 8}, Case{16000, 7}}) {
+        tarnel::Fixture unity(tarnel::FixtureKind::Unity);
+        MeasurementConfig config = quickConfig(1.0);
+        config.sampleRate = c.fs;
+        config.bandLowHz = 20.0;
+        const ReverbResult r = tarnel::measureReverb(unity, config, {});
+        ASSERT_EQ(r.bands.size(), c.octaveBands + 1) << c.fs;
+        EXPECT_EQ(r.bands.back().centreHz, 0.0);
+        for (std::size_t i = 0; i < c.octaveBands; ++i)
+            EXPECT_LT(std::sqrt(2.0) * r.bands[i].centreHz / 1.2, c.fs / 2.0);
+    }
+}
+
+TEST(ReverbProbeTest, OctaveFilterShape)
+{
+    const double fs = 48000.0;
+    std::vector<double> impulse(static_cast<std::size_t>(fs), 0.0);
+    impulse[0] = 1.0;
+
+    // Fourth-order Butterworth edges an octave apart around the centre: |H|^2 = 1 / (1 + (1/sqrt2)^8)
+    // twice at the centre, -3.01 dB and 1 / (1 + (1/2)^8) at the lower edge, about -36 dB two octaves down.
+    const std::vector<double> h = tarnel::octaveBandFilter(impulse, 1000.0, fs);
+    EXPECT_NEAR(responseDb(h, 1000.0, fs), 2.0 * 10.0 * std::log10(16.0 / 17.0), 0.02);
+    EXPECT_NEAR(responseDb(h, 1000.0 / std::sqrt(2.0), fs),
+                -10.0 * std::log10(2.0) + 10.0 * std::log10(256.0 / 257.0), 0.02);
+    EXPECT_NEAR(responseDb(h, 250.0, fs), 10.0 * std::log10(1.0 / (1.0 + std::pow(2.0 * std::sqrt(2.0), 8))), 0.1);
+
+    // At 48000 Hz the 16 kHz band has no low-pass: 20 kHz passes; the 8 kHz band's low-pass cuts it.
+    EXPECT_GT(responseDb(tarnel::octaveBandFilter(impulse, 16000.0, fs), 20000.0, fs), -0.1);
+    EXPECT_LT(responseDb(tarnel::octaveBandFilter(impulse, 8000.0, fs), 20000.0, fs), -10.0);
+}
+
+TEST(ReverbProbeTest, DecayFits)
+{
+    // A straight decay of -30 dB per second: every fit gives 2 s.
+    std::vector<std::pair<double, double>> line;
+    for (int ms = 0; ms <= 2000; ms += 10)
+        line.emplace_back(ms, -0.03 * ms);
+    EXPECT_NEAR(tarnel::fitDecayRt60(line, 0.0, -10.0), 2.0, 1e-9);
+    EXPECT_NEAR(tarnel::fitDecayRt60(line, -5.0, -35.0), 2.0, 1e-9);
+
+    // The curve must reach the lower limit, hold three points in range, and fall.
+    std::vector<std::pair<double, double>> shallow(line.begin(), line.begin() + 101); // ends at -30 dB
+    EXPECT_TRUE(std::isnan(tarnel::fitDecayRt60(shallow, -5.0, -35.0)));
+    EXPECT_NEAR(tarnel::fitDecayRt60(shallow, -5.0, -25.0), 2.0, 1e-9);
+    EXPECT_TRUE(std::isnan(tarnel::fitDecayRt60({{0, 0}, {1, -5}, {2, -40}}, -5.0, -35.0)));
+    EXPECT_TRUE(std::isnan(tarnel::fitDecayRt60({{0, -10}, {1, -10}, {2, -10}, {3, -50}}, 0.0, -10.0)));
+
+    // decayMetrics: the integration start is the onset index, x is counted from the response start.
+    std::vector<double> x(48000, 0.0);
+    for (std::size_t i = 100; i < x.size(); ++i)
+        x[i] = std::pow(10.0, -3.0 * static_cast<double>(i - 100) / 48000.0 / 0.5);
+    const ReverbBand band = tarnel::decayMetrics(x, 100, 48000.0, 500.0, 1.0);
+    EXPECT_EQ(band.centreHz, 500.0);
+    EXPECT_TRUE(band.reliable);
+    EXPECT_EQ(band.filterRt60, 0.0);
+    ASSERT_FALSE(band.decay.empty());
+    EXPECT_NEAR(band.decay.front().first, 100.0 * 1000.0 / 48000.0, 1e-12);
+    EXPECT_EQ(band.decay.front().second, 0.0);
+    EXPECT_NEAR(band.decay[1].first - band.decay[0].first, 1.0, 1e-12); // 48 samples per step
+    EXPECT_NEAR(band.t30, 0.5, 0.005);
+    EXPECT_NEAR(band.edt, 0.5, 0.005);
+    EXPECT_GT(band.decayRangeDb, 120.0);
+    EXPECT_LT(band.decay.back().second, -120.0);
+}
+
+TEST(ReverbProbeTest, Failures)
+{
+    const MeasurementConfig base = quickConfig(1.0);
+    tarnel::Fixture unity(tarnel::FixtureKind::Unity);
+
+    MeasurementConfig shortCapture = base;
+    shortCapture.reverbSeconds = 0.5;
+    expectThrowText([&] { tarnel::measureReverb(unity, shortCapture, {}); }, "Invalid measurement configuration");
+
+    probe_test::FirDevice farLatency = probe_test::FirDevice::delay(0, 480001);
+    expectThrowText([&] { tarnel::measureReverb(farLatency, base, {}); }, "Reported latency exceeds ten seconds");
+
+    probe_test::ScriptedLatencyDevice changes({0, 3});
+    expectThrowText([&] { tarnel::measureReverb(changes, base, {}); },
+                    "Latency changed during measurement; repeat after stabilization");
+
+    probe_test::SilentDevice silent;
+    expectThrowText([&] { tarnel::measureReverb(silent, base, {}); }, "No measurable impulse response");
+
+    // Cancelled once the capture is rendered, before the first band.
+    int calls = 0;
+    expectThrowText([&] { tarnel::measureReverb(unity, base, [&] { return ++calls > 209; }); },
+                    "Measurement cancelled");
+    EXPECT_EQ(calls, 210); // 20 + 189 rendering checks, then the first band
+}

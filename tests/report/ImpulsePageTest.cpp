@@ -1,0 +1,198 @@
+#include "cli/Fixture.h"
+#include "report/NoteRendering.h"
+#include "report/PageBuilder.h"
+#include "report/pages/PageBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarnel::ImpulseResult;
+using tarnel::Language;
+using tarnel::Page;
+
+std::vector<std::string> englishNotes(const Page& page)
+{
+    std::vector<std::string> notes;
+    for (const tarnel::Note& n : page.notes)
+        notes.push_back(tarnel::localizeNote(n, Language::English));
+    return notes;
+}
+
+// A result with no ringing, passing every check, and a waterfall of three slices.
+ImpulseResult plainResult()
+{
+    ImpulseResult r;
+    r.waveform = {{-1.0, 0.0}, {0.0, 1.0}, {1.0, 0.0}};
+    r.envelope = {{-1.0, -120.0}, {0.0, 0.0}, {1.0, -120.0}};
+    r.energyDecay = {{0.0, 0.0}, {1.0, -120.0}};
+    r.waterfallTimesMs = {0.0, 0.8333, 1.6667};
+    r.waterfallSlices = {{{20.0, 0.0}}, {{20.0, -10.0}}, {{20.0, -20.0}}};
+    r.waterfallSpanMs = 19.9;
+    r.repeatOk = r.levelOk = r.tailQuiet = true;
+    return r;
+}
+
+Page build(const ImpulseResult& r)
+{
+    Page page;
+    page.kind = tarnel::PageKind::Impulse;
+    tarnel::buildImpulsePage(page, r, tarnel::MeasurementConfig());
+    return page;
+}
+
+} // namespace
+
+TEST(ImpulsePageTest, UnityPage)
+{
+    tarnel::Fixture unity(tarnel::FixtureKind::Unity);
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.0;
+    const Page page = tarnel::measurePage(tarnel::PageKind::Impulse, unity, config, {});
+
+    EXPECT_EQ(page.kind, tarnel::PageKind::Impulse);
+    EXPECT_EQ(page.title, "Impulse response");
+    EXPECT_FALSE(page.provisional);
+    ASSERT_EQ(page.plots.size(), 3u);
+
+    const tarnel::Plot& waveform = page.plots[0];
+    EXPECT_EQ(waveform.title, "Waveform");
+    EXPECT_EQ(waveform.xLabel, "Time / ms");
+    EXPECT_EQ(waveform.yLabel, "Amplitude (normalized to input)");
+    EXPECT_FALSE(waveform.logX);
+    ASSERT_EQ(waveform.series.size(), 1u);
+    EXPECT_EQ(waveform.series[0].name, "Impulse");
+    EXPECT_EQ(waveform.series[0].points.size(), 50400u);
+    // No ringing, no offset: 1 ms before zero to 3 ms after it.
+    EXPECT_DOUBLE_EQ(waveform.xMin, -1.0);
+    EXPECT_DOUBLE_EQ(waveform.xMax, 3.0);
+    EXPECT_EQ(waveform.xMarkers, std::vector<double>{0.0});
+    // Fitted: 0 .. 1 plus 8 % each side.
+    EXPECT_NEAR(waveform.yMin, -0.08, 1e-12);
+    EXPECT_NEAR(waveform.yMax, 1.08, 1e-12);
+
+    const tarnel::Plot& envelope = page.plots[1];
+    EXPECT_EQ(envelope.title, "Envelope");
+    EXPECT_EQ(envelope.yLabel, "Level / dB re peak");
+    ASSERT_EQ(envelope.series.size(), 2u);
+    EXPECT_EQ(envelope.series[0].name, "Envelope");
+    EXPECT_EQ(envelope.series[1].name, "Energy decay (Schroeder)");
+    EXPECT_DOUBLE_EQ(envelope.xMin, -1.0);
+    EXPECT_DOUBLE_EQ(envelope.xMax, 3.0);
+    EXPECT_EQ(envelope.yMin, -90.0);
+    EXPECT_EQ(envelope.yMax, 3.0);
+    EXPECT_EQ(envelope.xMarkers, std::vector<double>{0.0});
+
+    const tarnel::Plot& waterfall = page.plots[2];
+    EXPECT_EQ(waterfall.title, "Waterfall");
+    EXPECT_EQ(waterfall.xLabel, "Frequency / Hz");
+    EXPECT_EQ(waterfall.yLabel, "Level / dB");
+    EXPECT_TRUE(waterfall.logX);
+    EXPECT_TRUE(waterfall.waterfall);
+    EXPECT_FLOAT_EQ(waterfall.heightWeight, 1.4f);
+    ASSERT_EQ(waterfall.series.size(), 48u);
+    EXPECT_EQ(waterfall.series[0].name, "0.00 ms");
+    EXPECT_EQ(waterfall.series[1].name, "0.10 ms"); // 5 samples
+    EXPECT_EQ(waterfall.series[47].name, "4.90 ms");
+    EXPECT_EQ(waterfall.series[0].points.size(), 240u);
+    EXPECT_EQ(waterfall.xMin, 20.0);
+    EXPECT_EQ(waterfall.xMax, 20000.0);
+    EXPECT_EQ(waterfall.yMin, -60.0);
+    EXPECT_EQ(waterfall.yMax, 3.0);
+
+    const std::vector<std::string> expected = {
+        "Zero = input impulse + reported latency (0 samples). Peak offset from zero: 0.000 ms.",
+        "No pre-ringing above -60 dB. Post-ringing: 0.00 ms after the peak (down to -60 dB).",
+        "Repeat error 0.0000 %; 12 dB level-check error 0.0000 %.",
+        "Repeat/level checks passed; this does not prove general LTI behaviour.",
+        "Waterfall: 48 slices over 5.0 ms (time to fall 60 dB); each slice is the spectrum from its start time on, in "
+        "dB re the first slice.",
+        "Pre/post means before/after the compensated origin, not before physical input.\n"
+        "Oscillation must be inspected; energy alone is not proof of ringing."};
+    EXPECT_EQ(englishNotes(page), expected);
+}
+
+TEST(ImpulsePageTest, TimeWindowFollowsTheRinging)
+{
+    struct Case {
+        double preRingMs, postRingMs, peakOffsetMs;
+        double xMin, xMax;
+    };
+    for (const Case& c : {Case{0.0, 2.0, 0.0, -1.0, 3.1}, Case{300.0, 10.0, 0.0, -200.0, 13.5},
+                          Case{1.0, 400.0, 5.0, -1.8, 400.0}, Case{0.0, 0.0, -5.0, -1.0, 3.0}}) {
+        ImpulseResult r = plainResult();
+        r.preRingMs = c.preRingMs;
+        r.postRingMs = c.postRingMs;
+        r.peakOffsetMs = c.peakOffsetMs;
+        const Page page = build(r);
+        for (int i : {0, 1}) {
+            EXPECT_NEAR(page.plots[i].xMin, c.xMin, 1e-12) << c.preRingMs;
+            EXPECT_NEAR(page.plots[i].xMax, c.xMax, 1e-12) << c.postRingMs;
+        }
+    }
+    // A NaN ringing time stays NaN instead of being clamped.
+    ImpulseResult r = plainResult();
+    r.preRingMs = std::nan("");
+    EXPECT_TRUE(std::isnan(build(r).plots[0].xMin));
+}
+
+TEST(ImpulsePageTest, RingingNoteForms)
+{
+    ImpulseResult r = plainResult();
+    r.postRingMs = 2.0;
+    r.preRingMs = 0.049;
+    EXPECT_EQ(englishNotes(build(r))[1],
+              "No pre-ringing above -60 dB. Post-ringing: 2.00 ms after the peak (down to -60 dB).");
+
+    r.preRingMs = 0.05;
+    r.preRingDb = -40.04;
+    EXPECT_EQ(englishNotes(build(r))[1], "Pre-ringing: 0.05 ms before zero, strongest -40.0 dB re peak. Post-ringing: "
+                                         "2.00 ms after the peak (both down to -60 dB).");
+}
+
+TEST(ImpulsePageTest, SliceNamesAndChecks)
+{
+    ImpulseResult r = plainResult();
+    r.waterfallSpanMs = 19.9;
+    Page page = build(r);
+    EXPECT_EQ(page.plots[2].series[1].name, "0.83 ms");
+    EXPECT_EQ(englishNotes(page)[4], "Waterfall: 3 slices over 19.9 ms (time to fall 60 dB); each slice is the spectrum "
+                                     "from its start time on, in dB re the first slice.");
+    r.waterfallSpanMs = 20.0;
+    EXPECT_EQ(build(r).plots[2].series[1].name, "0.8 ms");
+
+    // A failed repeat check: provisional, the PROVISIONAL form of the checks note; a loud tail adds its note.
+    r.repeatOk = false;
+    r.tailQuiet = false;
+    r.repeatError = 0.0123456;
+    r.levelError = 0.5;
+    r.latencySamples = 64;
+    r.peakOffsetMs = 1.23456;
+    page = build(r);
+    EXPECT_TRUE(page.provisional);
+    const std::vector<std::string> notes = englishNotes(page);
+    ASSERT_EQ(notes.size(), 7u);
+    EXPECT_EQ(notes[0], "Zero = input impulse + reported latency (64 samples). Peak offset from zero: 1.235 ms.");
+    EXPECT_EQ(notes[2], "Repeat error 1.2346 %; 12 dB level-check error 50.0000 %.");
+    EXPECT_EQ(notes[3], "PROVISIONAL: unstable or level-dependent response; not a general linear transfer function.");
+    EXPECT_EQ(notes[5], "Tail remains at capture end: extend observation before interpretation.");
+
+    r.repeatOk = true;
+    r.levelOk = false;
+    EXPECT_TRUE(build(r).provisional);
+}
+
+TEST(ImpulsePageTest, LevelDependentProcessorIsProvisional)
+{
+    tarnel::Fixture saturator(tarnel::FixtureKind::Saturator);
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.0;
+    const Page page = tarnel::measurePage(tarnel::PageKind::Impulse, saturator, config, {});
+    EXPECT_TRUE(page.provisional);
+    EXPECT_EQ(englishNotes(page)[3],
+              "PROVISIONAL: unstable or level-dependent response; not a general linear transfer function.");
+}

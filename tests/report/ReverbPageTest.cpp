@@ -1,0 +1,235 @@
+#include "cli/Fixture.h"
+#include "report/NoteRendering.h"
+#include "report/PageBuilder.h"
+#include "report/pages/PageBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarnel::Language;
+using tarnel::Page;
+using tarnel::ReverbBand;
+using tarnel::ReverbResult;
+
+constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<std::string> englishNotes(const Page& page)
+{
+    std::vector<std::string> notes;
+    for (const tarnel::Note& n : page.notes)
+        notes.push_back(tarnel::localizeNote(n, Language::English));
+    return notes;
+}
+
+// A band whose decay falls 30 dB per second and reaches -65 dB at `endMs`.
+ReverbBand band(double centre, double t30, double t20, double edt, bool reliable, double endMs = 1000.0)
+{
+    ReverbBand b;
+    b.centreHz = centre;
+    b.t30 = t30;
+    b.t20 = t20;
+    b.edt = edt;
+    b.reliable = reliable;
+    for (double ms = 0.0; ms <= endMs; ms += 100.0)
+        b.decay.emplace_back(ms, -65.0 * ms / endMs);
+    b.decay.emplace_back(endMs + 100.0, -70.0);
+    return b;
+}
+
+// Every octave band of 48000 Hz and the broadband entry, all reliable with 2 s.
+ReverbResult fullResult()
+{
+    ReverbResult r;
+    for (double c : {63.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0, 0.0})
+        r.bands.push_back(band(c, 2.0, 2.1, 1.9, true));
+    r.preDelayMs = 12.34;
+    r.noiseDb = -300.0;
+    return r;
+}
+
+Page build(const ReverbResult& r, double reverbSeconds = 6.0)
+{
+    tarnel::MeasurementConfig config;
+    config.reverbSeconds = reverbSeconds;
+    Page page;
+    page.kind = tarnel::PageKind::Reverb;
+    tarnel::buildReverbPage(page, r, config);
+    return page;
+}
+
+const char* const firstNote = "Impulse at -18.0 dBFS, 6 s capture, octave filters, Schroeder backward integration "
+                              "(ISO 3382 method). RT60 from T30 (-5 to -35 dB), EDT from 0 to -10 dB.";
+const char* const preDelayDefinition =
+    "Pre-delay = first sample within 20 dB of the peak. With dry signal mixed in, that is the dry path: set the "
+    "mix to 100 % wet for the reverb's own pre-delay.";
+
+} // namespace
+
+TEST(ReverbPageTest, BandLabels)
+{
+    EXPECT_EQ(tarnel::bandLabel(63.0), "63 Hz");
+    EXPECT_EQ(tarnel::bandLabel(125.0), "125 Hz");
+    EXPECT_EQ(tarnel::bandLabel(1000.0), "1 kHz");
+    EXPECT_EQ(tarnel::bandLabel(2000.0), "2 kHz");
+    EXPECT_EQ(tarnel::bandLabel(1500.0), "1.5 kHz");
+    EXPECT_EQ(tarnel::bandLabel(16000.0), "16 kHz");
+}
+
+TEST(ReverbPageTest, FullResult)
+{
+    const Page page = build(fullResult());
+    EXPECT_EQ(page.title, "Reverb");
+    EXPECT_FALSE(page.provisional);
+    ASSERT_EQ(page.plots.size(), 2u);
+
+    const tarnel::Plot& decay = page.plots[0];
+    EXPECT_EQ(decay.title, "Energy decay (Schroeder)");
+    EXPECT_EQ(decay.xLabel, "Time / ms");
+    EXPECT_EQ(decay.yLabel, "Level / dB");
+    EXPECT_FALSE(decay.logX);
+    ASSERT_EQ(decay.series.size(), 4u);
+    const char* names[] = {"125 Hz", "500 Hz", "2 kHz", "8 kHz"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(decay.series[i].name, names[i]);
+    EXPECT_EQ(decay.xMin, 0.0);
+    EXPECT_DOUBLE_EQ(decay.xMax, 1150.0); // the last point above -65 dB at 1000 ms, plus 15 %
+    EXPECT_EQ(decay.yMin, -80.0);
+    EXPECT_EQ(decay.yMax, 3.0);
+    EXPECT_EQ(decay.xMarkers, std::vector<double>{12.34});
+
+    const tarnel::Plot& times = page.plots[1];
+    EXPECT_EQ(times.title, "Reverb time per octave");
+    EXPECT_EQ(times.xLabel, "Frequency / Hz");
+    EXPECT_EQ(times.yLabel, "Time / s");
+    EXPECT_TRUE(times.logX);
+    ASSERT_EQ(times.series.size(), 2u);
+    EXPECT_EQ(times.series[0].name, "RT60 (T30)");
+    EXPECT_EQ(times.series[1].name, "EDT");
+    EXPECT_EQ(times.series[0].points.size(), 9u); // the broadband entry is left out
+    EXPECT_EQ(times.series[0].points[0], std::make_pair(63.0, 2.0));
+    EXPECT_EQ(times.series[1].points[8], std::make_pair(16000.0, 1.9));
+    EXPECT_EQ(times.xMin, 44.0);
+    EXPECT_EQ(times.xMax, 22627.0);
+    EXPECT_EQ(times.yMin, 0.0);
+
+    const std::vector<std::string> expected = {firstNote, "1 kHz: RT60 2.00 s | EDT 1.90 s | pre-delay 12.3 ms",
+                                               "Broadband: RT60 2.00 s | EDT 1.90 s", preDelayDefinition};
+    EXPECT_EQ(englishNotes(page), expected);
+}
+
+TEST(ReverbPageTest, DecaySpanAndMissingBands)
+{
+    // A decay above -65 dB until 2400 ms stretches the plot to 2760 ms, a 1 s capture caps it.
+    ReverbResult r = fullResult();
+    r.bands[3] = band(500.0, 2.0, 2.0, 2.0, true, 2400.0);
+    EXPECT_DOUBLE_EQ(build(r).plots[0].xMax, 2760.0);
+    EXPECT_DOUBLE_EQ(build(r, 1.0).plots[0].xMax, 1000.0);
+
+    // No 8 kHz band (too high for the rate), an unreliable 125 Hz band and an empty 2 kHz decay: one series.
+    r = fullResult();
+    r.bands.erase(r.bands.begin() + 7, r.bands.begin() + 9);
+    r.bands[1].reliable = false;
+    r.bands[5].decay.clear();
+    const Page page = build(r);
+    ASSERT_EQ(page.plots[0].series.size(), 1u);
+    EXPECT_EQ(page.plots[0].series[0].name, "500 Hz");
+    // Unreliable bands are left out of the times; a band with only T20 still gives its RT60.
+    EXPECT_EQ(page.plots[1].series[0].points.size(), 6u);
+}
+
+TEST(ReverbPageTest, OneKilohertzNoteForms)
+{
+    ReverbResult r = fullResult();
+    r.bands[4].t30 = noValue;
+    r.bands[4].t20 = 0.8;
+    r.bands[4].edt = noValue;
+    std::vector<std::string> notes = englishNotes(build(r));
+    ASSERT_GE(notes.size(), 3u);
+    EXPECT_EQ(notes[1], "1 kHz: RT60 0.80 s | EDT - s | pre-delay 12.3 ms");
+    EXPECT_EQ(notes[2], "RT60 at 1 kHz from T20: the decay range is below 35 dB.");
+
+    r.bands[4].t20 = noValue;
+    notes = englishNotes(build(r));
+    EXPECT_EQ(notes[1], "1 kHz: no measurable decay (no reverb, or shorter than a few milliseconds); pre-delay 12.3 ms");
+    EXPECT_EQ(notes[2], "Broadband: RT60 2.00 s | EDT 1.90 s");
+
+    r.bands.back().edt = noValue;
+    EXPECT_EQ(englishNotes(build(r))[2], "Broadband: RT60 2.00 s | EDT - s");
+}
+
+TEST(ReverbPageTest, NoiseFloorAndNoisyCapture)
+{
+    ReverbResult r = fullResult();
+    r.noiseDb = -72.26;
+    std::vector<std::string> notes = englishNotes(build(r));
+    EXPECT_EQ(notes[3], "Floor at capture end 72.3 dB below the peak; subtracted before integration.");
+    EXPECT_FALSE(build(r).provisional);
+
+    r.noiseDb = -50.0;
+    r.noisy = true;
+    const Page page = build(r);
+    EXPECT_TRUE(page.provisional);
+    notes = englishNotes(page);
+    ASSERT_EQ(notes.size(), 6u);
+    EXPECT_EQ(notes[4], "Decay continues at the end of the 6 s capture: tail or noise above -60 dB; reverb times may "
+                        "be wrong.");
+    EXPECT_EQ(notes[5], preDelayDefinition);
+}
+
+TEST(ReverbPageTest, NoReverb)
+{
+    ReverbResult r = fullResult();
+    for (ReverbBand& b : r.bands) {
+        b.reliable = false;
+        b.t30 = b.t20 = noValue;
+    }
+    r.bands[0].t30 = 0.2004; // the longest octave-band time: the 63 Hz filter's own ringing
+    r.bands[2].t20 = 0.0123;
+    r.bands.back().t30 = 9.0; // broadband does not count
+    r.noisy = true;
+    r.noiseDb = -20.0;
+    const Page page = build(r);
+    EXPECT_FALSE(page.provisional);
+    EXPECT_TRUE(page.plots[0].series.empty());
+    EXPECT_TRUE(page.plots[1].series.empty());
+    // The empty times plot is fitted to the default range: y -1.16 .. 1.16, then y from 0.
+    EXPECT_EQ(page.plots[1].yMin, 0.0);
+    EXPECT_NEAR(page.plots[1].yMax, 1.16, 1e-12);
+    const std::vector<std::string> expected = {
+        firstNote,
+        "No reverb tail: the decay is not longer than the ringing of the analysis filters (200 ms). This is not a "
+        "reverb.",
+        "Pre-delay 12.3 ms."};
+    EXPECT_EQ(englishNotes(page), expected);
+
+    ReverbResult none;
+    none.preDelayMs = 0.0;
+    const std::vector<std::string> bare = englishNotes(build(none));
+    ASSERT_EQ(bare.size(), 3u);
+    EXPECT_EQ(bare[1], "No reverb tail: the decay is not longer than the ringing of the analysis filters (0 ms). This "
+                       "is not a reverb.");
+    EXPECT_EQ(bare[2], "Pre-delay 0.0 ms.");
+}
+
+TEST(ReverbPageTest, BuiltInReverb)
+{
+    tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.1;
+    config.reverbSeconds = 3.0;
+    const Page page = tarnel::measurePage(tarnel::PageKind::Reverb, reverb, config, {});
+    EXPECT_FALSE(page.provisional);
+    ASSERT_EQ(page.plots[0].series.size(), 4u);
+    ASSERT_EQ(page.plots[1].series.size(), 2u);
+    for (const tarnel::Point& p : page.plots[1].series[0].points)
+        EXPECT_NEAR(p.second, 1.2, 0.15) << p.first;
+    const std::vector<std::string> notes = englishNotes(page);
+    EXPECT_EQ(notes[1].rfind("1 kHz: RT60 1.", 0), 0u) << notes[1];
+    EXPECT_NE(notes[1].find("pre-delay 2"), std::string::npos) << notes[1];
+}
