@@ -1,0 +1,144 @@
+#include "frame/Chooser.h"
+
+#include <cstdlib>
+
+namespace frame {
+
+namespace {
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+std::string defaultTitle(ChooserKind kind)
+{
+    switch (kind) {
+    case ChooserKind::OpenFile: return "Open";
+    case ChooserKind::SaveFile: return "Save As";
+    case ChooserKind::Folder: return "Choose Folder";
+    }
+    return "Open";
+}
+
+} // namespace
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return "";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string initialChooserPath(const ChooserRequest& r)
+{
+    if (r.kind == ChooserKind::Folder)
+        return r.folder;
+    if (!r.fileName.empty() && r.fileName.front() == '/')
+        return r.fileName;
+    if (r.folder.empty())
+        return r.fileName;
+    return joinPath(r.folder, r.fileName);
+}
+
+std::vector<std::string> zenityArguments(const ChooserRequest& r, const std::string& program)
+{
+    std::vector<std::string> args{program, "--file-selection"};
+    args.push_back("--title=" + (r.title.empty() ? defaultTitle(r.kind) : r.title));
+    if (r.kind == ChooserKind::Folder) {
+        args.push_back("--directory");
+        if (!r.folder.empty())
+            args.push_back("--filename=" + joinPath(r.folder, ""));
+        return args;
+    }
+    if (r.kind == ChooserKind::SaveFile) {
+        args.push_back("--save");
+        args.push_back("--confirm-overwrite");
+    }
+    // A trailing slash opens the folder; a file name after it is proposed (save) or selected (open).
+    std::string start = initialChooserPath(r);
+    if (r.kind == ChooserKind::OpenFile && !r.folder.empty() && r.fileName.empty())
+        start = joinPath(r.folder, "");
+    if (!start.empty())
+        args.push_back("--filename=" + start);
+    if (!r.extension.empty()) {
+        args.push_back("--file-filter=*." + r.extension);
+        args.push_back("--file-filter=*");
+    }
+    return args;
+}
+
+std::string chooserOutputPath(const std::string& output)
+{
+    std::string line = output.substr(0, output.find('\n'));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+std::string withDefaultExtension(const std::string& path, const std::string& extension)
+{
+    if (path.empty() || extension.empty() || path.back() == '/')
+        return path;
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.find('.', 1) != std::string::npos) // a leading dot alone is no extension
+        return path;
+    return path + "." + extension;
+}
+
+std::string typedPath(const std::string& text)
+{
+    size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return "";
+    size_t e = text.find_last_not_of(" \t");
+    std::string p = text.substr(b, e - b + 1);
+    if (p == "~" || p.rfind("~/", 0) == 0) {
+        const char* home = std::getenv("HOME");
+        if (home && *home)
+            p = std::string(home) + p.substr(1);
+    }
+    return p;
+}
+
+bool ChooserProcess::start(const ChooserRequest& request, const std::string& program)
+{
+    cancel();
+    request_ = request;
+    path_.clear();
+    child_ = std::make_unique<ChildProcess>();
+    if (!child_->start(zenityArguments(request, program), true)) {
+        child_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool ChooserProcess::poll()
+{
+    if (!child_)
+        return true;
+    if (!child_->poll())
+        return false;
+    path_ = child_->exitCode() == 0 ? chooserOutputPath(child_->output()) : std::string();
+    if (request_.kind == ChooserKind::SaveFile)
+        path_ = withDefaultExtension(path_, request_.extension);
+    child_.reset();
+    return true;
+}
+
+void ChooserProcess::cancel()
+{
+    child_.reset();
+    path_.clear();
+}
+
+} // namespace frame

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "frame/Control.h"
+#include "frame/Geometry.h"
+#include "frame/Keys.h"
+#include "frame/PopupMenu.h"
+#include "frame/TextEntry.h"
+
+#include <nanovg.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace frame {
+
+enum class FileAction { Open, Save };
+enum class MessageBoxButtons { Ok, OkCancel, YesNo };
+enum class MessageBoxResult { Ok, Cancel, Yes, No };
+enum class TextAlign { Left, Centre, Right };
+
+// Look of an in-window text entry.
+struct TextStyle {
+    std::string font = "Saira";
+    float size = 14;
+    NVGcolor textColour = nvgRGBA(255, 255, 255, 255);
+    NVGcolor entryBackground = nvgRGBA(26, 28, 31, 255);
+    NVGcolor entryTextColour = nvgRGBA(240, 241, 243, 255);
+    float angle = 0;
+    TextAlign align = TextAlign::Left;
+    bool verticalCentre = true;
+};
+
+// Completion of a file chooser: the chosen file as a full path and its folder; both empty when the
+// chooser was cancelled.
+using FileCompletion = std::function<void(const std::string& fileName, const std::string& path)>;
+// Completion of a folder chooser: the chosen folder, empty when cancelled.
+using FolderCompletion = std::function<void(const std::string& path)>;
+// The application's key handler: returns true when it handled the key.
+using KeyHandler = std::function<bool(const KeyPress& key, bool isUp)>;
+
+// Face name under which the window registers the fallback font (DejaVu Sans). Every face loaded with
+// loadFont falls back to it for glyphs it lacks; overlays use it when their own face is missing.
+inline constexpr const char* fallbackFontName = "frame-sans";
+
+// The services of the window that the application and its controls use: controls and input routing,
+// repaint state, the in-window text entry and popup menu, fonts, choosers, message boxes, opening
+// addresses and screenshots. SdlHost implements the platform services on a real window; ScriptedHost
+// answers them from a script in tests, without any window.
+class Host {
+public:
+    Host(float width, float height);
+    virtual ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // ---- size and layout
+    float width() const { return width_; }
+    float height() const { return height_; }
+    float minWidth() const { return minWidth_; }
+    float minHeight() const { return minHeight_; }
+    void setMinimumSize(float w, float h);
+    // The layout function runs when the window first opens (runLayout) and after every resize.
+    void setLayoutFunction(std::function<void(Host&)> f) { layout_ = std::move(f); }
+    void runLayout();
+    // The window has a new size: controls keep theirs until the layout function moves them.
+    void resize(float w, float h);
+    // Asks the window to take a new size (the corner resizer); clamped to the minimum.
+    virtual void requestWindowSize(float w, float h);
+
+    // ---- controls: painted in attachment order; input goes to the topmost control under the pointer
+    Control* attachControl(std::unique_ptr<Control> control);
+    int controlCount() const { return static_cast<int>(controls_.size()); }
+    Control* control(int index) const;
+    void removeAllControls();
+    // A handle in the bottom-right corner that resizes the window (the layout runs again); it stays on top.
+    void attachCornerResizer(float size = 20);
+    Control* cornerResizer() const { return resizer_; }
+
+    void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+    // Ctrl+Shift+S, tried before everything else.
+    void setScreenshotKeyHandler(std::function<void()> handler) { screenshotKey_ = std::move(handler); }
+
+    // ---- repaint
+    void setDirty() { dirty_ = true; }
+    bool isDirty() const;
+    void clearDirty();
+
+    // ---- platform services
+    // A font face from a file: an absolute path, else looked up in the fonts folders. False on failure.
+    virtual bool loadFont(const std::string& name, const std::string& fileName) = 0;
+    virtual bool loadFont(const std::string& name, const std::vector<unsigned char>& bytes) = 0;
+    // Opens the single-line text entry over bounds (window coordinates); the control's
+    // OnTextEntryCompletion receives the text on Enter, null on Escape. An entry already open is committed.
+    virtual void createTextEntry(Control& control, const TextStyle& style, const Rect& bounds,
+                                 const std::string& text, int valIdx = 0);
+    // Shows the menu at the anchor rectangle, modal. When it closes, the menu's function runs (else the
+    // control's OnPopupMenuSelection) with the chosen item, or none after Escape or a click outside.
+    // The menu must stay alive while it is open.
+    virtual void createPopupMenu(Control& control, PopupMenu& menu, const Rect& anchor, int valIdx = 0);
+    // File chooser. fileName (default name) and path (start folder) receive the result and must stay
+    // alive until the completion has run; the completion always runs, with empty strings on cancel.
+    // A save chooser appends "." + extension to a chosen name without one.
+    virtual void promptForFile(std::string& fileName, std::string& path, FileAction action,
+                               const std::string& extension, FileCompletion completion) = 0;
+    // Folder chooser; path (start folder) receives the result and must stay alive until the completion ran.
+    virtual void promptForDirectory(std::string& path, FolderCompletion completion) = 0;
+    // Opens an address or a file with the desktop's handler; false when it could not be started.
+    virtual bool openUrl(const std::string& url) = 0;
+    // A modal message box; Cancel (OkCancel) or No (YesNo) when it could not be shown.
+    virtual MessageBoxResult showMessageBox(const std::string& title, const std::string& text,
+                                            MessageBoxButtons buttons) = 0;
+    // Paints the window once off-screen and saves it as a PNG; false on failure.
+    virtual bool captureWindowPng(const std::string& path) = 0;
+
+    // ---- input: the window feeds its events here (tests may call these directly)
+    // clicks: the click count of the press (2 = a double click).
+    void mouseDown(float x, float y, const MouseMod& mod, int clicks = 1);
+    void mouseUp(float x, float y, const MouseMod& mod);
+    void mouseMove(float x, float y, const MouseMod& mod);
+    // d: wheel notches at the last pointer position, positive = away from the user.
+    void mouseWheel(float d, const MouseMod& mod);
+    void mouseLeave();
+    void keyDown(const KeyPress& key);
+    void keyUp(const KeyPress& key);
+    // Typed text: each UTF-8 character arrives as a key press with its text.
+    void textInput(const std::string& utf8);
+
+    // ---- in-window overlays
+    bool textEntryOpen() const { return entry_ != nullptr; }
+    const TextEntry* textEntry() const;
+    Rect textEntryRect() const;
+    // Commits an open text entry (as a click outside it does).
+    void commitTextEntry();
+    bool popupMenuOpen() const { return menu_ != nullptr; }
+    const MenuLayout* popupMenuLayout() const;
+    int popupMenuHighlight() const;
+    // A path typed into an in-window entry (the choosers' fallback): done receives the text, null on Escape.
+    void openPathEntry(const std::string& prompt, const std::string& initial, std::function<void(const char*)> done);
+    const std::string* pathEntryPrompt() const;
+
+    // Paints the controls and then the overlays.
+    void drawAll(NVGcontext* vg);
+    // Face and size of the popup menu's text (the fallback face when it is not loaded).
+    void setMenuFont(const std::string& face, float size);
+
+protected:
+    // Width of a text in a face at a size; the window measures with NanoVG, the default estimates.
+    virtual float measureText(const std::string& face, float size, const std::string& text) const;
+    // True while input must not reach the controls (a chooser is open).
+    virtual bool inputBlocked() const { return false; }
+
+private:
+    struct OpenEntry;
+    struct OpenMenu;
+
+    Control* controlAt(float x, float y) const;
+    void finishTextEntry(bool commit);
+    void finishPopupMenu(int chosen);
+    void setHover(Control* c, float x, float y, const MouseMod& mod);
+    void drawTextEntry(NVGcontext* vg);
+    void drawPopupMenu(NVGcontext* vg);
+    float textEntryTextX(const OpenEntry& e) const;
+
+    float width_, height_;
+    float minWidth_ = 1, minHeight_ = 1;
+    std::function<void(Host&)> layout_;
+    std::vector<std::unique_ptr<Control>> controls_;
+    Control* resizer_ = nullptr;
+    Control* captured_ = nullptr;
+    Control* hovered_ = nullptr;
+    float lastX_ = -1, lastY_ = -1;
+    KeyHandler keyHandler_;
+    std::function<void()> screenshotKey_;
+    bool dirty_ = true;
+    std::unique_ptr<OpenEntry> entry_;
+    std::unique_ptr<OpenMenu> menu_;
+    std::string menuFace_ = "Saira";
+    float menuSize_ = 14;
+};
+
+} // namespace frame

@@ -1,0 +1,72 @@
+#include "frame/Screenshot.h"
+
+#include <cstdio>
+#include <cstring>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace frame {
+
+Image imageFromGlRows(const uint8_t* rows, int width, int height)
+{
+    Image image;
+    if (!rows || width <= 0 || height <= 0)
+        return image;
+    image.width = width;
+    image.height = height;
+    size_t stride = static_cast<size_t>(width) * 4;
+    image.rgba.resize(stride * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = rows + stride * static_cast<size_t>(height - 1 - y);
+        uint8_t* dst = image.rgba.data() + stride * static_cast<size_t>(y);
+        std::memcpy(dst, src, stride);
+        for (size_t x = 3; x < stride; x += 4)
+            dst[x] = 255;
+    }
+    return image;
+}
+
+std::vector<uint8_t> encodePng(const Image& image)
+{
+    std::vector<uint8_t> bytes;
+    if (image.width <= 0 || image.height <= 0
+        || image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
+        return bytes;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        auto* p = static_cast<uint8_t*>(data);
+        out->insert(out->end(), p, p + size);
+    };
+    if (!stbi_write_png_to_func(append, &bytes, image.width, image.height, 4, image.rgba.data(), image.width * 4))
+        bytes.clear();
+    return bytes;
+}
+
+bool writePng(const std::string& path, const Image& image)
+{
+    if (path.empty())
+        return false;
+    std::vector<uint8_t> bytes = encodePng(image);
+    if (bytes.empty())
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok)
+        std::remove(path.c_str());
+    return ok;
+}
+
+} // namespace frame

@@ -1,0 +1,611 @@
+#include "frame/SdlHost.h"
+
+#include "frame/Application.h"
+#include "frame/Fonts.h"
+#include "frame/Spawn.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <nanovg.h>
+#define NANOVG_GL2 1
+#include <nanovg_gl.h>
+
+#include <SDL2/SDL.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace frame {
+
+namespace {
+
+MouseMod currentMod(uint32_t buttons)
+{
+    MouseMod mod;
+    mod.left = (buttons & SDL_BUTTON_LMASK) != 0;
+    mod.right = (buttons & SDL_BUTTON_RMASK) != 0;
+    SDL_Keymod keys = SDL_GetModState();
+    mod.shift = (keys & KMOD_SHIFT) != 0;
+    mod.ctrl = (keys & KMOD_CTRL) != 0;
+    mod.alt = (keys & KMOD_ALT) != 0;
+    return mod;
+}
+
+uint32_t mouseButtons()
+{
+    return SDL_GetMouseState(nullptr, nullptr);
+}
+
+} // namespace
+
+SdlHost::SdlHost(const WindowOptions& options)
+    : Host(static_cast<float>(options.width), static_cast<float>(options.height)),
+      options_(options),
+      throttle_(options.fps),
+      idle_(static_cast<uint64_t>(std::max(options.idleMs, 1)) * 1000, steadyMicros())
+{
+    setMinimumSize(static_cast<float>(options.minWidth), static_cast<float>(options.minHeight));
+}
+
+SdlHost::~SdlHost()
+{
+    chooser_.cancel();
+    pendingChooser_.reset();
+    removeAllControls();
+    closeWindow();
+}
+
+bool SdlHost::open(std::string& error)
+{
+    if (isOpen())
+        return true;
+    // X11 (XWayland on Wayland desktops), so plug-in editors can embed; SDL_VIDEODRIVER still wins.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        error = std::string("Could not start the window system: ") + SDL_GetError();
+        return false;
+    }
+    sdlStarted_ = true;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options_.width, options_.height, flags);
+    if (!window_) {
+        error = std::string("Could not create the window: ") + SDL_GetError();
+        closeWindow();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, options_.minWidth, options_.minHeight);
+    SDL_SetWindowMaximumSize(window_, options_.maxWidth, options_.maxHeight);
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) {
+        error = std::string("Could not create the OpenGL context: ") + SDL_GetError();
+        closeWindow();
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, gl_);
+    SDL_GL_SetSwapInterval(0); // the loop paces the frames itself
+    vg_ = nvgCreateGL2(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
+    if (!vg_) {
+        error = "Could not create the drawing context";
+        closeWindow();
+        return false;
+    }
+    fallbackFont_ = nvgCreateFont(vg_, fallbackFontName, fallbackFontFile().c_str());
+
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    Host::resize(static_cast<float>(w), static_cast<float>(h));
+    setDirty();
+    return true;
+}
+
+void SdlHost::closeWindow()
+{
+    if (vg_) {
+        SDL_GL_MakeCurrent(window_, gl_);
+        nvgDeleteGL2(vg_);
+        vg_ = nullptr;
+    }
+    fallbackFont_ = -1;
+    if (gl_) {
+        SDL_GL_DeleteContext(gl_);
+        gl_ = nullptr;
+    }
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    if (sdlStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+        sdlStarted_ = false;
+    }
+}
+
+int SdlHost::run(Application& app)
+{
+    std::string error;
+    if (!isOpen() && !open(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    app_ = &app;
+    app.attachUi(this);
+    setLayoutFunction([&app](Host& host) { app.layoutUi(host); });
+    runLayout();
+    idle_ = PeriodicTick(static_cast<uint64_t>(std::max(options_.idleMs, 1)) * 1000, steadyMicros());
+    closeRequested_ = false;
+    while (pumpOnce(100)) {
+    }
+    chooser_.cancel();
+    pendingChooser_.reset();
+    removeAllControls();
+    setLayoutFunction(nullptr);
+    app.attachUi(nullptr);
+    app.onUiClosed();
+    app_ = nullptr;
+    closeWindow();
+    return 0;
+}
+
+void SdlHost::addTimer(int delayMs, std::function<void()> fn)
+{
+    timers_.push_back({steadyMicros() + static_cast<uint64_t>(std::max(delayMs, 0)) * 1000, std::move(fn)});
+}
+
+bool SdlHost::pumpOnce(int maxWaitMs)
+{
+    if (!isOpen())
+        return false;
+    uint64_t now = steadyMicros();
+    uint64_t wait = static_cast<uint64_t>(std::max(maxWaitMs, 0)) * 1000;
+    if (app_)
+        wait = std::min(wait, idle_.waitUs(now));
+    if (isDirty())
+        wait = std::min(wait, throttle_.waitUs(now));
+    if (chooser_.running() || !openers_.empty())
+        wait = std::min<uint64_t>(wait, 10000);
+    for (const auto& t : timers_)
+        wait = std::min(wait, t.dueUs > now ? t.dueUs - now : 0);
+
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>((wait + 999) / 1000))) {
+        handleEvent(event);
+        while (SDL_PollEvent(&event))
+            handleEvent(event);
+    }
+
+    pollChildren();
+    now = steadyMicros();
+    for (size_t i = 0; i < timers_.size();) {
+        if (timers_[i].dueUs <= now) {
+            auto fn = std::move(timers_[i].fn);
+            timers_.erase(timers_.begin() + static_cast<long>(i));
+            if (fn)
+                fn();
+        } else {
+            ++i;
+        }
+    }
+    if (app_ && idle_.due(now)) {
+        idle_.ticked(now);
+        app_->OnIdle();
+    }
+    now = steadyMicros();
+    if (!closeRequested_ && throttle_.due(now, isDirty())) {
+        paintNow();
+        throttle_.painted(now);
+    }
+    return !closeRequested_;
+}
+
+void SdlHost::raiseWindow()
+{
+    if (!window_)
+        return;
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)
+        SDL_RestoreWindow(window_);
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
+// ---------------------------------------------------------------- events
+
+void SdlHost::handleEvent(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        closeRequested_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (window_ && e.window.windowID != SDL_GetWindowID(window_))
+            break;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Host::resize(static_cast<float>(e.window.data1), static_cast<float>(e.window.data2));
+            setDirty();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED: setDirty(); break;
+        case SDL_WINDOWEVENT_LEAVE: mouseLeave(); break;
+        default: break;
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        mouseMove(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), currentMod(e.motion.state));
+        break;
+    case SDL_MOUSEBUTTONDOWN: {
+        if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)
+            break;
+        MouseMod mod = currentMod(mouseButtons());
+        (e.button.button == SDL_BUTTON_LEFT ? mod.left : mod.right) = true;
+        mouseDown(static_cast<float>(e.button.x), static_cast<float>(e.button.y), mod, e.button.clicks);
+        break;
+    }
+    case SDL_MOUSEBUTTONUP: {
+        if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)
+            break;
+        // The state after the release, with the released button marked.
+        MouseMod mod = currentMod(mouseButtons());
+        (e.button.button == SDL_BUTTON_LEFT ? mod.left : mod.right) = true;
+        mouseUp(static_cast<float>(e.button.x), static_cast<float>(e.button.y), mod);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        int d = e.wheel.y; // horizontal wheel movement is ignored
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            d = -d;
+        if (d != 0)
+            mouseWheel(static_cast<float>(d), currentMod(mouseButtons()));
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        KeyPress k;
+        int sym = e.key.keysym.sym;
+        k.vk = keyCodeFromSdl(sym);
+        k.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        k.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        k.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        if (k.vk == key::None)
+            break;
+        if (e.type == SDL_KEYUP) {
+            keyUp(k);
+            break;
+        }
+        if (k.ctrl && k.vk == 'V' && textEntryOpen()) {
+            if (char* clip = SDL_GetClipboardText()) {
+                std::string text(clip);
+                SDL_free(clip);
+                textInput(text.substr(0, text.find_first_of("\r\n")));
+            }
+            break;
+        }
+        // Printable keys without Ctrl or Alt arrive as text input.
+        if (sym >= 32 && sym < 127 && !k.ctrl && !k.alt)
+            break;
+        keyDown(k);
+        break;
+    }
+    case SDL_TEXTINPUT:
+        textInput(e.text.text);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- painting
+
+void SdlHost::renderFrame(int fbWidth, int fbHeight)
+{
+    glViewport(0, 0, fbWidth, fbHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    float ratio = width() > 0 ? static_cast<float>(fbWidth) / width() : 1.0f;
+    nvgBeginFrame(vg_, width(), height(), ratio);
+    drawAll(vg_);
+    nvgEndFrame(vg_);
+}
+
+void SdlHost::paintNow()
+{
+    if (!isOpen())
+        return;
+    SDL_GL_MakeCurrent(window_, gl_);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    clearDirty(); // a control may mark itself dirty again while it draws
+    renderFrame(w, h);
+    SDL_GL_SwapWindow(window_);
+    ++paintCount_;
+}
+
+Image SdlHost::renderImage()
+{
+    if (!isOpen())
+        return {};
+    SDL_GL_MakeCurrent(window_, gl_);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w <= 0 || h <= 0)
+        return {};
+
+    // Off-screen frame buffer, so a covered or hidden window still gives its own pixels.
+    GLuint fbo = 0, colour = 0, depthStencil = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenRenderbuffers(1, &depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    bool offscreen = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!offscreen) {
+        // Without frame buffer objects: the back buffer, never swapped.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+    }
+    renderFrame(w, h);
+    glFinish();
+    std::vector<uint8_t> rows(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &depthStencil);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteFramebuffers(1, &fbo);
+    setDirty(); // the window's own buffer was not touched; repaint it to be sure
+    return imageFromGlRows(rows.data(), w, h);
+}
+
+bool SdlHost::captureWindowPng(const std::string& path)
+{
+    if (!isOpen() || path.empty())
+        return false;
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)
+        return false;
+    if (width() <= 0 || height() <= 0)
+        return false;
+    return writePng(path, renderImage());
+}
+
+void SdlHost::requestWindowSize(float w, float h)
+{
+    int iw = static_cast<int>(std::clamp(w, minWidth(), static_cast<float>(options_.maxWidth)));
+    int ih = static_cast<int>(std::clamp(h, minHeight(), static_cast<float>(options_.maxHeight)));
+    if (!window_) {
+        Host::requestWindowSize(static_cast<float>(iw), static_cast<float>(ih));
+        return;
+    }
+    SDL_SetWindowSize(window_, iw, ih);
+    int aw = 0, ah = 0;
+    SDL_GetWindowSize(window_, &aw, &ah);
+    Host::resize(static_cast<float>(aw), static_cast<float>(ah));
+}
+
+float SdlHost::measureText(const std::string& face, float size, const std::string& text) const
+{
+    if (!vg_)
+        return Host::measureText(face, size, text);
+    int id = nvgFindFont(vg_, face.c_str());
+    if (id < 0)
+        id = fallbackFont_;
+    if (id < 0)
+        return Host::measureText(face, size, text);
+    nvgSave(vg_);
+    nvgFontFaceId(vg_, id);
+    nvgFontSize(vg_, size);
+    nvgFontBlur(vg_, 0);
+    nvgTextLetterSpacing(vg_, 0);
+    float w = nvgTextBounds(vg_, 0, 0, text.c_str(), nullptr, nullptr);
+    nvgRestore(vg_);
+    return w;
+}
+
+// ---------------------------------------------------------------- fonts
+
+bool SdlHost::loadFont(const std::string& name, const std::string& fileName)
+{
+    if (!vg_)
+        return false;
+    std::string path = findFontFile(fileName);
+    if (path.empty())
+        return false;
+    int id = nvgCreateFont(vg_, name.c_str(), path.c_str());
+    if (id < 0)
+        return false;
+    if (fallbackFont_ >= 0)
+        nvgAddFallbackFontId(vg_, id, fallbackFont_);
+    setDirty();
+    return true;
+}
+
+bool SdlHost::loadFont(const std::string& name, const std::vector<unsigned char>& bytes)
+{
+    if (!vg_ || bytes.empty())
+        return false;
+    auto* data = static_cast<unsigned char*>(std::malloc(bytes.size()));
+    if (!data)
+        return false;
+    std::memcpy(data, bytes.data(), bytes.size());
+    int id = nvgCreateFontMem(vg_, name.c_str(), data, static_cast<int>(bytes.size()), 1);
+    if (id < 0)
+        return false; // NanoVG freed the copy
+    if (fallbackFont_ >= 0)
+        nvgAddFallbackFontId(vg_, id, fallbackFont_);
+    setDirty();
+    return true;
+}
+
+// ---------------------------------------------------------------- choosers
+
+void SdlHost::promptForFile(std::string& fileName, std::string& path, FileAction action, const std::string& extension,
+                            FileCompletion completion)
+{
+    ChooserRequest request;
+    request.kind = action == FileAction::Save ? ChooserKind::SaveFile : ChooserKind::OpenFile;
+    request.fileName = fileName;
+    request.folder = path;
+    request.extension = extension;
+    PendingChooser pending;
+    pending.kind = request.kind;
+    pending.fileName = &fileName;
+    pending.path = &path;
+    pending.fileCompletion = std::move(completion);
+    startChooser(request, std::move(pending));
+}
+
+void SdlHost::promptForDirectory(std::string& path, FolderCompletion completion)
+{
+    ChooserRequest request;
+    request.kind = ChooserKind::Folder;
+    request.folder = path;
+    PendingChooser pending;
+    pending.kind = ChooserKind::Folder;
+    pending.path = &path;
+    pending.folderCompletion = std::move(completion);
+    startChooser(request, std::move(pending));
+}
+
+void SdlHost::startChooser(const ChooserRequest& request, PendingChooser pending)
+{
+    if (pendingChooser_) {
+        finishChooser(std::move(pending), ""); // one chooser at a time: the second is cancelled
+        return;
+    }
+    if (chooser_.start(request, chooserProgram_)) {
+        pendingChooser_ = std::make_unique<PendingChooser>(std::move(pending));
+        return;
+    }
+    // No zenity: the path is typed into the window.
+    pendingChooser_ = std::make_unique<PendingChooser>(std::move(pending));
+    std::string prompt = request.kind == ChooserKind::Folder     ? "Folder:"
+                         : request.kind == ChooserKind::SaveFile ? "Save as (full path):"
+                                                                 : "Open file (full path):";
+    if (!request.extension.empty() && request.kind != ChooserKind::Folder)
+        prompt += "  *." + request.extension;
+    ChooserKind kind = request.kind;
+    std::string extension = request.extension;
+    openPathEntry(prompt, initialChooserPath(request), [this, kind, extension](const char* text) {
+        std::string chosen = text ? typedPath(text) : std::string();
+        if (kind == ChooserKind::SaveFile)
+            chosen = withDefaultExtension(chosen, extension);
+        if (!pendingChooser_)
+            return;
+        PendingChooser p = std::move(*pendingChooser_);
+        pendingChooser_.reset();
+        finishChooser(std::move(p), chosen);
+    });
+}
+
+void SdlHost::finishChooser(PendingChooser p, const std::string& chosen)
+{
+    setDirty();
+    if (p.kind == ChooserKind::Folder) {
+        if (!chosen.empty() && p.path)
+            *p.path = chosen;
+        if (p.folderCompletion)
+            p.folderCompletion(chosen);
+        return;
+    }
+    std::string folder = chosen.empty() ? std::string() : folderOf(chosen);
+    if (p.fileName)
+        *p.fileName = chosen;
+    if (p.path && !chosen.empty())
+        *p.path = folder;
+    if (p.fileCompletion)
+        p.fileCompletion(chosen, folder);
+}
+
+void SdlHost::pollChildren()
+{
+    if (pendingChooser_ && chooser_.running() && chooser_.poll()) {
+        PendingChooser p = std::move(*pendingChooser_);
+        pendingChooser_.reset();
+        std::string chosen = chooser_.path();
+        chooser_.cancel();
+        finishChooser(std::move(p), chosen);
+    }
+    for (size_t i = 0; i < openers_.size();) {
+        int status = 0;
+        pid_t r = waitpid(openers_[i], &status, WNOHANG);
+        if (r == 0 || (r < 0 && errno == EINTR))
+            ++i;
+        else
+            openers_.erase(openers_.begin() + static_cast<long>(i));
+    }
+}
+
+// ---------------------------------------------------------------- addresses and message boxes
+
+bool SdlHost::openUrl(const std::string& url)
+{
+    // An address that starts with '-' would be read as an option of the opener.
+    if (url.empty() || url[0] == '-')
+        return false;
+    SpawnedProcess p = spawnProgram({openProgram_, url}, false);
+    if (p.pid <= 0)
+        return false;
+    openers_.push_back(p.pid);
+    return true;
+}
+
+MessageBoxResult SdlHost::showMessageBox(const std::string& title, const std::string& text, MessageBoxButtons buttons)
+{
+    std::vector<SDL_MessageBoxButtonData> data;
+    const uint32_t enter = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    const uint32_t escape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    switch (buttons) {
+    case MessageBoxButtons::Ok: data.push_back({enter | escape, 1, "OK"}); break;
+    case MessageBoxButtons::OkCancel:
+        data.push_back({enter, 1, "OK"});
+        data.push_back({escape, 0, "Cancel"});
+        break;
+    case MessageBoxButtons::YesNo:
+        data.push_back({enter, 1, "Yes"});
+        data.push_back({escape, 0, "No"});
+        break;
+    }
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.window = window_;
+    box.title = title.c_str();
+    box.message = text.c_str();
+    box.numbuttons = static_cast<int>(data.size());
+    box.buttons = data.data();
+    int id = -1;
+    bool shown = SDL_ShowMessageBox(&box, &id) == 0;
+    setDirty();
+    switch (buttons) {
+    case MessageBoxButtons::Ok: return MessageBoxResult::Ok;
+    case MessageBoxButtons::OkCancel: return shown && id == 1 ? MessageBoxResult::Ok : MessageBoxResult::Cancel;
+    case MessageBoxButtons::YesNo: return shown && id == 1 ? MessageBoxResult::Yes : MessageBoxResult::No;
+    }
+    return MessageBoxResult::Cancel;
+}
+
+} // namespace frame

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "frame/Chooser.h"
+#include "frame/FrameClock.h"
+#include "frame/Host.h"
+#include "frame/Screenshot.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace frame {
+
+class Application;
+
+struct WindowOptions {
+    std::string title = "TN Plugin Kelvane";
+    int width = 1440;
+    int height = 960;
+    int minWidth = 1180;
+    int minHeight = 800;
+    int maxWidth = 8192;
+    int maxHeight = 8192;
+    int fps = 30;     // most repaints per second
+    int idleMs = 20;  // period of the application's idle callback
+    bool hidden = false; // create the window without showing it (off-screen rendering)
+};
+
+// The real window: SDL2 (X11 video driver) with a GL 2.1 context and one NanoVG context. It feeds SDL's
+// events to the Host's input routing, repaints a dirty window at most `fps` times a second, calls the
+// application's idle callback every `idleMs`, runs file and folder choosers as zenity processes (an
+// in-window path entry when zenity is missing), opens addresses with xdg-open and shows message boxes
+// with SDL. UI thread only.
+class SdlHost : public Host {
+public:
+    explicit SdlHost(const WindowOptions& options = {});
+    ~SdlHost() override;
+
+    // Creates the window, the GL context and the NanoVG context and loads the fallback font.
+    bool open(std::string& error);
+    bool isOpen() const { return vg_ != nullptr; }
+    // Runs the application in the window until it closes: attaches this host to it, runs its layout,
+    // loops, then destroys the controls, detaches (onUiClosed) and closes the window. Returns 0, or 1
+    // (with the error on standard error) when the window cannot be opened.
+    int run(Application& app);
+    // One pass of the loop: waits up to maxWaitMs for events, handles them, runs due timers, the idle
+    // callback and finished choosers, and repaints when dirty and due. False once closing was asked.
+    bool pumpOnce(int maxWaitMs);
+    void requestClose() { closeRequested_ = true; }
+    bool closeRequested() const { return closeRequested_; }
+    // Brings the window to the front (restoring it when minimised).
+    void raiseWindow();
+    // A one-shot timer run from the loop.
+    void addTimer(int delayMs, std::function<void()> fn);
+
+    // Paints the window now, whatever the throttle says.
+    void paintNow();
+    int paintCount() const { return paintCount_; }
+    // Renders the controls once into an off-screen buffer and returns the pixels (top row first, opaque).
+    Image renderImage();
+
+    NVGcontext* vg() const { return vg_; }
+    SDL_Window* window() const { return window_; }
+    bool chooserRunning() const { return chooser_.running(); }
+    // Programs started for choosers and addresses (tests put stand-ins here).
+    void setChooserProgram(const std::string& program) { chooserProgram_ = program; }
+    void setOpenProgram(const std::string& program) { openProgram_ = program; }
+
+    // Host
+    void requestWindowSize(float w, float h) override;
+    bool loadFont(const std::string& name, const std::string& fileName) override;
+    bool loadFont(const std::string& name, const std::vector<unsigned char>& bytes) override;
+    void promptForFile(std::string& fileName, std::string& path, FileAction action, const std::string& extension,
+                       FileCompletion completion) override;
+    void promptForDirectory(std::string& path, FolderCompletion completion) override;
+    bool openUrl(const std::string& url) override;
+    MessageBoxResult showMessageBox(const std::string& title, const std::string& text,
+                                    MessageBoxButtons buttons) override;
+    bool captureWindowPng(const std::string& path) override;
+
+    // Handles one SDL event (public for tests that push synthetic events).
+    void handleEvent(const SDL_Event& event);
+
+protected:
+    float measureText(const std::string& face, float size, const std::string& text) const override;
+    bool inputBlocked() const override { return chooser_.running(); }
+
+private:
+    struct PendingChooser {
+        ChooserKind kind;
+        std::string* fileName = nullptr;
+        std::string* path = nullptr;
+        FileCompletion fileCompletion;
+        FolderCompletion folderCompletion;
+    };
+    struct Timer {
+        uint64_t dueUs;
+        std::function<void()> fn;
+    };
+
+    void startChooser(const ChooserRequest& request, PendingChooser pending);
+    void finishChooser(PendingChooser pending, const std::string& chosen);
+    void pollChildren();
+    void closeWindow();
+    void renderFrame(int fbWidth, int fbHeight);
+
+    WindowOptions options_;
+    SDL_Window* window_ = nullptr;
+    void* gl_ = nullptr;
+    NVGcontext* vg_ = nullptr;
+    int fallbackFont_ = -1;
+    bool sdlStarted_ = false;
+    bool closeRequested_ = false;
+    Application* app_ = nullptr;
+    RepaintThrottle throttle_;
+    PeriodicTick idle_;
+    std::vector<Timer> timers_;
+    int paintCount_ = 0;
+
+    ChooserProcess chooser_;
+    std::unique_ptr<PendingChooser> pendingChooser_;
+    std::string chooserProgram_ = "zenity";
+    std::string openProgram_ = "xdg-open";
+    std::vector<int> openers_; // pids of started openers, reaped without waiting
+};
+
+} // namespace frame
