@@ -141,4 +141,102 @@ void ChooserProcess::cancel()
     path_.clear();
 }
 
+ChooserService::~ChooserService()
+{
+    cancel();
+}
+
+void ChooserService::promptForFile(std::string& fileName, std::string& path, FileAction action,
+                                   const std::string& extension, FileCompletion completion)
+{
+    ChooserRequest request;
+    request.kind = action == FileAction::Save ? ChooserKind::SaveFile : ChooserKind::OpenFile;
+    request.fileName = fileName;
+    request.folder = path;
+    request.extension = extension;
+    Pending pending;
+    pending.kind = request.kind;
+    pending.fileName = &fileName;
+    pending.path = &path;
+    pending.fileCompletion = std::move(completion);
+    start(request, std::move(pending));
+}
+
+void ChooserService::promptForDirectory(std::string& path, FolderCompletion completion)
+{
+    ChooserRequest request;
+    request.kind = ChooserKind::Folder;
+    request.folder = path;
+    Pending pending;
+    pending.kind = ChooserKind::Folder;
+    pending.path = &path;
+    pending.folderCompletion = std::move(completion);
+    start(request, std::move(pending));
+}
+
+void ChooserService::start(const ChooserRequest& request, Pending pending)
+{
+    if (pending_) {
+        finish(std::move(pending), "");
+        return;
+    }
+    pending_ = std::make_unique<Pending>(std::move(pending));
+    if (process_.start(request, program_))
+        return;
+    // No zenity: the path is typed into the window.
+    std::string prompt = request.kind == ChooserKind::Folder     ? "Folder:"
+                         : request.kind == ChooserKind::SaveFile ? "Save as (full path):"
+                                                                 : "Open file (full path):";
+    if (!request.extension.empty() && request.kind != ChooserKind::Folder)
+        prompt += "  *." + request.extension;
+    ChooserKind kind = request.kind;
+    std::string extension = request.extension;
+    host_.openPathEntry(prompt, initialChooserPath(request), [this, kind, extension](const char* text) {
+        std::string chosen = text ? typedPath(text) : std::string();
+        if (kind == ChooserKind::SaveFile)
+            chosen = withDefaultExtension(chosen, extension);
+        if (!pending_)
+            return;
+        Pending p = std::move(*pending_);
+        pending_.reset();
+        finish(std::move(p), chosen);
+    });
+}
+
+void ChooserService::poll()
+{
+    if (!pending_ || !process_.running() || !process_.poll())
+        return;
+    Pending p = std::move(*pending_);
+    pending_.reset();
+    std::string chosen = process_.path();
+    process_.cancel();
+    finish(std::move(p), chosen);
+}
+
+void ChooserService::cancel()
+{
+    process_.cancel();
+    pending_.reset();
+}
+
+void ChooserService::finish(Pending p, const std::string& chosen)
+{
+    host_.setDirty();
+    if (p.kind == ChooserKind::Folder) {
+        if (!chosen.empty() && p.path)
+            *p.path = chosen;
+        if (p.folderCompletion)
+            p.folderCompletion(chosen);
+        return;
+    }
+    std::string folder = chosen.empty() ? std::string() : folderOf(chosen);
+    if (p.fileName)
+        *p.fileName = chosen;
+    if (p.path && !chosen.empty())
+        *p.path = folder;
+    if (p.fileCompletion)
+        p.fileCompletion(chosen, folder);
+}
+
 } // namespace frame

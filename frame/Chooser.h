@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/Host.h"
 #include "frame/Spawn.h"
 
 #include <memory>
@@ -54,6 +55,46 @@ private:
     ChooserRequest request_;
     std::unique_ptr<ChildProcess> child_;
     std::string path_;
+};
+
+// The file and folder choosers of a window: a zenity process polled from the loop, or the host's
+// in-window path entry when zenity cannot be started. One chooser at a time; a second request while
+// one is open is answered at once as cancelled.
+class ChooserService {
+public:
+    explicit ChooserService(Host& host) : host_(host) {}
+    ~ChooserService();
+    ChooserService(const ChooserService&) = delete;
+    ChooserService& operator=(const ChooserService&) = delete;
+
+    void promptForFile(std::string& fileName, std::string& path, FileAction action, const std::string& extension,
+                       FileCompletion completion);
+    void promptForDirectory(std::string& path, FolderCompletion completion);
+    // Collects a finished zenity chooser and runs its completion; call from the loop.
+    void poll();
+    // A zenity chooser is open (input to the window is held back meanwhile).
+    bool running() const { return process_.running(); }
+    // A chooser (zenity or the path entry) waits for its answer.
+    bool pending() const { return pending_ != nullptr; }
+    // Drops a waiting chooser without running its completion (the window is closing).
+    void cancel();
+    void setProgram(const std::string& program) { program_ = program; }
+
+private:
+    struct Pending {
+        ChooserKind kind = ChooserKind::OpenFile;
+        std::string* fileName = nullptr;
+        std::string* path = nullptr;
+        FileCompletion fileCompletion;
+        FolderCompletion folderCompletion;
+    };
+    void start(const ChooserRequest& request, Pending pending);
+    void finish(Pending pending, const std::string& chosen);
+
+    Host& host_;
+    ChooserProcess process_;
+    std::unique_ptr<Pending> pending_;
+    std::string program_ = "zenity";
 };
 
 } // namespace frame

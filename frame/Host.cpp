@@ -267,7 +267,9 @@ void Host::mouseUp(float x, float y, const MouseMod& mod)
     }
     if (entry_ || inputBlocked())
         return;
-    setHover(controlAt(x, y), x, y, mod);
+    MouseMod hoverMod = mod; // the pointer now hovers with no button held
+    hoverMod.left = hoverMod.right = false;
+    setHover(controlAt(x, y), x, y, hoverMod);
 }
 
 void Host::mouseMove(float x, float y, const MouseMod& mod)

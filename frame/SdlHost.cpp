@@ -55,8 +55,7 @@ SdlHost::SdlHost(const WindowOptions& options)
 
 SdlHost::~SdlHost()
 {
-    chooser_.cancel();
-    pendingChooser_.reset();
+    choosers_.cancel();
     removeAllControls();
     closeWindow();
 }
@@ -153,8 +152,7 @@ int SdlHost::run(Application& app)
     closeRequested_ = false;
     while (pumpOnce(100)) {
     }
-    chooser_.cancel();
-    pendingChooser_.reset();
+    choosers_.cancel();
     removeAllControls();
     setLayoutFunction(nullptr);
     app.attachUi(nullptr);
@@ -179,7 +177,7 @@ bool SdlHost::pumpOnce(int maxWaitMs)
         wait = std::min(wait, idle_.waitUs(now));
     if (isDirty())
         wait = std::min(wait, throttle_.waitUs(now));
-    if (chooser_.running() || !openers_.empty())
+    if (choosers_.running() || !openers_.empty())
         wait = std::min<uint64_t>(wait, 10000);
     for (const auto& t : timers_)
         wait = std::min(wait, t.dueUs > now ? t.dueUs - now : 0);
@@ -466,90 +464,17 @@ bool SdlHost::loadFont(const std::string& name, const std::vector<unsigned char>
 void SdlHost::promptForFile(std::string& fileName, std::string& path, FileAction action, const std::string& extension,
                             FileCompletion completion)
 {
-    ChooserRequest request;
-    request.kind = action == FileAction::Save ? ChooserKind::SaveFile : ChooserKind::OpenFile;
-    request.fileName = fileName;
-    request.folder = path;
-    request.extension = extension;
-    PendingChooser pending;
-    pending.kind = request.kind;
-    pending.fileName = &fileName;
-    pending.path = &path;
-    pending.fileCompletion = std::move(completion);
-    startChooser(request, std::move(pending));
+    choosers_.promptForFile(fileName, path, action, extension, std::move(completion));
 }
 
 void SdlHost::promptForDirectory(std::string& path, FolderCompletion completion)
 {
-    ChooserRequest request;
-    request.kind = ChooserKind::Folder;
-    request.folder = path;
-    PendingChooser pending;
-    pending.kind = ChooserKind::Folder;
-    pending.path = &path;
-    pending.folderCompletion = std::move(completion);
-    startChooser(request, std::move(pending));
-}
-
-void SdlHost::startChooser(const ChooserRequest& request, PendingChooser pending)
-{
-    if (pendingChooser_) {
-        finishChooser(std::move(pending), ""); // one chooser at a time: the second is cancelled
-        return;
-    }
-    if (chooser_.start(request, chooserProgram_)) {
-        pendingChooser_ = std::make_unique<PendingChooser>(std::move(pending));
-        return;
-    }
-    // No zenity: the path is typed into the window.
-    pendingChooser_ = std::make_unique<PendingChooser>(std::move(pending));
-    std::string prompt = request.kind == ChooserKind::Folder     ? "Folder:"
-                         : request.kind == ChooserKind::SaveFile ? "Save as (full path):"
-                                                                 : "Open file (full path):";
-    if (!request.extension.empty() && request.kind != ChooserKind::Folder)
-        prompt += "  *." + request.extension;
-    ChooserKind kind = request.kind;
-    std::string extension = request.extension;
-    openPathEntry(prompt, initialChooserPath(request), [this, kind, extension](const char* text) {
-        std::string chosen = text ? typedPath(text) : std::string();
-        if (kind == ChooserKind::SaveFile)
-            chosen = withDefaultExtension(chosen, extension);
-        if (!pendingChooser_)
-            return;
-        PendingChooser p = std::move(*pendingChooser_);
-        pendingChooser_.reset();
-        finishChooser(std::move(p), chosen);
-    });
-}
-
-void SdlHost::finishChooser(PendingChooser p, const std::string& chosen)
-{
-    setDirty();
-    if (p.kind == ChooserKind::Folder) {
-        if (!chosen.empty() && p.path)
-            *p.path = chosen;
-        if (p.folderCompletion)
-            p.folderCompletion(chosen);
-        return;
-    }
-    std::string folder = chosen.empty() ? std::string() : folderOf(chosen);
-    if (p.fileName)
-        *p.fileName = chosen;
-    if (p.path && !chosen.empty())
-        *p.path = folder;
-    if (p.fileCompletion)
-        p.fileCompletion(chosen, folder);
+    choosers_.promptForDirectory(path, std::move(completion));
 }
 
 void SdlHost::pollChildren()
 {
-    if (pendingChooser_ && chooser_.running() && chooser_.poll()) {
-        PendingChooser p = std::move(*pendingChooser_);
-        pendingChooser_.reset();
-        std::string chosen = chooser_.path();
-        chooser_.cancel();
-        finishChooser(std::move(p), chosen);
-    }
+    choosers_.poll();
     for (size_t i = 0; i < openers_.size();) {
         int status = 0;
         pid_t r = waitpid(openers_[i], &status, WNOHANG);

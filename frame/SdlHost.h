@@ -66,9 +66,9 @@ public:
 
     NVGcontext* vg() const { return vg_; }
     SDL_Window* window() const { return window_; }
-    bool chooserRunning() const { return chooser_.running(); }
+    bool chooserRunning() const { return choosers_.running(); }
     // Programs started for choosers and addresses (tests put stand-ins here).
-    void setChooserProgram(const std::string& program) { chooserProgram_ = program; }
+    void setChooserProgram(const std::string& program) { choosers_.setProgram(program); }
     void setOpenProgram(const std::string& program) { openProgram_ = program; }
 
     // Host
@@ -88,23 +88,14 @@ public:
 
 protected:
     float measureText(const std::string& face, float size, const std::string& text) const override;
-    bool inputBlocked() const override { return chooser_.running(); }
+    bool inputBlocked() const override { return choosers_.running(); }
 
 private:
-    struct PendingChooser {
-        ChooserKind kind;
-        std::string* fileName = nullptr;
-        std::string* path = nullptr;
-        FileCompletion fileCompletion;
-        FolderCompletion folderCompletion;
-    };
     struct Timer {
         uint64_t dueUs;
         std::function<void()> fn;
     };
 
-    void startChooser(const ChooserRequest& request, PendingChooser pending);
-    void finishChooser(PendingChooser pending, const std::string& chosen);
     void pollChildren();
     void closeWindow();
     void renderFrame(int fbWidth, int fbHeight);
@@ -122,9 +113,7 @@ private:
     std::vector<Timer> timers_;
     int paintCount_ = 0;
 
-    ChooserProcess chooser_;
-    std::unique_ptr<PendingChooser> pendingChooser_;
-    std::string chooserProgram_ = "zenity";
+    ChooserService choosers_{*this};
     std::string openProgram_ = "xdg-open";
     std::vector<int> openers_; // pids of started openers, reaped without waiting
 };

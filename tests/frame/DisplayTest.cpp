@@ -1,0 +1,357 @@
+// Tests that open a real window. The test script runs them under Xvfb; without a display they skip.
+#include "tests/frame/TestHost.h"
+#include "tests/support/RunProcess.h"
+
+#include "frame/Application.h"
+#include "frame/Fonts.h"
+#include "frame/SdlHost.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+using namespace frame;
+using namespace frame_test;
+
+namespace {
+
+bool haveDisplay()
+{
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+#define REQUIRE_DISPLAY()                                                                                    \
+    if (!haveDisplay()) {                                                                                    \
+        GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run -a -s \"-screen 0 1920x1200x24\""; \
+    }
+
+WindowOptions smallWindow()
+{
+    WindowOptions o;
+    o.title = "frame test";
+    o.width = 640;
+    o.height = 400;
+    o.minWidth = 200;
+    o.minHeight = 150;
+    return o;
+}
+
+bool fontsInstalled()
+{
+    return !findFontFile("Michroma-Regular.ttf").empty() && !findFontFile("Saira-Medium.ttf").empty()
+           && !findFontFile("Rajdhani-SemiBold.ttf").empty();
+}
+
+// Shapes in known places and text in the three faces, with glyphs only the fallback font has.
+class DemoControl : public LoggingControl {
+public:
+    using LoggingControl::LoggingControl;
+    void Draw(NVGcontext* vg) override
+    {
+        const Rect& r = rect();
+        nvgBeginPath(vg);
+        nvgRect(vg, r.x, r.y, r.w, r.h);
+        nvgFillColor(vg, nvgRGBA(17, 19, 23, 255));
+        nvgFill(vg);
+
+        nvgBeginPath(vg);
+        nvgRect(vg, 20, 20, 100, 60);
+        nvgFillColor(vg, nvgRGBA(255, 0, 0, 255));
+        nvgFill(vg);
+
+        nvgBeginPath(vg);
+        nvgCircle(vg, 300, 60, 30);
+        nvgFillColor(vg, nvgRGBA(0, 255, 0, 255));
+        nvgFill(vg);
+
+        nvgBeginPath(vg);
+        nvgRoundedRect(vg, 400, 20, 120, 60, 10);
+        nvgFillPaint(vg, nvgLinearGradient(vg, 400, 0, 520, 0, nvgRGBA(0, 0, 255, 255), nvgRGBA(62, 232, 242, 255)));
+        nvgFill(vg);
+        nvgStrokeColor(vg, nvgRGBA(255, 183, 74, 255));
+        nvgStrokeWidth(vg, 2);
+        nvgStroke(vg);
+
+        const char* lines[][2] = {{"Michroma", "MICHROMA 0.5 dB \xE2\x86\x92 \xCE\x94 \xC2\xB5s"},
+                                  {"Saira", "Saira Medium: Export CSV \xE2\x86\x92 \xCE\x94 \xC2\xB5s"},
+                                  {"Rajdhani", "Rajdhani 1.03 kHz \xE2\x86\x92 \xCE\x94 \xC2\xB5s"}};
+        nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+        nvgFillColor(vg, nvgRGBA(240, 241, 243, 255));
+        float y = 120;
+        for (auto& line : lines) {
+            nvgFontFace(vg, line[0]);
+            nvgFontSize(vg, 26);
+            nvgText(vg, 20, y, line[1], nullptr);
+            y += 40;
+        }
+        // Arrow alone in a box, in a face that lacks it.
+        nvgFontFace(vg, "Michroma");
+        nvgFontSize(vg, 64);
+        nvgText(vg, 30, 330, "\xE2\x86\x92", nullptr);
+    }
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixel(const Image& image, int x, int y)
+{
+    const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+bool near(Rgb a, Rgb b, int tolerance = 3)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+int brightPixels(const Image& image, int x0, int y0, int x1, int y1)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            Rgb p = pixel(image, x, y);
+            if (p.r > 160 && p.g > 160 && p.b > 160)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+TEST(DisplayWindow, DrawsShapesAndTextAndSavesAnOpaquePng)
+{
+    REQUIRE_DISPLAY();
+    SdlHost host(smallWindow());
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    if (fontsInstalled()) {
+        EXPECT_TRUE(host.loadFont("Michroma", "Michroma-Regular.ttf"));
+        EXPECT_TRUE(host.loadFont("Saira", "Saira-Medium.ttf"));
+        EXPECT_TRUE(host.loadFont("Rajdhani", "Rajdhani-SemiBold.ttf"));
+    }
+    EXPECT_FALSE(host.loadFont("Missing", "No-Such-Font.ttf"));
+    host.attachControl(std::make_unique<DemoControl>(Rect{0, 0, 640, 400}));
+    host.paintNow();
+
+    Image image = host.renderImage();
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 400);
+    EXPECT_TRUE(near(pixel(image, 70, 50), {255, 0, 0}));
+    EXPECT_TRUE(near(pixel(image, 300, 60), {0, 255, 0}));
+    EXPECT_TRUE(near(pixel(image, 5, 395), {17, 19, 23}));
+    EXPECT_TRUE(near(pixel(image, 200, 60), {17, 19, 23})) << "between the shapes";
+    Rgb left = pixel(image, 405, 50), right = pixel(image, 515, 50);
+    EXPECT_GT(left.b, 200);
+    EXPECT_GT(right.g, left.g + 100) << "the gradient runs from blue to cyan";
+    EXPECT_GT(brightPixels(image, 20, 100, 620, 220), 500) << "three lines of text";
+    if (fontsInstalled()) {
+        EXPECT_GT(brightPixels(image, 20, 290, 140, 370), 150) << "the arrow comes from the fallback font";
+    }
+
+    kelvane_test::TempDir dir;
+    std::string path = dir.file("shot.png");
+    ASSERT_TRUE(host.captureWindowPng(path));
+    if (const char* keep = std::getenv("KELVANE_FRAME_SHOT"))
+        std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
+    int w = 0, h = 0, n = 0;
+    unsigned char* png = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 400);
+    int translucent = 0;
+    for (int i = 0; i < w * h; ++i)
+        translucent += png[i * 4 + 3] != 255;
+    EXPECT_EQ(translucent, 0);
+    EXPECT_EQ(std::vector<uint8_t>(png, png + w * h * 4), image.rgba);
+    stbi_image_free(png);
+
+    EXPECT_FALSE(host.captureWindowPng(dir.file("missing-folder/x.png")));
+}
+
+TEST(DisplayWindow, OverlaysDrawOverTheControls)
+{
+    REQUIRE_DISPLAY();
+    SdlHost host(smallWindow());
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    host.setMenuFont(fallbackFontName, 14);
+    host.loadFont("Saira", "Saira-Medium.ttf");
+    auto* view = host.attachControl(std::make_unique<DemoControl>(Rect{0, 0, 640, 400}));
+    TextStyle style;
+    style.font = "Saira";
+    style.size = 16;
+    host.createTextEntry(*view, style, Rect{300, 300, 220, 30}, "Reference \xE2\x86\x92 name");
+    host.textInput("Comp \xE2\x86\x92 EQ \xCE\x94");
+    Image withEntry = host.renderImage();
+    EXPECT_TRUE(near(pixel(withEntry, 515, 303), {26, 28, 31}, 2)) << "the entry's background";
+    EXPECT_GT(brightPixels(withEntry, 300, 300, 520, 330), 40) << "the typed text";
+    if (const char* keep = std::getenv("KELVANE_FRAME_ENTRY_SHOT"))
+        writePng(keep, withEntry);
+
+    PopupMenu menu;
+    menu.addTitle("Colours");
+    menu.addItem("Tarnel", 0, PopupMenu::Checked);
+    menu.addSeparator();
+    menu.addItem("Light", 5);
+    host.createPopupMenu(*view, menu, Rect{200, 100, 60, 30});
+    EXPECT_FALSE(host.textEntryOpen()) << "opening the menu commits the entry";
+    Image image = host.renderImage();
+    const MenuLayout* layout = host.popupMenuLayout();
+    ASSERT_NE(layout, nullptr);
+    Rgb body = pixel(image, static_cast<int>(layout->box.right()) - 4, static_cast<int>(layout->items[3].y) + 2);
+    EXPECT_TRUE(near(body, {36, 38, 42}, 6)) << body.r << "," << body.g << "," << body.b;
+    if (const char* keep = std::getenv("KELVANE_FRAME_MENU_SHOT"))
+        writePng(keep, image);
+}
+
+TEST(DisplayWindow, SdlEventsReachTheControlsAsTheViewsExpect)
+{
+    REQUIRE_DISPLAY();
+    SdlHost host(smallWindow());
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    auto* view = static_cast<LoggingControl*>(host.attachControl(std::make_unique<LoggingControl>(Rect{0, 0, 640, 400})));
+    std::vector<std::string> keys;
+    host.setKeyHandler([&](const KeyPress& k, bool up) {
+        keys.push_back(std::to_string(k.vk) + (up ? "^" : "") + (k.utf8.empty() ? "" : " " + k.utf8));
+        return true;
+    });
+    int shots = 0;
+    host.setScreenshotKeyHandler([&] { ++shots; });
+
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 50;
+    e.motion.y = 60;
+    host.handleEvent(e);
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.clicks = 2;
+    e.button.x = 50;
+    e.button.y = 60;
+    host.handleEvent(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    host.handleEvent(e);
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.clicks = 1;
+    e.button.x = 51;
+    e.button.y = 61;
+    host.handleEvent(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    host.handleEvent(e);
+    e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.x = 3; // horizontal only: ignored
+    host.handleEvent(e);
+    e.wheel.x = 0;
+    e.wheel.y = 1;
+    host.handleEvent(e);
+    e.wheel.y = -1;
+    e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    host.handleEvent(e);
+
+    std::vector<std::string> expected = {"over 50,60",   "dbl 50,60 L", "up 50,60 L",   "over 50,60",
+                                         "down 51,61 R", "up 51,61 R",  "over 51,61",   "wheel 51,61 1",
+                                         "wheel 51,61 1"};
+    EXPECT_EQ(view->log, expected);
+
+    auto key = [&](Uint32 type, SDL_Keycode sym, Uint16 mod) {
+        SDL_Event k{};
+        k.type = type;
+        k.key.keysym.sym = sym;
+        k.key.keysym.mod = mod;
+        host.handleEvent(k);
+    };
+    key(SDL_KEYDOWN, SDLK_BACKSPACE, 0);
+    key(SDL_KEYDOWN, SDLK_a, 0); // printable: arrives as text input
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "a\xC2\xB5");
+    host.handleEvent(text);
+    key(SDL_KEYDOWN, SDLK_PAGEDOWN, 0);
+    key(SDL_KEYUP, SDLK_PAGEDOWN, 0);
+    key(SDL_KEYDOWN, SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
+    key(SDL_KEYDOWN, SDLK_s, KMOD_LCTRL);
+    EXPECT_EQ(keys, (std::vector<std::string>{"8", "65 a", "0 \xC2\xB5", "34", "34^", "83"}));
+    EXPECT_EQ(shots, 1);
+}
+
+namespace {
+
+class LoopApp : public Application {
+public:
+    LoopApp() : Application(2) {}
+    void OnIdle() override { ++idles; }
+    void layoutUi(Host& host) override
+    {
+        ++layouts;
+        if (host.controlCount() == 0) {
+            host.loadFont("Saira", "Saira-Medium.ttf");
+            view = host.attachControl(std::make_unique<DemoControl>(Rect{0, 0, host.width(), host.height()}));
+        }
+    }
+    void onUiClosed() override
+    {
+        closed = true;
+        view = nullptr;
+    }
+    int idles = 0, layouts = 0;
+    bool closed = false;
+    Control* view = nullptr;
+};
+
+} // namespace
+
+TEST(DisplayWindow, RunLoopPaintsIdlesAndEndsFromATimer)
+{
+    REQUIRE_DISPLAY();
+    kelvane_test::TempDir dir;
+    std::string path = dir.file("start.png");
+    LoopApp app;
+    SdlHost host(smallWindow());
+    bool captured = false;
+    // The --screenshot path: capture a while after start, then close.
+    host.addTimer(300, [&] {
+        captured = host.captureWindowPng(path);
+        host.requestClose();
+    });
+    EXPECT_EQ(host.run(app), 0);
+    EXPECT_TRUE(captured);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_GE(app.idles, 1);
+    EXPECT_EQ(app.layouts, 1);
+    EXPECT_GE(host.paintCount(), 1);
+    EXPECT_TRUE(app.closed);
+    EXPECT_EQ(app.ui(), nullptr);
+    EXPECT_EQ(app.view, nullptr);
+    EXPECT_FALSE(host.isOpen());
+}
+
+TEST(DisplayWindow, ResizeRerunsTheLayout)
+{
+    REQUIRE_DISPLAY();
+    LoopApp app;
+    SdlHost host(smallWindow());
+    host.addTimer(50, [&] { host.requestWindowSize(700, 450); });
+    host.addTimer(250, [&] { host.requestClose(); });
+    host.run(app);
+    EXPECT_GE(app.layouts, 2);
+}
