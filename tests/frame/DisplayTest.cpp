@@ -9,6 +9,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +26,25 @@
 
 using namespace frame;
 using namespace frame_test;
+
+// Sanitizer builds: the system's GL driver, D-Bus and X libraries keep some memory until exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11.so\n"
+           "leak:libSDL2\nleak:libgallium\n";
+}
+
+namespace {
+// The GL driver is unloaded when a window's display connection closes; keeping it loaded lets a
+// sanitizer name (and so suppress) what it keeps.
+struct KeepGlDriverLoaded {
+    KeepGlDriverLoaded()
+    {
+        for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    }
+} keepGlDriverLoaded;
+} // namespace
 
 namespace {
 
