@@ -3,6 +3,7 @@
 #include "frame/Control.h"
 #include "frame/Geometry.h"
 #include "frame/Keys.h"
+#include "frame/LoopTasks.h"
 #include "frame/PopupMenu.h"
 #include "frame/TextEntry.h"
 
@@ -81,6 +82,9 @@ public:
     void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
     // Ctrl+Shift+S, tried before everything else.
     void setScreenshotKeyHandler(std::function<void()> handler) { screenshotKey_ = std::move(handler); }
+
+    // ---- timers and watched descriptors served by the window's loop on the UI thread
+    LoopTasks& loopTasks() { return tasks_; }
 
     // ---- repaint
     void setDirty() { dirty_ = true; }
@@ -176,6 +180,7 @@ private:
     bool dirty_ = true;
     std::unique_ptr<OpenEntry> entry_;
     std::unique_ptr<OpenMenu> menu_;
+    LoopTasks tasks_;
     std::string menuFace_ = "Saira";
     float menuSize_ = 14;
 };

@@ -164,7 +164,7 @@ int SdlHost::run(Application& app)
 
 void SdlHost::addTimer(int delayMs, std::function<void()> fn)
 {
-    timers_.push_back({steadyMicros() + static_cast<uint64_t>(std::max(delayMs, 0)) * 1000, std::move(fn)});
+    loopTasks().addTimer(delayMs, false, std::move(fn), steadyMicros());
 }
 
 bool SdlHost::pumpOnce(int maxWaitMs)
@@ -179,8 +179,9 @@ bool SdlHost::pumpOnce(int maxWaitMs)
         wait = std::min(wait, throttle_.waitUs(now));
     if (choosers_.running() || !openers_.empty())
         wait = std::min<uint64_t>(wait, 10000);
-    for (const auto& t : timers_)
-        wait = std::min(wait, t.dueUs > now ? t.dueUs - now : 0);
+    wait = std::min(wait, loopTasks().waitUs(now));
+    if (loopTasks().hasFdWatches())
+        wait = std::min<uint64_t>(wait, 5000); // descriptors are polled, not waited on
 
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, static_cast<int>((wait + 999) / 1000))) {
@@ -191,16 +192,7 @@ bool SdlHost::pumpOnce(int maxWaitMs)
 
     pollChildren();
     now = steadyMicros();
-    for (size_t i = 0; i < timers_.size();) {
-        if (timers_[i].dueUs <= now) {
-            auto fn = std::move(timers_[i].fn);
-            timers_.erase(timers_.begin() + static_cast<long>(i));
-            if (fn)
-                fn();
-        } else {
-            ++i;
-        }
-    }
+    loopTasks().runDue(now);
     if (app_ && idle_.due(now)) {
         idle_.ticked(now);
         app_->OnIdle();

@@ -55,7 +55,8 @@ public:
     bool closeRequested() const { return closeRequested_; }
     // Brings the window to the front (restoring it when minimised).
     void raiseWindow();
-    // A one-shot timer run from the loop.
+    // A one-shot timer run from the loop (counted from now; open the window first to count from there).
+    // Repeating timers and watched descriptors: loopTasks().
     void addTimer(int delayMs, std::function<void()> fn);
 
     // Paints the window now, whatever the throttle says.
@@ -91,10 +92,6 @@ protected:
     bool inputBlocked() const override { return choosers_.running(); }
 
 private:
-    struct Timer {
-        uint64_t dueUs;
-        std::function<void()> fn;
-    };
 
     void pollChildren();
     void closeWindow();
@@ -110,7 +107,6 @@ private:
     Application* app_ = nullptr;
     RepaintThrottle throttle_;
     PeriodicTick idle_;
-    std::vector<Timer> timers_;
     int paintCount_ = 0;
 
     ChooserService choosers_{*this};
