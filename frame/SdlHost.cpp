@@ -23,6 +23,8 @@
 
 namespace frame {
 
+unsigned long x11WindowId(SDL_Window* window); // X11 headers stay in their own file
+
 namespace {
 
 MouseMod currentMod(uint32_t buttons)
@@ -68,7 +70,15 @@ bool SdlHost::open(std::string& error)
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    // The X server may refuse a connection for a moment right after another one closed (seen with
+    // Xvfb): try a few times before giving up.
+    bool started = false;
+    for (int attempt = 0; attempt < 10 && !started; ++attempt) {
+        if (attempt > 0)
+            SDL_Delay(20);
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
+    }
+    if (!started) {
         error = std::string("Could not start the window system: ") + SDL_GetError();
         return false;
     }
@@ -83,8 +93,9 @@ bool SdlHost::open(std::string& error)
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options_.width, options_.height, flags);
+    int x = options_.x < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : options_.x;
+    int y = options_.y < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : options_.y;
+    window_ = SDL_CreateWindow(options_.title.c_str(), x, y, options_.width, options_.height, flags);
     if (!window_) {
         error = std::string("Could not create the window: ") + SDL_GetError();
         closeWindow();
@@ -203,6 +214,11 @@ bool SdlHost::pumpOnce(int maxWaitMs)
         throttle_.painted(now);
     }
     return !closeRequested_;
+}
+
+unsigned long SdlHost::nativeWindowId() const
+{
+    return x11WindowId(window_);
 }
 
 void SdlHost::raiseWindow()

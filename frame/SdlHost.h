@@ -20,6 +20,8 @@ class Application;
 
 struct WindowOptions {
     std::string title = "TN Plugin Kelvane";
+    int x = -1;       // window position on the screen; -1 = centred
+    int y = -1;
     int width = 1440;
     int height = 960;
     int minWidth = 1180;
@@ -66,6 +68,8 @@ public:
     Image renderImage();
 
     NVGcontext* vg() const { return vg_; }
+    // The X11 window id of the window (0 when not open or not on X11).
+    unsigned long nativeWindowId() const;
     SDL_Window* window() const { return window_; }
     bool chooserRunning() const { return choosers_.running(); }
     // Programs started for choosers and addresses (tests put stand-ins here).

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -375,4 +377,102 @@ TEST(DisplayWindow, ResizeRerunsTheLayout)
     host.addTimer(250, [&] { host.requestClose(); });
     host.run(app);
     EXPECT_GE(app.layouts, 2);
+}
+
+namespace {
+
+// The program's path from PATH, "" when it is not installed.
+std::string findProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return "";
+}
+
+// Pumps the window's loop until done() or about five seconds of passes.
+template <class Done>
+bool pumpUntil(SdlHost& host, Done done)
+{
+    for (int i = 0; i < 500 && !done(); ++i)
+        host.pumpOnce(10);
+    return done();
+}
+
+} // namespace
+
+TEST(DisplayWindow, RealX11InputFromXdotool)
+{
+    REQUIRE_DISPLAY();
+    const std::string xdotool = findProgram("xdotool");
+    if (xdotool.empty()) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    WindowOptions options = smallWindow();
+    options.x = 1270; // away from the centred windows of other tests
+    options.y = 790;
+    SdlHost host(options);
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    auto* view = static_cast<LoggingControl*>(host.attachControl(std::make_unique<LoggingControl>(Rect{0, 0, 640, 400})));
+    std::vector<std::string> keys;
+    host.setKeyHandler([&](const KeyPress& k, bool up) {
+        if (!up)
+            keys.push_back(std::to_string(k.vk) + (k.utf8.empty() ? "" : " " + k.utf8));
+        return false;
+    });
+    for (int i = 0; i < 20; ++i)
+        host.pumpOnce(10);
+    std::string id = std::to_string(host.nativeWindowId());
+    ASSERT_NE(id, "0");
+    auto xdo = [&](std::vector<std::string> args) {
+        // A new display connection may be refused for a moment after another closed: retry.
+        kelvane_test::ProcessResult r;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            r = kelvane_test::runProcess(xdotool, args);
+            if (r.exitCode == 0 || r.err.find("Can't open display") == std::string::npos)
+                break;
+            SDL_Delay(50);
+        }
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    };
+    xdo({"windowfocus", "--sync", id});
+
+    // Pointer: a double click, a wheel notch up, a horizontal notch (ignored), a right click.
+    xdo({"mousemove", "--window", id, "--sync", "50", "60"});
+    xdo({"click", "--repeat", "2", "--delay", "50", "1"});
+    xdo({"click", "4"});
+    xdo({"click", "6"});
+    xdo({"click", "3"});
+    auto count = [&](const std::string& prefix) {
+        return std::count_if(view->log.begin(), view->log.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(pumpUntil(host, [&] { return count("up 50,60 R") == 1; })) << ::testing::PrintToString(view->log);
+    EXPECT_EQ(count("down 50,60 L"), 1);
+    EXPECT_EQ(count("dbl 50,60 L"), 1);
+    EXPECT_EQ(count("wheel"), 1);
+    EXPECT_EQ(count("wheel 50,60 1"), 1);
+    EXPECT_EQ(count("down 50,60 R"), 1);
+
+    // Keys: typed text and the mapped keys, then a text entry edited for real.
+    xdo({"key", "--delay", "20", "BackSpace", "Return", "Escape", "Prior", "Next", "Up", "Down", "Delete"});
+    xdo({"type", "--delay", "20", "aZ"});
+    EXPECT_TRUE(pumpUntil(host, [&] { return keys.size() >= 10; }));
+    EXPECT_EQ(keys, (std::vector<std::string>{"8", "13", "27", "33", "34", "38", "40", "46", "65 a", "90 Z"}));
+
+    host.createTextEntry(*view, TextStyle{}, Rect{100, 100, 300, 30}, "old");
+    xdo({"type", "--delay", "20", "Mix 5"});
+    xdo({"key", "--delay", "20", "BackSpace", "Return"});
+    EXPECT_TRUE(pumpUntil(host, [&] { return !view->texts.empty(); }));
+    EXPECT_EQ(view->texts, std::vector<std::string>{"Mix "});
 }
