@@ -446,8 +446,13 @@ void Host::finishTextEntry(bool commit)
 float Host::textEntryTextX(const OpenEntry& e) const
 {
     const float pad = 6;
-    if (e.style.align == TextAlign::Left)
-        return e.rect.x + pad;
+    if (e.style.align == TextAlign::Left) {
+        // A text longer than the field scrolls so that the caret stays visible.
+        float room = e.rect.w - 2 * pad;
+        size_t visibleEnd = e.edit.allSelected() ? e.edit.text().size() : e.edit.caret();
+        float caretX = measureText(e.style.font, e.style.size, e.edit.text().substr(0, visibleEnd));
+        return e.rect.x + pad - std::max(0.0f, caretX - room);
+    }
     float w = measureText(e.style.font, e.style.size, e.edit.text());
     if (e.style.align == TextAlign::Centre)
         return e.rect.x + (e.rect.w - w) / 2;

@@ -146,7 +146,8 @@ public:
 
     // Paints the controls and then the overlays.
     void drawAll(NVGcontext* vg);
-    // Face and size of the popup menu's text (the fallback face when it is not loaded).
+    // Face and size of the popup menu's text: by default the fallback face at 14 px, like a system menu
+    // (the fallback face is also used when the given face is not loaded).
     void setMenuFont(const std::string& face, float size);
 
 protected:
@@ -181,7 +182,7 @@ private:
     std::unique_ptr<OpenEntry> entry_;
     std::unique_ptr<OpenMenu> menu_;
     LoopTasks tasks_;
-    std::string menuFace_ = "Saira";
+    std::string menuFace_ = fallbackFontName;
     float menuSize_ = 14;
 };
 

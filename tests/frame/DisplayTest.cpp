@@ -240,6 +240,14 @@ TEST(DisplayWindow, OverlaysDrawOverTheControls)
     EXPECT_TRUE(near(body, {36, 38, 42}, 6)) << body.r << "," << body.g << "," << body.b;
     if (const char* keep = std::getenv("KELVANE_FRAME_MENU_SHOT"))
         writePng(keep, image);
+
+    // The choosers' fallback: a modal path entry over a dimmed window.
+    host.keyDown(keyOf(key::Escape));
+    host.openPathEntry("Save as (full path):  *.csv", "/home/user/PluginKelvane-Frequency.csv", [](const char*) {});
+    Image pathEntry = host.renderImage();
+    EXPECT_LT(pixel(pathEntry, 70, 50).r, 150) << "the window is dimmed under the path entry";
+    if (const char* keep = std::getenv("KELVANE_FRAME_PATH_SHOT"))
+        writePng(keep, pathEntry);
 }
 
 TEST(DisplayWindow, SdlEventsReachTheControlsAsTheViewsExpect)

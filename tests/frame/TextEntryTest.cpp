@@ -193,3 +193,19 @@ TEST(PathEntry, ModalEntryIgnoresClicksOutsideAndReportsTheText)
     host.keyDown(keyOf(key::Enter));
     EXPECT_EQ(done, std::vector<std::string>{"/tmp/x"});
 }
+
+TEST(TextEntryHost, LongTextScrollsToKeepTheCaretInsideTheField)
+{
+    TestHost host; // estimates 0.55 x size per character: 7.7 px at size 14
+    auto* view = static_cast<LoggingControl*>(host.attachControl(std::make_unique<LoggingControl>(Rect{0, 0, 800, 600})));
+    TextStyle style;
+    style.size = 14;
+    host.createTextEntry(*view, style, Rect{100, 100, 112, 30}, "");
+    host.textInput("abcdefghijklmnopqrst"); // 20 characters, 154 px in a field with 100 px of room
+    // A click at the field's right edge lands at the end of the text, which is scrolled into view.
+    host.mouseDown(205, 110, left());
+    EXPECT_EQ(host.textEntry()->caret(), 20u);
+    host.keyDown(keyOf(key::Home));
+    host.mouseDown(107, 110, left()); // at the start: nothing scrolled any more
+    EXPECT_EQ(host.textEntry()->caret(), 0u);
+}
