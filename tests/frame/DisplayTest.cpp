@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -483,4 +484,29 @@ TEST(DisplayWindow, RealX11InputFromXdotool)
     xdo({"key", "--delay", "20", "BackSpace", "Return"});
     EXPECT_TRUE(pumpUntil(host, [&] { return !view->texts.empty(); }));
     EXPECT_EQ(view->texts, std::vector<std::string>{"Mix "});
+}
+
+TEST(DisplayWindow, AddressesAndFilesOpenThroughTheOpenerWithoutAShell)
+{
+    REQUIRE_DISPLAY();
+    kelvane_test::TempDir dir;
+    std::string opener = dir.file("fake-open");
+    kelvane_test::writeFile(opener, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$(dirname \"$0\")/opened.txt\"\n");
+    chmod(opener.c_str(), 0755);
+    SdlHost host(smallWindow());
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    host.setOpenProgram(opener);
+    EXPECT_TRUE(host.openUrl("https://example.org/?a=1&b=$HOME;x"));
+    EXPECT_TRUE(host.openUrl("/tmp/TN Plugin Kelvane_screenshot_20260315_142501.png"));
+    EXPECT_FALSE(host.openUrl("--help")) << "an option, not an address";
+    EXPECT_FALSE(host.openUrl(""));
+    std::string expected = "https://example.org/?a=1&b=$HOME;x\n/tmp/TN Plugin Kelvane_screenshot_20260315_142501.png\n";
+    EXPECT_TRUE(pumpUntil(host, [&] { return kelvane_test::readFile(dir.file("opened.txt")).size() >= expected.size(); }));
+    std::string got = kelvane_test::readFile(dir.file("opened.txt"));
+    // The two openers run side by side: either may write first.
+    std::string swapped = "/tmp/TN Plugin Kelvane_screenshot_20260315_142501.png\nhttps://example.org/?a=1&b=$HOME;x\n";
+    EXPECT_TRUE(got == expected || got == swapped) << got;
+    host.setOpenProgram("/nonexistent/xdg-open");
+    EXPECT_FALSE(host.openUrl("https://example.org/"));
 }
