@@ -1,6 +1,7 @@
 #include "frame/Chooser.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace frame {
 
@@ -52,6 +53,10 @@ std::vector<std::string> zenityArguments(const ChooserRequest& r, const std::str
 {
     std::vector<std::string> args{program, "--file-selection"};
     args.push_back("--title=" + (r.title.empty() ? defaultTitle(r.kind) : r.title));
+    if (r.parentWindow != 0) {
+        args.push_back("--modal");
+        args.push_back("--attach=" + std::to_string(r.parentWindow));
+    }
     if (r.kind == ChooserKind::Folder) {
         args.push_back("--directory");
         if (!r.folder.empty())
@@ -154,6 +159,7 @@ void ChooserService::promptForFile(std::string& fileName, std::string& path, Fil
     request.fileName = fileName;
     request.folder = path;
     request.extension = extension;
+    request.parentWindow = parentWindow_;
     Pending pending;
     pending.kind = request.kind;
     pending.fileName = &fileName;
@@ -167,6 +173,7 @@ void ChooserService::promptForDirectory(std::string& path, FolderCompletion comp
     ChooserRequest request;
     request.kind = ChooserKind::Folder;
     request.folder = path;
+    request.parentWindow = parentWindow_;
     Pending pending;
     pending.kind = ChooserKind::Folder;
     pending.path = &path;

@@ -18,6 +18,7 @@ struct ChooserRequest {
     std::string folder;    // start folder; empty = the chooser's own choice
     std::string extension; // without the dot; empty = any file
     std::string title;     // empty = a title by kind
+    unsigned long parentWindow = 0; // X11 window the chooser belongs to (modal over it); 0 = none
 };
 
 // The argument vector for zenity (argv[0] = program).
@@ -79,6 +80,8 @@ public:
     // Drops a waiting chooser without running its completion (the window is closing).
     void cancel();
     void setProgram(const std::string& program) { program_ = program; }
+    // The window the choosers are modal over (X11 window id; 0 = none).
+    void setParentWindow(unsigned long window) { parentWindow_ = window; }
 
 private:
     struct Pending {
@@ -95,6 +98,7 @@ private:
     ChooserProcess process_;
     std::unique_ptr<Pending> pending_;
     std::string program_ = "zenity";
+    unsigned long parentWindow_ = 0;
 };
 
 } // namespace frame

@@ -118,6 +118,7 @@ bool SdlHost::open(std::string& error)
         return false;
     }
     fallbackFont_ = nvgCreateFont(vg_, fallbackFontName, fallbackFontFile().c_str());
+    choosers_.setParentWindow(nativeWindowId());
 
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
@@ -134,6 +135,7 @@ void SdlHost::closeWindow()
         vg_ = nullptr;
     }
     fallbackFont_ = -1;
+    choosers_.setParentWindow(0);
     if (gl_) {
         SDL_GL_DeleteContext(gl_);
         gl_ = nullptr;

@@ -34,6 +34,9 @@ TEST(Chooser, ZenityArgumentVectors)
         {{ChooserKind::Folder, "ignored", "/opt/vst3", "vst3", ""},
          {"zenity", "--file-selection", "--title=Choose Folder", "--directory", "--filename=/opt/vst3/"}},
         {{ChooserKind::Folder, "", "", "", ""}, {"zenity", "--file-selection", "--title=Choose Folder", "--directory"}},
+        {{ChooserKind::OpenFile, "", "", "vst3", "", 0x2a00007},
+         {"zenity", "--file-selection", "--title=Open", "--modal", "--attach=44040199", "--file-filter=*.vst3",
+          "--file-filter=*"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(zenityArguments(c.request), c.args);
@@ -100,6 +103,7 @@ TEST(ChooserService, ZenityAnswerReachesTheCompletionAndTheCallersStrings)
     TestHost host;
     ChooserService service(host);
     service.setProgram(writeFakeZenity(dir, "/data/out/report\n", 0));
+    service.setParentWindow(77);
     std::string fileName = "PluginKelvane-Frequency.csv", folder = "/data";
     std::vector<std::string> result;
     service.promptForFile(fileName, folder, FileAction::Save, "csv",
@@ -114,7 +118,7 @@ TEST(ChooserService, ZenityAnswerReachesTheCompletionAndTheCallersStrings)
     EXPECT_EQ(folder, "/data/out");
     EXPECT_FALSE(service.pending());
     EXPECT_EQ(kelvane_test::readFile(dir.file("args.txt")),
-              "--file-selection\n--title=Save As\n--save\n--confirm-overwrite\n"
+              "--file-selection\n--title=Save As\n--modal\n--attach=77\n--save\n--confirm-overwrite\n"
               "--filename=/data/PluginKelvane-Frequency.csv\n--file-filter=*.csv\n--file-filter=*\n");
 }
 

@@ -510,3 +510,43 @@ TEST(DisplayWindow, AddressesAndFilesOpenThroughTheOpenerWithoutAShell)
     host.setOpenProgram("/nonexistent/xdg-open");
     EXPECT_FALSE(host.openUrl("https://example.org/"));
 }
+
+TEST(DisplayWindow, RealZenityChooserAnswersWithoutBlockingTheLoop)
+{
+    REQUIRE_DISPLAY();
+    const std::string xdotool = findProgram("xdotool");
+    if (findProgram("zenity").empty() || xdotool.empty()) {
+        GTEST_SKIP() << "zenity or xdotool is not installed";
+    }
+    kelvane_test::TempDir dir;
+    kelvane_test::writeFile(dir.file("report.csv"), "# page,Frequency\n");
+    LoopApp app;
+    SdlHost host(smallWindow());
+    std::string fileName = "report.csv", folder = dir.path();
+    std::vector<std::string> result;
+    bool blocked = false;
+    ChildProcess helper;
+    host.addTimer(10, [&] {
+        host.promptForFile(fileName, folder, FileAction::Open, "csv",
+                           [&](const std::string& f, const std::string& p) {
+                               result = {f, p};
+                               host.requestClose();
+                           });
+        blocked = host.chooserRunning();
+        // Accept the preselected file once the chooser shows (searched from a helper process, so this
+        // loop keeps running meanwhile).
+        std::string script = "for i in $(seq 1 100); do w=$(\"$0\" search --name '^Open$' | head -1); "
+                             "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 0.5; "
+                             "\"$0\" windowfocus --sync \"$w\" key Return";
+        helper.start({"sh", "-c", script, xdotool}, false);
+        host.loopTasks().addTimer(50, true, [&helper] { helper.poll(); }, steadyMicros());
+        host.addTimer(20000, [&] { host.requestClose(); }); // never hang the suite
+    });
+    host.run(app);
+    EXPECT_TRUE(blocked) << "input to the window is held back while the chooser is open";
+    EXPECT_GE(app.idles, 5) << "the loop kept running while the chooser was open";
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[0], dir.file("report.csv"));
+    EXPECT_EQ(result[1], dir.path());
+    EXPECT_EQ(fileName, dir.file("report.csv"));
+}
