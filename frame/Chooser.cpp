@@ -73,11 +73,29 @@ std::vector<std::string> zenityArguments(const ChooserRequest& r, const std::str
         start = joinPath(r.folder, "");
     if (!start.empty())
         args.push_back("--filename=" + start);
-    if (!r.extension.empty()) {
-        args.push_back("--file-filter=*." + r.extension);
+    std::string patterns;
+    for (const auto& ext : extensionList(r.extension))
+        patterns += (patterns.empty() ? "*." : " *.") + ext;
+    if (!patterns.empty()) {
+        args.push_back("--file-filter=" + patterns);
         args.push_back("--file-filter=*");
     }
     return args;
+}
+
+std::vector<std::string> extensionList(const std::string& extensions)
+{
+    std::vector<std::string> list;
+    size_t i = 0;
+    while (i < extensions.size()) {
+        size_t b = extensions.find_first_not_of(" ;,.", i);
+        if (b == std::string::npos)
+            break;
+        size_t e = extensions.find_first_of(" ;,", b);
+        list.push_back(extensions.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        i = e == std::string::npos ? extensions.size() : e;
+    }
+    return list;
 }
 
 std::string chooserOutputPath(const std::string& output)
@@ -90,13 +108,14 @@ std::string chooserOutputPath(const std::string& output)
 
 std::string withDefaultExtension(const std::string& path, const std::string& extension)
 {
-    if (path.empty() || extension.empty() || path.back() == '/')
+    std::vector<std::string> list = extensionList(extension);
+    if (path.empty() || list.empty() || path.back() == '/')
         return path;
     size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.find('.', 1) != std::string::npos) // a leading dot alone is no extension
         return path;
-    return path + "." + extension;
+    return path + "." + list.front();
 }
 
 std::string typedPath(const std::string& text)
@@ -194,8 +213,9 @@ void ChooserService::start(const ChooserRequest& request, Pending pending)
     std::string prompt = request.kind == ChooserKind::Folder     ? "Folder:"
                          : request.kind == ChooserKind::SaveFile ? "Save as (full path):"
                                                                  : "Open file (full path):";
-    if (!request.extension.empty() && request.kind != ChooserKind::Folder)
-        prompt += "  *." + request.extension;
+    if (request.kind != ChooserKind::Folder)
+        for (const auto& ext : extensionList(request.extension))
+            prompt += "  *." + ext;
     ChooserKind kind = request.kind;
     std::string extension = request.extension;
     host_.openPathEntry(prompt, initialChooserPath(request), [this, kind, extension](const char* text) {

@@ -16,7 +16,7 @@ struct ChooserRequest {
     ChooserKind kind = ChooserKind::OpenFile;
     std::string fileName;  // default file name (a full path is split into folder and name)
     std::string folder;    // start folder; empty = the chooser's own choice
-    std::string extension; // without the dot; empty = any file
+    std::string extension; // without the dot; several separated by spaces ("vst3 so"); empty = any file
     std::string title;     // empty = a title by kind
     unsigned long parentWindow = 0; // X11 window the chooser belongs to (modal over it); 0 = none
 };
@@ -27,7 +27,10 @@ std::vector<std::string> zenityArguments(const ChooserRequest& request, const st
 // The chosen path from a chooser's output: the first line, without its line end.
 std::string chooserOutputPath(const std::string& output);
 
-// A saved file name gets "." + extension when its last path component has no extension.
+// The extensions of a list such as "vst3 so" (spaces, commas or semicolons between them; dots dropped).
+std::vector<std::string> extensionList(const std::string& extensions);
+
+// A saved file name gets "." + the (first) extension when its last path component has no extension.
 std::string withDefaultExtension(const std::string& path, const std::string& extension);
 
 // The folder part of a path ("" for a bare name, "/" for a file in the root).

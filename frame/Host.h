@@ -105,7 +105,8 @@ public:
     virtual void createPopupMenu(Control& control, PopupMenu& menu, const Rect& anchor, int valIdx = 0);
     // File chooser. fileName (default name) and path (start folder) receive the result and must stay
     // alive until the completion has run; the completion always runs, with empty strings on cancel.
-    // A save chooser appends "." + extension to a chosen name without one.
+    // extension: without the dot; several separated by spaces ("vst3 so"). A save chooser appends
+    // "." + the first extension to a chosen name without one.
     virtual void promptForFile(std::string& fileName, std::string& path, FileAction action,
                                const std::string& extension, FileCompletion completion) = 0;
     // Folder chooser; path (start folder) receives the result and must stay alive until the completion ran.

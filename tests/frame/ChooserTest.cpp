@@ -34,8 +34,8 @@ TEST(Chooser, ZenityArgumentVectors)
         {{ChooserKind::Folder, "ignored", "/opt/vst3", "vst3", ""},
          {"zenity", "--file-selection", "--title=Choose Folder", "--directory", "--filename=/opt/vst3/"}},
         {{ChooserKind::Folder, "", "", "", ""}, {"zenity", "--file-selection", "--title=Choose Folder", "--directory"}},
-        {{ChooserKind::OpenFile, "", "", "vst3", "", 0x2a00007},
-         {"zenity", "--file-selection", "--title=Open", "--modal", "--attach=44040199", "--file-filter=*.vst3",
+        {{ChooserKind::OpenFile, "", "", "vst3 so", "", 0x2a00007},
+         {"zenity", "--file-selection", "--title=Open", "--modal", "--attach=44040199", "--file-filter=*.vst3 *.so",
           "--file-filter=*"}},
     };
     for (const auto& c : cases)
@@ -55,6 +55,9 @@ TEST(Chooser, OutputPathExtensionAndFolderHelpers)
     EXPECT_EQ(withDefaultExtension("/a/.hidden", "csv"), "/a/.hidden.csv");
     EXPECT_EQ(withDefaultExtension("", "csv"), "");
     EXPECT_EQ(withDefaultExtension("/a/report", ""), "/a/report");
+    EXPECT_EQ(withDefaultExtension("/a/report", "csv txt"), "/a/report.csv");
+    EXPECT_EQ(extensionList(" .vst3; so,csv "), (std::vector<std::string>{"vst3", "so", "csv"}));
+    EXPECT_TRUE(extensionList("  ").empty());
 
     EXPECT_EQ(folderOf("/a/b/c.csv"), "/a/b");
     EXPECT_EQ(folderOf("/c.csv"), "/");
