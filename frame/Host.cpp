@@ -226,7 +226,10 @@ void Host::mouseDown(float x, float y, const MouseMod& mod, int clicks)
         return;
     }
     if (entry_) {
-        if (entry_->rect.contains(x, y)) {
+        if (entry_->rect.contains(x, y) && clicks >= 2 && clicks % 2 == 0) {
+            entry_->edit.selectAll(); // a double click selects the whole text
+            setDirty();
+        } else if (entry_->rect.contains(x, y)) {
             const OpenEntry& e = *entry_;
             float tx = textEntryTextX(e);
             entry_->edit.setCaret(e.edit.caretAt(x - tx, [&](const std::string& prefix) {

@@ -208,4 +208,6 @@ TEST(TextEntryHost, LongTextScrollsToKeepTheCaretInsideTheField)
     host.keyDown(keyOf(key::Home));
     host.mouseDown(107, 110, left()); // at the start: nothing scrolled any more
     EXPECT_EQ(host.textEntry()->caret(), 0u);
+    host.mouseDown(150, 110, left(), 2);
+    EXPECT_TRUE(host.textEntry()->allSelected()) << "a double click selects everything";
 }
