@@ -34,6 +34,17 @@ int keyCodeFromSdl(int k)
     }
 }
 
+std::string controlTextOfKey(int vk)
+{
+    switch (vk) {
+    case key::Backspace: return "\b";
+    case key::Tab: return "\t";
+    case key::Enter: return "\r";
+    case key::Escape: return "\x1b";
+    default: return "";
+    }
+}
+
 int keyCodeFromText(const std::string& utf8)
 {
     if (utf8.size() != 1)

@@ -38,6 +38,10 @@ struct KeyPress {
 // the keys above their Windows values; 0 for keys without one.
 int keyCodeFromSdl(int sdlKeycode);
 
+// The text a key without a printable character carries, as the Windows keyboard gives it: "\b" for
+// Backspace, "\t" for Tab, "\r" for Enter, "\x1b" for Escape; empty for every other key.
+std::string controlTextOfKey(int vk);
+
 // Key code of a typed character: upper-case letter or digit code for ASCII letters and digits,
 // 32 for a space, 0 otherwise.
 int keyCodeFromText(const std::string& utf8);

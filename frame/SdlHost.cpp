@@ -295,6 +295,7 @@ void SdlHost::handleEvent(const SDL_Event& e)
         k.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
         if (k.vk == key::None)
             break;
+        k.utf8 = controlTextOfKey(k.vk);
         if (e.type == SDL_KEYUP) {
             keyUp(k);
             break;

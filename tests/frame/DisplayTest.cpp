@@ -322,7 +322,7 @@ TEST(DisplayWindow, SdlEventsReachTheControlsAsTheViewsExpect)
     key(SDL_KEYUP, SDLK_PAGEDOWN, 0);
     key(SDL_KEYDOWN, SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
     key(SDL_KEYDOWN, SDLK_s, KMOD_LCTRL);
-    EXPECT_EQ(keys, (std::vector<std::string>{"8", "65 a", "0 \xC2\xB5", "34", "34^", "83"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"8 \b", "65 a", "0 \xC2\xB5", "34", "34^", "83"}));
     EXPECT_EQ(shots, 1);
 }
 
@@ -477,7 +477,7 @@ TEST(DisplayWindow, RealX11InputFromXdotool)
     xdo({"key", "--delay", "20", "BackSpace", "Return", "Escape", "Prior", "Next", "Up", "Down", "Delete"});
     xdo({"type", "--delay", "20", "aZ"});
     EXPECT_TRUE(pumpUntil(host, [&] { return keys.size() >= 10; }));
-    EXPECT_EQ(keys, (std::vector<std::string>{"8", "13", "27", "33", "34", "38", "40", "46", "65 a", "90 Z"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"8 \b", "13 \r", "27 \x1b", "33", "34", "38", "40", "46", "65 a", "90 Z"}));
 
     host.createTextEntry(*view, TextStyle{}, Rect{100, 100, 300, 30}, "old");
     xdo({"type", "--delay", "20", "Mix 5"});

@@ -42,3 +42,13 @@ TEST(Keys, Utf8CharacterLengthFromLeadByte)
     EXPECT_EQ(utf8CharLength(0x86), 1);  // stray continuation byte
     EXPECT_EQ(utf8CharLength(0xFF), 1);
 }
+
+TEST(Keys, ControlKeysCarryTheirControlCharacter)
+{
+    EXPECT_EQ(controlTextOfKey(key::Backspace), "\b");
+    EXPECT_EQ(controlTextOfKey(key::Enter), "\r");
+    EXPECT_EQ(controlTextOfKey(key::Escape), "\x1b");
+    EXPECT_EQ(controlTextOfKey(key::Tab), "\t");
+    EXPECT_EQ(controlTextOfKey(key::Delete), "");
+    EXPECT_EQ(controlTextOfKey(key::Up), "");
+}
