@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 
+#include <cstdint>
 #include <string>
 
 namespace cli {
@@ -13,6 +14,8 @@ int runParams(const CommandLine& line);
 int runScan(const CommandLine& line, const std::string& programPath);
 int runList(const CommandLine& line);
 int runScanModule(const CommandLine& line);
+// The scan command's progress line: "[done/total] module" on standard error.
+void printScanProgress(std::uint64_t done, std::uint64_t total, const std::string& modulePath);
 
 // The whole program: dispatch on the command word, catch everything, return the exit code.
 int runMain(int argc, const char* const* argv);

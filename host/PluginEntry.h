@@ -16,6 +16,9 @@ struct PluginEntry {
 
     // name, or name + " (" + vendor + ")" when there is a vendor.
     std::string displayName() const;
+
+    // Entries are plain values: equal when every field is.
+    bool operator==(const PluginEntry&) const = default;
 };
 
 } // namespace tarnel::host

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "host/PluginEntry.h"
+
+#include <string>
+#include <vector>
+
+namespace tarnel::host {
+
+// A module that yielded no effect class, and why.
+struct ScanFailure {
+    std::string modulePath;
+    std::string message;
+
+    bool operator==(const ScanFailure&) const = default;
+};
+
+// The known effect classes and the modules that failed to scan. On disk it is
+// "PluginKelvane-catalog.tsv": the header "# TN Plugin Kelvane catalog v1", then PLUGIN lines
+// (module path, class ID, name, vendor, version, SDK version, sub-categories) and FAILED lines
+// (module path, message), tab separated, LF ended.
+struct Catalog {
+    std::vector<PluginEntry> entries; // in the order they were added
+    std::vector<ScanFailure> failures;
+
+    // Replaces entries and failures by the file's; on failure returns false with error set and
+    // leaves the catalog unchanged. Malformed lines are skipped.
+    bool readCatalog(const std::string& path, std::string& error);
+
+    // The effect classes (never instruments) whose name, vendor or sub-categories contain the
+    // query in any ASCII letter case (an empty query matches all), sorted by entryLess.
+    std::vector<PluginEntry> queryCatalog(const std::string& query) const;
+};
+
+inline constexpr const char* catalogHeader = "# TN Plugin Kelvane catalog v1";
+inline constexpr const char* catalogFileName = "PluginKelvane-catalog.tsv";
+
+// The catalog file in the per-user folder; the bare file name when there is no per-user folder.
+std::string catalogPath();
+
+// Writes the catalog to a fresh temporary file beside path and renames it over path.
+bool writeCatalog(const Catalog& catalog, const std::string& path, std::string& error);
+
+// Listing order: names compared lower-cased byte by byte, then vendors as they are.
+bool entryLess(const PluginEntry& a, const PluginEntry& b);
+
+} // namespace tarnel::host

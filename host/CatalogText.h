@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnel::host {
+
+// Replaces every tab, carriage return and line feed by a blank, so a field cannot break a line.
+std::string sanitizeField(std::string_view field);
+
+// Splits a line at every tab; empty fields are kept and a line without tabs is one field.
+std::vector<std::string> splitTabs(std::string_view line);
+
+} // namespace tarnel::host
