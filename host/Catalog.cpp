@@ -71,9 +71,11 @@ bool writeAll(int fd, std::string_view data)
     return true;
 }
 
-// "<path>.tmp-<FNV-1a of the thread id>-<address of the catalog>": unique between concurrent
-// writers of one process and, through the thread id, between processes.
-std::string temporaryBaseName(const std::string& path, const Catalog* catalog)
+} // namespace
+
+// FNV-1a of the thread id's four bytes, low byte first: unique between concurrent writers of one
+// process, and through the thread id between processes.
+std::string catalogTemporaryPath(const std::string& path, const Catalog& catalog)
 {
     const auto tid = static_cast<std::uint32_t>(gettid());
     std::uint64_t hash = 14695981039346656037ull;
@@ -82,9 +84,11 @@ std::string temporaryBaseName(const std::string& path, const Catalog* catalog)
         hash *= 1099511628211ull;
     }
     std::ostringstream name;
-    name << path << ".tmp-" << hash << "-" << static_cast<const void*>(catalog);
+    name << path << ".tmp-" << hash << "-" << static_cast<const void*>(&catalog);
     return name.str();
 }
+
+namespace {
 
 std::string catalogText(const Catalog& catalog)
 {
@@ -163,7 +167,7 @@ bool writeCatalog(const Catalog& catalog, const std::string& path, std::string& 
     }
 
     // Created exclusively: an existing file or a planted link of that name is never opened.
-    const std::string base = temporaryBaseName(path, &catalog);
+    const std::string base = catalogTemporaryPath(path, catalog);
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
