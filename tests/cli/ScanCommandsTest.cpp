@@ -1,0 +1,280 @@
+#include "tests/support/RunProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+using kelvane_test::ProcessResult;
+using kelvane_test::readFile;
+using kelvane_test::TempDir;
+using kelvane_test::writeFile;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string header = "# TN Plugin Kelvane catalog v1\n";
+
+std::string cli() { return kelvane_test::binPath("pluginkelvane-cli"); }
+
+// A private configuration folder and home, so the per-user catalog is the test's own.
+std::vector<std::string> privateEnv(const TempDir& dir)
+{
+    return {"XDG_CONFIG_HOME=" + dir.file("config"), "HOME=" + dir.file("home")};
+}
+
+ProcessResult run(const std::vector<std::string>& args, const TempDir& dir)
+{
+    return kelvane_test::runProcess(cli(), args, {}, privateEnv(dir));
+}
+
+// A file named like a module that is none.
+std::string fakeModule(const TempDir& dir, const std::string& relative)
+{
+    const std::string path = dir.file(relative);
+    fs::create_directories(fs::path(path).parent_path());
+    writeFile(path, "not a module");
+    return path;
+}
+
+std::string userCatalog(const TempDir& dir)
+{
+    return dir.file("config/Tarnel Audio/TN Plugin Kelvane/PluginKelvane-catalog.tsv");
+}
+
+const std::string sampleCatalog = header +
+                                  "PLUGIN\t/p/Squash.vst3\tAA\tSquash\tTarnel\t1.0\tVST 3.7.2\tFx|Dynamics\n"
+                                  "PLUGIN\t/p/Keys.vst3\tBB\tKeys\tTarnel\t1.0\tVST 3.7.2\tInstrument|Synth\n"
+                                  "PLUGIN\t/p/air.vst3\tCC\tair EQ\tComposer Labs\t2.0\tVST 3.7.2\tFx|EQ\n"
+                                  "PLUGIN\t/p/Bus.vst3\tDD\tBus Glue\tX\t1.0\tVST 3.7.2\tFx|Compressor\n"
+                                  "FAILED\t/p/Bad.vst3\tPlugin crashed while loading (exit code -11)\n";
+
+} // namespace
+
+TEST(ListCommandTest, PrintsEffectClassesInListingOrder)
+{
+    TempDir dir;
+    writeFile(dir.file("c.tsv"), sampleCatalog);
+    const ProcessResult r = run({"list", "--catalog", dir.file("c.tsv")}, dir);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "air EQ\tComposer Labs\tFx|EQ\t/p/air.vst3\tCC\n"
+                     "Bus Glue\tX\tFx|Compressor\t/p/Bus.vst3\tDD\n"
+                     "Squash\tTarnel\tFx|Dynamics\t/p/Squash.vst3\tAA\n");
+}
+
+TEST(ListCommandTest, FiltersByTheFirstPositionalInAnyCase)
+{
+    TempDir dir;
+    writeFile(dir.file("c.tsv"), sampleCatalog);
+    const ProcessResult r = run({"list", "COMP", "squash", "--catalog", dir.file("c.tsv")}, dir);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "air EQ\tComposer Labs\tFx|EQ\t/p/air.vst3\tCC\n"
+                     "Bus Glue\tX\tFx|Compressor\t/p/Bus.vst3\tDD\n");
+    EXPECT_EQ(run({"list", "synth", "--catalog", dir.file("c.tsv")}, dir).out, ""); // instruments never listed
+}
+
+TEST(ListCommandTest, ReadsThePerUserCatalogByDefault)
+{
+    TempDir dir;
+    fs::create_directories(fs::path(userCatalog(dir)).parent_path());
+    writeFile(userCatalog(dir), sampleCatalog);
+    const ProcessResult r = run({"list", "dynamics"}, dir);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "Squash\tTarnel\tFx|Dynamics\t/p/Squash.vst3\tAA\n");
+
+    // "--catalog" as the last argument has the empty value, which is used as it is.
+    const ProcessResult empty = run({"list", "--catalog"}, dir);
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(empty.err, "No plugin catalog yet: scan plugins\n");
+}
+
+TEST(ListCommandTest, CatalogErrors)
+{
+    TempDir dir;
+    const ProcessResult missing = run({"list", "--catalog", dir.file("none.tsv")}, dir);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "No plugin catalog yet: scan plugins\n");
+
+    writeFile(dir.file("old.tsv"), "# TN Plugin Kelvane catalog v0\nPLUGIN\ta\tb\tc\td\te\tf\tg\n");
+    const ProcessResult unknown = run({"list", "--catalog", dir.file("old.tsv")}, dir);
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "Unknown catalog format: scan plugins again\n");
+
+    const ProcessResult noUserCatalog = run({"list"}, dir);
+    EXPECT_EQ(noUserCatalog.exitCode, 1);
+    EXPECT_EQ(noUserCatalog.err, "No plugin catalog yet: scan plugins\n");
+}
+
+TEST(ScanModuleCommandTest, NeedsExactlyOneModule)
+{
+    TempDir dir;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"scan-module"},
+                                                 std::vector<std::string>{"scan-module", "a.vst3", "b.vst3"}}) {
+        const ProcessResult r = run(args, dir);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("TN Plugin Kelvane 1.0.2\nUsage:\n", 0), 0u);
+    }
+}
+
+TEST(ScanModuleCommandTest, AnswersWithTheProtocolAndExitsZero)
+{
+    TempDir dir;
+    for (const std::string& module : {dir.file("missing.vst3"), fakeModule(dir, "Fake.vst3"), dir.path()}) {
+        SCOPED_TRACE(module);
+        const ProcessResult r = run({"scan-module", module}, dir);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.rfind("TNPK-SCAN 1\nERROR\t", 0), 0u) << r.out;
+        EXPECT_GE(r.out.size(), 5u);
+        EXPECT_EQ(r.out.substr(r.out.size() - 5), "\nEND\n");
+        EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    }
+}
+
+TEST(ScanCommandTest, WritesEmptyCatalogOverTheOldOne)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("empty"));
+    writeFile(dir.file("c.tsv"), sampleCatalog);
+    const ProcessResult r = run({"scan", "--folder", dir.file("empty"), "--catalog", dir.file("c.tsv")}, dir);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "0 effect classes, 0 failures -> " + dir.file("c.tsv") + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile(dir.file("c.tsv")), header);
+}
+
+TEST(ScanCommandTest, ReportsProgressAndFailuresAndWritesThem)
+{
+    TempDir dir;
+    const std::string a = fakeModule(dir, "one/A.vst3");
+    const std::string b = fakeModule(dir, "two/sub/B.vst3");
+    fakeModule(dir, "three/C.vst3"); // not in a scanned folder
+    const ProcessResult r = run({"scan", "--folder", dir.file("two"), "--folder", dir.file("one"), "--catalog",
+                                 dir.file("first.tsv"), "--catalog", dir.file("second.tsv")},
+                                dir);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "0 effect classes, 2 failures -> " + dir.file("first.tsv") + "\n");
+    EXPECT_FALSE(fs::exists(dir.file("second.tsv")));
+
+    // Two progress lines in either order, then the failures sorted by module path.
+    const std::string progressA = "] " + a + "\n", progressB = "] " + b + "\n";
+    EXPECT_TRUE(r.err.rfind("[1/2] ", 0) == 0) << r.err;
+    EXPECT_NE(r.err.find("[2/2] "), std::string::npos);
+    EXPECT_NE(r.err.find(progressA), std::string::npos);
+    EXPECT_NE(r.err.find(progressB), std::string::npos);
+    const std::size_t failedA = r.err.find("FAILED " + a + ": ");
+    const std::size_t failedB = r.err.find("FAILED " + b + ": ");
+    ASSERT_NE(failedA, std::string::npos);
+    ASSERT_NE(failedB, std::string::npos);
+    EXPECT_LT(failedA, failedB);
+    EXPECT_GT(failedA, r.err.find("[2/2] "));
+
+    const std::string catalog = readFile(dir.file("first.tsv"));
+    EXPECT_EQ(catalog.rfind(header + "FAILED\t" + a + "\t", 0), 0u) << catalog;
+    EXPECT_NE(catalog.find("\nFAILED\t" + b + "\t"), std::string::npos);
+}
+
+TEST(ScanCommandTest, RejectsBadTimeouts)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("empty"));
+    struct Case {
+        std::string value;
+        std::string error;
+    };
+    const std::string range = "Error: --timeout expects a number of seconds above 0 and at most 86400\n";
+    const std::vector<Case> cases = {
+        {"abc", "Error: invalid stod argument\n"},  {"", "Error: invalid stod argument\n"},
+        {"1e999", "Error: stod argument out of range\n"}, {"nan", range}, {"NaN", range}, {"inf", range},
+        {"-inf", range}, {"-1", range}, {"0", range}, {"-0", range}, {"86401", range},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const ProcessResult r = run({"scan", "--folder", dir.file("empty"), "--catalog", dir.file("c.tsv"),
+                                     "--timeout", c.value},
+                                    dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(dir.file("c.tsv")));
+    }
+    for (const std::string ok : {"0.001", "86400", "2.9"}) {
+        const ProcessResult r = run({"scan", "--folder", dir.file("empty"), "--catalog", dir.file("c.tsv"),
+                                     "--timeout", ok},
+                                    dir);
+        EXPECT_EQ(r.exitCode, 0) << ok;
+    }
+}
+
+// A tiny time-out ends every helper before it answers; in process there is no helper to end.
+TEST(ScanCommandTest, InProcessStartsNoHelper)
+{
+    TempDir dir;
+    const std::string module = fakeModule(dir, "m/Fake.vst3");
+    const std::vector<std::string> common = {"scan", "--folder", dir.file("m"), "--catalog", dir.file("c.tsv"),
+                                             "--timeout", "0.000001"};
+    const ProcessResult isolated = run(common, dir);
+    EXPECT_EQ(isolated.exitCode, 0);
+    EXPECT_NE(isolated.err.find("FAILED " + module + ": Timed out after 0 s (plugin hangs while loading)\n"),
+              std::string::npos)
+        << isolated.err;
+
+    std::vector<std::string> inProcess = common;
+    inProcess.push_back("--in-process");
+    const ProcessResult r = run(inProcess, dir);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err.find("Timed out"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[1/1] " + module + "\nFAILED " + module + ": "), std::string::npos) << r.err;
+}
+
+// Started under another name without a pluginkelvane-cli beside it, the program is its own
+// helper: its real path is used, also when it was found through PATH.
+TEST(ScanCommandTest, ProgramCopyIsItsOwnHelper)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("bin"));
+    fs::copy_file(cli(), dir.file("bin/other-cli"));
+    fs::permissions(dir.file("bin/other-cli"), fs::perms::owner_all);
+    const std::string module = fakeModule(dir, "m/Fake.vst3");
+    const std::vector<std::string> args = {"scan", "--folder", dir.file("m"), "--catalog", dir.file("c.tsv")};
+
+    const ProcessResult direct = kelvane_test::runProcess(dir.file("bin/other-cli"), args, {}, privateEnv(dir));
+    std::vector<std::string> viaPath = {"PATH=" + dir.file("bin"), "other-cli"};
+    viaPath.insert(viaPath.end(), args.begin(), args.end());
+    const ProcessResult found = kelvane_test::runProcess("/usr/bin/env", viaPath, {}, privateEnv(dir));
+    for (const ProcessResult& r : {direct, found}) {
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.err.find("FAILED " + module + ": "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Scan helper could not be started"), std::string::npos) << r.err;
+    }
+}
+
+TEST(ScanCommandTest, DefaultFoldersAndPerUserCatalog)
+{
+    TempDir dir;
+    const std::string module = fakeModule(dir, "home/.vst3/Mine.vst3");
+    const ProcessResult r = run({"scan"}, dir);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("FAILED " + module + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(" failures -> " + userCatalog(dir) + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(readFile(userCatalog(dir)).find("FAILED\t" + module + "\t"), std::string::npos);
+}
+
+TEST(ScanCommandTest, UnwritableCatalogIsAnError)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("empty"));
+    writeFile(dir.file("file"), "x");
+    const ProcessResult r =
+        run({"scan", "--folder", dir.file("empty"), "--catalog", dir.file("file/c.tsv")}, dir);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Cannot write plugin catalog\n");
+}
