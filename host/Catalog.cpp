@@ -37,9 +37,15 @@ int compareBytes(std::string_view a, std::string_view b)
 
 bool readWholeFile(const std::string& path, std::string& content)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on a FIFO; only a regular file is a catalog.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
+    }
     content.clear();
     char buffer[65536];
     for (;;) {

@@ -179,6 +179,9 @@ TEST(CatalogTest, ReadErrorsLeaveTheCatalogUnchanged)
     std::string error;
     EXPECT_FALSE(catalog.readCatalog(dir.path(), error)); // a folder is not readable as a file
     EXPECT_EQ(error, "No plugin catalog yet: scan plugins");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0); // no writer: must not block
+    EXPECT_FALSE(catalog.readCatalog(dir.file("fifo"), error));
+    EXPECT_EQ(error, "No plugin catalog yet: scan plugins");
 }
 
 TEST(CatalogTest, SkipsMalformedLinesAndAcceptsCrLf)
