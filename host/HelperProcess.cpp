@@ -231,6 +231,8 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
             reaped = true;
             break;
         }
+        if (r < 0 && errno == ECHILD)
+            break; // reaped elsewhere (SIGCHLD ignored): ended, exit code unknown
         if (Clock::now() >= deadline) {
             kill(-pid, SIGKILL);
             kill(pid, SIGKILL);
