@@ -190,3 +190,15 @@ TEST(HelperProcessTest, ConcurrentRunsKeepTheirOwnOutput)
     EXPECT_EQ(first.output, "first\n");
     EXPECT_EQ(second.output, "second\n");
 }
+
+// With SIGCHLD ignored the system reaps the helper itself: the run still ends with its output.
+TEST(HelperProcessTest, EndsWhenTheHelperIsReapedElsewhere)
+{
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &previous);
+    const HelperRun run = runHelper(helper(), {"print", "done\n"}, 30.0);
+    sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.output, "done\n");
+}
