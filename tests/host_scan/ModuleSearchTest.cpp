@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using tarnel::host::findModuleFiles;
@@ -85,16 +86,34 @@ TEST(ModuleSearchTest, LinksToFoldersAreNotFollowed)
 
 TEST(ModuleSearchTest, UnreadableFoldersAreSkipped)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
     kelvane_test::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
     bundle(dir.file("root/A.vst3"));
     bundle(dir.file("root/locked/B.vst3"));
     bundle(dir.file("root/z/C.vst3"));
     chmod(dir.file("root/locked").c_str(), 0);
-    const auto found = findModuleFiles({dir.file("root")});
+    const std::vector<std::string> expected{dir.file("root/A.vst3"), dir.file("root/z/C.vst3")};
+
+    bool same = false;
+    if (geteuid() != 0) {
+        same = findModuleFiles({dir.file("root")}) == expected;
+    } else {
+        // Root reads every folder: search as an ordinary user in a child process.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(2);
+            _exit(findModuleFiles({dir.file("root")}) == expected ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2) << "cannot become an ordinary user";
+        same = WEXITSTATUS(status) == 0;
+    }
     chmod(dir.file("root/locked").c_str(), 0755);
-    EXPECT_EQ(found, (std::vector<std::string>{dir.file("root/A.vst3"), dir.file("root/z/C.vst3")}));
+    EXPECT_TRUE(same);
 }
 
 TEST(ModuleSearchTest, DefaultFoldersIncludeHomeAndBesideTheProgram)
