@@ -1,14 +1,20 @@
 #include "host/ModuleExamination.h"
 
+#include "host/Vst3Plugin.h"
+
 #include <exception>
 
 namespace tarnel::host {
 
 std::vector<PluginEntry> examineModule(const std::string& modulePath, std::string& error)
 {
-    (void)modulePath;
-    // The module loader is not part of this build yet.
-    error = "Module could not be loaded";
+    try {
+        return listAudioClasses(modulePath, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "Unknown error while loading plugin";
+    }
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -278,3 +279,101 @@ TEST(ScanCommandTest, UnwritableCatalogIsAnError)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Cannot write plugin catalog\n");
 }
+
+#ifdef KELVANE_TEST_PLUGIN_DIR
+
+namespace {
+
+std::string linkBundles(const TempDir& dir, const std::vector<std::string>& names)
+{
+    const std::string folder = dir.file("plugins");
+    fs::create_directories(folder);
+    for (const std::string& name : names)
+        fs::create_directory_symlink(std::string(KELVANE_TEST_PLUGIN_DIR) + "/" + name + ".vst3",
+                                     folder + "/" + name + ".vst3");
+    return folder;
+}
+
+} // namespace
+
+TEST(ScanCommandTest, ScansTheTestPlugins)
+{
+    TempDir dir;
+    const std::string f = linkBundles(dir, {"tnpk-gain", "tnpk-multi", "tnpk-instrument", "tnpk-crash", "tnpk-hang",
+                                            "tnpk-noclasses", "tnpk-nofactory", "tnpk-throw"});
+    const ProcessResult r = run({"scan", "--folder", f, "--catalog", dir.file("c.tsv"), "--timeout", "1.9"}, dir);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "5 effect classes, 5 failures -> " + dir.file("c.tsv") + "\n");
+
+    const std::string failures =
+        "FAILED " + f + "/tnpk-crash.vst3: Plugin crashed while loading (exit code -11)\n"
+        "FAILED " + f + "/tnpk-hang.vst3: Timed out after 1 s (plugin hangs while loading)\n"
+        "FAILED " + f + "/tnpk-noclasses.vst3: Module contains no VST3 audio processor class\n"
+        "FAILED " + f + "/tnpk-nofactory.vst3: The shared library does not export the required 'GetPluginFactory' function\n"
+        "FAILED " + f + "/tnpk-throw.vst3: Test plug-in factory exploded\n";
+    ASSERT_GE(r.err.size(), failures.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - failures.size()), failures) << r.err;
+    // Eight progress lines before the failures, counting up, each module once.
+    const std::string progress = r.err.substr(0, r.err.size() - failures.size());
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_NE(progress.find("[" + std::to_string(i) + "/8] " + f + "/tnpk-"), std::string::npos) << progress;
+    for (const char* name : {"gain", "multi", "instrument", "crash", "hang", "noclasses", "nofactory", "throw"})
+        EXPECT_NE(progress.find("] " + f + "/tnpk-" + name + ".vst3\n"), std::string::npos) << name;
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), '\n'), 8);
+
+    const std::string catalog = readFile(dir.file("c.tsv"));
+    EXPECT_NE(catalog.find("\nPLUGIN\t" + f +
+                           "/tnpk-gain.vst3\t544E504B4741494E53544552454F0001\tTNPK Gain\tTarnel Test\t1.2.3\tVST 3.7.2\t"
+                           "Fx|Dynamics\n"),
+              std::string::npos)
+        << catalog;
+    EXPECT_NE(catalog.find("\tTNPK Synth Only\t"), std::string::npos);
+    EXPECT_NE(catalog.find("FAILED\t" + f + "/tnpk-crash.vst3\tPlugin crashed while loading (exit code -11)\nFAILED\t" +
+                           f + "/tnpk-hang.vst3\t"),
+              std::string::npos);
+
+    // The list leaves out the instruments and sorts by name.
+    const ProcessResult list = run({"list", "--catalog", dir.file("c.tsv")}, dir);
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.out, "TNPK Gain\tTarnel Test\tFx|Dynamics\t" + f +
+                            "/tnpk-gain.vst3\t544E504B4741494E53544552454F0001\n"
+                            "TNPK Multi A\tTarnel Test\tFx|EQ\t" + f + "/tnpk-multi.vst3\t544E504B4D554C54000000000000000A\n"
+                            "TNPK Multi B\tTarnel Test\tFx|Delay\t" + f + "/tnpk-multi.vst3\t544E504B4D554C54000000000000000B\n");
+}
+
+// In process the time-out does not apply: a time-out that no helper could meet still finds the classes.
+TEST(ScanCommandTest, InProcessScansTheTestPluginsWithoutHelper)
+{
+    TempDir dir;
+    const std::string f = linkBundles(dir, {"tnpk-gain", "tnpk-noclasses"});
+    const ProcessResult r = run({"scan", "--in-process", "--folder", f, "--catalog", dir.file("c.tsv"), "--timeout",
+                                 "0.000001"},
+                                dir);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "1 effect classes, 1 failures -> " + dir.file("c.tsv") + "\n");
+    EXPECT_EQ(r.err, "[1/2] " + f + "/tnpk-gain.vst3\n[2/2] " + f + "/tnpk-noclasses.vst3\nFAILED " + f +
+                         "/tnpk-noclasses.vst3: Module contains no VST3 audio processor class\n");
+}
+
+TEST(ScanModuleCommandTest, AnswersForTheTestPlugins)
+{
+    TempDir dir;
+    const std::string plugins = KELVANE_TEST_PLUGIN_DIR;
+    const ProcessResult gain = run({"scan-module", plugins + "/tnpk-gain.vst3"}, dir);
+    EXPECT_EQ(gain.exitCode, 0);
+    EXPECT_EQ(gain.out, "TNPK-SCAN 1\nCLASS\t544E504B4741494E53544552454F0001\tTNPK Gain\tTarnel Test\t1.2.3\tVST 3.7.2\t"
+                        "Fx|Dynamics\nEND\n");
+
+    const ProcessResult none = run({"scan-module", plugins + "/tnpk-noclasses.vst3"}, dir);
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, "TNPK-SCAN 1\nERROR\tModule contains no VST3 audio processor class\nEND\n");
+
+    const ProcessResult thrown = run({"scan-module", plugins + "/tnpk-throw.vst3"}, dir);
+    EXPECT_EQ(thrown.exitCode, 0);
+    EXPECT_EQ(thrown.out, "TNPK-SCAN 1\nERROR\tTest plug-in factory exploded\nEND\n");
+
+    const ProcessResult crash = run({"scan-module", plugins + "/tnpk-crash.vst3"}, dir);
+    EXPECT_EQ(crash.exitCode, -11);
+}
+
+#endif
