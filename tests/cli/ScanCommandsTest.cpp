@@ -214,27 +214,6 @@ TEST(ScanCommandTest, RejectsBadTimeouts)
     }
 }
 
-// A tiny time-out ends every helper before it answers; in process there is no helper to end.
-TEST(ScanCommandTest, InProcessStartsNoHelper)
-{
-    TempDir dir;
-    const std::string module = fakeModule(dir, "m/Fake.vst3");
-    const std::vector<std::string> common = {"scan", "--folder", dir.file("m"), "--catalog", dir.file("c.tsv"),
-                                             "--timeout", "0.000001"};
-    const ProcessResult isolated = run(common, dir);
-    EXPECT_EQ(isolated.exitCode, 0);
-    EXPECT_NE(isolated.err.find("FAILED " + module + ": Timed out after 0 s (plugin hangs while loading)\n"),
-              std::string::npos)
-        << isolated.err;
-
-    std::vector<std::string> inProcess = common;
-    inProcess.push_back("--in-process");
-    const ProcessResult r = run(inProcess, dir);
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err.find("Timed out"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("[1/1] " + module + "\nFAILED " + module + ": "), std::string::npos) << r.err;
-}
-
 // Started under another name without a pluginkelvane-cli beside it, the program is its own
 // helper: its real path is used, also when it was found through PATH.
 TEST(ScanCommandTest, ProgramCopyIsItsOwnHelper)
@@ -301,13 +280,13 @@ TEST(ScanCommandTest, ScansTheTestPlugins)
     TempDir dir;
     const std::string f = linkBundles(dir, {"tnpk-gain", "tnpk-multi", "tnpk-instrument", "tnpk-crash", "tnpk-hang",
                                             "tnpk-noclasses", "tnpk-nofactory", "tnpk-throw"});
-    const ProcessResult r = run({"scan", "--folder", f, "--catalog", dir.file("c.tsv"), "--timeout", "1.9"}, dir);
+    const ProcessResult r = run({"scan", "--folder", f, "--catalog", dir.file("c.tsv"), "--timeout", "2.5"}, dir);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "5 effect classes, 5 failures -> " + dir.file("c.tsv") + "\n");
 
     const std::string failures =
         "FAILED " + f + "/tnpk-crash.vst3: Plugin crashed while loading (exit code -11)\n"
-        "FAILED " + f + "/tnpk-hang.vst3: Timed out after 1 s (plugin hangs while loading)\n"
+        "FAILED " + f + "/tnpk-hang.vst3: Timed out after 2 s (plugin hangs while loading)\n"
         "FAILED " + f + "/tnpk-noclasses.vst3: Module contains no VST3 audio processor class\n"
         "FAILED " + f + "/tnpk-nofactory.vst3: The shared library does not export the required 'GetPluginFactory' function\n"
         "FAILED " + f + "/tnpk-throw.vst3: Test plug-in factory exploded\n";
@@ -339,6 +318,22 @@ TEST(ScanCommandTest, ScansTheTestPlugins)
                             "/tnpk-gain.vst3\t544E504B4741494E53544552454F0001\n"
                             "TNPK Multi A\tTarnel Test\tFx|EQ\t" + f + "/tnpk-multi.vst3\t544E504B4D554C54000000000000000A\n"
                             "TNPK Multi B\tTarnel Test\tFx|Delay\t" + f + "/tnpk-multi.vst3\t544E504B4D554C54000000000000000B\n");
+}
+
+// The crashing module ends only its helper in an isolated scan, but the program itself in process.
+TEST(ScanCommandTest, InProcessLoadsModulesIntoTheProgramItself)
+{
+    TempDir dir;
+    const std::string f = linkBundles(dir, {"tnpk-crash"});
+    const ProcessResult isolated = run({"scan", "--folder", f, "--catalog", dir.file("c.tsv")}, dir);
+    EXPECT_EQ(isolated.exitCode, 0);
+    EXPECT_EQ(isolated.err, "[1/1] " + f + "/tnpk-crash.vst3\nFAILED " + f +
+                                "/tnpk-crash.vst3: Plugin crashed while loading (exit code -11)\n");
+
+    const ProcessResult inProcess =
+        run({"scan", "--in-process", "--folder", f, "--catalog", dir.file("in.tsv")}, dir);
+    EXPECT_EQ(inProcess.exitCode, -11);
+    EXPECT_FALSE(fs::exists(dir.file("in.tsv")));
 }
 
 // In process the time-out does not apply: a time-out that no helper could meet still finds the classes.

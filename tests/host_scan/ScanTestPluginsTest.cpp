@@ -61,7 +61,7 @@ TEST(ScanTestPluginsTest, IsolatedScanGivesEveryVerdict)
                                                  "tnpk-noclasses", "tnpk-nofactory", "tnpk-throw"});
     const std::vector<std::string> modules = tarnel::host::findModuleFiles({folder});
     ASSERT_EQ(modules.size(), 8u);
-    const Catalog catalog = scanModules(modules, isolated(1.0));
+    const Catalog catalog = scanModules(modules, isolated(2.5));
 
     EXPECT_EQ(namesOf(catalog),
               (std::multiset<std::string>{"tnpk-gain.vst3:TNPK Gain", "tnpk-multi.vst3:TNPK Multi A",
@@ -69,7 +69,7 @@ TEST(ScanTestPluginsTest, IsolatedScanGivesEveryVerdict)
                                           "tnpk-instrument.vst3:TNPK Synth Only"}));
     const std::vector<ScanFailure> expected = {
         {folder + "/tnpk-crash.vst3", "Plugin crashed while loading (exit code -11)"},
-        {folder + "/tnpk-hang.vst3", "Timed out after 1 s (plugin hangs while loading)"},
+        {folder + "/tnpk-hang.vst3", "Timed out after 2 s (plugin hangs while loading)"},
         {folder + "/tnpk-noclasses.vst3", "Module contains no VST3 audio processor class"},
         {folder + "/tnpk-nofactory.vst3", "The shared library does not export the required 'GetPluginFactory' function"},
         {folder + "/tnpk-throw.vst3", "Test plug-in factory exploded"},

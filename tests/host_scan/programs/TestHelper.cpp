@@ -39,17 +39,27 @@ void writeAll(int fd, const std::string& text)
     std::abort();
 }
 
-// Starts a process that keeps standard output open and sleeps; it reports its id first.
+// Starts a process that keeps standard output open and sleeps; it reports its id first, and
+// this process goes on only after that report.
 void leaveGrandchild(int seconds)
 {
+    int reported[2];
+    if (pipe(reported) != 0)
+        std::abort();
     const pid_t child = fork();
     if (child == 0) {
+        close(reported[0]);
         writeAll(1, "GRANDCHILD " + std::to_string(getpid()) + "\n");
+        writeAll(reported[1], "x");
+        close(reported[1]);
         sleep(static_cast<unsigned>(seconds));
         _exit(0);
     }
-    // Let the grandchild's line come first.
-    usleep(100000);
+    close(reported[1]);
+    char c;
+    while (read(reported[0], &c, 1) < 0) {
+    }
+    close(reported[0]);
 }
 
 const char* const healthyAnswer = "TNPK-SCAN 1\nCLASS\tABCDEF0123456789ABCDEF0123456789\tFake Comp\tFake Vendor\t1.0.0\tVST 3.7.2\tFx|Dynamics\nEND\n";
