@@ -78,14 +78,14 @@ bool ready(benchmark::State& state)
     return true;
 }
 
-void scanAll(benchmark::State& state, bool isolated)
+void scanAll(benchmark::State& state, bool isolated, int workers)
 {
     if (!ready(state))
         return;
     tarnel::host::ScanOptions options;
     options.helperPath = isolated ? tarnel::host::findScanHelper() : std::string();
     options.timeoutSeconds = 60.0;
-    options.workers = 2;
+    options.workers = workers;
     for (auto _ : state) {
         const tarnel::host::Catalog catalog = tarnel::host::scanModules(copies().modules(), options);
         if (catalog.entries.size() != static_cast<std::size_t>(moduleCopies) || !catalog.failures.empty()) {
@@ -95,13 +95,15 @@ void scanAll(benchmark::State& state, bool isolated)
         benchmark::DoNotOptimize(catalog.entries.data());
     }
     state.SetItemsProcessed(state.iterations() * moduleCopies);
-    state.counters["per_module_ms"] =
-        benchmark::Counter(static_cast<double>(moduleCopies) * 1e-3,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Wall-clock time per module.
+    state.counters["per_module"] = benchmark::Counter(
+        static_cast<double>(moduleCopies), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_Scan50Isolated2Workers(benchmark::State& state) { scanAll(state, true); }
-void BM_Scan50InProcess(benchmark::State& state) { scanAll(state, false); }
+// Isolated with state.range(0) workers (the programs use 2).
+void BM_Scan50Isolated(benchmark::State& state) { scanAll(state, true, static_cast<int>(state.range(0))); }
+// In process there is always one worker.
+void BM_Scan50InProcess(benchmark::State& state) { scanAll(state, false, 2); }
 
 // One module, one helper run: start, load, answer, parse.
 void BM_OneModuleIsolated(benchmark::State& state)
@@ -140,7 +142,7 @@ void BM_OneModuleInProcess(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Scan50Isolated2Workers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Scan50Isolated)->ArgName("workers")->Arg(2)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Scan50InProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_OneModuleIsolated)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneModuleInProcess)->Unit(benchmark::kMicrosecond)->UseRealTime();
