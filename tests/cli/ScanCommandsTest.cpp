@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,10 +23,21 @@ const std::string header = "# TN Plugin Kelvane catalog v1\n";
 
 std::string cli() { return kelvane_test::binPath("pluginkelvane-cli"); }
 
-// A private configuration folder and home, so the per-user catalog is the test's own.
+// A private configuration folder and home, so the per-user catalog is the test's own. In a
+// sanitizer build the sanitizer's SIGSEGV handler is switched off, so a crash stays a signal.
 std::vector<std::string> privateEnv(const TempDir& dir)
 {
-    return {"XDG_CONFIG_HOME=" + dir.file("config"), "HOME=" + dir.file("home")};
+    std::vector<std::string> env{"XDG_CONFIG_HOME=" + dir.file("config"), "HOME=" + dir.file("home")};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
+    const char* name = "ASAN_OPTIONS";
+#else
+    const char* name = "TSAN_OPTIONS";
+#endif
+    const char* old = std::getenv(name);
+    env.push_back(std::string(name) + "=" + (old && *old ? std::string(old) + ":" : std::string()) + "handle_segv=0");
+#endif
+    return env;
 }
 
 ProcessResult run(const std::vector<std::string>& args, const TempDir& dir)

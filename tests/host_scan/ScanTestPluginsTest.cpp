@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -43,8 +44,24 @@ std::multiset<std::string> namesOf(const Catalog& catalog)
     return names;
 }
 
+// In a sanitizer build the helpers inherit an option that leaves SIGSEGV to the system, so a
+// crashing plug-in ends its helper by the signal as in a plain build.
+void letCrashesThrough()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
+    const char* name = "ASAN_OPTIONS";
+#else
+    const char* name = "TSAN_OPTIONS";
+#endif
+    const char* old = std::getenv(name);
+    setenv(name, ((old && *old ? std::string(old) + ":" : std::string()) + "handle_segv=0").c_str(), 1);
+#endif
+}
+
 ScanOptions isolated(double timeout)
 {
+    letCrashesThrough();
     ScanOptions options;
     options.helperPath = kelvane_test::binPath("pluginkelvane-cli");
     options.timeoutSeconds = timeout;
