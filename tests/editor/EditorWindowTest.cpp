@@ -131,6 +131,11 @@ TEST_F(EditorWindowTest, WithoutBypassCallbackThereIsNoBar)
     EXPECT_EQ(observer->geometry(editor->window), (Geometry{0, 0, 400, 300, true}));
     EXPECT_EQ(observer->geometry(editor->hostChild), (Geometry{0, 0, 400, 300, true}));
     EXPECT_EQ(observer->children(editor->window), std::vector<Window>{editor->hostChild});
+    // The title still shows a bypass set by the application.
+    pk_editor::setEditorBypassed(*editor, true);
+    settle();
+    EXPECT_EQ(title(), "A1: TNPK Editor" + kSuffix);
+    EXPECT_FALSE(pk_editor::isEditorBypassed(*editor)) << "no button to check";
 }
 
 TEST_F(EditorWindowTest, InitialBypassStateShowsInTitleAndButton)
