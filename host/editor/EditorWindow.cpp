@@ -426,6 +426,7 @@ void editorWindowConfigured(EditorWindow& editor, int clientWidth, int clientHei
     if (asked != editor.requestedSizes.end()) {
         // The window's own resize (or one before it) has finished: already laid out.
         editor.requestedSizes.erase(editor.requestedSizes.begin(), asked + 1);
+        editor.outsideSize = {-1, -1};
         return;
     }
     if (editor.resizing || !editor.open ||
@@ -433,6 +434,8 @@ void editorWindowConfigured(EditorWindow& editor, int clientWidth, int clientHei
         return;
     // A size nobody here asked for: the user's or the window manager's.
     editor.requestedSizes.clear();
+    const bool insisted = size == editor.outsideSize;
+    editor.outsideSize = size;
     const int bar = barOf(editor);
     const int previousWidth = editor.clientWidth;
     const int previousHeight = editor.clientHeight;
@@ -443,11 +446,11 @@ void editorWindowConfigured(EditorWindow& editor, int clientWidth, int clientHei
     if (guardedResult([&] { return view->canResize(); }) == kResultTrue) {
         ViewRect rect(0, 0, clientWidth, std::max(clientHeight - bar, 0));
         const tresult constrained = guardedResult([&] { return view->checkSizeConstraint(&rect); });
-        if (constrained == kResultOk &&
+        if (constrained == kResultOk && !insisted &&
             (rect.getWidth() != clientWidth || rect.getHeight() != std::max(clientHeight - bar, 0)))
             resizeEditorClient(editor, rect.getWidth(), rect.getHeight());
         guarded([&] { view->onSize(&rect); });
-    } else {
+    } else if (!insisted) {
         // Without a window manager nothing enforces the size hints: a view that cannot
         // resize gets its window's size back and never hears of the change.
         resizeEditorClient(editor, previousWidth, previousHeight - bar);

@@ -85,6 +85,9 @@ struct EditorWindow {
     // reports a finished resize later, so a report of one of these is the window's own
     // resize, not the user's, and is not fed back to the view.
     std::vector<std::pair<int, int>> requestedSizes;
+    // The last size reported that nobody here asked for, until one of ours is confirmed. A
+    // window manager that insists on a size reports it again; it is then not fought over.
+    std::pair<int, int> outsideSize{-1, -1};
 };
 
 // The view of type "editor" for the platform type, or null with the error text set.

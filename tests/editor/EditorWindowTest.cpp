@@ -2,6 +2,10 @@
 // Bypass button; title and Bypass clicks; sizing by the plug-in, by the user and the
 // constraints; closing by the user and by the application; every failure text.
 
+// gtest before Xlib, whose macros clash with it.
+#include <gtest/gtest.h>
+
+#include "host/editor/EditorDisplay.h"
 #include "host/editor/EditorLoop.h"
 #include "host/editor/EditorWindow.h"
 #include "host/editor/Frame.h"
@@ -10,8 +14,6 @@
 #include "tests/host/TestPlugins.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
-
-#include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 
@@ -265,6 +267,21 @@ TEST_F(EditorWindowTest, ViewThatCannotResizeKeepsItsSize)
     scaleView(0.5);
     EXPECT_EQ(observer->geometry(editor->window), (Geometry{0, 0, 450, 330, true}));
     EXPECT_EQ(observer->sizeLimits(editor->window), (std::vector<int>{450, 330, 450, 330}));
+}
+
+TEST_F(EditorWindowTest, ASizeTheWindowManagerInsistsOnIsNotFoughtOver)
+{
+    openEditor(TNPK_UID_EDITOR_FIXED_TEXT);
+    // Reported twice without our own size confirmed in between, as a tiling window
+    // manager does: the first time the window asks for its size back, the second time not.
+    pk_editor::editorWindowConfigured(*editor, 700, 500);
+    EXPECT_EQ(editor->requestedSizes, (std::vector<std::pair<int, int>>{{300, 230}}));
+    pk_editor::editorWindowConfigured(*editor, 700, 500);
+    EXPECT_TRUE(editor->requestedSizes.empty());
+    EXPECT_EQ(editor->clientWidth, 700);
+    EXPECT_EQ(editor->clientHeight, 500);
+    settle();
+    EXPECT_EQ(log.count("view onSize"), 0) << log.text();
 }
 
 TEST_F(EditorWindowTest, ViewWithoutASizeOpensAtTheDefaultSize)
