@@ -59,6 +59,38 @@
 #define TNPK_UID_INSTRUMENT_ONLY 0x544E504B, 0x494E5354, 0x00000000, 0x00000030
 #define TNPK_UID_INSTRUMENT_ONLY_TEXT "544E504B494E53540000000000000030"
 
+// The "editor" module: effect classes whose controllers make X11 editor views.
+#define TNPK_UID_EDITOR 0x544E504B, 0x45444954, 0x00000000, 0x00000040
+#define TNPK_UID_EDITOR_TEXT "544E504B454449540000000000000040"
+#define TNPK_UID_EDITOR_FIXED 0x544E504B, 0x45444954, 0x00000000, 0x00000041
+#define TNPK_UID_EDITOR_FIXED_TEXT "544E504B454449540000000000000041"
+#define TNPK_UID_EDITOR_ZERO 0x544E504B, 0x45444954, 0x00000000, 0x00000042
+#define TNPK_UID_EDITOR_ZERO_TEXT "544E504B454449540000000000000042"
+#define TNPK_UID_EDITOR_NO_X11 0x544E504B, 0x45444954, 0x00000000, 0x00000043
+#define TNPK_UID_EDITOR_NO_X11_TEXT "544E504B454449540000000000000043"
+#define TNPK_UID_EDITOR_NO_ATTACH 0x544E504B, 0x45444954, 0x00000000, 0x00000044
+#define TNPK_UID_EDITOR_NO_ATTACH_TEXT "544E504B454449540000000000000044"
+#define TNPK_UID_EDITOR_THROW 0x544E504B, 0x45444954, 0x00000000, 0x00000045
+#define TNPK_UID_EDITOR_THROW_TEXT "544E504B454449540000000000000045"
+
+// Editor views of the editor module. The resizable view starts at 400 x 300 and constrains
+// sizes to 200..1600 x 150..650; the fixed view is 300 x 200 and cannot resize; the zero
+// view reports 0 x 0. Setting "View Scale" (v) makes every open view of the controller
+// register a run-loop timer whose first call asks its frame for base size * (1 + v),
+// rounded. Views draw a filled window: TNPK_VIEW_COLOUR with a TNPK_VIEW_INNER_COLOUR
+// square of a quarter of the view's smaller side in the middle.
+#define TNPK_VIEW_WIDTH 400
+#define TNPK_VIEW_HEIGHT 300
+#define TNPK_VIEW_MIN_WIDTH 200
+#define TNPK_VIEW_MAX_WIDTH 1600
+#define TNPK_VIEW_MIN_HEIGHT 150
+#define TNPK_VIEW_MAX_HEIGHT 650
+#define TNPK_FIXED_VIEW_WIDTH 300
+#define TNPK_FIXED_VIEW_HEIGHT 200
+#define TNPK_VIEW_COLOUR 0x3060C0u
+#define TNPK_VIEW_INNER_COLOUR 0xF0C020u
+#define TNPK_VIEW_TIMER_MS 10
+
 // Parameter IDs of the healthy effect classes.
 #define TNPK_PARAM_GAIN 0u          // "Gain", dB, -24..+24, default 0 dB (normalised 0.5)
 #define TNPK_PARAM_LEVEL 1u         // "Level", read-only: peak of the last input block, 0..1
@@ -66,6 +98,7 @@
 #define TNPK_PARAM_RESTART 3u       // "Restart" (restart module only): flags = round(value * 255)
 #define TNPK_PARAM_EDIT 4u          // "Edit" (restart module only): the controller performs an edit
                                     // of "Gain" to the value it is given, like an editor would
+#define TNPK_PARAM_VIEW_SCALE 5u    // "View Scale" (editor module only), see above
 
 // Latency of the stereo gain class in samples (its output is delayed by as much).
 #define TNPK_GAIN_LATENCY 32u
