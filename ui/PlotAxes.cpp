@@ -204,12 +204,15 @@ std::vector<double> logDecadeTicks(double lo, double hi)
     std::vector<double> values;
     if (!(lo > 0.0) || !(lo <= hi) || !std::isfinite(hi))
         return values;
-    double d = powOf(10.0, std::floor(std::log10(lo)));
-    // The decade of a tiny subnormal lower end underflows to 0, which would never grow: start at the
-    // smallest positive double instead, which lies at or below lo.
-    if (!(d > 0.0))
-        d = std::numeric_limits<double>::denorm_min();
-    for (; d <= hi && std::isfinite(d); d *= 10.0) {
+    // Decades are powers of ten of an integer exponent. The decade of a tiny subnormal lower end
+    // underflows to 0, which would never grow: start at the smallest decade a double holds instead.
+    double exponent = std::floor(std::log10(lo));
+    if (!(powOf(10.0, exponent) > 0.0))
+        exponent = -323.0;
+    for (;; exponent += 1.0) {
+        const double d = powOf(10.0, exponent);
+        if (!(d <= hi))
+            break;
         for (double m : {1.0, 2.0, 5.0}) {
             const double v = m * d;
             if (v >= lo && v <= hi)

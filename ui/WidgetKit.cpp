@@ -423,9 +423,19 @@ float ViewPainter::drawSettingsButton(float rightEdge, float y, float size)
     return square.x - 8.0f;
 }
 
+static double clampedFraction(double fraction)
+{
+    return std::clamp(std::isnan(fraction) ? 0.0 : fraction, 0.0, 1.0);
+}
+
+std::string progressPercentText(double fraction)
+{
+    return std::to_string(static_cast<int>(clampedFraction(fraction) * 100.0 + 0.5)) + " %";
+}
+
 void ViewPainter::drawProgressBar(const UiRect& rect, double fraction)
 {
-    const float f = static_cast<float>(std::clamp(std::isnan(fraction) ? 0.0 : fraction, 0.0, 1.0));
+    const float f = static_cast<float>(clampedFraction(fraction));
     const UiRect inset = insetOutline(rect);
     fillRoundedRect(vg, inset, 6.0f, themeColour(26, 28, 31));
     if (f > 0.0f) {
@@ -438,8 +448,7 @@ void ViewPainter::drawProgressBar(const UiRect& rect, double fraction)
         nvgRestore(vg);
     }
     strokeRoundedRect(vg, inset, 6.0f, themeAccentBColour(204), 1.2f);
-    const int percent = static_cast<int>(f * 100.0f + 0.5f);
-    drawSpacedText(vg, rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f + 0.5f, std::to_string(percent) + " %", 15.0f,
+    drawSpacedText(vg, rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f + 0.5f, progressPercentText(fraction), 15.0f,
                    themeBrightText(), 0.6f, AlignCentre, fontRajdhani);
 }
 

@@ -37,6 +37,9 @@ struct ButtonLabelFit {
 };
 ButtonLabelFit fitButtonLabel(NVGcontext* ctx, const std::string& label, float w, float h);
 
+// The progress bar's text: the rounded percentage of the fraction clamped to 0..1, then " %".
+std::string progressPercentText(double fraction);
+
 // A button without a zone; returns the label's width.
 float drawButtonFace(NVGcontext* ctx, const UiRect& rect, const std::string& label, bool selected, bool hover,
                      int style, bool enabled);
