@@ -288,6 +288,11 @@ std::string readoutUnit(const tarnel::Plot& plot)
     return "";
 }
 
+std::string nyquistLabel(double nyquistHz, tarnel::Language language)
+{
+    return "Nyquist " + tarnel::localizeNumber(tarnel::formatGeneral(nyquistHz / 1000.0), language) + " kHz";
+}
+
 long nearestPointIndex(const tarnel::Series& series, double x, bool log)
 {
     long best = -1;
@@ -530,8 +535,7 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
             nvgRect(ctx, x, y - 0.6f, 4.5f, 1.2f);
         nvgFillColor(ctx, themeDangerColour());
         nvgFill(ctx);
-        const std::string number = tarnel::localizeNumber(tarnel::formatGeneral(plot.nyquistHz / 1000.0), language);
-        drawSpacedText(ctx, D.x + 8.0f, y + 9.0f, "Nyquist " + number + " kHz", 12.0f, themeDangerColour(), 0.2f,
+        drawSpacedText(ctx, D.x + 8.0f, y + 9.0f, nyquistLabel(plot.nyquistHz, language), 12.0f, themeDangerColour(), 0.2f,
                        AlignLeft, fontSaira);
     }
 

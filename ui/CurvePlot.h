@@ -48,5 +48,7 @@ std::string readoutUnit(const tarnel::Plot& plot);
 std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, tarnel::Language language,
                         const UiRect& dataRect, const XWindow& window, double yLo, double yHi, float mouseX,
                         float mouseY);
+// "Nyquist 24 kHz": the label of the dashed Nyquist line.
+std::string nyquistLabel(double nyquistHz, tarnel::Language language);
 // Index of the point nearest in x (in ln x on a log axis); -1 when the series has none.
 long nearestPointIndex(const tarnel::Series& series, double x, bool log);
