@@ -152,6 +152,36 @@ void addColumnPoint(PixelColumnState& state, float px, float py)
     state.last = py;
 }
 
+std::vector<float> curvePixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& yMap)
+{
+    const double span = xMap.hi - xMap.lo;
+    PixelColumnState state;
+    for (const tarnel::Point& p : series.points) {
+        if (!finitePoint(p) || (xMap.log && !(p.first > 0.0)))
+            continue;
+        if (p.first < xMap.lo - span || p.first > xMap.hi + span)
+            continue;
+        addColumnPoint(state, xToPixel(xMap, p.first), yToPixel(yMap, p.second));
+    }
+    flushPixelColumn(state);
+    return std::move(state.points);
+}
+
+std::vector<float> companionPixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& phaseMap)
+{
+    std::vector<float> points;
+    for (const tarnel::Point& p : series.points) {
+        if (!finitePoint(p) || (xMap.log && !(p.first > 0.0)) || p.first < xMap.lo || p.first > xMap.hi)
+            continue;
+        const float px = xToPixel(xMap, p.first);
+        if (!points.empty() && std::fabs(px - points[points.size() - 2]) < 0.75f)
+            continue;
+        points.push_back(px);
+        points.push_back(yToPixel(phaseMap, p.second));
+    }
+    return points;
+}
+
 std::vector<std::vector<float>> dashPolyline(const std::vector<float>& points, float on, float off)
 {
     std::vector<std::vector<float>> dashes;
@@ -579,36 +609,16 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
         for (const tarnel::Series& series : companion.series) {
             if (isCompanionSeriesHidden(context, language, series))
                 continue;
-            std::vector<float> points;
-            for (const tarnel::Point& p : series.points) {
-                if (!finitePoint(p) || (window.log && !(p.first > 0.0)) || p.first < window.lo || p.first > window.hi)
-                    continue;
-                const float px = xToPixel(xMap, p.first);
-                if (!points.empty() && std::fabs(px - points[points.size() - 2]) < 0.75f)
-                    continue;
-                points.push_back(px);
-                points.push_back(yToPixel(phaseMap, p.second));
-            }
-            strokePolyline(ctx, points, scaleAlpha(channelTint(phaseCurveColour(series), series.channel), 0.8f),
+            strokePolyline(ctx, companionPixelPoints(series, xMap, phaseMap), scaleAlpha(channelTint(phaseCurveColour(series), series.channel), 0.8f),
                            1.3f * curveWidthFactor, series.secondary);
         }
     }
 
-    const double span = window.hi - window.lo;
     for (std::size_t i = 0; i < plot.series.size(); ++i) {
         const tarnel::Series& series = plot.series[i];
         if (isSeriesHidden(context, language, series))
             continue;
-        PixelColumnState state;
-        for (const tarnel::Point& p : series.points) {
-            if (!finitePoint(p) || (window.log && !(p.first > 0.0)))
-                continue;
-            if (p.first < window.lo - span || p.first > window.hi + span)
-                continue;
-            addColumnPoint(state, xToPixel(xMap, p.first), yToPixel(yMap, p.second));
-        }
-        flushPixelColumn(state);
-        strokePolyline(ctx, state.points, seriesColour(series, i), 1.6f * curveWidthFactor, series.secondary);
+        strokePolyline(ctx, curvePixelPoints(series, xMap, yMap), seriesColour(series, i), 1.6f * curveWidthFactor, series.secondary);
     }
 
     for (const tarnel::PlotMarker& marker : plot.markers) {

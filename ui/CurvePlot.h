@@ -35,6 +35,12 @@ struct PixelColumnState {
 void addColumnPoint(PixelColumnState& state, float px, float py);
 void flushPixelColumn(PixelColumnState& state);
 
+// The decimated pixel polyline of a main series: finite points (x > 0 on a log axis) within one window
+// width either side of the visible window, at most four per 0.75 px column.
+std::vector<float> curvePixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& yMap);
+// The pixel polyline of a phase companion series: finite points inside the window, one per 0.75 px.
+std::vector<float> companionPixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& phaseMap);
+
 // Strokes a polyline of pixel (x, y) pairs; dashed is 6 px drawn and 4 px skipped along the path.
 void strokePolyline(NVGcontext* ctx, const std::vector<float>& points, NVGcolor colour, float width, bool dashed);
 // The drawn pieces of a dashed polyline (each a polyline of pixel pairs).

@@ -98,6 +98,38 @@ TEST(CurvePlot, ColumnEmitsFirstFartherExtremeOtherExtremeLast)
     EXPECT_EQ(state.points.size(), 8u);
 }
 
+TEST(CurvePlot, CurvePointsSkipNonFiniteValuesAndFarOffScreenPoints)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    Series s;
+    s.points = {{-50, 1}, {-5, 2}, {0, 0}, {2, inf}, {4, std::nan("")}, {5, 5}, {std::nan(""), 3}, {10, 10}, {25, 4}};
+    const XMapping x{false, 0, 10, {0, 0, 100, 100}};
+    const YMapping y{{0, 0, 100, 100}, 0, 10};
+    // -50 and 25 lie more than one window width outside; inf and NaN are skipped, the curve goes on.
+    EXPECT_EQ(curvePixelPoints(s, x, y), (std::vector<float>{-50, 80, 0, 100, 50, 50, 100, 0}));
+
+    const XMapping logX{true, 10, 1000, {0, 0, 100, 100}};
+    Series logSeries;
+    logSeries.points = {{0, 1}, {-1, 1}, {100, 5}};
+    EXPECT_EQ(curvePixelPoints(logSeries, logX, y), (std::vector<float>{50, 50}));
+}
+
+TEST(CurvePlot, CompanionPointsKeepOnePer075Pixel)
+{
+    Series s;
+    for (int i = 0; i <= 100; ++i)
+        s.points.push_back({i * 0.1, -45.0});
+    s.points.push_back({20.0, 0.0}); // outside the window
+    const XMapping x{false, 0, 10, {0, 0, 100, 100}};
+    const YMapping phase{{0, 0, 100, 100}, -90, 90};
+    const std::vector<float> points = companionPixelPoints(s, x, phase);
+    ASSERT_GE(points.size(), 4u);
+    for (std::size_t i = 2; i < points.size(); i += 2)
+        EXPECT_GE(points[i] - points[i - 2], 0.75f);
+    EXPECT_LE(points[points.size() - 2], 100.0f);
+    EXPECT_EQ(points[1], 75.0f);
+}
+
 TEST(CurvePlot, DashesCarryAcrossVertices)
 {
     const auto dashes = dashPolyline({0, 0, 5, 0, 20, 0}, 6.0f, 4.0f);
