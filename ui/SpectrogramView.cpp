@@ -283,6 +283,9 @@ void drawWaterfallPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& 
     const float x0 = cell.x + 64.0f;
     const float y0 = cell.y + 30.0f;
     const std::string timeLabel = tarnel::translateText("Time / ms", language);
+    // The background covers the whole cell, so it goes first: drawn after them it would hide the
+    // title and the caption.
+    fillRoundedRect(ctx, {cell.x + 2.0f, cell.y + 2.0f, cell.w - 4.0f, cell.h - 4.0f}, 3.0f, themeColour(17, 19, 23));
     drawTitleAndCaption(ctx, cell, plot.displayTitle(language),
                         plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language) + "   z: " + timeLabel);
 
@@ -307,8 +310,6 @@ void drawWaterfallPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& 
     const auto heightOf = [&](double v) {
         return static_cast<float>((std::clamp(v, r.yMin, r.yMax) - r.yMin) / (r.yMax - r.yMin)) * g.H;
     };
-
-    fillRoundedRect(ctx, {cell.x + 2.0f, cell.y + 2.0f, cell.w - 4.0f, cell.h - 4.0f}, 3.0f, themeColour(17, 19, 23));
 
     const NVGcolor axisColour = themeColour(46, 50, 56);
     const NVGcolor gridColour = themeColour(34, 37, 42);

@@ -65,17 +65,20 @@ void renderFill(void* p, NVGpaint* paint, NVGcompositeOperationState, NVGscissor
     fill.scissorExtent[0] = scissor->extent[0];
     fill.scissorExtent[1] = scissor->extent[1];
     self(p)->fills.push_back(fill);
+    self(p)->sequence += 'f';
 }
 
 void renderStroke(void* p, NVGpaint* paint, NVGcompositeOperationState, NVGscissor*, float, float strokeWidth,
                   const NVGpath*, int npaths)
 {
     self(p)->strokes.push_back({*paint, strokeWidth, npaths});
+    self(p)->sequence += 's';
 }
 
 void renderTriangles(void* p, NVGpaint* paint, NVGcompositeOperationState, NVGscissor*, const NVGvertex*, int, float)
 {
     self(p)->texts.push_back(*paint);
+    self(p)->sequence += 't';
 }
 
 void renderDelete(void*) {}
@@ -129,6 +132,7 @@ void FakeCanvas::clear()
     fills.clear();
     strokes.clear();
     texts.clear();
+    sequence.clear();
 }
 
 bool sameColour(NVGcolor a, NVGcolor b, float tolerance)

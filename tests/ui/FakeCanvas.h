@@ -6,6 +6,7 @@
 #include "nanovg.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 struct RecordedFill {
@@ -39,6 +40,7 @@ struct FakeCanvas {
     std::vector<RecordedFill> fills;
     std::vector<RecordedStroke> strokes;
     std::vector<NVGpaint> texts; // one per glyph batch (nvgText call)
+    std::string sequence;        // 'f' fill, 's' stroke, 't' text, in call order
     std::map<int, RecordedTexture> textures;
     std::vector<int> deletedTextures;
     int nextTexture = 1;

@@ -273,6 +273,20 @@ TEST_F(SpectrogramViewTest, WaterfallDrawsOneCurvePerSliceBackToFront)
     EXPECT_TRUE(sameColour(curves[2].paint.innerColor, rgb(143, 169, 255, 217)));     // front: palette 2
 }
 
+TEST_F(SpectrogramViewTest, WaterfallTitleLiesOverItsBackground)
+{
+    FakeCanvas canvas;
+    PlotContext context;
+    context.thirdView = 1;
+    canvas.beginFrame();
+    drawPlot(canvas.ctx, waterfall(3), {0, 0, 900, 400}, Language::English, -1, -1, context);
+    canvas.endFrame();
+    ASSERT_FALSE(canvas.fills.empty());
+    EXPECT_NEAR(canvas.fills[0].bounds[0], 2.0f, 0.01);
+    EXPECT_NEAR(canvas.fills[0].bounds[2], 898.0f, 0.01);
+    EXPECT_EQ(canvas.sequence.front(), 'f'); // the cell's background comes before any text
+}
+
 TEST_F(SpectrogramViewTest, SpectrogramViewFillsOneCellPerPoint)
 {
     FakeCanvas canvas;
