@@ -60,6 +60,17 @@ SpectrogramImageCache& spectrogramImageCache()
     return cache;
 }
 
+void releaseSpectrogramImages(NVGcontext* ctx)
+{
+    for (SpectrogramImageSlot& slot : spectrogramImageCache().slots) {
+        if (slot.context != ctx)
+            continue;
+        if (slot.image != 0)
+            nvgDeleteImage(ctx, slot.image);
+        slot = SpectrogramImageSlot{};
+    }
+}
+
 std::vector<unsigned char> spectrogramPixels(const tarnel::Spectrogram& sg)
 {
     std::vector<unsigned char> pixels;

@@ -28,6 +28,9 @@ struct SpectrogramImageCache {
     int next = 0;
 };
 SpectrogramImageCache& spectrogramImageCache();
+// Deletes the cached images of a context and empties their slots; call it before the context is
+// deleted, so a later context at the same address never meets a stale slot.
+void releaseSpectrogramImages(NVGcontext* ctx);
 
 // RGBA pixels of a grid, row 0 (lowest y) at the bottom of the image; empty when the grid is malformed.
 std::vector<unsigned char> spectrogramPixels(const tarnel::Spectrogram& spectrogram);

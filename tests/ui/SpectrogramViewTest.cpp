@@ -172,6 +172,20 @@ TEST_F(SpectrogramViewTest, ImagesAreKeptPerContext)
     EXPECT_EQ(spectrogramImage(b.ctx, grid(3)), inB);
 }
 
+TEST_F(SpectrogramViewTest, ReleasingAContextsImagesLeavesTheOthers)
+{
+    FakeCanvas a;
+    FakeCanvas b;
+    const int inA = spectrogramImage(a.ctx, grid(3));
+    const int inB = spectrogramImage(b.ctx, grid(4));
+    releaseSpectrogramImages(a.ctx);
+    EXPECT_EQ(a.deletedTextures, std::vector<int>{inA});
+    EXPECT_TRUE(b.deletedTextures.empty());
+    EXPECT_EQ(spectrogramImage(b.ctx, grid(4)), inB);
+    EXPECT_NE(spectrogramImage(a.ctx, grid(3)), 0);
+    EXPECT_EQ(a.createdRgbaTextures, 2);
+}
+
 TEST_F(SpectrogramViewTest, SpectrogramPlotDrawsItsImageInsideTheDataArea)
 {
     FakeCanvas canvas;
