@@ -217,6 +217,9 @@ void drawSpectrogramPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect
     const auto edgeX = [&](double edge) {
         return D.x + logPosition(edge, r.fMin, r.fMax) * D.w;
     };
+    // The cells overlap their neighbours by half a pixel, so they need no anti-aliased fringe.
+    nvgSave(ctx);
+    nvgShapeAntiAlias(ctx, 0);
     for (std::size_t k = 0; k < n; ++k) {
         const float bandBottom = D.y + D.h - static_cast<float>(k) * b;
         const std::vector<tarnel::Point>& points = plot.series[k].points;
@@ -237,6 +240,7 @@ void drawSpectrogramPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect
                      heatColour((level - r.yMax) * 60.0 / (r.yMax - r.yMin), false));
         }
     }
+    nvgRestore(ctx);
 
     const NVGcolor grid = scaleAlpha(themeColour(120, 124, 130), 0.25f);
     for (double v : decadeTicksFrom10(r.fMin, r.fMax)) {
