@@ -234,6 +234,11 @@ TEST_F(SpectrogramViewTest, WaterfallRangesAndSliceTimes)
     EXPECT_EQ(r.yMax, r.yMin + 1.0);
     EXPECT_EQ(r.span, 15.0);
     EXPECT_EQ(waterfallRanges(waterfall(1), 0.0).span, 0.0);
+    // A lower end above 20 kHz without a usable upper end still gives a rising range.
+    p.xMin = 30000;
+    r = waterfallRanges(p, 0.0);
+    EXPECT_EQ(r.fMin, 30000.0);
+    EXPECT_GT(r.fMax, r.fMin);
     EXPECT_EQ(waterfallRanges(waterfall(1), 1.0).span, 1.0);
 }
 
@@ -243,6 +248,10 @@ TEST_F(SpectrogramViewTest, SpectrogramReadoutClampsTheSlice)
     const UiRect D{64, 30, 600, 300};
     // On the top edge of D: (D.y + D.h - mouseY) / b = 3, clamped to the last slice.
     EXPECT_EQ(spectrogramReadout(p, D, 64.0f + 300.0f, D.y), "632 Hz  |  10.0 ms  |  -12.0 dB");
+    // An empty slice reads as 0 dB.
+    Plot empty = waterfall(2);
+    empty.series[1].points.clear();
+    EXPECT_EQ(spectrogramReadout(empty, D, 64.0f, D.y), "20 Hz  |  5.0 ms  |  0.0 dB");
     // Bottom band, left edge: the first slice's first point.
     EXPECT_EQ(spectrogramReadout(p, D, 64.0f, D.y + D.h - 1.0f), "20 Hz  |  0.0 ms  |  -10.0 dB");
 }
