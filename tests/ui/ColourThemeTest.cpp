@@ -1,0 +1,119 @@
+#include "ThemeGuard.h"
+#include "FakeCanvas.h"
+
+#include "ui/ColourTheme.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+void expectRgb(ThemeRgb actual, int r, int g, int b, const std::string& what)
+{
+    EXPECT_EQ(actual.r, r) << what;
+    EXPECT_EQ(actual.g, g) << what;
+    EXPECT_EQ(actual.b, b) << what;
+}
+
+TEST(ColourTheme, TableOrderNamesAndLightFlag)
+{
+    const char* names[] = {"Tarnel", "Night", "Petrol", "Mint", "Ember", "Light"};
+    ASSERT_EQ(colourThemes.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_STREQ(colourThemes[i].name, names[i]);
+        EXPECT_EQ(colourThemes[i].light, i == 5);
+    }
+}
+
+TEST(ColourTheme, SampledTableValues)
+{
+    expectRgb(colourThemes[0].accent, 255, 183, 74, "Tarnel accent");
+    expectRgb(colourThemes[0].accentB, 62, 232, 242, "Tarnel accentB");
+    expectRgb(colourThemes[0].textDim, 140, 143, 149, "Tarnel textDim");
+    expectRgb(colourThemes[1].palette[2], 196, 120, 245, "Night palette 2");
+    expectRgb(colourThemes[1].accentBDark, 10, 52, 64, "Night accentBDark");
+    expectRgb(colourThemes[2].textSecondary, 158, 179, 192, "Petrol textSecondary");
+    expectRgb(colourThemes[2].palette[4], 168, 212, 119, "Petrol palette 4");
+    expectRgb(colourThemes[3].accentBDim, 52, 150, 136, "Mint accentBDim");
+    expectRgb(colourThemes[3].palette[3], 222, 151, 217, "Mint palette 3");
+    expectRgb(colourThemes[4].danger, 255, 92, 80, "Ember danger");
+    expectRgb(colourThemes[4].palette[2], 250, 215, 120, "Ember palette 2");
+    expectRgb(colourThemes[5].textBright, 24, 26, 30, "Light textBright");
+    expectRgb(colourThemes[5].accentBDark, 190, 228, 232, "Light accentBDark");
+    expectRgb(colourThemes[5].palette[4], 40, 150, 70, "Light palette 4");
+    EXPECT_EQ(colourThemes[1].offsetR, -6);
+    EXPECT_EQ(colourThemes[1].offsetB, 7);
+    EXPECT_EQ(colourThemes[2].offsetG, 9);
+    EXPECT_EQ(colourThemes[4].offsetB, -2);
+}
+
+TEST(ColourTheme, PaletteRepeatsAccentsInEveryTheme)
+{
+    for (const ColourTheme& theme : colourThemes) {
+        EXPECT_EQ(std::memcmp(&theme.palette[0], &theme.accent, sizeof(ThemeRgb)), 0) << theme.name;
+        EXPECT_EQ(std::memcmp(&theme.palette[1], &theme.accentB, sizeof(ThemeRgb)), 0) << theme.name;
+        EXPECT_EQ(std::memcmp(&theme.palette[5], &theme.danger, sizeof(ThemeRgb)), 0) << theme.name;
+    }
+}
+
+TEST(ColourTheme, NeutralGreysFollowTheTheme)
+{
+    ThemeGuard guard;
+    struct Case {
+        int theme, r, g, b, a;
+        int er, eg, eb;
+    };
+    const Case cases[] = {
+        {5, 0, 0, 0, 255, 246, 246, 246},        // Light inverts black
+        {5, 17, 19, 23, 255, 235, 233, 230},     // the plot background in Light
+        {5, 255, 255, 255, 255, 68, 68, 68},     // white becomes dark grey
+        {1, 0, 0, 0, 255, 0, 0, 7},              // Night: offsets, clamped at 0
+        {4, 255, 255, 255, 90, 255, 255, 253},   // Ember: clamped at 255, alpha kept
+        {2, 17, 19, 23, 255, 14, 28, 36},        // Petrol offsets -3, 9, 13
+        {0, 40, 42, 46, 255, 40, 42, 46},        // Tarnel unchanged
+        {7, 26, 28, 31, 255, 26, 28, 31},        // out of range reads as Tarnel
+        {-1, 26, 28, 31, 255, 26, 28, 31},
+    };
+    for (const Case& c : cases) {
+        currentThemeIndex = c.theme;
+        const NVGcolor colour = themeColour(c.r, c.g, c.b, c.a);
+        EXPECT_TRUE(sameColour(colour, rgb(c.er, c.eg, c.eb, c.a)))
+            << "theme " << c.theme << " base " << c.r << "," << c.g << "," << c.b << " got " << colour.r * 255 << ","
+            << colour.g * 255 << "," << colour.b * 255 << "," << colour.a * 255;
+    }
+}
+
+TEST(ColourTheme, AccessorsReadTheCurrentTheme)
+{
+    ThemeGuard guard;
+    currentThemeIndex = 3;
+    EXPECT_TRUE(sameColour(themeAccentBColour(100), rgb(97, 214, 193, 100)));
+    EXPECT_TRUE(sameColour(themeDangerColour(255), rgb(245, 120, 105)));
+    EXPECT_TRUE(sameColour(themeBrightText(), rgb(240, 245, 244)));
+    EXPECT_TRUE(sameColour(themeSecondaryText(), rgb(160, 173, 177)));
+    EXPECT_TRUE(sameColour(themeDimText(), rgb(128, 142, 146)));
+    EXPECT_TRUE(sameColour(plotBackgroundColour(), rgb(19, 30, 31)));
+    currentThemeIndex = 9;
+    EXPECT_TRUE(sameColour(themeBrightText(), rgb(240, 241, 243)));
+}
+
+TEST(ColourTheme, PaletteIndicesWrap)
+{
+    ThemeGuard guard;
+    currentThemeIndex = 0;
+    EXPECT_TRUE(sameColour(curvePaletteColour(-1), rgb(255, 110, 90)));
+    EXPECT_TRUE(sameColour(curvePaletteColour(6), rgb(255, 183, 74)));
+    EXPECT_TRUE(sameColour(curvePaletteColour(-7), rgb(255, 110, 90)));
+    EXPECT_TRUE(sameColour(curvePaletteColour(14), rgb(143, 169, 255)));
+}
+
+TEST(ColourTheme, ScaleAlphaMultiplies)
+{
+    const NVGcolor c = scaleAlpha(rgb(10, 20, 30, 200), 0.5f);
+    EXPECT_NEAR(c.a, 100.0f / 255.0f, 1e-6);
+    EXPECT_NEAR(c.r, 10.0f / 255.0f, 1e-6);
+}
+
+} // namespace

@@ -1,0 +1,397 @@
+#include "FakeCanvas.h"
+#include "ThemeGuard.h"
+
+#include "ui/CurvePlot.h"
+#include "ui/SpectrogramView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace {
+
+using tarnel::Language;
+using tarnel::Plot;
+using tarnel::Series;
+
+Series series(const std::string& name, const std::string& prefix = "", int channel = 0, bool secondary = false)
+{
+    Series s;
+    s.name = name;
+    s.prefix = prefix;
+    s.channel = channel;
+    s.secondary = secondary;
+    s.points = {{100, -1.0}, {1000, 0.5}, {10000, 2.0}};
+    return s;
+}
+
+Plot levelPlot()
+{
+    Plot p("Gain change", "Time / ms", "Gain / dB", false);
+    p.xMin = 0;
+    p.xMax = 20000;
+    p.yMin = -12;
+    p.yMax = 12;
+    return p;
+}
+
+std::vector<std::string> texts(const std::vector<LegendItem>& items)
+{
+    std::vector<std::string> out;
+    for (const LegendItem& item : items)
+        out.push_back(item.text);
+    return out;
+}
+
+TEST(CurvePlot, DecimationKeepsAtMostFourPointsPerColumn)
+{
+    // 10,000 points of a fast oscillation across 100 px.
+    PixelColumnState state;
+    for (int i = 0; i < 10000; ++i)
+        addColumnPoint(state, static_cast<float>(i) * 0.01f, static_cast<float>(50.0 + 40.0 * std::sin(i * 0.7)));
+    flushPixelColumn(state);
+    std::map<float, int> perColumn;
+    for (std::size_t i = 0; i < state.points.size(); i += 2)
+        ++perColumn[state.points[i]];
+    ASSERT_FALSE(perColumn.empty());
+    float previous = -1000.0f;
+    for (const auto& [x, count] : perColumn) {
+        EXPECT_LE(count, 4) << x;
+        EXPECT_GE(x - previous, 0.75f - 1e-4f);
+        previous = x;
+    }
+    EXPECT_LE(state.points.size() / 2, 4u * 134u);
+    // The envelope survives: the extremes of the signal are among the points.
+    float lo = 1e9f, hi = -1e9f;
+    for (std::size_t i = 1; i < state.points.size(); i += 2) {
+        lo = std::min(lo, state.points[i]);
+        hi = std::max(hi, state.points[i]);
+    }
+    EXPECT_LT(lo, 10.1f);
+    EXPECT_GT(hi, 89.9f);
+}
+
+TEST(CurvePlot, FlatStretchGivesOnePointPerColumn)
+{
+    PixelColumnState state;
+    for (int i = 0; i < 1000; ++i)
+        addColumnPoint(state, static_cast<float>(i) * 0.1f, 20.0f);
+    flushPixelColumn(state);
+    std::map<float, int> perColumn;
+    for (std::size_t i = 0; i < state.points.size(); i += 2)
+        ++perColumn[state.points[i]];
+    for (const auto& [x, count] : perColumn)
+        EXPECT_EQ(count, 1) << x;
+}
+
+TEST(CurvePlot, ColumnEmitsFirstFartherExtremeOtherExtremeLast)
+{
+    PixelColumnState state;
+    for (float y : {5.0f, 1.0f, 9.0f, 7.0f}) // first 5, smallest 1, largest 9, last 7
+        addColumnPoint(state, 10.0f, y);
+    flushPixelColumn(state);
+    EXPECT_EQ(state.points, (std::vector<float>{10, 5, 10, 1, 10, 9, 10, 7}));
+    EXPECT_FALSE(state.open);
+    flushPixelColumn(state); // a closed column emits nothing
+    EXPECT_EQ(state.points.size(), 8u);
+}
+
+TEST(CurvePlot, CurvePointsSkipNonFiniteValuesAndFarOffScreenPoints)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    Series s;
+    s.points = {{-50, 1}, {-5, 2}, {0, 0}, {2, inf}, {4, std::nan("")}, {5, 5}, {std::nan(""), 3}, {10, 10}, {25, 4}};
+    const XMapping x{false, 0, 10, {0, 0, 100, 100}};
+    const YMapping y{{0, 0, 100, 100}, 0, 10};
+    // -50 and 25 lie more than one window width outside; inf and NaN are skipped, the curve goes on.
+    EXPECT_EQ(curvePixelPoints(s, x, y), (std::vector<float>{-50, 80, 0, 100, 50, 50, 100, 0}));
+
+    const XMapping logX{true, 10, 1000, {0, 0, 100, 100}};
+    Series logSeries;
+    logSeries.points = {{0, 1}, {-1, 1}, {100, 5}};
+    EXPECT_EQ(curvePixelPoints(logSeries, logX, y), (std::vector<float>{50, 50}));
+}
+
+TEST(CurvePlot, CompanionPointsKeepOnePer075Pixel)
+{
+    Series s;
+    for (int i = 0; i <= 100; ++i)
+        s.points.push_back({i * 0.1, -45.0});
+    s.points.push_back({20.0, 0.0}); // outside the window
+    const XMapping x{false, 0, 10, {0, 0, 100, 100}};
+    const YMapping phase{{0, 0, 100, 100}, -90, 90};
+    const std::vector<float> points = companionPixelPoints(s, x, phase);
+    ASSERT_GE(points.size(), 4u);
+    for (std::size_t i = 2; i < points.size(); i += 2)
+        EXPECT_GE(points[i] - points[i - 2], 0.75f);
+    EXPECT_LE(points[points.size() - 2], 100.0f);
+    EXPECT_EQ(points[1], 75.0f);
+}
+
+TEST(CurvePlot, DashesCarryAcrossVertices)
+{
+    const auto dashes = dashPolyline({0, 0, 5, 0, 20, 0}, 6.0f, 4.0f);
+    ASSERT_EQ(dashes.size(), 2u);
+    EXPECT_EQ(dashes[0], (std::vector<float>{0, 0, 5, 0, 6, 0}));
+    EXPECT_EQ(dashes[1], (std::vector<float>{10, 0, 16, 0}));
+    EXPECT_TRUE(dashPolyline({0, 0}, 6.0f, 4.0f).empty());
+}
+
+TEST(CurvePlot, ChannelTints)
+{
+    ThemeGuard guard;
+    currentThemeIndex = 0;
+    const NVGcolor amber = rgb(255, 183, 74);
+    EXPECT_TRUE(sameColour(channelTint(amber, 0), amber));
+    EXPECT_TRUE(sameColour(channelTint(amber, 1), nvgLerpRGBA(amber, rgb(17, 19, 23), 0.28f)));
+    EXPECT_TRUE(sameColour(channelTint(amber, 2), nvgLerpRGBA(amber, rgb(240, 241, 243), 0.38f)));
+    Series s = series("Magnitude");
+    EXPECT_TRUE(sameColour(seriesColour(s, 2), rgb(143, 169, 255)));
+    s.colourIndex = 4;
+    EXPECT_TRUE(sameColour(seriesColour(s, 2), rgb(123, 224, 160)));
+    EXPECT_TRUE(sameColour(phaseCurveColour(series("Phase", "B")), rgb(222, 151, 217)));
+    EXPECT_TRUE(sameColour(phaseCurveColour(series("Phase", "A")), rgb(123, 224, 160)));
+    EXPECT_TRUE(sameColour(phaseCurveColour(series("Phase", "A", 0, true)), rgb(222, 151, 217)));
+}
+
+TEST(CurvePlot, LegendGroupsNamesChannelsAndPrefixes)
+{
+    Plot p = levelPlot();
+    p.series = {series("Level", "A"), series("Gain", "A"), series("Level", "B", 0, true), series("Gain", "B", 0, true)};
+    const PlotContext context;
+    EXPECT_EQ(texts(legendItems(p, context, Language::English)), (std::vector<std::string>{"Level", "Gain", "A", "B"}));
+    const auto items = legendItems(p, context, Language::English);
+    EXPECT_FALSE(items[2].secondary);
+    EXPECT_TRUE(items[3].secondary);
+
+    p.series = {series("Level", "A", 1), series("Level", "A", 2), series("Gain", "B", 1), series("Gain", "B", 2)};
+    EXPECT_EQ(texts(legendItems(p, context, Language::English)),
+              (std::vector<std::string>{"Level", "Gain", "L", "R", "A", "B"}));
+
+    p.series = {series("Level", "A"), series("Gain", "A")}; // one prefix: full labels
+    EXPECT_EQ(texts(legendItems(p, context, Language::English)), (std::vector<std::string>{"A Level", "A Gain"}));
+
+    p.series = {series("", "A"), series("Gain", "B")}; // first name empty: full labels
+    EXPECT_EQ(texts(legendItems(p, context, Language::English)), (std::vector<std::string>{"A", "B Gain"}));
+}
+
+TEST(CurvePlot, LegendExtras)
+{
+    Plot p = levelPlot();
+    p.series = {series("Magnitude")};
+    p.markers.push_back({1000, -3, "H3", true});
+    const PlotContext none;
+    EXPECT_EQ(texts(legendItems(p, none, Language::English)),
+              (std::vector<std::string>{"Magnitude", "Mirror frequencies (aliasing)"}));
+
+    p.spectrogram.columns = 1;
+    p.spectrogram.rows = 1;
+    p.spectrogram.levels = {-10.0f};
+    EXPECT_EQ(texts(legendItems(p, none, Language::English)),
+              (std::vector<std::string>{"Fundamental and harmonics", "Mirror frequencies (aliasing)"}));
+
+    Plot magnitude = levelPlot();
+    magnitude.series = {series("Magnitude", "A"), series("Magnitude", "B")};
+    Plot phase = levelPlot();
+    phase.series = {series("Phase", "A", 1), series("Phase", "B", 0, true)};
+    PlotContext context;
+    context.companion = &phase;
+    const auto items = legendItems(magnitude, context, Language::English);
+    EXPECT_EQ(texts(items), (std::vector<std::string>{"A Magnitude", "B Magnitude", "A Phase L", "B Phase"}));
+    EXPECT_TRUE(items[3].secondary);
+}
+
+TEST(CurvePlot, HiddenSeriesByLabelNamePrefixOrChannel)
+{
+    std::set<std::string> hidden;
+    PlotContext context;
+    context.hiddenSeries = &hidden;
+    const Series aLeft = series("Level", "A", 1);
+    const Series bRight = series("Gain", "B", 2);
+    EXPECT_FALSE(isSeriesHidden(context, Language::English, aLeft));
+
+    hidden = {"A"};
+    EXPECT_TRUE(isSeriesHidden(context, Language::English, aLeft));
+    EXPECT_FALSE(isSeriesHidden(context, Language::English, bRight));
+    hidden = {"Gain"};
+    EXPECT_TRUE(isSeriesHidden(context, Language::English, bRight));
+    hidden = {"L"};
+    EXPECT_TRUE(isSeriesHidden(context, Language::English, aLeft));
+    EXPECT_FALSE(isSeriesHidden(context, Language::English, bRight));
+    hidden = {"B Gain R"};
+    EXPECT_TRUE(isSeriesHidden(context, Language::English, bRight));
+    hidden = {""}; // an empty prefix never matches the empty name in the set
+    EXPECT_FALSE(isSeriesHidden(context, Language::English, series("Level")));
+
+    hidden = {"A Phase L"};
+    EXPECT_TRUE(isCompanionSeriesHidden(context, Language::English, series("Phase", "A", 1)));
+    EXPECT_FALSE(isCompanionSeriesHidden(context, Language::English, series("Phase", "B", 1)));
+    EXPECT_EQ(companionSeriesLabel(series("Phase", "", 2), Language::English), "Phase R");
+
+    PlotContext noSet;
+    EXPECT_FALSE(isSeriesHidden(noSet, Language::English, aLeft));
+}
+
+TEST(CurvePlot, ReadoutUnits)
+{
+    Plot p = levelPlot();
+    p.xLabel = "Frequency / Hz";
+    EXPECT_EQ(readoutUnit(p), " Hz");
+    p.xLabel = "Time / ms";
+    EXPECT_EQ(readoutUnit(p), " ms");
+    p.xLabel = "Release time / ms";
+    EXPECT_EQ(readoutUnit(p), " ms");
+    p.xLabel = "Input level / dBFS";
+    EXPECT_EQ(readoutUnit(p), "");
+    p.xLabel = "Input frequency / Hz"; // only a label that begins with Frequency
+    EXPECT_EQ(readoutUnit(p), "");
+}
+
+TEST(CurvePlot, ReadoutNamesTheFirstSixSeries)
+{
+    Plot p = levelPlot();
+    for (int i = 0; i < 7; ++i) {
+        Series s = series("S" + std::to_string(i));
+        s.points = {{0, i + 0.5}, {50, i + 0.25}, {100, -1.0}};
+        p.series.push_back(s);
+    }
+    const UiRect D{0, 0, 100, 50};
+    const XWindow window{false, 0, 100};
+    const std::string text = readoutText(p, PlotContext{}, Language::English, D, window, -12, 12, 49.0f, 10.0f);
+    EXPECT_EQ(text, "49 ms  |  S0 0.25  |  S1 1.25  |  S2 2.25  |  S3 3.25  |  S4 4.25  |  S5 5.25");
+    const std::string german = readoutText(p, PlotContext{}, Language::German, D, window, -12, 12, 0.0f, 10.0f);
+    EXPECT_EQ(german.rfind("0 ms  |  S0 0,50  |  S1 1,50", 0), 0u) << german;
+}
+
+TEST(CurvePlot, ReadoutOnALogAxisWithPhase)
+{
+    Plot p = levelPlot();
+    p.xLabel = "Frequency / Hz";
+    p.series = {series("Magnitude", "A")};
+    Plot phase = levelPlot();
+    Series ph = series("Phase", "A");
+    ph.points = {{100, -12.25}, {1000, -45.0}, {10000, -90.0}};
+    phase.series = {ph};
+    PlotContext context;
+    context.companion = &phase;
+    const UiRect D{0, 0, 300, 100};
+    const XWindow window{true, 100, 10000};
+    const std::string text = readoutText(p, context, Language::English, D, window, -12, 12, 150.0f, 5.0f);
+    EXPECT_EQ(text, "1.0k Hz  |  A Magnitude 0.50  |  A Phase -45.0\xC2\xB0");
+}
+
+TEST(CurvePlot, ReadoutOfASpectrogramCell)
+{
+    Plot p("Aliasing", "Input frequency / Hz", "Output frequency / Hz", false);
+    p.xMin = 0;
+    p.xMax = 1000;
+    p.yMin = 0;
+    p.yMax = 1000;
+    p.spectrogram.columns = 2;
+    p.spectrogram.rows = 2;
+    p.spectrogram.xMax = 1000;
+    p.spectrogram.yMax = 1000;
+    p.spectrogram.levels = {-10.0f, -20.0f, -30.0f, -40.0f};
+    p.spectrogram.cellClass = {0, 0, 0, 1};
+    const UiRect D{0, 0, 100, 100};
+    const XWindow window{false, 0, 1000};
+    // upper right cell: column 1, row 1, a mirror cell
+    EXPECT_EQ(readoutText(p, PlotContext{}, Language::English, D, window, 0, 1000, 75.0f, 25.0f),
+              "750  ->  750 Hz  -40 dB  Mirror frequencies (aliasing)");
+    EXPECT_EQ(readoutText(p, PlotContext{}, Language::English, D, window, 0, 1000, 25.0f, 75.0f),
+              "250  ->  250 Hz  -10 dB");
+    // A grid with fewer levels than its size says is not read past its end.
+    p.spectrogram.levels.resize(3);
+    EXPECT_EQ(readoutText(p, PlotContext{}, Language::English, D, window, 0, 1000, 75.0f, 25.0f), "750");
+}
+
+TEST(CurvePlot, NyquistLabel)
+{
+    EXPECT_EQ(nyquistLabel(24000.0, Language::English), "Nyquist 24 kHz");
+    EXPECT_EQ(nyquistLabel(22050.0, Language::German), "Nyquist 22,05 kHz");
+}
+
+TEST(CurvePlot, NarrowCellDrawsNothing)
+{
+    FakeCanvas canvas;
+    canvas.beginFrame();
+    Plot p = levelPlot();
+    p.series = {series("Level")};
+    drawPlot(canvas.ctx, p, {0, 0, 97, 300}, Language::English, 10, 10, PlotContext{});
+    canvas.endFrame();
+    EXPECT_TRUE(canvas.fills.empty());
+    EXPECT_TRUE(canvas.texts.empty());
+    EXPECT_TRUE(canvas.strokes.empty());
+}
+
+TEST(CurvePlot, DrawnLegendRegistersZonesAndKeepsHiddenItems)
+{
+    ThemeGuard guard;
+    currentThemeIndex = 0;
+    FakeCanvas canvas;
+    Plot p = levelPlot();
+    p.series = {series("Level", "A"), series("Gain", "A"), series("Level", "B"), series("Gain", "B")};
+    p.series[0].points.push_back({50, std::numeric_limits<double>::infinity()});
+    p.series[0].points.push_back({60, std::nan("")});
+    std::set<std::string> hidden{"A"};
+    std::vector<LegendZone> zones;
+    PlotContext context;
+    context.hiddenSeries = &hidden;
+    context.legendZones = &zones;
+    canvas.beginFrame();
+    drawPlot(canvas.ctx, p, {0, 0, 800, 300}, Language::English, -1, -1, context);
+    canvas.endFrame();
+    ASSERT_EQ(zones.size(), 4u);
+    EXPECT_EQ(zones[2].name, "A");
+    EXPECT_EQ(zones[3].name, "B");
+    EXPECT_FLOAT_EQ(zones[0].h, 18.0f);
+    // Every zone lies inside the data rectangle and they run left to right.
+    const UiRect D = curvePlotDataRect({0, 0, 800, 300}, false);
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        EXPECT_GE(zones[i].x, D.x);
+        EXPECT_LE(zones[i].x + zones[i].w, D.x + D.w);
+        if (i > 0) {
+            EXPECT_GT(zones[i].x, zones[i - 1].x);
+        }
+    }
+    // Only the two B curves are stroked at the curve width (the A curves are hidden).
+    int curves = 0;
+    for (const RecordedStroke& stroke : canvas.strokes)
+        if (stroke.width == 1.6f)
+            ++curves;
+    EXPECT_EQ(curves, 2);
+}
+
+TEST(CurvePlot, CurveWidthFollowsTheFactor)
+{
+    ThemeGuard guard;
+    curveWidthFactor = 0.75f;
+    FakeCanvas canvas;
+    Plot p = levelPlot();
+    p.series = {series("Level")};
+    canvas.beginFrame();
+    drawPlot(canvas.ctx, p, {0, 0, 800, 300}, Language::English, -1, -1, PlotContext{});
+    canvas.endFrame();
+    bool found = false;
+    for (const RecordedStroke& stroke : canvas.strokes)
+        found = found || (stroke.width == 1.6f * 0.75f && sameColour(stroke.paint.innerColor, seriesColour(p.series[0], 0)));
+    EXPECT_TRUE(found);
+}
+
+TEST(CurvePlot, LogPlotStartingAtZeroIsDrawnLinear)
+{
+    FakeCanvas canvas;
+    Plot p("Magnitude", "Frequency / Hz", "Magnitude / dB", true);
+    p.xMin = 0;
+    p.xMax = 20000;
+    p.series = {series("Magnitude")};
+    p.series[0].points.insert(p.series[0].points.begin(), {0.0, -1.0});
+    canvas.beginFrame();
+    drawPlot(canvas.ctx, p, {0, 0, 800, 300}, Language::English, 400, 100, PlotContext{});
+    canvas.endFrame();
+    EXPECT_FALSE(canvas.strokes.empty());
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "FakeCanvas.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+FakeCanvas* self(void* p)
+{
+    return static_cast<FakeCanvas*>(p);
+}
+
+int renderCreate(void*, void*) { return 1; }
+
+int renderCreateTexture(void* p, int type, int w, int h, int, const unsigned char* data)
+{
+    FakeCanvas* c = self(p);
+    const int id = c->nextTexture++;
+    RecordedTexture texture{type, w, h, {}};
+    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * (type == NVG_TEXTURE_RGBA ? 4 : 1);
+    if (data)
+        texture.data.assign(data, data + bytes);
+    else
+        texture.data.assign(bytes, 0);
+    if (type == NVG_TEXTURE_RGBA)
+        ++c->createdRgbaTextures;
+    c->textures[id] = std::move(texture);
+    return id;
+}
+
+int renderDeleteTexture(void* p, int image)
+{
+    FakeCanvas* c = self(p);
+    c->deletedTextures.push_back(image);
+    return c->textures.erase(image) ? 1 : 0;
+}
+
+int renderUpdateTexture(void* p, int image, int, int, int, int, const unsigned char*)
+{
+    return self(p)->textures.count(image) ? 1 : 0;
+}
+
+int renderGetTextureSize(void* p, int image, int* w, int* h)
+{
+    FakeCanvas* c = self(p);
+    const auto it = c->textures.find(image);
+    if (it == c->textures.end())
+        return 0;
+    *w = it->second.w;
+    *h = it->second.h;
+    return 1;
+}
+
+void renderViewport(void*, float, float, float) {}
+void renderCancel(void*) {}
+void renderFlush(void*) {}
+
+void renderFill(void* p, NVGpaint* paint, NVGcompositeOperationState, NVGscissor* scissor, float, const float* bounds,
+                const NVGpath*, int)
+{
+    RecordedFill fill;
+    fill.paint = *paint;
+    std::memcpy(fill.bounds, bounds, sizeof fill.bounds);
+    fill.scissorExtent[0] = scissor->extent[0];
+    fill.scissorExtent[1] = scissor->extent[1];
+    self(p)->fills.push_back(fill);
+    self(p)->sequence += 'f';
+}
+
+void renderStroke(void* p, NVGpaint* paint, NVGcompositeOperationState, NVGscissor*, float, float strokeWidth,
+                  const NVGpath*, int npaths)
+{
+    self(p)->strokes.push_back({*paint, strokeWidth, npaths});
+    self(p)->sequence += 's';
+}
+
+void renderTriangles(void* p, NVGpaint* paint, NVGcompositeOperationState, NVGscissor*, const NVGvertex*, int, float)
+{
+    self(p)->texts.push_back(*paint);
+    self(p)->sequence += 't';
+}
+
+void renderDelete(void*) {}
+
+} // namespace
+
+FakeCanvas::FakeCanvas()
+{
+    NVGparams params;
+    std::memset(&params, 0, sizeof params);
+    params.userPtr = this;
+    params.edgeAntiAlias = 1;
+    params.renderCreate = renderCreate;
+    params.renderCreateTexture = renderCreateTexture;
+    params.renderDeleteTexture = renderDeleteTexture;
+    params.renderUpdateTexture = renderUpdateTexture;
+    params.renderGetTextureSize = renderGetTextureSize;
+    params.renderViewport = renderViewport;
+    params.renderCancel = renderCancel;
+    params.renderFlush = renderFlush;
+    params.renderFill = renderFill;
+    params.renderStroke = renderStroke;
+    params.renderTriangles = renderTriangles;
+    params.renderDelete = renderDelete;
+    ctx = nvgCreateInternal(&params, nullptr);
+    if (!ctx)
+        throw std::runtime_error("no NanoVG context");
+    for (const char* face : {"Michroma", "Saira", "Rajdhani"}) {
+        if (nvgCreateFont(ctx, face, KELVANE_TEST_FONT) < 0)
+            throw std::runtime_error("test font missing");
+    }
+}
+
+FakeCanvas::~FakeCanvas()
+{
+    nvgDeleteInternal(ctx);
+}
+
+void FakeCanvas::beginFrame(float width, float height)
+{
+    nvgBeginFrame(ctx, width, height, 1.0f);
+}
+
+void FakeCanvas::endFrame()
+{
+    nvgEndFrame(ctx);
+}
+
+void FakeCanvas::clear()
+{
+    fills.clear();
+    strokes.clear();
+    texts.clear();
+    sequence.clear();
+}
+
+bool sameColour(NVGcolor a, NVGcolor b, float tolerance)
+{
+    return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance &&
+           std::fabs(a.a - b.a) <= tolerance;
+}

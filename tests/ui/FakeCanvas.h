@@ -1,0 +1,51 @@
+#pragma once
+
+// A NanoVG context over a recording renderer: no window and no GL, so the drawing code runs headless
+// and the tests look at what it asked to fill, stroke and upload.
+
+#include "nanovg.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct RecordedFill {
+    NVGpaint paint;
+    float bounds[4];
+    float scissorExtent[2];
+};
+
+struct RecordedStroke {
+    NVGpaint paint;
+    float width;
+    int paths;
+};
+
+struct RecordedTexture {
+    int type, w, h;
+    std::vector<unsigned char> data;
+};
+
+struct FakeCanvas {
+    FakeCanvas();
+    ~FakeCanvas();
+    FakeCanvas(const FakeCanvas&) = delete;
+    FakeCanvas& operator=(const FakeCanvas&) = delete;
+
+    void beginFrame(float width = 1440.0f, float height = 960.0f);
+    void endFrame();
+    void clear();
+
+    NVGcontext* ctx = nullptr;
+    std::vector<RecordedFill> fills;
+    std::vector<RecordedStroke> strokes;
+    std::vector<NVGpaint> texts; // one per glyph batch (nvgText call)
+    std::string sequence;        // 'f' fill, 's' stroke, 't' text, in call order
+    std::map<int, RecordedTexture> textures;
+    std::vector<int> deletedTextures;
+    int nextTexture = 1;
+    int createdRgbaTextures = 0;
+};
+
+// Colour comparison in 8-bit steps.
+bool sameColour(NVGcolor a, NVGcolor b, float tolerance = 0.6f / 255.0f);

@@ -1,0 +1,128 @@
+#include "FakeCanvas.h"
+#include "ThemeGuard.h"
+
+#include "ui/TextDrawing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+float plainAdvance(NVGcontext* ctx, const std::string& text)
+{
+    return nvgTextBounds(ctx, 0.0f, 0.0f, text.data(), text.data() + text.size(), nullptr);
+}
+
+TEST(TextDrawing, FamilyFactors)
+{
+    EXPECT_FLOAT_EQ(fontScale(fontMichroma), 1.422f);
+    EXPECT_FLOAT_EQ(fontScale(fontRajdhani), 1.276f);
+    EXPECT_FLOAT_EQ(fontScale(fontSaira), 1.59f);
+    EXPECT_FLOAT_EQ(fontScale("Comic"), 1.59f);
+}
+
+TEST(TextDrawing, SetFontScalesTheNominalSize)
+{
+    FakeCanvas canvas;
+    struct Case {
+        const char* face;
+        float pixels;
+    };
+    for (const Case& c : {Case{fontSaira, 15.9f}, Case{fontMichroma, 14.22f}, Case{fontRajdhani, 12.76f}}) {
+        setFont(canvas.ctx, c.face, 10.0f);
+        const float scaled = plainAdvance(canvas.ctx, "Wave");
+        nvgFontFace(canvas.ctx, c.face);
+        nvgFontSize(canvas.ctx, c.pixels);
+        EXPECT_FLOAT_EQ(scaled, plainAdvance(canvas.ctx, "Wave")) << c.face;
+    }
+}
+
+TEST(TextDrawing, WidthIsTheSumOfCharacterAdvancesPlusSpacing)
+{
+    FakeCanvas canvas;
+    setFont(canvas.ctx, fontSaira, 10.0f);
+    EXPECT_EQ(textWidth(canvas.ctx, "", 5.0f), 0.0f);
+    const float a = plainAdvance(canvas.ctx, "A");
+    EXPECT_FLOAT_EQ(textWidth(canvas.ctx, "A", 5.0f), a); // no spacing term for one character
+    const float v = plainAdvance(canvas.ctx, "V");
+    EXPECT_FLOAT_EQ(textWidth(canvas.ctx, "AV", 3.0f), a + v + 3.0f);
+    const float e = plainAdvance(canvas.ctx, "\xC3\xA9");
+    EXPECT_FLOAT_EQ(textWidth(canvas.ctx, "A\xC3\xA9", 1.0f), a + e + 1.0f);
+    // spacedTextWidth multiplies the spacing by the family factor
+    EXPECT_FLOAT_EQ(spacedTextWidth(canvas.ctx, "AV", 10.0f, 2.0f, fontSaira), a + v + 2.0f * 1.59f);
+}
+
+TEST(TextDrawing, BrokenTextIsMeasuredAndDrawnInsideItsBytes)
+{
+    FakeCanvas canvas;
+    canvas.beginFrame();
+    // Each of these ends in a lead byte whose sequence is cut short; the walk must stop at the end.
+    for (const std::string& text : {std::string("Plug\xF0"), std::string("ab\xE2\x82"), std::string("\x80"),
+                                   std::string("x\xC3")}) {
+        setFont(canvas.ctx, fontSaira, 10.0f);
+        const float width = textWidth(canvas.ctx, text, 1.0f);
+        EXPECT_GE(width, 0.0f);
+        EXPECT_FLOAT_EQ(drawSpacedText(canvas.ctx, 10.0f, 10.0f, text, 10.0f, rgb(255, 255, 255), 1.0f / 1.59f,
+                                       AlignLeft, fontSaira),
+                        width);
+        drawFittedText(canvas.ctx, 0.0f, 0.0f, text, 10.0f, 3.0f, rgb(255, 255, 255), 0.0f, AlignLeft, fontSaira);
+    }
+    canvas.endFrame();
+}
+
+TEST(TextDrawing, FittedTextThatFitsIsUnchanged)
+{
+    FakeCanvas canvas;
+    const FittedText fitted = fitText(canvas.ctx, "Level", 12.0f, 500.0f, 0.2f, fontSaira);
+    EXPECT_EQ(fitted.text, "Level");
+    EXPECT_EQ(fitted.size, 12.0f);
+}
+
+TEST(TextDrawing, FittedTextShrinksFirstThenShortens)
+{
+    FakeCanvas canvas;
+    const std::string text = "Frequency response magnitude";
+    const float full = spacedTextWidth(canvas.ctx, text, 12.0f, 0.0f, fontSaira);
+    // Slightly too wide: only the size drops, in 0.5 steps, and the text stays whole.
+    const FittedText shrunk = fitText(canvas.ctx, text, 12.0f, full * 0.93f, 0.0f, fontSaira);
+    EXPECT_EQ(shrunk.text, text);
+    EXPECT_LT(shrunk.size, 12.0f);
+    EXPECT_LE(spacedTextWidth(canvas.ctx, text, shrunk.size, 0.0f, fontSaira), full * 0.93f);
+    // Far too wide: the size ends just below 0.8 of the nominal size and the text is cut with "..".
+    const FittedText cut = fitText(canvas.ctx, text, 12.0f, full * 0.4f, 0.0f, fontSaira);
+    EXPECT_EQ(cut.size, 9.5f);
+    ASSERT_GT(cut.text.size(), 2u);
+    EXPECT_EQ(cut.text.substr(cut.text.size() - 2), "..");
+    EXPECT_EQ(text.compare(0, cut.text.size() - 2, cut.text.substr(0, cut.text.size() - 2)), 0);
+    EXPECT_LE(spacedTextWidth(canvas.ctx, cut.text, cut.size, 0.0f, fontSaira), full * 0.4f);
+}
+
+TEST(TextDrawing, FittedTextCutsWholeCharacters)
+{
+    FakeCanvas canvas;
+    const std::string text = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
+    const float one = spacedTextWidth(canvas.ctx, "\xC3\xA9", 9.5f, 0.0f, fontSaira);
+    const float dots = spacedTextWidth(canvas.ctx, "..", 9.5f, 0.0f, fontSaira);
+    const FittedText cut = fitText(canvas.ctx, text, 12.0f, dots + 3.5f * one, 0.0f, fontSaira);
+    EXPECT_EQ(cut.text, "\xC3\xA9\xC3\xA9\xC3\xA9..");
+}
+
+TEST(TextDrawing, OneByteTextBelowTheDotsWidthKeepsItsByte)
+{
+    FakeCanvas canvas;
+    const FittedText cut = fitText(canvas.ctx, "W", 12.0f, 1.0f, 0.0f, fontSaira);
+    EXPECT_EQ(cut.text, "W..");
+}
+
+TEST(TextDrawing, TextBlockHeightGrowsWithWrapping)
+{
+    FakeCanvas canvas;
+    const std::string text = "The plug-in reports a latency that changed while it was measured.";
+    const float oneLine = textBlockHeight(canvas.ctx, text, 5000.0f, 8.5f, 1.2f);
+    const float wrapped = textBlockHeight(canvas.ctx, text, 120.0f, 8.5f, 1.2f);
+    EXPECT_GT(oneLine, 0.0f);
+    EXPECT_GT(wrapped, 2.5f * oneLine);
+}
+
+} // namespace

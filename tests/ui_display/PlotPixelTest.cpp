@@ -1,0 +1,207 @@
+// Plots drawn through the real NanoVG GL back end into a hidden 1440 x 960 window, then sampled.
+#include "frame/Control.h"
+#include "frame/Screenshot.h"
+#include "frame/SdlHost.h"
+
+#include "ui/ColourTheme.h"
+#include "ui/CurvePlot.h"
+#include "ui/PlotLayout.h"
+#include "ui/SpectrogramView.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+// Sanitizer builds: the system's GL driver, D-Bus and X libraries keep some memory until exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11.so\n"
+           "leak:libSDL2\nleak:libgallium\n";
+}
+
+namespace {
+
+struct KeepGlDriverLoaded {
+    KeepGlDriverLoaded()
+    {
+        for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    }
+} keepGlDriverLoaded;
+
+bool haveDisplay()
+{
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+#define REQUIRE_DISPLAY()                                                                                    \
+    if (!haveDisplay()) {                                                                                    \
+        GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run -a -s \"-screen 0 1920x1200x24\""; \
+    }
+
+class PaintControl : public frame::Control {
+public:
+    explicit PaintControl(std::function<void(NVGcontext*)> paint) : frame::Control({0, 0, 1440, 960}), paint_(std::move(paint)) {}
+    void Draw(NVGcontext* vg) override { paint_(vg); }
+
+private:
+    std::function<void(NVGcontext*)> paint_;
+};
+
+struct Pixel {
+    int r, g, b;
+};
+
+struct Rendered {
+    frame::Image image;
+    Pixel at(float x, float y) const
+    {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
+        return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
+    }
+};
+
+Rendered render(const std::function<void(NVGcontext*)>& paint)
+{
+    frame::WindowOptions options;
+    options.title = "plot pixel test";
+    options.hidden = true;
+    frame::SdlHost host(options);
+    std::string error;
+    if (!host.open(error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    host.loadFont("Michroma", "Michroma-Regular.ttf");
+    host.loadFont("Saira", "Saira-Medium.ttf");
+    host.loadFont("Rajdhani", "Rajdhani-SemiBold.ttf");
+    host.attachControl(std::make_unique<PaintControl>(paint));
+    Rendered rendered{host.renderImage()};
+    releaseSpectrogramImages(host.vg());
+    return rendered;
+}
+
+::testing::AssertionResult near(Pixel actual, int r, int g, int b, int tolerance)
+{
+    if (std::abs(actual.r - r) <= tolerance && std::abs(actual.g - g) <= tolerance && std::abs(actual.b - b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << actual.r << "," << actual.g << "," << actual.b << " expected " << r
+                                         << "," << g << "," << b << " within " << tolerance;
+}
+
+// A Frequency page with one flat curve at 1.5 dB from 20 Hz to 20 kHz; its axis fits to -3..9 dB.
+tarnel::Page flatPage()
+{
+    tarnel::Page page;
+    page.kind = tarnel::PageKind::Frequency;
+    tarnel::Plot plot("Magnitude", "Frequency / Hz", "Magnitude / dB", true);
+    plot.xMin = 20;
+    plot.xMax = 20000;
+    tarnel::Series series;
+    series.name = "Magnitude";
+    for (int i = 0; i <= 400; ++i)
+        series.points.push_back({20.0 * std::pow(1000.0, i / 400.0), 1.5});
+    plot.series.push_back(series);
+    page.plots.push_back(plot);
+    return page;
+}
+
+const UiRect plotArea{20, 20, 1400, 920};
+const UiRect cell{26, 26, 1388, 908};
+
+struct PageResult {
+    Rendered rendered;
+    UiRect D;
+};
+
+PageResult renderPage(const tarnel::Page& page, const std::set<std::string>& hidden, int theme)
+{
+    const int savedTheme = currentThemeIndex;
+    currentThemeIndex = theme;
+    AxisRangeMemory memory;
+    std::vector<LegendZone> zones;
+    Rendered rendered = render([&](NVGcontext* vg) {
+        drawPlotFrame(vg, plotArea);
+        drawPagePlots(vg, cell, page, tarnel::Language::English, -1, -1, false, 0, memory, 0, 1, false, &hidden, &zones);
+    });
+    currentThemeIndex = savedTheme;
+    return {std::move(rendered), curvePlotDataRect(cell, false)};
+}
+
+TEST(PlotPixels, CurveAndBackgroundOfAFrequencyPlot)
+{
+    REQUIRE_DISPLAY();
+    const PageResult result = renderPage(flatPage(), {}, 0);
+    ASSERT_EQ(result.rendered.image.width, 1440);
+    const UiRect& D = result.D;
+    // Between the 20 and 50 Hz grid lines and between the 9 and 6 dB lines: the plot background.
+    EXPECT_TRUE(near(result.rendered.at(D.x + 0.066f * D.w, D.y + 0.125f * D.h), 17, 19, 23, 2));
+    // On the curve (1.5 dB of -3..9): the first palette colour.
+    const float curveY = D.y + D.h * (9.0f - 1.5f) / 12.0f;
+    EXPECT_TRUE(near(result.rendered.at(D.x + 0.3f * D.w, curveY), 255, 183, 74, 45));
+    // Outside the data area, inside the frame: the frame's gradient is darker than the data background.
+    const Pixel frame = result.rendered.at(plotArea.x + 30, plotArea.y + plotArea.h / 2);
+    EXPECT_LT(frame.r + frame.g + frame.b, 17 + 19 + 23 + 12);
+}
+
+TEST(PlotPixels, HiddenCurveLeavesTheBackground)
+{
+    REQUIRE_DISPLAY();
+    const PageResult result = renderPage(flatPage(), {"Magnitude"}, 0);
+    const UiRect& D = result.D;
+    const float curveY = D.y + D.h * (9.0f - 1.5f) / 12.0f;
+    EXPECT_TRUE(near(result.rendered.at(D.x + 0.3f * D.w, curveY), 17, 19, 23, 2));
+}
+
+TEST(PlotPixels, LightThemeInvertsThePlotBackground)
+{
+    REQUIRE_DISPLAY();
+    const PageResult result = renderPage(flatPage(), {}, 5);
+    const UiRect& D = result.D;
+    EXPECT_TRUE(near(result.rendered.at(D.x + 0.066f * D.w, D.y + 0.125f * D.h), 235, 233, 230, 2));
+    const float curveY = D.y + D.h * (9.0f - 1.5f) / 12.0f;
+    EXPECT_TRUE(near(result.rendered.at(D.x + 0.3f * D.w, curveY), 214, 112, 10, 45));
+}
+
+TEST(PlotPixels, SpectrogramCellsShowTheirHeatColours)
+{
+    REQUIRE_DISPLAY();
+    tarnel::Page page;
+    page.kind = tarnel::PageKind::Aliasing;
+    tarnel::Plot plot("Sweep spectrogram", "Input frequency / Hz", "Output frequency / Hz", false);
+    plot.xMin = 0;
+    plot.xMax = 1000;
+    plot.yMin = 0;
+    plot.yMax = 1000;
+    tarnel::Spectrogram& sg = plot.spectrogram;
+    sg.columns = 4;
+    sg.rows = 4;
+    sg.xMax = 1000;
+    sg.yMax = 1000;
+    sg.serial = 424242;
+    sg.levels.assign(16, -150.0f);
+    sg.cellClass.assign(16, 0);
+    sg.levels[1 * 4 + 1] = -35.0f; // row 1, column 1: accentB
+    sg.levels[1 * 4 + 2] = -30.0f; // row 1, column 2: a mirror cell, danger
+    sg.cellClass[1 * 4 + 2] = 1;
+    sg.levels[0 * 4 + 0] = 0.0f;   // bottom left: accent
+    page.plots.push_back(plot);
+
+    const PageResult result = renderPage(page, {}, 0);
+    const UiRect& D = result.D;
+    const auto centre = [&](int column, int row) {
+        return result.rendered.at(D.x + (column + 0.5f) / 4.0f * D.w, D.y + D.h - (row + 0.5f) / 4.0f * D.h);
+    };
+    EXPECT_TRUE(near(centre(1, 1), 62, 232, 242, 3));
+    EXPECT_TRUE(near(centre(2, 1), 255, 110, 90, 3));
+    EXPECT_TRUE(near(centre(0, 0), 255, 183, 74, 3));
+    EXPECT_TRUE(near(centre(3, 0), 17, 19, 23, 3));
+}
+
+} // namespace

@@ -1,0 +1,651 @@
+#include "ui/CurvePlot.h"
+
+#include "ui/ColourTheme.h"
+#include "ui/SpectrogramView.h"
+#include "ui/TextDrawing.h"
+#include "ui/WidgetKit.h"
+
+#include "report/NoteRendering.h"
+#include "report/Texts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+std::string printed(const char* format, double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+bool finitePoint(const tarnel::Point& p)
+{
+    return std::isfinite(p.first) && std::isfinite(p.second);
+}
+
+void drawTickLabel(NVGcontext* ctx, float x, float y, const std::string& text, int align)
+{
+    drawSpacedText(ctx, x, y, text, 12.0f, themeDimText(), 0.2f, align, fontRajdhani);
+}
+
+void strokeLine(NVGcontext* ctx, float x0, float y0, float x1, float y1, NVGcolor colour, float width)
+{
+    nvgBeginPath(ctx);
+    nvgMoveTo(ctx, x0, y0);
+    nvgLineTo(ctx, x1, y1);
+    nvgStrokeColor(ctx, colour);
+    nvgStrokeWidth(ctx, width);
+    nvgStroke(ctx);
+}
+
+bool hasSpectrogram(const tarnel::Plot& plot)
+{
+    return !plot.spectrogram.levels.empty();
+}
+
+} // namespace
+
+UiRect curvePlotDataRect(const UiRect& cell, bool hasCompanion)
+{
+    const float right = hasCompanion ? 58.0f : 14.0f;
+    return {cell.x + 64.0f, cell.y + 30.0f, cell.w - 64.0f - right, cell.h - 58.0f};
+}
+
+NVGcolor channelTint(NVGcolor colour, int channel)
+{
+    if (channel == 1)
+        return nvgLerpRGBA(colour, themeColour(17, 19, 23), 0.28f);
+    if (channel == 2)
+        return nvgLerpRGBA(colour, themeBrightText(), 0.38f);
+    return colour;
+}
+
+NVGcolor seriesColour(const tarnel::Series& series, std::size_t position)
+{
+    const int index = series.colourIndex >= 0 ? series.colourIndex : static_cast<int>(position);
+    return channelTint(curvePaletteColour(index), series.channel);
+}
+
+NVGcolor phaseCurveColour(const tarnel::Series& series)
+{
+    return curvePaletteColour(series.prefix == "B" || series.secondary ? 3 : 4);
+}
+
+std::string companionSeriesLabel(const tarnel::Series& series, tarnel::Language language)
+{
+    std::string label;
+    if (!series.prefix.empty())
+        label = series.prefix + " ";
+    label += tarnel::translateText("Phase", language);
+    if (series.channel == 1)
+        label += " L";
+    else if (series.channel == 2)
+        label += " R";
+    return label;
+}
+
+static bool hiddenByCommonNames(const std::set<std::string>& hidden, const tarnel::Series& series)
+{
+    if (!series.prefix.empty() && hidden.count(series.prefix))
+        return true;
+    if (series.channel == 1 && hidden.count("L"))
+        return true;
+    if (series.channel == 2 && hidden.count("R"))
+        return true;
+    return false;
+}
+
+bool isSeriesHidden(const PlotContext& context, tarnel::Language language, const tarnel::Series& series)
+{
+    if (!context.hiddenSeries || context.hiddenSeries->empty())
+        return false;
+    const std::set<std::string>& hidden = *context.hiddenSeries;
+    return hidden.count(series.displayLabel(language)) || hidden.count(tarnel::translateText(series.name, language)) ||
+           hiddenByCommonNames(hidden, series);
+}
+
+bool isCompanionSeriesHidden(const PlotContext& context, tarnel::Language language, const tarnel::Series& series)
+{
+    if (!context.hiddenSeries || context.hiddenSeries->empty())
+        return false;
+    const std::set<std::string>& hidden = *context.hiddenSeries;
+    return hidden.count(companionSeriesLabel(series, language)) ||
+           hidden.count(tarnel::translateText(series.name, language)) || hiddenByCommonNames(hidden, series);
+}
+
+void flushPixelColumn(PixelColumnState& state)
+{
+    if (!state.open)
+        return;
+    auto emit = [&](float x, float y) {
+        const std::size_t n = state.points.size();
+        if (n >= 2 && state.points[n - 2] == x && state.points[n - 1] == y)
+            return;
+        state.points.push_back(x);
+        state.points.push_back(y);
+    };
+    emit(state.x, state.first);
+    if (state.smallest != state.largest) {
+        const bool smallestFarther = std::fabs(state.smallest - state.last) > std::fabs(state.largest - state.last);
+        emit(state.x, smallestFarther ? state.smallest : state.largest);
+        emit(state.x, smallestFarther ? state.largest : state.smallest);
+    }
+    emit(state.x, state.last);
+    state.open = false;
+}
+
+void addColumnPoint(PixelColumnState& state, float px, float py)
+{
+    if (state.open && std::fabs(px - state.x) < 0.75f) {
+        state.smallest = std::min(state.smallest, py);
+        state.largest = std::max(state.largest, py);
+    } else {
+        flushPixelColumn(state);
+        state.open = true;
+        state.x = px;
+        state.first = state.smallest = state.largest = py;
+    }
+    state.last = py;
+}
+
+std::vector<float> curvePixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& yMap)
+{
+    const double span = xMap.hi - xMap.lo;
+    PixelColumnState state;
+    for (const tarnel::Point& p : series.points) {
+        if (!finitePoint(p) || (xMap.log && !(p.first > 0.0)))
+            continue;
+        if (p.first < xMap.lo - span || p.first > xMap.hi + span)
+            continue;
+        addColumnPoint(state, xToPixel(xMap, p.first), yToPixel(yMap, p.second));
+    }
+    flushPixelColumn(state);
+    return std::move(state.points);
+}
+
+std::vector<float> companionPixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& phaseMap)
+{
+    std::vector<float> points;
+    for (const tarnel::Point& p : series.points) {
+        if (!finitePoint(p) || (xMap.log && !(p.first > 0.0)) || p.first < xMap.lo || p.first > xMap.hi)
+            continue;
+        const float px = xToPixel(xMap, p.first);
+        if (!points.empty() && std::fabs(px - points[points.size() - 2]) < 0.75f)
+            continue;
+        points.push_back(px);
+        points.push_back(yToPixel(phaseMap, p.second));
+    }
+    return points;
+}
+
+std::vector<std::vector<float>> dashPolyline(const std::vector<float>& points, float on, float off)
+{
+    std::vector<std::vector<float>> dashes;
+    if (points.size() < 4)
+        return dashes;
+    bool drawing = true;
+    float remaining = on; // length left in the current dash or gap
+    std::vector<float> current{points[0], points[1]};
+    for (std::size_t i = 2; i + 1 < points.size(); i += 2) {
+        float x0 = points[i - 2], y0 = points[i - 1];
+        const float x1 = points[i], y1 = points[i + 1];
+        float length = std::hypot(x1 - x0, y1 - y0);
+        while (length > 0.0f) {
+            if (length < remaining) {
+                remaining -= length;
+                if (drawing) {
+                    current.push_back(x1);
+                    current.push_back(y1);
+                }
+                length = 0.0f;
+            } else {
+                const float t = remaining / length;
+                const float xm = x0 + (x1 - x0) * t, ym = y0 + (y1 - y0) * t;
+                if (drawing) {
+                    current.push_back(xm);
+                    current.push_back(ym);
+                    dashes.push_back(std::move(current));
+                    current.clear();
+                } else {
+                    current = {xm, ym};
+                }
+                length -= remaining;
+                x0 = xm;
+                y0 = ym;
+                drawing = !drawing;
+                remaining = drawing ? on : off;
+            }
+        }
+    }
+    if (drawing && current.size() >= 4)
+        dashes.push_back(std::move(current));
+    return dashes;
+}
+
+void strokePolyline(NVGcontext* ctx, const std::vector<float>& points, NVGcolor colour, float width, bool dashed)
+{
+    if (points.size() < 4)
+        return;
+    nvgBeginPath(ctx);
+    if (dashed) {
+        for (const std::vector<float>& dash : dashPolyline(points, 6.0f, 4.0f)) {
+            nvgMoveTo(ctx, dash[0], dash[1]);
+            for (std::size_t i = 2; i + 1 < dash.size(); i += 2)
+                nvgLineTo(ctx, dash[i], dash[i + 1]);
+        }
+    } else {
+        nvgMoveTo(ctx, points[0], points[1]);
+        for (std::size_t i = 2; i + 1 < points.size(); i += 2)
+            nvgLineTo(ctx, points[i], points[i + 1]);
+    }
+    nvgLineCap(ctx, NVG_BUTT);
+    nvgLineJoin(ctx, NVG_ROUND);
+    nvgStrokeColor(ctx, colour);
+    nvgStrokeWidth(ctx, width);
+    nvgStroke(ctx);
+}
+
+std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext& context, tarnel::Language language)
+{
+    std::vector<LegendItem> items;
+    if (hasSpectrogram(plot)) {
+        items.push_back({tarnel::translateText("Fundamental and harmonics", language), themeAccentBColour(), false});
+        items.push_back({tarnel::translateText("Mirror frequencies (aliasing)", language), themeDangerColour(), false});
+    } else {
+        std::vector<std::string> names, prefixes;
+        for (const tarnel::Series& series : plot.series) {
+            if (std::find(names.begin(), names.end(), series.name) == names.end())
+                names.push_back(series.name);
+            if (!series.prefix.empty() && std::find(prefixes.begin(), prefixes.end(), series.prefix) == prefixes.end())
+                prefixes.push_back(series.prefix);
+        }
+        // Distinct prefixes count the empty one too, as do distinct names.
+        std::vector<std::string> allPrefixes;
+        for (const tarnel::Series& series : plot.series)
+            if (std::find(allPrefixes.begin(), allPrefixes.end(), series.prefix) == allPrefixes.end())
+                allPrefixes.push_back(series.prefix);
+        const bool grouped = allPrefixes.size() >= 2 && names.size() >= 2 && !names.front().empty();
+        if (grouped) {
+            for (const std::string& name : names) {
+                for (std::size_t i = 0; i < plot.series.size(); ++i) {
+                    const tarnel::Series& series = plot.series[i];
+                    if (series.name != name)
+                        continue;
+                    const int index = series.colourIndex >= 0 ? series.colourIndex : static_cast<int>(i);
+                    items.push_back({tarnel::translateText(name, language), curvePaletteColour(index), false});
+                    break;
+                }
+            }
+            const bool anyLeft = std::any_of(plot.series.begin(), plot.series.end(), [](const tarnel::Series& s) { return s.channel == 1; });
+            const bool anyRight = std::any_of(plot.series.begin(), plot.series.end(), [](const tarnel::Series& s) { return s.channel == 2; });
+            if (anyLeft)
+                items.push_back({"L", channelTint(themeSecondaryText(), 1), false});
+            if (anyRight)
+                items.push_back({"R", channelTint(themeSecondaryText(), 2), false});
+            for (const std::string& prefix : prefixes) {
+                const bool dashed = std::any_of(plot.series.begin(), plot.series.end(), [&](const tarnel::Series& s) {
+                    return s.prefix == prefix && s.secondary;
+                });
+                items.push_back({prefix, themeSecondaryText(), dashed});
+            }
+        } else {
+            for (std::size_t i = 0; i < plot.series.size(); ++i) {
+                const tarnel::Series& series = plot.series[i];
+                items.push_back({series.displayLabel(language), seriesColour(series, i), series.secondary});
+            }
+        }
+        if (std::any_of(plot.markers.begin(), plot.markers.end(), [](const tarnel::PlotMarker& m) { return m.aliased; }))
+            items.push_back({tarnel::translateText("Mirror frequencies (aliasing)", language), themeDangerColour(), false});
+    }
+    if (context.companion) {
+        for (const tarnel::Series& series : context.companion->series)
+            items.push_back({companionSeriesLabel(series, language), channelTint(phaseCurveColour(series), series.channel),
+                             series.secondary});
+    }
+    return items;
+}
+
+std::string readoutUnit(const tarnel::Plot& plot)
+{
+    if (plot.xLabel.rfind("Frequency", 0) == 0)
+        return " Hz";
+    if (plot.xLabel.find("/ ms") != std::string::npos)
+        return " ms";
+    return "";
+}
+
+std::string nyquistLabel(double nyquistHz, tarnel::Language language)
+{
+    return "Nyquist " + tarnel::localizeNumber(tarnel::formatGeneral(nyquistHz / 1000.0), language) + " kHz";
+}
+
+long nearestPointIndex(const tarnel::Series& series, double x, bool log)
+{
+    long best = -1;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    const double target = log ? std::log(std::max(x, 1e-300)) : x;
+    for (std::size_t i = 0; i < series.points.size(); ++i) {
+        const double px = series.points[i].first;
+        const double distance = std::fabs((log ? std::log(std::max(px, 1e-300)) : px) - target);
+        if (distance < bestDistance || (best < 0 && distance == bestDistance)) {
+            best = static_cast<long>(i);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, tarnel::Language language,
+                        const UiRect& D, const XWindow& window, double yLo, double yHi, float mouseX, float mouseY)
+{
+    const double t = (mouseX - D.x) / D.w;
+    const double value = window.log ? window.lo * std::pow(window.hi / window.lo, t) : window.lo + t * (window.hi - window.lo);
+    std::string text = formatTickLabel(roundToThreeDigits(value)) + readoutUnit(plot);
+
+    if (hasSpectrogram(plot)) {
+        const tarnel::Spectrogram& sg = plot.spectrogram;
+        const double yValue = yLo + (yHi - yLo) * (D.y + D.h - mouseY) / D.h;
+        const double c = (value - sg.xMin) / (sg.xMax - sg.xMin) * sg.columns;
+        const double r = (yValue - sg.yMin) / (sg.yMax - sg.yMin) * sg.rows;
+        // Truncation toward zero, as an integer conversion does, without converting out-of-range values.
+        if (c > -1.0 && c < sg.columns && r > -1.0 && r < sg.rows) {
+            const std::size_t column = static_cast<std::size_t>(static_cast<long>(c));
+            const std::size_t row = static_cast<std::size_t>(static_cast<long>(r));
+            const std::size_t cellIndex = row * static_cast<std::size_t>(sg.columns) + column;
+            if (cellIndex < sg.levels.size()) {
+                const float level = sg.levels[cellIndex];
+                char buffer[128];
+                std::snprintf(buffer, sizeof buffer, "  ->  %s Hz  %.0f dB", formatTickLabel(roundToThreeDigits(yValue)).c_str(),
+                              static_cast<double>(level));
+                text += buffer;
+                if (cellIndex < sg.cellClass.size() && sg.cellClass[cellIndex] != 0 && level > -100.0f)
+                    text += "  " + tarnel::translateText("Mirror frequencies (aliasing)", language);
+            }
+        }
+    }
+
+    const std::size_t shown = std::min<std::size_t>(plot.series.size(), 6);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const tarnel::Series& series = plot.series[i];
+        const long nearest = nearestPointIndex(series, value, window.log);
+        if (nearest < 0)
+            continue;
+        text += "  |  " + series.displayLabel(language) + " " +
+                tarnel::localizeNumber(printed("%.2f", series.points[static_cast<std::size_t>(nearest)].second), language);
+    }
+    if (context.companion) {
+        for (const tarnel::Series& series : context.companion->series) {
+            const long nearest = nearestPointIndex(series, value, window.log);
+            if (nearest < 0)
+                continue;
+            std::string label = series.prefix.empty() ? "" : series.prefix + " ";
+            label += tarnel::translateText("Phase", language);
+            text += "  |  " + label + " " +
+                    tarnel::localizeNumber(printed("%.1f", series.points[static_cast<std::size_t>(nearest)].second), language) +
+                    "\xC2\xB0";
+        }
+    }
+    return text;
+}
+
+namespace {
+
+void drawReadoutBox(NVGcontext* ctx, const UiRect& D, float mouseX, const std::string& text)
+{
+    fillRect(ctx, mouseX - 0.5f, D.y, 1.0f, D.h, themeDimText());
+    const float width = spacedTextWidth(ctx, text, 12.0f, 0.2f, fontSaira);
+    fillRoundedRect(ctx, {D.x + 4.0f, D.y + D.h - 21.0f, width + 12.0f, 17.0f}, 3.0f, themeColour(17, 19, 23, 225));
+    drawSpacedText(ctx, D.x + 10.0f, D.y + D.h - 12.5f, text, 12.0f, themeBrightText(), 0.2f, AlignLeft, fontSaira);
+}
+
+void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiRect& D, const PlotContext& context)
+{
+    if (items.empty())
+        return;
+    struct Placed {
+        std::size_t item;
+        float width;
+    };
+    std::vector<std::vector<Placed>> lines;
+    std::vector<float> lineWidths;
+    const float maxLine = 0.7f * D.w - 8.0f;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const float width = 26.0f + spacedTextWidth(ctx, items[i].text, 12.0f, 0.2f, fontSaira);
+        if (lines.empty() || (!lines.back().empty() && lineWidths.back() + 8.0f + width > maxLine)) {
+            lines.emplace_back();
+            lineWidths.push_back(0.0f);
+        }
+        if (!lines.back().empty())
+            lineWidths.back() += 8.0f;
+        lines.back().push_back({i, width});
+        lineWidths.back() += width;
+    }
+    const float right = D.x + D.w - 8.0f;
+    std::size_t shownLines = 0;
+    float leftmost = right;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        const float middle = D.y + 13.0f + 17.0f * static_cast<float>(l);
+        if (middle > D.y + D.h - 8.0f)
+            break;
+        ++shownLines;
+        leftmost = std::min(leftmost, right - lineWidths[l]);
+    }
+    if (shownLines == 0)
+        return;
+    const float lastMiddle = D.y + 13.0f + 17.0f * static_cast<float>(shownLines - 1);
+    fillRoundedRect(ctx, {leftmost - 6.0f, D.y + 3.0f, D.x + D.w - 2.0f - (leftmost - 6.0f), lastMiddle + 11.0f - (D.y + 3.0f)},
+                    3.0f, themeColour(16, 18, 21, 200));
+
+    for (std::size_t l = 0; l < shownLines; ++l) {
+        const float y = D.y + 13.0f + 17.0f * static_cast<float>(l);
+        float x = right - lineWidths[l];
+        for (const Placed& placed : lines[l]) {
+            const LegendItem& item = items[placed.item];
+            const bool off = context.hiddenSeries && context.hiddenSeries->count(item.text);
+            strokePolyline(ctx, {x, y, x + 16.0f, y}, off ? scaleAlpha(item.colour, 0.25f) : item.colour, 2.0f, item.secondary);
+            const NVGcolor textColour = off ? disabledTextColour() : themeBrightText();
+            const float textW = drawSpacedText(ctx, x + 20.0f, y, item.text, 12.0f, textColour, 0.2f, AlignLeft, fontSaira);
+            if (off)
+                fillRect(ctx, x + 20.0f, y, textW, 1.0f, disabledTextColour());
+            if (context.legendZones) {
+                LegendZone zone;
+                zone.x = x - 2.0f;
+                zone.y = y - 9.0f;
+                zone.w = placed.width + 4.0f;
+                zone.h = 18.0f;
+                zone.name = item.text;
+                context.legendZones->push_back(zone);
+            }
+            x += placed.width + 8.0f;
+        }
+    }
+}
+
+} // namespace
+
+void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language, float mouseX,
+              float mouseY, const PlotContext& context)
+{
+    if (plot.waterfall) {
+        if (context.thirdView == 2)
+            drawSpectrogramPlot(ctx, plot, cell, language, mouseX, mouseY);
+        else
+            drawWaterfallPlot(ctx, plot, cell, language);
+        return;
+    }
+    const UiRect D = curvePlotDataRect(cell, context.companion != nullptr);
+    if (D.w < 20.0f || D.h < 12.0f)
+        return;
+    const bool spectrogram = hasSpectrogram(plot);
+
+    drawFittedText(ctx, cell.x + 8.0f, cell.y + 13.0f, upperCaseUtf8(plot.displayTitle(language)), 11.0f, 0.5f * cell.w,
+                   themeBrightText(), 1.4f, AlignLeft, fontMichroma);
+    float e = cell.x + cell.w - 12.0f;
+    if (context.companion) {
+        const tarnel::Series first = context.companion->series.empty() ? tarnel::Series{} : context.companion->series.front();
+        const std::string label = context.companion->displayYLabel(language);
+        const float width = spacedTextWidth(ctx, label, 12.0f, 0.2f, fontSaira);
+        drawSpacedText(ctx, e - width, cell.y + 13.0f, label, 12.0f, phaseCurveColour(first), 0.2f, AlignLeft, fontSaira);
+        e -= 14.0f + width;
+    }
+    drawFittedText(ctx, e, cell.y + 13.0f, plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language), 12.0f,
+                   0.45f * cell.w, themeDimText(), 0.2f, AlignRight, fontSaira);
+
+    const XWindow window = plotXWindow(plot, context.zoomLo, context.zoomHi);
+    double yLo = context.hasYRange ? context.yMin : plot.yMin;
+    double yHi = context.hasYRange ? context.yMax : plot.yMax;
+    if (yHi <= yLo)
+        yHi = yLo + 1.0;
+    const XMapping xMap{window.log, window.lo, window.hi, D};
+    const YMapping yMap{D, yLo, yHi};
+
+    fillRoundedRect(ctx, D, 3.0f, plotBackgroundColour());
+    for (double v : yGridTicks(D, yLo, yHi, context.hasYRange)) {
+        const float y = yToPixel(yMap, v);
+        fillRect(ctx, D.x, y - 0.5f, D.w, 1.0f, themeColour(42, 44, 49));
+        drawTickLabel(ctx, D.x - 6.0f, y, formatTickLabel(roundToThreeDigits(v)), AlignRight);
+    }
+    if (plot.difference)
+        fillRect(ctx, D.x, yToPixel(yMap, 0.0) - 0.5f, D.w, 1.0f, themeDimText());
+
+    std::vector<std::pair<double, std::string>> xTicks;
+    if (window.log) {
+        for (double v : logDecadeTicks(window.lo, window.hi))
+            xTicks.emplace_back(v, formatTickLabel(v));
+    } else {
+        for (double v : niceTicks(window.lo, window.hi, 5))
+            xTicks.emplace_back(v, formatTickLabel(roundToThreeDigits(v)));
+    }
+    for (const auto& [v, label] : xTicks) {
+        const float x = xToPixel(xMap, v);
+        fillRect(ctx, x - 0.5f, D.y, 1.0f, D.h, themeColour(42, 44, 49));
+        drawTickLabel(ctx, x, D.y + D.h + 13.0f, label, AlignCentre);
+    }
+
+    for (double marker : plot.xMarkers) {
+        if (!(marker >= window.lo && marker <= window.hi))
+            continue;
+        const float x = xToPixel(xMap, marker);
+        nvgBeginPath(ctx);
+        for (float y = D.y; y < D.y + D.h; y += 5.0f)
+            nvgRect(ctx, x - 0.5f, y, 1.0f, 1.5f);
+        nvgFillColor(ctx, themeDimText());
+        nvgFill(ctx);
+    }
+
+    nvgSave(ctx);
+    nvgScissor(ctx, D.x, D.y, D.w, D.h);
+
+    if (spectrogram) {
+        const tarnel::Spectrogram& sg = plot.spectrogram;
+        const int image = spectrogramImage(ctx, sg);
+        if (image != 0) {
+            const float x0 = xToPixel(xMap, sg.xMin), x1 = xToPixel(xMap, sg.xMax);
+            const float y0 = yToPixel(yMap, sg.yMax), y1 = yToPixel(yMap, sg.yMin);
+            nvgBeginPath(ctx);
+            nvgRect(ctx, x0, y0, x1 - x0, y1 - y0);
+            nvgFillPaint(ctx, nvgImagePattern(ctx, x0, y0, x1 - x0, y1 - y0, 0.0f, image, 1.0f));
+            nvgFill(ctx);
+        }
+        const NVGcolor grid = scaleAlpha(themeColour(120, 124, 130), 0.18f);
+        for (double v : niceTicks(yLo, yHi, D.h < 90.0f ? 2 : 4))
+            fillRect(ctx, D.x, yToPixel(yMap, v) - 0.5f, D.w, 1.0f, grid);
+        for (double v : niceTicks(window.lo, window.hi, 5))
+            fillRect(ctx, xToPixel(xMap, v) - 0.5f, D.y, 1.0f, D.h, grid);
+    }
+
+    if (plot.nyquistHz > 0.0 && !window.log && plot.nyquistHz <= yHi) {
+        const float y = yToPixel(yMap, plot.nyquistHz);
+        nvgBeginPath(ctx);
+        for (float x = D.x; x < D.x + D.w; x += 8.0f)
+            nvgRect(ctx, x, y - 0.6f, 4.5f, 1.2f);
+        nvgFillColor(ctx, themeDangerColour());
+        nvgFill(ctx);
+        drawSpacedText(ctx, D.x + 8.0f, y + 9.0f, nyquistLabel(plot.nyquistHz, language), 12.0f, themeDangerColour(), 0.2f,
+                       AlignLeft, fontSaira);
+    }
+
+    if (plot.unityLine && !window.log) {
+        const double a = std::max(window.lo, yLo);
+        const double b = std::min(window.hi, yHi);
+        if (a < b) {
+            const float xa = xToPixel(xMap, a), ya = yToPixel(yMap, a);
+            const float xb = xToPixel(xMap, b), yb = yToPixel(yMap, b);
+            const int n = static_cast<int>(std::hypot(xb - xa, yb - ya) / 6.0f);
+            if (n < 2) {
+                strokeLine(ctx, xa, ya, xb, yb, themeDimText(), 1.0f);
+            } else {
+                nvgBeginPath(ctx);
+                for (int i = 0; i < n; i += 2) {
+                    const float t0 = static_cast<float>(i) / n, t1 = static_cast<float>(i + 1) / n;
+                    nvgMoveTo(ctx, xa + (xb - xa) * t0, ya + (yb - ya) * t0);
+                    nvgLineTo(ctx, xa + (xb - xa) * t1, ya + (yb - ya) * t1);
+                }
+                nvgStrokeColor(ctx, themeDimText());
+                nvgStrokeWidth(ctx, 1.0f);
+                nvgStroke(ctx);
+            }
+        }
+    }
+
+    if (context.companion) {
+        const tarnel::Plot& companion = *context.companion;
+        double lo = context.hasPhaseRange ? context.phaseMin : companion.yMin;
+        double hi = context.hasPhaseRange ? context.phaseMax : companion.yMax;
+        if (hi <= lo)
+            hi = lo + 1.0;
+        const YMapping phaseMap{D, lo, hi};
+        const tarnel::Series first = companion.series.empty() ? tarnel::Series{} : companion.series.front();
+        nvgRestore(ctx);
+        for (double v : yGridTicks(D, lo, hi, context.hasPhaseRange))
+            drawSpacedText(ctx, D.x + D.w + 6.0f, yToPixel(phaseMap, v), formatTickLabel(roundToThreeDigits(v)) + "\xC2\xB0",
+                           12.0f, scaleAlpha(phaseCurveColour(first), 0.9f), 0.2f, AlignLeft, fontRajdhani);
+        nvgSave(ctx);
+        nvgScissor(ctx, D.x, D.y, D.w, D.h);
+        for (const tarnel::Series& series : companion.series) {
+            if (isCompanionSeriesHidden(context, language, series))
+                continue;
+            strokePolyline(ctx, companionPixelPoints(series, xMap, phaseMap), scaleAlpha(channelTint(phaseCurveColour(series), series.channel), 0.8f),
+                           1.3f * curveWidthFactor, series.secondary);
+        }
+    }
+
+    for (std::size_t i = 0; i < plot.series.size(); ++i) {
+        const tarnel::Series& series = plot.series[i];
+        if (isSeriesHidden(context, language, series))
+            continue;
+        strokePolyline(ctx, curvePixelPoints(series, xMap, yMap), seriesColour(series, i), 1.6f * curveWidthFactor, series.secondary);
+    }
+
+    for (const tarnel::PlotMarker& marker : plot.markers) {
+        if (!(marker.x >= window.lo && marker.x <= window.hi))
+            continue;
+        const float px = xToPixel(xMap, marker.x);
+        const float py = yToPixel(yMap, marker.y);
+        if (spectrogram) {
+            drawPillLabel(ctx, px, py, marker.label, marker.aliased ? themeDangerColour() : themeBrightText(), AlignCentre);
+        } else if (marker.aliased) {
+            strokeLine(ctx, px, D.y + D.h, px, py, themeDangerColour(), 1.8f * curveWidthFactor);
+            nvgBeginPath(ctx);
+            nvgMoveTo(ctx, px - 4.0f, py - 6.0f);
+            nvgLineTo(ctx, px + 4.0f, py - 6.0f);
+            nvgLineTo(ctx, px, py);
+            nvgClosePath(ctx);
+            nvgFillColor(ctx, themeDangerColour());
+            nvgFill(ctx);
+            drawSpacedText(ctx, px, py - 15.0f, marker.label, 12.0f, themeDangerColour(), 0.2f, AlignCentre, fontRajdhani);
+        } else {
+            drawSpacedText(ctx, px, py - 10.0f, marker.label, 12.0f, themeBrightText(), 0.2f, AlignCentre, fontRajdhani);
+        }
+    }
+    nvgRestore(ctx);
+
+    drawLegend(ctx, legendItems(plot, context, language), D, context);
+
+    if (D.contains(mouseX, mouseY))
+        drawReadoutBox(ctx, D, mouseX, readoutText(plot, context, language, D, window, yLo, yHi, mouseX, mouseY));
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/PlotAxes.h"
+#include "ui/UiRect.h"
+
+#include "nanovg.h"
+#include "report/ReportModel.h"
+
+#include <string>
+#include <vector>
+
+// Draws one plot of the page into its cell (waterfall plots go to the waterfall and spectrogram views).
+void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language, float mouseX,
+              float mouseY, const PlotContext& context);
+
+// The data rectangle of a curve plot inside its cell.
+UiRect curvePlotDataRect(const UiRect& cell, bool hasCompanion);
+
+NVGcolor channelTint(NVGcolor colour, int channel);
+NVGcolor seriesColour(const tarnel::Series& series, std::size_t position);
+NVGcolor phaseCurveColour(const tarnel::Series& series);
+
+// [prefix + " "] + translated "Phase" + [" L" or " R"]: the legend text of a companion series.
+std::string companionSeriesLabel(const tarnel::Series& series, tarnel::Language language);
+bool isSeriesHidden(const PlotContext& context, tarnel::Language language, const tarnel::Series& series);
+bool isCompanionSeriesHidden(const PlotContext& context, tarnel::Language language, const tarnel::Series& series);
+
+// Column decimation of one curve: at most four points per 0.75 px column.
+struct PixelColumnState {
+    bool open = false;
+    float x = 0.0f;
+    float first = 0.0f, smallest = 0.0f, largest = 0.0f, last = 0.0f;
+    std::vector<float> points; // pixel x, y pairs
+};
+void addColumnPoint(PixelColumnState& state, float px, float py);
+void flushPixelColumn(PixelColumnState& state);
+
+// The decimated pixel polyline of a main series: finite points (x > 0 on a log axis) within one window
+// width either side of the visible window, at most four per 0.75 px column.
+std::vector<float> curvePixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& yMap);
+// The pixel polyline of a phase companion series: finite points inside the window, one per 0.75 px.
+std::vector<float> companionPixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& phaseMap);
+
+// Strokes a polyline of pixel (x, y) pairs; dashed is 6 px drawn and 4 px skipped along the path.
+void strokePolyline(NVGcontext* ctx, const std::vector<float>& points, NVGcolor colour, float width, bool dashed);
+// The drawn pieces of a dashed polyline (each a polyline of pixel pairs).
+std::vector<std::vector<float>> dashPolyline(const std::vector<float>& points, float on, float off);
+
+std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext& context, tarnel::Language language);
+
+// " Hz" for a frequency axis, " ms" for a time axis in milliseconds, else nothing.
+std::string readoutUnit(const tarnel::Plot& plot);
+// The read-out text for the pointer inside the data rectangle D with the visible window.
+std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, tarnel::Language language,
+                        const UiRect& dataRect, const XWindow& window, double yLo, double yHi, float mouseX,
+                        float mouseY);
+// "Nyquist 24 kHz": the label of the dashed Nyquist line.
+std::string nyquistLabel(double nyquistHz, tarnel::Language language);
+// Index of the point nearest in x (in ln x on a log axis); -1 when the series has none.
+long nearestPointIndex(const tarnel::Series& series, double x, bool log);

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ui/HitZone.h"
+#include "ui/UiRect.h"
+
+#include "nanovg.h"
+#include "report/ReportModel.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What drawPlot needs to know about one plot beyond the plot itself; built every frame.
+struct PlotContext {
+    const tarnel::Plot* companion = nullptr; // phase plot drawn inside this plot
+    int thirdView = 0;                       // Impulse page: 0 off, 1 waterfall, 2 spectrogram
+    bool hasYRange = false;
+    double yMin = 0.0, yMax = 1.0;
+    bool hasPhaseRange = false;
+    double phaseMin = 0.0, phaseMax = 1.0;
+    double zoomLo = 0.0, zoomHi = 1.0; // x zoom window as fractions of the plot's x range
+    const std::set<std::string>* hiddenSeries = nullptr;
+    std::vector<LegendZone>* legendZones = nullptr;
+};
+
+// One line of a legend while it is laid out.
+struct LegendItem {
+    std::string text;
+    NVGcolor colour{};
+    bool secondary = false; // drawn with a dashed sample
+};
+
+struct AxisRange {
+    double min = 0.0, max = 1.0;
+    bool operator==(const AxisRange&) const = default;
+};
+// The last y range of each Frequency-page plot, by range key; lives as long as the view.
+using AxisRangeMemory = std::map<std::string, AxisRange>;
+
+struct XMapping {
+    bool log = false;
+    double lo = 0.0, hi = 1.0; // visible x window
+    UiRect rect;
+};
+
+struct YMapping {
+    UiRect rect;
+    double lo = 0.0, hi = 1.0;
+};
+
+std::vector<double> niceTicks(double lo, double hi, int target);
+std::vector<double> yGridTicks(const UiRect& dataRect, double lo, double hi, bool hasRange);
+// Fits a y axis of exactly four steps around the data; dB steps, or degree steps for phase.
+std::pair<double, double> fitYAxisRange(double min, double max, bool degrees);
+// Keeps a remembered range while the data stays comfortably inside it (see the .cpp).
+void stickyYAxisRange(AxisRangeMemory& memory, const std::string& key, const tarnel::Plot& plot, double& lo,
+                      double& hi);
+std::string plotRangeKey(const tarnel::Plot& plot);
+std::string formatTickLabel(double value);
+double roundToThreeDigits(double value);
+
+double toAxisSpace(bool log, double x);
+double fromAxisSpace(bool log, double x);
+float xToPixel(const XMapping& mapping, double x);
+float yToPixel(const YMapping& mapping, double y);
+double powOf(double base, double exponent);
+
+// Values 1d, 2d and 5d of each decade d from the decade of lo up to hi that lie in [lo, hi]
+// (the grid of a log axis).
+std::vector<double> logDecadeTicks(double lo, double hi);
+// The decade values from 10 upwards inside [lo, hi] (the frequency grid of the spectrogram views).
+std::vector<double> decadeTicksFrom10(double lo, double hi);
+
+// The visible x window of a plot under the page's zoom fractions, kept inside the data's extent.
+struct XWindow {
+    bool log = false;
+    double lo = 0.0, hi = 1.0;
+};
+XWindow plotXWindow(const tarnel::Plot& plot, double zoomLo, double zoomHi);
+
+// The framed, shaded plot area.
+void drawPlotFrame(NVGcontext* ctx, const UiRect& rect);

@@ -1,0 +1,91 @@
+#include "ui/PlotLayout.h"
+
+#include "ui/CurvePlot.h"
+
+bool isPhasePlot(const tarnel::Plot& plot)
+{
+    return plot.yLabel.rfind("Phase", 0) == 0;
+}
+
+std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& rect, int thirdView,
+                                        bool showStaticCurve)
+{
+    std::vector<std::vector<std::size_t>> rows;
+    for (std::size_t i = 0; i < page.plots.size(); ++i) {
+        const tarnel::Plot& plot = page.plots[i];
+        if (page.kind == tarnel::PageKind::Frequency && isPhasePlot(plot))
+            continue;
+        if (plot.waterfall && thirdView == 0)
+            continue;
+        if (plot.title == "Static curve" && !showStaticCurve)
+            continue;
+        if (plot.sameRow && !rows.empty())
+            rows.back().push_back(i);
+        else
+            rows.push_back({i});
+    }
+    std::vector<PlacedPlot> placed;
+    if (rows.empty())
+        return placed;
+
+    double total = 0.0;
+    for (const auto& row : rows)
+        total += page.plots[row.front()].heightWeight;
+    const bool equalWeights = !(total > 0.0); // weights that sum to nothing share the height evenly
+    if (equalWeights)
+        total = static_cast<double>(rows.size());
+
+    const float freeHeight = rect.h - static_cast<float>(rows.size() - 1) * 8.0f;
+    float y = rect.y;
+    for (const auto& row : rows) {
+        const double weight = equalWeights ? 1.0 : page.plots[row.front()].heightWeight;
+        const float height = static_cast<float>(freeHeight * weight / total);
+        const std::size_t n = row.size();
+        const float width = (rect.w - static_cast<float>(n - 1) * 8.0f) / static_cast<float>(n);
+        for (std::size_t i = 0; i < n; ++i)
+            placed.push_back({row[i], {rect.x + static_cast<float>(i) * (width + 8.0f), y, width, height}});
+        y += height + 8.0f;
+    }
+    return placed;
+}
+
+PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory,
+                            bool phaseOverlay, int thirdView, double zoomLo, double zoomHi,
+                            const std::set<std::string>* hiddenSeries, std::vector<LegendZone>* legendZones)
+{
+    PlotContext context;
+    context.thirdView = thirdView;
+    context.zoomLo = zoomLo;
+    context.zoomHi = zoomHi;
+    context.hiddenSeries = hiddenSeries;
+    context.legendZones = legendZones;
+    if (page.kind != tarnel::PageKind::Frequency)
+        return context;
+
+    const tarnel::Plot& plot = page.plots[plotIndex];
+    context.hasYRange = true;
+    stickyYAxisRange(memory, plotRangeKey(plot), plot, context.yMin, context.yMax);
+    if (!phaseOverlay)
+        return context;
+    for (const tarnel::Plot& candidate : page.plots) {
+        if (isPhasePlot(candidate) && candidate.difference == plot.difference && !candidate.series.empty()) {
+            context.companion = &candidate;
+            context.hasPhaseRange = true;
+            stickyYAxisRange(memory, plotRangeKey(candidate), candidate, context.phaseMin, context.phaseMax);
+            break;
+        }
+    }
+    return context;
+}
+
+void drawPagePlots(NVGcontext* ctx, const UiRect& rect, const tarnel::Page& page, tarnel::Language language,
+                   float mouseX, float mouseY, bool phaseOverlay, int thirdView, AxisRangeMemory& axisRangeMemory,
+                   double zoomLo, double zoomHi, bool showStaticCurve, const std::set<std::string>* hiddenSeries,
+                   std::vector<LegendZone>* legendZones)
+{
+    for (const PlacedPlot& placed : layoutPagePlots(page, rect, thirdView, showStaticCurve)) {
+        const PlotContext context = pagePlotContext(page, placed.plotIndex, axisRangeMemory, phaseOverlay, thirdView,
+                                                    zoomLo, zoomHi, hiddenSeries, legendZones);
+        drawPlot(ctx, page.plots[placed.plotIndex], placed.cell, language, mouseX, mouseY, context);
+    }
+}

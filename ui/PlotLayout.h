@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/PlotAxes.h"
+#include "ui/UiRect.h"
+
+#include "nanovg.h"
+#include "report/ReportModel.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+// One plot of a page placed in its cell.
+struct PlacedPlot {
+    std::size_t plotIndex = 0;
+    UiRect cell;
+};
+
+// A Frequency-page plot whose y label begins with "Phase" is drawn only as a companion.
+bool isPhasePlot(const tarnel::Plot& plot);
+
+// Which plots of the page are shown under the view toggles, and their cells inside rect.
+std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& rect, int thirdView,
+                                        bool showStaticCurve);
+
+// The context of one plot: sticky y ranges and the phase companion on the Frequency page.
+PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory,
+                            bool phaseOverlay, int thirdView, double zoomLo, double zoomHi,
+                            const std::set<std::string>* hiddenSeries, std::vector<LegendZone>* legendZones);
+
+void drawPagePlots(NVGcontext* ctx, const UiRect& rect, const tarnel::Page& page, tarnel::Language language,
+                   float mouseX, float mouseY, bool phaseOverlay, int thirdView, AxisRangeMemory& axisRangeMemory,
+                   double zoomLo, double zoomHi, bool showStaticCurve, const std::set<std::string>* hiddenSeries,
+                   std::vector<LegendZone>* legendZones);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/ViewState.h"
+#include "ui/HitZone.h"
+#include "ui/PlotAxes.h"
+#include "ui/UiRect.h"
+
+#include "nanovg.h"
+
+#include <string>
+#include <vector>
+
+// The painter's record inside the main view: the NanoVG context and the ViewState of the current paint,
+// and the zones it registers. This holds the drawing-kit operations that register zones.
+struct ViewPainter {
+    std::vector<HitZone> hitZones;
+    UiRect plotRect;
+    UiRect notesRect;
+    std::vector<LegendZone> legendZones;
+    float notesMaxScroll = 0.0f;
+    int visibleBrowserRows = 14;
+    int visibleBrowserFilters = 14;
+    AxisRangeMemory axisRangeMemory;
+    const ViewState* state = nullptr;
+    NVGcontext* vg = nullptr;
+    UiRect chainCardARect;
+    UiRect chainCardBRect;
+    UiRect audioButtonRect;
+
+    // The English user-interface text in the language of the state being painted.
+    std::string tr(const std::string& english) const;
+    std::string trLabel(const std::string& english) const;
+    // A small upper-case caption ("Michroma" 7, textDim); returns its width.
+    float drawCaption(float x, float y, const std::string& english);
+
+    void addZone(float x, float y, float w, float h, int kind, int index, bool enabled);
+    bool hovered(float x, float y, float w, float h) const;
+
+    float drawButton(float x, float y, float w, float h, const std::string& label, int kind, bool selected,
+                     bool enabled, int style, int index);
+    float buttonWidth(const std::string& label, float minimum);
+    float drawSmallButton(float x, float centreY, const std::string& label, int kind, int index, bool accent,
+                          bool enabled);
+    float drawSmallButtonLeftOf(float rightEdge, float centreY, const std::string& label, int kind, int index,
+                                bool accent, bool enabled);
+    void drawDropDownField(const UiRect& rect, const std::string& value, int kind, int index, bool enabled);
+    void drawTextField(const UiRect& rect, const std::string& text, int kind, int index, bool enabled,
+                       bool placeholder);
+    float drawToggle(float x, float y, float h, const std::string& label, bool on, int kind, bool enabled);
+    float toggleWidth(const std::string& label, float h);
+    float drawSegmented(float x, float y, float h, const std::vector<std::string>& labels, int selected, int kind,
+                        bool enabled);
+    float segmentedWidth(const std::vector<std::string>& labels, float h);
+    float drawSettingsButton(float rightEdge, float y, float size);
+    void drawProgressBar(const UiRect& rect, double fraction);
+    UiRect drawPopover(float anchorX, bool alignRight, float width, float height, float y);
+    void drawPanelHeader(const UiRect& rect, const std::string& title, const std::string& subtitle);
+    void drawPanelFooter(const UiRect& rect, float y, const std::string& hint);
+};
