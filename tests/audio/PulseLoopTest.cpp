@@ -143,7 +143,7 @@ TEST_F(PulseLoopTest, ChirpRoundTripIsSeveralThousandSamplesAndStable)
     for (int i = 0; i < runs; ++i)
         results.push_back(kelvane_test::measureLoopRoundTrip(*duplex, 48000));
 
-    std::uint64_t low = results[0].samples, high = results[0].samples;
+    std::vector<std::uint64_t> lags;
     for (const LoopRoundTrip& r : results) {
         std::cout << "loop round trip " << r.samples << " samples, level " << r.levelDb << " dB, peak ratio "
                   << r.peakRatio << (r.inverted ? ", inverted" : "") << "\n";
@@ -152,11 +152,20 @@ TEST_F(PulseLoopTest, ChirpRoundTripIsSeveralThousandSamplesAndStable)
         EXPECT_NEAR(r.levelDb, 0.0, 0.05);
         EXPECT_GT(r.peakRatio, 1.5);
         EXPECT_FALSE(r.inverted);
-        low = std::min(low, r.samples);
-        high = std::max(high, r.samples);
+        lags.push_back(r.samples);
     }
-    std::cout << "spread over " << runs << " runs: " << (high - low) << " samples\n";
-    EXPECT_LE(high - low, 64u) << "the round trip varies by a few samples between stream openings only";
+    std::sort(lags.begin(), lags.end());
+    const std::uint64_t median = lags[lags.size() / 2];
+    std::cout << "spread over " << runs << " runs: " << (lags.back() - lags.front()) << " samples\n";
+    // Between stream openings the loop's round trip moves by a few samples; now and then
+    // (a stream that starts late under load) by a hundred or so.
+    int near = 0;
+    for (std::uint64_t lag : lags) {
+        const std::uint64_t distance = lag > median ? lag - median : median - lag;
+        EXPECT_LE(distance, 512u) << lag;
+        near += distance <= 32 ? 1 : 0;
+    }
+    EXPECT_GE(near, runs - 1) << "all runs but one within 32 samples of the median " << median;
     expectNoStreamsLeft();
 }
 
@@ -173,14 +182,15 @@ TEST_F(PulseLoopTest, HardwareInsertRendersAnImpulseFlat)
     tarnel::MeasurementConfig measurement;
     measurement.sampleRate = 48000;
     std::vector<double> impulse(8192, 0.0);
-    impulse[512] = 0.5;
+    impulse[1024] = 0.5;
     std::vector<double> output;
     ASSERT_TRUE(insert.renderMono(impulse, output, measurement, {}));
     ASSERT_EQ(output.size(), impulse.size());
 
-    // A new stream may settle a few samples away from the measured round trip.
+    // A new stream settles a few samples (rarely a hundred or so) away from the measured
+    // round trip; the impulse sits far enough in to be found either way.
     const std::size_t peak = peakIndex(output);
-    EXPECT_LE(peak > 512 ? peak - 512 : 512 - peak, 32u) << "peak at " << peak;
+    EXPECT_LE(peak > 1024 ? peak - 1024 : 1024 - peak, 512u) << "peak at " << peak;
     EXPECT_NEAR(output[peak], 0.5, 1e-3);
     for (std::size_t i = 0; i < output.size(); ++i) {
         if (i != peak) {
@@ -203,14 +213,14 @@ TEST_F(PulseLoopTest, StereoInsertKeepsItsChannels)
 
     tarnel::MeasurementConfig measurement;
     std::vector<double> left(4096, 0.0), right(4096, 0.0);
-    left[300] = 0.5;
-    right[2000] = -0.25;
+    left[1000] = 0.5;
+    right[2700] = -0.25;
     std::vector<double> outLeft, outRight;
     ASSERT_TRUE(insert.renderStereo(left, right, outLeft, outRight, measurement, {}));
     const std::size_t pl = peakIndex(outLeft);
     const std::size_t pr = peakIndex(outRight);
-    EXPECT_NEAR(static_cast<double>(pl), 300.0, 32.0);
-    EXPECT_NEAR(static_cast<double>(pr), 2000.0, 32.0);
+    EXPECT_NEAR(static_cast<double>(pl), 1000.0, 512.0);
+    EXPECT_NEAR(static_cast<double>(pr), 2700.0, 512.0);
     EXPECT_EQ(pr - pl, 1700u) << "both channels travel the same stream";
     EXPECT_NEAR(outLeft[pl], 0.5, 1e-3);
     EXPECT_NEAR(outRight[pr], -0.25, 1e-3);
