@@ -4,6 +4,7 @@
 #include "engine/Fft.h"
 #include "engine/HardwareInsert.h"
 #include "engine/MeasurementConfig.h"
+#include "engine/probes/FrequencyProbe.h"
 #include "host/audio/DeviceResolution.h"
 #include "host/audio/RtAudioBackend.h"
 #include "host/audio/RtDuplex.h"
@@ -198,6 +199,43 @@ TEST_F(PulseLoopTest, HardwareInsertRendersAnImpulseFlat)
         }
     }
     EXPECT_LT(worstDeviationDb(output, 0.5, 48000), 0.02);
+    expectNoStreamsLeft();
+}
+
+TEST_F(PulseLoopTest, FrequencyProbeThroughTheLoopIsFlat)
+{
+    const AudioIoConfig config = loopConfig();
+    auto duplex = std::make_shared<RtDuplex>(config, ChannelRoute{0, 1, 0, 1});
+    tarnel::HardwareInsert insert;
+    insert.duplex = duplex;
+    // The probe's impulse sits at the very start of the signal: cut a little less than the
+    // measured round trip, so a stream that settles a few samples early keeps the impulse.
+    // What the probe then sees is a pure delay of about that margin.
+    const std::uint64_t margin = 256;
+    const std::uint64_t trip = kelvane_test::measureLoopRoundTrip(*duplex, 48000).samples;
+    ASSERT_GT(trip, margin);
+    insert.roundTripSamples = trip - margin;
+    insert.latencyMeasured = true;
+
+    tarnel::MeasurementConfig measurement;
+    measurement.sampleRate = 48000;
+    measurement.settleSeconds = 0.0;
+    const tarnel::FrequencyResult result = tarnel::measureFrequencyResponse(insert, measurement, {});
+    ASSERT_FALSE(result.magnitude.empty());
+    EXPECT_EQ(result.latencySamples, 0u);
+    double worst = 0.0;
+    for (const auto& [f, dB] : result.magnitude)
+        worst = std::max(worst, std::abs(dB));
+    std::cout << "frequency probe through the loop: worst deviation " << worst << " dB over "
+              << result.magnitude.size() << " bins\n";
+    EXPECT_LT(worst, 0.02);
+
+    // The phase is that of a whole-sample delay near the margin.
+    const auto& [f, degrees] = result.phase.back();
+    const double delay = -degrees / 360.0 * 48000.0 / f;
+    std::cout << "delay seen by the probe: " << delay << " samples\n";
+    EXPECT_NEAR(delay, std::round(delay), 0.01);
+    EXPECT_NEAR(delay, static_cast<double>(margin), 200.0);
     expectNoStreamsLeft();
 }
 
