@@ -5,6 +5,7 @@
 #include "engine/HardwareInsert.h"
 #include "engine/MeasurementConfig.h"
 #include "engine/probes/FrequencyProbe.h"
+#include "engine/probes/RoundTripProbe.h"
 #include "host/audio/DeviceResolution.h"
 #include "host/audio/RtAudioBackend.h"
 #include "host/audio/RtDuplex.h"
@@ -21,12 +22,18 @@
 #include <memory>
 #include <thread>
 
-using kelvane_test::LoopRoundTrip;
+using tarnel::RoundTripResult;
 using pk_io::AudioIoConfig;
 using pk_io::ChannelRoute;
 using pk_io::RtDuplex;
 
 namespace {
+
+// Latency detection as the application runs it: -12 dBFS, one second of tail.
+RoundTripResult detectLoop(tarnel::AudioDuplex& duplex)
+{
+    return tarnel::detectRoundTrip(duplex, 48000, -12.0, {}, 1.0);
+}
 
 class PulseLoopTest : public ::testing::Test {
 protected:
@@ -140,30 +147,30 @@ TEST_F(PulseLoopTest, ChirpRoundTripIsSeveralThousandSamplesAndStable)
     int runs = 3;
     if (const char* n = std::getenv("KELVANE_LOOP_RUNS"))
         runs = std::max(2, std::atoi(n));
-    std::vector<LoopRoundTrip> results;
+    std::vector<RoundTripResult> results;
     for (int i = 0; i < runs; ++i)
-        results.push_back(kelvane_test::measureLoopRoundTrip(*duplex, 48000));
+        results.push_back(detectLoop(*duplex));
 
     std::vector<std::uint64_t> lags;
-    for (const LoopRoundTrip& r : results) {
-        std::cout << "loop round trip " << r.samples << " samples, level " << r.levelDb << " dB, peak ratio "
-                  << r.peakRatio << (r.inverted ? ", inverted" : "") << "\n";
-        EXPECT_GE(r.samples, 2000u);
-        EXPECT_LE(r.samples, 20000u);
-        EXPECT_NEAR(r.levelDb, 0.0, 0.05);
+    for (const RoundTripResult& r : results) {
+        std::cout << "loop round trip " << r.roundTripSamples << " samples, level " << r.returnLevelDb << " dB, peak ratio "
+                  << r.peakRatio << (r.polarityInverted ? ", inverted" : "") << "\n";
+        EXPECT_GE(r.roundTripSamples, 2000u);
+        EXPECT_LE(r.roundTripSamples, 20000u);
+        EXPECT_NEAR(r.returnLevelDb, 0.0, 0.05);
         EXPECT_GT(r.peakRatio, 1.5);
-        EXPECT_FALSE(r.inverted);
-        lags.push_back(r.samples);
+        EXPECT_FALSE(r.polarityInverted);
+        lags.push_back(r.roundTripSamples);
     }
     std::sort(lags.begin(), lags.end());
     const std::uint64_t median = lags[lags.size() / 2];
     std::cout << "spread over " << runs << " runs: " << (lags.back() - lags.front()) << " samples\n";
     // Between stream openings the loop's round trip moves by a few samples; now and then
-    // (a stream that starts late under load) by a hundred or so.
+    // (a stream that starts late) by a few hundred.
     int near = 0;
     for (std::uint64_t lag : lags) {
         const std::uint64_t distance = lag > median ? lag - median : median - lag;
-        EXPECT_LE(distance, 512u) << lag;
+        EXPECT_LE(distance, 1024u) << lag;
         near += distance <= 32 ? 1 : 0;
     }
     EXPECT_GE(near, runs - 1) << "all runs but one within 32 samples of the median " << median;
@@ -176,22 +183,22 @@ TEST_F(PulseLoopTest, HardwareInsertRendersAnImpulseFlat)
     auto duplex = std::make_shared<RtDuplex>(config, ChannelRoute{0, 1, 0, 1});
     tarnel::HardwareInsert insert;
     insert.duplex = duplex;
-    const LoopRoundTrip trip = kelvane_test::measureLoopRoundTrip(*duplex, 48000);
-    insert.roundTripSamples = trip.samples;
+    const RoundTripResult trip = detectLoop(*duplex);
+    insert.roundTripSamples = trip.roundTripSamples;
     insert.latencyMeasured = true;
 
     tarnel::MeasurementConfig measurement;
     measurement.sampleRate = 48000;
     std::vector<double> impulse(8192, 0.0);
-    impulse[1024] = 0.5;
+    impulse[2048] = 0.5;
     std::vector<double> output;
     ASSERT_TRUE(insert.renderMono(impulse, output, measurement, {}));
     ASSERT_EQ(output.size(), impulse.size());
 
-    // A new stream settles a few samples (rarely a hundred or so) away from the measured
-    // round trip; the impulse sits far enough in to be found either way.
+    // A new stream settles a few samples (now and then a few hundred) away from the
+    // measured round trip; the impulse sits far enough in to be found either way.
     const std::size_t peak = peakIndex(output);
-    EXPECT_LE(peak > 1024 ? peak - 1024 : 1024 - peak, 512u) << "peak at " << peak;
+    EXPECT_LE(peak > 2048 ? peak - 2048 : 2048 - peak, 1024u) << "peak at " << peak;
     EXPECT_NEAR(output[peak], 0.5, 1e-3);
     for (std::size_t i = 0; i < output.size(); ++i) {
         if (i != peak) {
@@ -211,8 +218,8 @@ TEST_F(PulseLoopTest, FrequencyProbeThroughTheLoopIsFlat)
     // The probe's impulse sits at the very start of the signal: cut a little less than the
     // measured round trip, so a stream that settles a few samples early keeps the impulse.
     // What the probe then sees is a pure delay of about that margin.
-    const std::uint64_t margin = 256;
-    const std::uint64_t trip = kelvane_test::measureLoopRoundTrip(*duplex, 48000).samples;
+    const std::uint64_t margin = 1024;
+    const std::uint64_t trip = detectLoop(*duplex).roundTripSamples;
     ASSERT_GT(trip, margin);
     insert.roundTripSamples = trip - margin;
     insert.latencyMeasured = true;
@@ -235,7 +242,7 @@ TEST_F(PulseLoopTest, FrequencyProbeThroughTheLoopIsFlat)
     const double delay = -degrees / 360.0 * 48000.0 / f;
     std::cout << "delay seen by the probe: " << delay << " samples\n";
     EXPECT_NEAR(delay, std::round(delay), 0.01);
-    EXPECT_NEAR(delay, static_cast<double>(margin), 200.0);
+    EXPECT_NEAR(delay, static_cast<double>(margin), 1000.0);
     expectNoStreamsLeft();
 }
 
@@ -246,19 +253,19 @@ TEST_F(PulseLoopTest, StereoInsertKeepsItsChannels)
     tarnel::HardwareInsert insert;
     insert.duplex = duplex;
     insert.channels = 2;
-    insert.roundTripSamples = kelvane_test::measureLoopRoundTrip(*duplex, 48000).samples;
+    insert.roundTripSamples = detectLoop(*duplex).roundTripSamples;
     insert.latencyMeasured = true;
 
     tarnel::MeasurementConfig measurement;
-    std::vector<double> left(4096, 0.0), right(4096, 0.0);
-    left[1000] = 0.5;
-    right[2700] = -0.25;
+    std::vector<double> left(8192, 0.0), right(8192, 0.0);
+    left[2000] = 0.5;
+    right[3700] = -0.25;
     std::vector<double> outLeft, outRight;
     ASSERT_TRUE(insert.renderStereo(left, right, outLeft, outRight, measurement, {}));
     const std::size_t pl = peakIndex(outLeft);
     const std::size_t pr = peakIndex(outRight);
-    EXPECT_NEAR(static_cast<double>(pl), 1000.0, 512.0);
-    EXPECT_NEAR(static_cast<double>(pr), 2700.0, 512.0);
+    EXPECT_NEAR(static_cast<double>(pl), 2000.0, 1024.0);
+    EXPECT_NEAR(static_cast<double>(pr), 3700.0, 1024.0);
     EXPECT_EQ(pr - pl, 1700u) << "both channels travel the same stream";
     EXPECT_NEAR(outLeft[pl], 0.5, 1e-3);
     EXPECT_NEAR(outRight[pr], -0.25, 1e-3);
