@@ -1,0 +1,106 @@
+#include "app/AppShell.h"
+
+#include "app/SingleInstance.h"
+#include "app/TNPluginKelvane.h"
+#include "frame/FrameSettings.h"
+#include "frame/Host.h"
+#include "frame/SdlHost.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+namespace {
+
+const char* const kProductName = "TN Plugin Kelvane";
+constexpr int kScreenshotDelayMs = 500;
+
+} // namespace
+
+ShellOptions parseCommandLine(const std::vector<std::string>& args)
+{
+    ShellOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--screenshot") {
+            if (i + 1 < args.size())
+                options.screenshotPath = args[++i];
+        } else if (args[i] == "--no-io") {
+            options.hostIoOff = true;
+        }
+    }
+    return options;
+}
+
+std::string temporaryFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? std::string(tmp) : std::string("/tmp");
+}
+
+std::string screenshotFilePath(const std::string& folder, std::time_t when)
+{
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+    std::string path = folder;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path + kProductName + "_screenshot_" + stamp + ".png";
+}
+
+void saveScreenshotOnCommand(frame::Host& host)
+{
+    const std::string path = screenshotFilePath(temporaryFolder(), std::time(nullptr));
+    if (!host.captureWindowPng(path)) {
+        host.showMessageBox("Error", "Failed to save screenshot", frame::MessageBoxButtons::Ok);
+        return;
+    }
+    const std::string text = "Screenshot saved to:\n" + path + "\n\nOpen it?";
+    if (host.showMessageBox("Screenshot Saved", text, frame::MessageBoxButtons::YesNo) == frame::MessageBoxResult::Yes)
+        host.openUrl(path);
+}
+
+int appMain(int argc, char** argv)
+{
+    SingleInstance instance;
+    if (!instance.isFirst()) {
+        instance.askFirstToRaise();
+        return 0;
+    }
+    try {
+        auto app = std::make_unique<TNPluginKelvane>();
+        const ShellOptions options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+
+        // The frame's own settings file; the frame opens no audio or MIDI device with it.
+        frame::FrameSettings settings;
+        std::string error;
+        frame::initFrameSettings(app->appDataPath(), settings, error);
+
+        frame::SdlHost host;
+        if (!host.open(error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        host.setScreenshotKeyHandler([&host] { saveScreenshotOnCommand(host); });
+        if (instance.listenFd() >= 0)
+            host.loopTasks().addFdWatch(instance.listenFd(),
+                                        [&instance, &host] { instance.serve([&host] { host.raiseWindow(); }); });
+        if (!options.screenshotPath.empty()) {
+            const std::string path = options.screenshotPath;
+            host.addTimer(kScreenshotDelayMs, [&host, path] {
+                host.captureWindowPng(path);
+                host.requestClose();
+            });
+        }
+        const int result = host.run(*app);
+        app.reset(); // the window is gone: the application ends in its own order
+        return result;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    } catch (...) {
+        return 1;
+    }
+}

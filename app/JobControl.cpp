@@ -1,0 +1,46 @@
+#include "app/TNPluginKelvane.h"
+
+#include "host/audio/HostAudio.h"
+
+#include <chrono>
+
+bool TNPluginKelvane::isMeasuring() const { return measureJob && !measureJob->done; }
+
+bool TNPluginKelvane::isScanning() const { return scanJob && !scanJob->done; }
+
+bool TNPluginKelvane::isJobRunning() const { return isMeasuring() || isScanning(); }
+
+bool TNPluginKelvane::isBusy()
+{
+    if (isMeasuring() && measureJob->live)
+        stopMeasurement();
+    return isJobRunning();
+}
+
+void TNPluginKelvane::waitForMeasureThread()
+{
+    if (!measureThread.joinable())
+        return;
+    while (measureJob && !measureJob->done) {
+        mainThreadQueue->pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    mainThreadQueue->pump();
+    measureThread.join();
+}
+
+void TNPluginKelvane::stopMeasurement()
+{
+    if (!measureJob)
+        return;
+    measureJob->cancel = true;
+    waitForMeasureThread();
+    measureJob.reset();
+    if (hostAudioClosed) {
+        pk_io::retryHostAudio();
+        hostAudioClosed = false;
+    }
+    for (auto& chain : chains)
+        for (auto& stage : chain)
+            stage->insert.reset();
+}

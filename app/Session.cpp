@@ -1,0 +1,270 @@
+#include "app/SessionFile.h"
+#include "app/TNPluginKelvane.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace {
+
+const char* const kSessionFile = "session.txt";
+const char* const kCrashMarker = "loading-plugin.txt";
+const std::array<const char*, 6> kThemeNames = {"Tarnel", "Night", "Petrol", "Mint", "Ember", "Light"};
+
+bool readWholeFile(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return true;
+}
+
+bool flag(const SessionMap& session, const std::string& key, bool defaultValue)
+{
+    return sessionNumber(session, key, defaultValue ? 1.0 : 0.0) != 0.0;
+}
+
+std::int32_t wholeClamped(const SessionMap& session, const std::string& key, double defaultValue, double lo,
+                          double hi)
+{
+    return static_cast<std::int32_t>(std::clamp(sessionNumber(session, key, defaultValue), lo, hi));
+}
+
+const std::string* find(const SessionMap& session, const std::string& key)
+{
+    auto it = session.find(key);
+    return it == session.end() ? nullptr : &it->second;
+}
+
+// The round-trip fields "samples,rate,flag,level": true when at least the first three were read.
+bool readRoundTrip(const std::string& text, ChainStage& stage)
+{
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t end = text.find(',', pos);
+        fields.push_back(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        if (end == std::string::npos)
+            break;
+        pos = end + 1;
+    }
+    if (fields.size() < 3)
+        return false;
+    std::vector<std::uint32_t> samplesAndRate = readUnsignedList(fields[0] + "," + fields[1]);
+    if (samplesAndRate.size() < 2)
+        return false;
+    SessionMap values{{"flag", fields[2]}};
+    const double flagValue = sessionNumber(values, "flag", std::nan(""));
+    if (std::isnan(flagValue))
+        return false;
+    double level = 0.0;
+    if (fields.size() >= 4) {
+        values["level"] = fields[3];
+        level = sessionNumber(values, "level", 0.0);
+    }
+    stage.roundTripSamples = samplesAndRate[0];
+    stage.measuredRate = samplesAndRate[1];
+    stage.latencyMeasured = static_cast<std::int64_t>(flagValue) != 0;
+    stage.returnLevelDb = level;
+    return true;
+}
+
+} // namespace
+
+void TNPluginKelvane::readSession()
+{
+    const std::string path = appDataFilePath(kSessionFile);
+    std::string text;
+    if (path.empty() || !readWholeFile(path, text))
+        return;
+    SessionMap session = parseSessionText(text);
+
+    param(kInputLevel)->set(std::clamp(sessionNumber(session, "level", -18.0), -60.0, 0.0));
+    param(kTestFrequency)->set(std::clamp(sessionNumber(session, "tone", 1000.0), 20.0, 20000.0));
+    if (const std::string* lang = find(session, "lang"))
+        languageSetting = *lang;
+    viewMode = wholeClamped(session, "mode", 1, 0, 2);
+    showDifference = flag(session, "diff", true);
+    matchLevel = flag(session, "match", true);
+    showPhase = flag(session, "phase", false);
+    impulseView = wholeClamped(session, "decayview", 0, 0, 2);
+    showStaticCurve = flag(session, "static", false);
+    tooltipsOn = flag(session, "tips", true);
+    themeIndex = 0;
+    if (const std::string* theme = find(session, "theme"))
+        for (std::size_t i = 0; i < kThemeNames.size(); ++i)
+            if (*theme == kThemeNames[i])
+                themeIndex = static_cast<int>(i);
+    lineWidthFactor = std::clamp(sessionNumber(session, "lines", 1.0), 0.5, 2.0);
+    if (const std::string* page = find(session, "page")) {
+        tarnel::PageKind kind;
+        if (tarnel::parsePageKind(*page, kind) && kind != tarnel::PageKind::PreTest)
+            pageKind = kind;
+    }
+    const double reference = sessionNumber(session, "reference", 0.0);
+    selectedReference = reference < 1.0 ? 0u : static_cast<std::uint32_t>(std::min(reference, 4294967295.0));
+    if (const std::string* driver = find(session, "audio.driver"))
+        audioConfig.apiName = *driver;
+    if (const std::string* output = find(session, "audio.output"))
+        audioConfig.outputDevice = *output;
+    if (const std::string* input = find(session, "audio.input"))
+        audioConfig.inputDevice = *input;
+    const double rate = sessionNumber(session, "audio.rate", 0.0);
+    audioConfig.sampleRate = rate <= 0.0 ? 0u : static_cast<std::uint32_t>(std::clamp(rate, 8000.0, 384000.0));
+    audioConfig.bufferFrames =
+        static_cast<std::uint32_t>(std::clamp(sessionNumber(session, "audio.buffer", 256.0), 16.0, 8192.0));
+
+    bool crashed = false;
+    const std::string marker = appDataFilePath(kCrashMarker);
+    std::error_code error;
+    if (!marker.empty() && std::filesystem::exists(std::filesystem::symlink_status(marker, error))) {
+        std::filesystem::remove(marker, error);
+        crashed = true;
+        status = tarnel::Note("The last plugin crashed the application while loading; the chains were not restored.",
+                              {});
+    }
+
+    if (session.find("version") == session.end() && session.find("module") != session.end()) {
+        for (const char* key : {"module", "class", "state"})
+            if (const std::string* value = find(session, key))
+                session[std::string("chainA.0.") + key] = *value;
+    }
+
+    for (int chain = 0; chain < 2; ++chain) {
+        for (int i = 0; i < static_cast<int>(kMaxStages); ++i) {
+            const std::string prefix = std::string("chain") + (chain == 0 ? "A" : "B") + "." + std::to_string(i) + ".";
+            const std::string* mutedValue = find(session, prefix + "muted");
+            const bool muted = mutedValue && *mutedValue == "1";
+            if (const std::string* hardwareName = find(session, prefix + "hardware")) {
+                auto stage = makeChainStage();
+                stage->hardware = true;
+                stage->name = *hardwareName;
+                stage->muted = muted;
+                if (const std::string* send = find(session, prefix + "send")) {
+                    std::vector<std::uint32_t> numbers = readUnsignedList(*send);
+                    if (numbers.size() >= 2) {
+                        stage->route.firstSend = numbers[0];
+                        stage->route.sendCount = numbers[1] == 1 ? 1 : 2;
+                    }
+                }
+                if (const std::string* ret = find(session, prefix + "return")) {
+                    std::vector<std::uint32_t> numbers = readUnsignedList(*ret);
+                    if (!numbers.empty()) {
+                        stage->route.firstReturn = numbers[0];
+                        stage->route.returnCount = numbers.size() >= 2 && numbers[1] == 2 ? 2 : 1;
+                    }
+                }
+                if (const std::string* roundTrip = find(session, prefix + "roundtrip"))
+                    readRoundTrip(*roundTrip, *stage);
+                chains[chain].push_back(std::move(stage));
+                continue;
+            }
+            const std::string* module = find(session, prefix + "module");
+            if (!module || crashed)
+                break;
+            tarnel::host::PluginEntry entry;
+            entry.modulePath = *module;
+            if (const std::string* classId = find(session, prefix + "class"))
+                entry.classId = *classId;
+            for (const tarnel::host::PluginEntry& known : catalog.entries)
+                if (known.modulePath == entry.modulePath && known.classId == entry.classId)
+                    entry = known;
+            const std::string* state = find(session, prefix + "state");
+            loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted, -1);
+        }
+    }
+    if (!crashed)
+        status = tarnel::Note();
+}
+
+void TNPluginKelvane::writeSession()
+{
+    const std::string path = appDataFilePath(kSessionFile);
+    if (path.empty())
+        return;
+    std::string text;
+    auto line = [&text](const std::string& key, const std::string& value) {
+        text += key;
+        text += '\t';
+        text += sessionValue(value);
+        text += '\n';
+    };
+    auto bit = [](bool value) { return std::string(value ? "1" : "0"); };
+
+    line("version", "2");
+    line("level", sessionNumberText(inputLevel()));
+    line("tone", sessionNumberText(testFrequency()));
+    line("lang", languageSetting);
+    line("theme", kThemeNames[themeIndex >= 0 && themeIndex < 6 ? static_cast<std::size_t>(themeIndex) : 0]);
+    line("lines", sessionNumberText(lineWidthFactor));
+    line("mode", std::to_string(viewMode));
+    line("diff", bit(showDifference));
+    line("match", bit(matchLevel));
+    line("phase", bit(showPhase));
+    line("decayview", std::to_string(impulseView));
+    line("static", bit(showStaticCurve));
+    line("tips", bit(tooltipsOn));
+    line("page", tarnel::pageKindName(pageKind));
+    line("reference", std::to_string(selectedReference));
+    line("audio.driver", audioConfig.apiName);
+    line("audio.output", audioConfig.outputDevice);
+    line("audio.input", audioConfig.inputDevice);
+    line("audio.rate", std::to_string(audioConfig.sampleRate));
+    line("audio.buffer", std::to_string(audioConfig.bufferFrames));
+
+    if (isMeasuring()) {
+        // The worker is using the plug-ins, so their state cannot be taken now: the chains stored
+        // before are carried over as they are.
+        std::string previous;
+        if (readWholeFile(path, previous)) {
+            SessionMap old = parseSessionText(previous);
+            if (old.find("version") == old.end() && old.find("module") != old.end())
+                for (const char* key : {"module", "class", "state"})
+                    if (const std::string* value = find(old, key))
+                        old[std::string("chainA.0.") + key] = *value;
+            // Written in the stored order: chain A then B, stage by stage, as the chains are written.
+            for (const char* chainName : {"chainA.", "chainB."})
+                for (int i = 0; i < static_cast<int>(kMaxStages); ++i) {
+                    const std::string prefix = chainName + std::to_string(i) + ".";
+                    for (const char* field : {"muted", "hardware", "send", "return", "roundtrip", "module", "class",
+                                              "state"})
+                        if (const std::string* value = find(old, prefix + field))
+                            line(prefix + field, *value);
+                }
+        }
+    } else {
+        for (int chain = 0; chain < 2; ++chain) {
+            int index = 0;
+            for (const auto& stagePtr : chains[chain]) {
+                const ChainStage& stage = *stagePtr;
+                const std::string prefix =
+                    std::string("chain") + (chain == 0 ? "A" : "B") + "." + std::to_string(index++) + ".";
+                line(prefix + "muted", bit(stage.muted));
+                if (stage.hardware) {
+                    line(prefix + "hardware", stage.name);
+                    line(prefix + "send",
+                         std::to_string(stage.route.firstSend) + "," + std::to_string(stage.route.sendCount));
+                    line(prefix + "return",
+                         std::to_string(stage.route.firstReturn) + "," + std::to_string(stage.route.returnCount));
+                    line(prefix + "roundtrip", std::to_string(stage.roundTripSamples) + "," +
+                                                   std::to_string(stage.measuredRate) + "," +
+                                                   bit(stage.latencyMeasured) + "," +
+                                                   sessionNumberText(stage.returnLevelDb));
+                } else if (stage.plugin) {
+                    line(prefix + "module", stage.entry.modulePath);
+                    line(prefix + "class", stage.entry.classId);
+                    line(prefix + "state", encodeHex(stage.plugin->saveState()));
+                }
+            }
+        }
+    }
+    replaceFileContents(path, text);
+}

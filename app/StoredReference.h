@@ -1,0 +1,16 @@
+#pragma once
+
+#include "report/ReportModel.h"
+#include "report/SetupTable.h"
+
+#include <map>
+#include <string>
+
+// A complete set of chain A's result pages kept on disk under References/<folder>.
+struct StoredReference {
+    std::string folder; // milliseconds since 1970 at creation, in decimal
+    std::string name;
+    std::string when;   // local time "%Y-%m-%d %H:%M"
+    std::map<tarnel::PageKind, tarnel::Page> pages;
+    std::map<tarnel::PageKind, tarnel::SetupTable> setup;
+};

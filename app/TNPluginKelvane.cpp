@@ -1,0 +1,180 @@
+#include "app/TNPluginKelvane.h"
+
+#include "frame/Host.h"
+#include "host/Paths.h"
+#include "host/audio/RtAudioBackend.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// How long the application end waits for a measurement worker before leaving it running.
+constexpr auto kWorkerGrace = std::chrono::seconds(5);
+
+std::string catalogPathIn(const std::string& folder)
+{
+    if (folder.empty())
+        return tarnel::host::catalogFileName;
+    return (std::filesystem::path(folder) / tarnel::host::catalogFileName).string();
+}
+
+} // namespace
+
+TNPluginKelvane::TNPluginKelvane(AppOptions options)
+    : frame::Application(2), mainThreadQueue(std::make_shared<tarnel::host::MainThreadQueue>()),
+      options_(std::move(options))
+{
+    for (auto& range : xRanges)
+        range = {0.0, 1.0};
+    if (!options_.openEditor)
+        options_.openEditor = defaultEditorOpener();
+    if (!options_.listAudioApis)
+        options_.listAudioApis = [] { return pk_io::enumerateAudioApis(); };
+    if (options_.appDataFolder) {
+        appDataFolder_ = *options_.appDataFolder;
+        if (!appDataFolder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::create_directories(appDataFolder_, ignored);
+        }
+    } else {
+        appDataFolder_ = tarnel::host::appDataFolder();
+    }
+
+    param(kInputLevel)->initDouble("Input Level", -18.0, -60.0, 0.0, 0.5, "dBFS");
+    param(kTestFrequency)->initDouble("Test Frequency", 1000.0, 20.0, 20000.0, 1.0, "Hz");
+
+    tarnel::addUiTextsToHash();
+
+    if (!tarnel::parseLanguageName(tarnel::systemUiLanguage(), systemLanguage))
+        systemLanguage = tarnel::Language::English;
+
+    std::string error;
+    if (!catalog.readCatalog(catalogPathIn(appDataFolder_), error))
+        status = tarnel::Note("{0}", {error});
+
+    loadReferences();
+    readSession();
+
+    livePending = !chains[0].empty();
+    for (const auto& stage : chains[0])
+        if (stage->hardware)
+            livePending = false;
+
+    if (languageSetting == "sys")
+        language = systemLanguage;
+    else if (!tarnel::parseLanguageName(languageSetting, language))
+        language = tarnel::Language::English;
+}
+
+TNPluginKelvane::~TNPluginKelvane()
+{
+    if (measureJob)
+        measureJob->cancel = true;
+    if (scanJob)
+        scanJob->cancel = true;
+
+    const auto start = std::chrono::steady_clock::now();
+    while (measureJob && !measureJob->done && std::chrono::steady_clock::now() - start < kWorkerGrace) {
+        mainThreadQueue->pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    writeSession();
+    mainThreadQueue->shutdown();
+
+    for (auto& chain : chains)
+        for (auto& stage : chain)
+            stage->editor.reset();
+
+    if (measureThread.joinable()) {
+        if (measureJob && !measureJob->done) {
+            // The worker is stuck inside a plug-in: leave it running with everything it points to.
+            measureThread.detach();
+            for (auto& chain : chains)
+                for (auto& stage : chain) {
+                    (void)stage->plugin.release();
+                    if (stage->insert)
+                        measureJob->keptAlive.push_back(std::move(stage->insert));
+                }
+        } else {
+            measureThread.join();
+        }
+    }
+    if (scanThread.joinable()) {
+        if (!scanJob || scanJob->done)
+            scanThread.join();
+        else
+            scanThread.detach();
+    }
+    for (auto& chain : chains)
+        chain.clear();
+}
+
+void TNPluginKelvane::OnIdle()
+{
+    mainThreadQueue->pump();
+    for (auto& chain : chains)
+        for (auto& stage : chain) {
+            if (stage->plugin)
+                stage->plugin->deliverOutputParameters();
+            if (stage->editor && !stage->editor->isOpen())
+                stage->editor.reset();
+        }
+    // Collecting finished jobs, the automatic Pre-Test, live re-measurement and scan progress follow here.
+}
+
+void TNPluginKelvane::layoutUi(frame::Host& host)
+{
+    if (options_.layoutView)
+        options_.layoutView(*this, host);
+}
+
+void TNPluginKelvane::onUiClosed() { view = nullptr; }
+
+void TNPluginKelvane::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
+{
+    if (!outputs || nFrames <= 0)
+        return;
+    for (int channel = 0; channel < 2; ++channel)
+        if (outputs[channel])
+            for (int i = 0; i < nFrames; ++i)
+                outputs[channel][i] = 0.0;
+}
+
+tarnel::host::MainExecutor TNPluginKelvane::mainThreadExecutor() const
+{
+    std::shared_ptr<tarnel::host::MainThreadQueue> queue = mainThreadQueue;
+    return [queue](const tarnel::host::MainJob& job) { queue->run(job); };
+}
+
+std::string TNPluginKelvane::appDataPath() const { return appDataFolder_; }
+
+std::string TNPluginKelvane::appDataFilePath(const std::string& fileName) const
+{
+    if (appDataFolder_.empty())
+        return {};
+    return (std::filesystem::path(appDataFolder_) / fileName).string();
+}
+
+double TNPluginKelvane::inputLevel() const { return param(kInputLevel)->value(); }
+double TNPluginKelvane::testFrequency() const { return param(kTestFrequency)->value(); }
+
+void TNPluginKelvane::postStatus(tarnel::Note note)
+{
+    status = std::move(note);
+    markDirty();
+}
+
+void TNPluginKelvane::markDirty()
+{
+    if (frame::Host* host = ui())
+        host->setDirty();
+}
+
+void TNPluginKelvane::loadReferences()
+{
+    // The References folder is read here (stored references).
+    references.clear();
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "app/ChainStage.h"
+#include "app/MeasureJob.h"
+#include "app/ScanJob.h"
+#include "app/StageEditor.h"
+#include "app/StoredReference.h"
+#include "frame/Application.h"
+#include "host/Catalog.h"
+#include "host/MainThreadQueue.h"
+#include "host/audio/AudioIo.h"
+#include "report/ReportModel.h"
+#include "report/SetupTable.h"
+#include "report/Texts.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace frame {
+class Host;
+}
+namespace pk_io {
+class RtDuplex;
+}
+class KelvaneView;
+class TNPluginKelvane;
+
+// What the application takes from its surroundings. Every field has the system's own default; tests
+// give their own folder, editor windows and audio device list.
+struct AppOptions {
+    // The per-user folder; unset: the system's (created when missing). Empty: unknown, so the session
+    // and the crash marker are neither read nor written.
+    std::optional<std::string> appDataFolder;
+    // Opens plug-in editor windows; empty: the editor windows of this build.
+    EditorOpener openEditor;
+    // Lists the audio APIs with their devices; empty: the audio library's list.
+    std::function<std::vector<pk_io::AudioApiInfo>()> listAudioApis;
+    // Builds the view when the window opens (and lays it out again after a resize).
+    std::function<void(TNPluginKelvane&, frame::Host&)> layoutView;
+};
+
+// The GUI application: every piece of state and logic, owned by the application frame, created before
+// any window exists and destroyed after the window is gone. Everything runs on the UI thread; the
+// worker threads see only their jobs. The members are the application's state as the view, the
+// dispatcher and the tests read it.
+class TNPluginKelvane : public frame::Application {
+public:
+    static constexpr int kInputLevel = 0;    // parameter "Input Level", dBFS
+    static constexpr int kTestFrequency = 1; // parameter "Test Frequency", Hz
+    static constexpr std::size_t kMaxStages = 8;
+
+    explicit TNPluginKelvane(AppOptions options = {});
+    ~TNPluginKelvane() override;
+
+    void OnIdle() override;
+    void layoutUi(frame::Host& host) override;
+    void onUiClosed() override;
+    // The frame's audio callback: silence on every connected output. The frame's own audio stays off,
+    // so nothing calls it in practice.
+    void ProcessBlock(double** inputs, double** outputs, int nFrames);
+
+    // ---- surroundings
+    // The executor handed to every plug-in the application opens: runs the job on the UI thread. It
+    // shares the queue, so a worker left running at application end gets "Application is closing".
+    tarnel::host::MainExecutor mainThreadExecutor() const;
+    // The per-user folder, or empty when unknown.
+    std::string appDataPath() const;
+    // A file in the per-user folder, or empty when the folder is unknown.
+    std::string appDataFilePath(const std::string& fileName) const;
+    double inputLevel() const;
+    double testFrequency() const;
+
+    // ---- status line and repaint
+    void postStatus(tarnel::Note note);
+    void markDirty();
+
+    // ---- chains and stages (0 = A, 1 = B)
+    bool loadPluginIntoChain(int chain, const tarnel::host::PluginEntry& entry,
+                             const std::optional<std::string>& state, bool muted, int slot);
+    void loadCatalogEntry(int chain, int slot, const tarnel::host::PluginEntry& entry);
+    void addHardwareInsert(int chain);
+    void removeStage(int chain, int index);
+    void moveStage(int chain, int from, int to);
+    void openStageEditor(int chain, int index);
+    // The Bypass button of the editor of `stage` in `chain` was toggled.
+    void editorBypassCallback(int chain, const ChainStage* stage, bool bypassed);
+    void invalidateChainResults(int chain);
+    const std::vector<std::unique_ptr<ChainStage>>& chainStages(int chain) const;
+    void refreshAudioDevices();
+    pk_io::AudioIoConfig currentAudioIoConfig() const;
+    std::uint32_t effectiveSampleRate() const;
+
+    // ---- setup rows of a chain as every measured page carries them
+    tarnel::SetupTable describeSetup(int chain);
+
+    // ---- session file and crash marker
+    void writeSession();
+    void readSession();
+
+    // ---- stored references
+    void loadReferences();
+
+    // ---- jobs
+    bool isMeasuring() const;  // a measurement job exists and is not done
+    bool isScanning() const;   // a scan job exists and is not done
+    bool isJobRunning() const; // either; no side effect
+    // Stops a live measurement first, then answers like isJobRunning. Every edit asks it first.
+    bool isBusy();
+    // Cancels the measurement job, waits for it (serving the worker's UI-thread calls) and drops it.
+    void stopMeasurement();
+    void waitForMeasureThread();
+
+    // ---- state, in the order the application declares it
+    tarnel::host::Catalog catalog;
+    std::shared_ptr<tarnel::host::MainThreadQueue> mainThreadQueue;
+    std::array<std::vector<std::unique_ptr<ChainStage>>, 2> chains;
+    std::shared_ptr<MeasureJob> measureJob;
+    std::thread measureThread;
+    std::shared_ptr<ScanJob> scanJob;
+    std::thread scanThread;
+    bool hostAudioClosed = false;
+    bool livePending = false;
+    tarnel::PageKind pageKind = tarnel::PageKind::Frequency;
+    bool preTestShown = false;
+    bool autoPreTestPending = false;
+    std::array<std::map<tarnel::PageKind, tarnel::Page>, 2> results;
+    std::array<std::map<tarnel::PageKind, tarnel::SetupTable>, 2> setupRows;
+    std::optional<tarnel::Page> shownComparison;
+    std::int32_t viewMode = 1; // 0 "A only", 1 "A + B", 2 "A + Reference"
+    bool showDifference = true;
+    bool matchLevel = true;
+    std::int32_t impulseView = 0; // 0 off, 1 waterfall, 2 spectrogram
+    bool showPhase = false;
+    bool showStaticCurve = false;
+    std::set<std::string> hiddenSeries;
+    bool tooltipsOn = true;
+    std::array<std::pair<double, double>, 8> xRanges{};
+    std::vector<StoredReference> references;
+    std::uint32_t selectedReference = 0;
+    std::string pendingReferenceName;
+    pk_io::AudioIoConfig audioConfig;
+    std::vector<pk_io::AudioApiInfo> audioDevices;
+    bool devicesProbed = false;
+    std::string languageSetting = "sys";
+    tarnel::Language language = tarnel::Language::English;
+    tarnel::Language systemLanguage = tarnel::Language::English;
+    std::int32_t openPanel = 0;
+    std::int32_t expandedStageRow = -1;
+    bool aboutOpen = false;
+    tarnel::Note status;
+    // Colour theme index (0..5) and curve line-width factor that the views paint with; stored here so
+    // the session keeps them.
+    int themeIndex = 0;
+    double lineWidthFactor = 1.0;
+    KelvaneView* view = nullptr; // the only control, not owned
+
+private:
+    std::string appDataFolder_;
+    AppOptions options_;
+};
+
+// A play-and-record device for a hardware stage's route with the given Audio I/O settings.
+std::shared_ptr<pk_io::RtDuplex> makeRtDuplex(pk_io::AudioIoConfig config, pk_io::ChannelRoute route);
+
+// The status text of a hardware stage at the effective sample rate, rendered in the language.
+std::string hardwareStageStatus(const ChainStage& stage, std::uint32_t rate, tarnel::Language language);
