@@ -31,12 +31,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #if TNPK_MODULE == 13
@@ -68,6 +70,7 @@
 #define TNPK_MODULE_NOCLASSES 11
 #define TNPK_MODULE_INSTRUMENT_ONLY 12
 #define TNPK_MODULE_EDITOR 13
+#define TNPK_MODULE_HANG_PROCESS 14
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -122,6 +125,7 @@ enum class Fault {
     RefuseActivate, // setActive(true) fails
     RefuseProcess,  // process fails
     RefuseState,    // setState fails
+    HangProcess,    // process never returns
 };
 
 enum class ControllerKind {
@@ -183,6 +187,13 @@ const ClassSpec classes[] = {
      false, 0, false, Fault::None, nullptr, ControllerKind::None},
 };
 #define TNPK_VENDOR ""
+#elif TNPK_MODULE == TNPK_MODULE_HANG_PROCESS
+// A healthy mono effect until it processes: then it never returns.
+const ClassSpec classes[] = {
+    {{TNPK_UID_HANG_PROCESS}, kEffect, "TNPK Hang Process", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono,
+     kAcceptMono, false, 0, false, Fault::HangProcess, nullptr, ControllerKind::None},
+};
+#define TNPK_VENDOR "Tarnel Test"
 #elif TNPK_MODULE == TNPK_MODULE_MONOSTEREO
 const ClassSpec classes[] = {
     {{TNPK_UID_MONOSTEREO}, kEffect, "TNPK Mono To Stereo", "Fx|Spatial", false, 1, 1, SpeakerArr::kMono,
@@ -290,7 +301,8 @@ const ClassSpec* const classes = nullptr;
 
 #if TNPK_MODULE == TNPK_MODULE_GAIN || TNPK_MODULE == TNPK_MODULE_MONO || TNPK_MODULE == TNPK_MODULE_MONOSTEREO ||     \
     TNPK_MODULE == TNPK_MODULE_MULTI || TNPK_MODULE == TNPK_MODULE_RESTART || TNPK_MODULE == TNPK_MODULE_REFUSALS || \
-    TNPK_MODULE == TNPK_MODULE_INSTRUMENT_ONLY || TNPK_MODULE == TNPK_MODULE_EDITOR
+    TNPK_MODULE == TNPK_MODULE_INSTRUMENT_ONLY || TNPK_MODULE == TNPK_MODULE_EDITOR || \
+    TNPK_MODULE == TNPK_MODULE_HANG_PROCESS
 const int32 classCount = static_cast<int32>(sizeof classes / sizeof classes[0]);
 #else
 const int32 classCount = 0;
@@ -456,6 +468,11 @@ public:
         logProcess(data);
         if (spec_.fault == Fault::RefuseProcess)
             return kResultFalse;
+        if (spec_.fault == Fault::HangProcess) {
+            tlog("process hangs");
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         readParameterChanges(data.inputParameterChanges);
         if (data.numInputs < 1 || data.numOutputs < 1)
             return kResultOk;

@@ -91,6 +91,10 @@
 #define TNPK_VIEW_INNER_COLOUR 0xF0C020u
 #define TNPK_VIEW_TIMER_MS 10
 
+// A mono effect whose processing never returns.
+#define TNPK_UID_HANG_PROCESS 0x544E504B, 0x48414E47, 0x50524F43, 0x00000050
+#define TNPK_UID_HANG_PROCESS_TEXT "544E504B48414E4750524F4300000050"
+
 // Parameter IDs of the healthy effect classes.
 #define TNPK_PARAM_GAIN 0u          // "Gain", dB, -24..+24, default 0 dB (normalised 0.5)
 #define TNPK_PARAM_LEVEL 1u         // "Level", read-only: peak of the last input block, 0..1
