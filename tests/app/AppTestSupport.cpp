@@ -1,0 +1,105 @@
+#include "tests/app/AppTestSupport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace app_test {
+
+std::string bundle(const std::string& name) { return std::string(KELVANE_TEST_PLUGIN_DIR) + "/" + name + ".vst3"; }
+
+tarnel::host::PluginEntry entryFor(const std::string& module, const std::string& classId)
+{
+    tarnel::host::PluginEntry entry;
+    entry.modulePath = bundle(module);
+    entry.classId = classId;
+    return entry;
+}
+
+namespace {
+
+class FakeEditor : public StageEditor {
+public:
+    explicit FakeEditor(std::shared_ptr<EditorLog> log) : log_(std::move(log)) {}
+    ~FakeEditor() override { ++log_->closed; }
+    bool isOpen() const override { return open; }
+    void show() override { ++log_->shows; }
+    void setBypassed(bool bypassed) override { log_->bypassSet.push_back(bypassed); }
+    bool open = true;
+
+private:
+    std::shared_ptr<EditorLog> log_;
+};
+
+} // namespace
+
+EditorOpener fakeEditorOpener(std::shared_ptr<EditorLog> log)
+{
+    return [log](tarnel::host::Vst3Plugin&, const std::string& title, std::string& error, EditorBypassCallback onBypass,
+                 bool bypassed) -> std::unique_ptr<StageEditor> {
+        if (!log->failWith.empty()) {
+            error = log->failWith;
+            return nullptr;
+        }
+        log->opened.push_back({title, bypassed});
+        log->callbacks.push_back(onBypass);
+        return std::make_unique<FakeEditor>(log);
+    };
+}
+
+std::vector<pk_io::AudioApiInfo> fakeAudioApis()
+{
+    pk_io::AudioDeviceInfo device;
+    device.id = 0;
+    device.name = "Fake Interface";
+    device.inputChannels = 8;
+    device.outputChannels = 8;
+    device.sampleRates = {44100, 48000};
+    device.currentRate = 44100;
+    device.isDefaultInput = true;
+    device.isDefaultOutput = true;
+    pk_io::AudioApiInfo api;
+    api.api = 1;
+    api.name = "Fake";
+    api.devices = {device};
+    return {api};
+}
+
+void AppFixture::SetUp()
+{
+    ::setenv("LANGUAGE", "en", 1);
+    std::filesystem::create_directories(folder());
+}
+
+void AppFixture::TearDown() { ::unsetenv("LANGUAGE"); }
+
+AppOptions AppFixture::options()
+{
+    AppOptions o;
+    o.appDataFolder = folder();
+    o.openEditor = fakeEditorOpener(editors);
+    o.listAudioApis = [this] {
+        ++audioListings;
+        return fakeAudioApis();
+    };
+    return o;
+}
+
+void AppFixture::seedSession(const std::string& text) { kelvane_test::writeFile(file("session.txt"), text); }
+
+std::string AppFixture::sessionText() const { return kelvane_test::readFile(file("session.txt")); }
+
+void startIdleJob(TNPluginKelvane& app, bool live)
+{
+    auto job = std::make_shared<MeasureJob>();
+    job->live = live;
+    app.measureJob = job;
+    app.measureThread = std::thread([job] {
+        while (!job->cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        job->done = true;
+    });
+}
+
+} // namespace app_test

@@ -1,0 +1,63 @@
+#pragma once
+
+// Helpers for tests of the application object without a window: a per-user folder of its own, fake
+// editor windows and audio devices, the test plug-ins, and a stand-in measurement job.
+
+#include "app/TNPluginKelvane.h"
+#include "host/PluginEntry.h"
+#include "test-plugins/TestPluginIds.h"
+#include "tests/support/RunProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app_test {
+
+// Path of a test bundle, e.g. bundle("tnpk-gain").
+std::string bundle(const std::string& name);
+tarnel::host::PluginEntry entryFor(const std::string& module, const std::string& classId = {});
+
+// What the fake editor windows saw.
+struct EditorLog {
+    struct Opened {
+        std::string title;
+        bool bypassed = false;
+    };
+    std::vector<Opened> opened;
+    int shows = 0;
+    std::vector<bool> bypassSet; // setBypassed calls
+    int closed = 0;
+    std::vector<EditorBypassCallback> callbacks; // the Bypass buttons of the windows opened
+    std::string failWith;                        // non-empty: opening fails with this text
+};
+
+EditorOpener fakeEditorOpener(std::shared_ptr<EditorLog> log);
+
+// One API "Fake" with an interface "Fake Interface" (8 in, 8 out, running at 44100 Hz).
+std::vector<pk_io::AudioApiInfo> fakeAudioApis();
+
+// A per-user folder of its own, with the options a test application gets.
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string folder() const { return dir.path() + "/config"; }
+    std::string file(const std::string& name) const { return folder() + "/" + name; }
+    AppOptions options();
+    std::unique_ptr<TNPluginKelvane> makeApp() { return std::make_unique<TNPluginKelvane>(options()); }
+    void seedSession(const std::string& text);
+    std::string sessionText() const;
+
+    kelvane_test::TempDir dir;
+    std::shared_ptr<EditorLog> editors = std::make_shared<EditorLog>();
+    int audioListings = 0;
+};
+
+// Sets a measurement job that runs until it is cancelled (a stand-in for the measurement worker).
+void startIdleJob(TNPluginKelvane& app, bool live);
+
+} // namespace app_test

@@ -1,0 +1,84 @@
+#include "tests/app/AppTestSupport.h"
+
+#include <csignal>
+#include <filesystem>
+
+using namespace app_test;
+
+namespace {
+
+const char* const kCrashText = "The last plugin crashed the application while loading; the chains were not restored.";
+
+class CrashMarker : public AppFixture {};
+
+} // namespace
+
+TEST_F(CrashMarker, APresentMarkerKeepsHardwareStagesBeforeTheFirstPluginOfEachChain)
+{
+    seedSession("version\t2\nlevel\t-30\n"
+                "chainA.0.hardware\tA hw\n"
+                "chainA.1.module\t" + bundle("tnpk-gain") + "\n"
+                "chainA.2.hardware\tA hw later\n"
+                "chainB.0.hardware\tB hw 1\n"
+                "chainB.1.hardware\tB hw 2\n"
+                "chainB.2.module\t" + bundle("tnpk-mono") + "\n");
+    kelvane_test::writeFile(file("loading-plugin.txt"), bundle("tnpk-crash") + "\n");
+    auto app = makeApp();
+    ASSERT_EQ(app->chainStages(0).size(), 1u);
+    EXPECT_EQ(app->chainStages(0)[0]->name, "A hw");
+    ASSERT_EQ(app->chainStages(1).size(), 2u);
+    EXPECT_EQ(app->chainStages(1)[1]->name, "B hw 2");
+    EXPECT_EQ(app->inputLevel(), -30); // the settings are restored as usual
+    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
+    EXPECT_EQ(app->status.pattern, kCrashText);
+    EXPECT_FALSE(app->livePending); // chain A holds a hardware stage
+}
+
+TEST_F(CrashMarker, TheMarkerCountsForOneStartOnly)
+{
+    seedSession("version\t2\nchainA.0.module\t" + bundle("tnpk-gain") + "\n");
+    kelvane_test::writeFile(file("loading-plugin.txt"), "/somewhere/Else.vst3\n");
+    makeApp().reset();
+    // The session written at the end keeps no plug-in it did not reopen; the user loads it again.
+    auto app = makeApp();
+    EXPECT_EQ(app->status.pattern, "");
+}
+
+TEST_F(CrashMarker, WithoutASessionFileTheMarkerIsNotExamined)
+{
+    kelvane_test::writeFile(file("loading-plugin.txt"), "/x.vst3\n");
+    auto app = makeApp();
+    EXPECT_TRUE(std::filesystem::exists(file("loading-plugin.txt")));
+}
+
+TEST_F(CrashMarker, APluginThatCrashesWhileLoadingIsSkippedAtTheNextStart)
+{
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child shares this test's folder
+    seedSession("version\t2\n"
+                "chainA.0.module\t" + bundle("tnpk-crash") + "\n"
+                "chainA.1.module\t" + bundle("tnpk-gain") + "\n"
+                "chainB.0.module\t" + bundle("tnpk-mono") + "\n");
+    // The first start reopens the session's plug-ins and dies inside the crashing one.
+    EXPECT_EXIT({ TNPluginKelvane app(options()); }, ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), bundle("tnpk-crash") + "\n");
+
+    auto app = makeApp();
+    EXPECT_EQ(app->status.pattern, kCrashText);
+    EXPECT_TRUE(app->chainStages(0).empty());
+    EXPECT_TRUE(app->chainStages(1).empty());
+    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
+    EXPECT_FALSE(app->livePending);
+}
+
+TEST_F(CrashMarker, TheMarkerExistsOnlyWhileAPluginOpens)
+{
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child shares this test's folder
+    auto app = makeApp();
+    ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
+    EXPECT_FALSE(app->loadPluginIntoChain(0, entryFor("tnpk-nofactory"), std::nullopt, false, -1));
+    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
+    EXPECT_EXIT(app->loadPluginIntoChain(1, entryFor("tnpk-crash"), std::nullopt, false, -1),
+                ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), bundle("tnpk-crash") + "\n");
+}
