@@ -4,6 +4,10 @@
 #include "host/Paths.h"
 #include "host/audio/RtAudioBackend.h"
 
+#if KELVANE_HAVE_EDITOR
+#include "host/editor/EditorLoop.h"
+#endif
+
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -115,6 +119,9 @@ TNPluginKelvane::~TNPluginKelvane()
 void TNPluginKelvane::OnIdle()
 {
     mainThreadQueue->pump();
+#if KELVANE_HAVE_EDITOR
+    pk_editor::serviceEditors(); // the editor windows' events and their plug-ins' timers
+#endif
     for (auto& chain : chains)
         for (auto& stage : chain) {
             if (stage->plugin)
