@@ -73,6 +73,7 @@ TEST_F(Setup, AChainWithOnlyAMutedHardwareStageStillNamesTheInterface)
 
 TEST(HardwareStageStatus, TextsInEnglishAndGerman)
 {
+    tarnel::addUiTextsToHash(); // as the application does at start
     ChainStage stage;
     stage.hardware = true;
     EXPECT_EQ(hardwareStageStatus(stage, 48000, tarnel::Language::English),

@@ -70,6 +70,7 @@ public:
     {
         pid_ = ::fork();
         if (pid_ == 0) {
+            ::setpgid(0, 0); // a group of its own: the message box runs in a child of the program
             for (const std::string& e : env)
                 ::putenv(const_cast<char*>(e.c_str()));
             std::vector<char*> argv;
@@ -84,9 +85,10 @@ public:
     }
     ~Running()
     {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) {
+            ::kill(-pid_, SIGKILL);
+            if (!exited_)
+                ::waitpid(pid_, nullptr, 0);
         }
     }
     // Exit code (-signal when killed), or -1000 when it did not end in time.
