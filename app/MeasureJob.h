@@ -3,6 +3,7 @@
 #include "engine/AudioDuplex.h"
 #include "engine/Chain.h"
 #include "engine/MeasurementConfig.h"
+#include "engine/probes/RoundTripProbe.h"
 #include "report/ReportModel.h"
 #include "report/SetupTable.h"
 
@@ -44,6 +45,7 @@ struct MeasureJob {
     std::int32_t chainIndex = 0;
     std::int32_t stageIndex = 0;
     std::shared_ptr<tarnel::AudioDuplex> duplex;
+    tarnel::RoundTripResult roundTrip{};
     std::string referenceName;
     // Processors the job's chains point to that a worker left running at application end still
     // needs (the stages' hardware inserts); they live as long as the job.

@@ -3,6 +3,7 @@
 #include "host/Catalog.h"
 #include "host/PluginEntry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -20,4 +21,10 @@ struct ScanJob {
     std::vector<tarnel::host::ScanFailure> failures;
     std::vector<std::string> modules; // sorted and unique
     bool merge = false;
+
+    // Whether the module is one this job scans.
+    bool coversModule(const std::string& modulePath) const
+    {
+        return std::binary_search(modules.begin(), modules.end(), modulePath);
+    }
 };
