@@ -82,3 +82,13 @@ TEST_F(CrashMarker, TheMarkerExistsOnlyWhileAPluginOpens)
                 ::testing::KilledBySignal(SIGSEGV), "");
     EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), bundle("tnpk-crash") + "\n");
 }
+
+TEST_F(CrashMarker, ALegacyFileWithAMarkerReopensNothing)
+{
+    seedSession("level\t-30\nmodule\t" + bundle("tnpk-gain") + "\nclass\t" + TNPK_UID_GAIN_TEXT + "\n");
+    kelvane_test::writeFile(file("loading-plugin.txt"), bundle("tnpk-gain") + "\n");
+    auto app = makeApp();
+    EXPECT_TRUE(app->chainStages(0).empty());
+    EXPECT_EQ(app->inputLevel(), -30);
+    EXPECT_EQ(app->status.pattern, kCrashText);
+}

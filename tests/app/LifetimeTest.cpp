@@ -3,6 +3,8 @@
 #include "host/Catalog.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <condition_variable>
 #include <future>
 #include <thread>
@@ -196,4 +198,34 @@ TEST_F(Lifetime, APluginThatHangsInProcessingDoesNotHoldTheApplicationEnd)
     const std::string text = sessionText();
     EXPECT_NE(text.find("level\t-6\n"), std::string::npos) << text;
     EXPECT_NE(text.find("chainA.0.module\t" + bundle("tnpk-hangprocess")), std::string::npos) << text;
+}
+
+TEST_F(Lifetime, TheGivenPerUserFolderIsCreatedWhenMissing)
+{
+    AppOptions o = options();
+    o.appDataFolder = dir.file("new/deeper");
+    {
+        TNPluginKelvane app(o);
+        EXPECT_EQ(app.appDataPath(), dir.file("new/deeper"));
+        EXPECT_EQ(app.appDataFilePath("session.txt"), dir.file("new/deeper/session.txt"));
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.file("new/deeper/session.txt")));
+}
+
+TEST_F(Lifetime, WithoutAFolderOptionTheSystemFolderIsUsed)
+{
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    {
+        AppOptions o = options();
+        o.appDataFolder.reset();
+        TNPluginKelvane app(o);
+        EXPECT_EQ(app.appDataPath(), dir.path() + "/Tarnel Audio/TN Plugin Kelvane");
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/Tarnel Audio/TN Plugin Kelvane/session.txt"));
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
