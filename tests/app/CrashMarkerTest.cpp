@@ -3,6 +3,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include <sys/wait.h>
+
 using namespace app_test;
 
 namespace {
@@ -10,6 +12,13 @@ namespace {
 const char* const kCrashText = "The last plugin crashed the application while loading; the chains were not restored.";
 
 class CrashMarker : public AppFixture {};
+
+// The child died inside the plug-in: killed by the signal, or (under AddressSanitizer, which
+// catches the signal itself) ended with a failure code.
+bool crashed(int status)
+{
+    return (WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+}
 
 } // namespace
 
@@ -59,7 +68,7 @@ TEST_F(CrashMarker, APluginThatCrashesWhileLoadingIsSkippedAtTheNextStart)
                 "chainA.1.module\t" + bundle("tnpk-gain") + "\n"
                 "chainB.0.module\t" + bundle("tnpk-mono") + "\n");
     // The first start reopens the session's plug-ins and dies inside the crashing one.
-    EXPECT_EXIT({ TNPluginKelvane app(options()); }, ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT({ TNPluginKelvane app(options()); }, crashed, "");
     EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), bundle("tnpk-crash") + "\n");
 
     auto app = makeApp();
@@ -79,7 +88,7 @@ TEST_F(CrashMarker, TheMarkerExistsOnlyWhileAPluginOpens)
     EXPECT_FALSE(app->loadPluginIntoChain(0, entryFor("tnpk-nofactory"), std::nullopt, false, -1));
     EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
     EXPECT_EXIT(app->loadPluginIntoChain(1, entryFor("tnpk-crash"), std::nullopt, false, -1),
-                ::testing::KilledBySignal(SIGSEGV), "");
+                crashed, "");
     EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), bundle("tnpk-crash") + "\n");
 }
 
