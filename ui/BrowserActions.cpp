@@ -66,8 +66,7 @@ void refreshBrowser(PluginBrowser& browser, BrowserHost& host)
     host.markDirty();
 }
 
-void openBrowser(PluginBrowser& browser, BrowserHost& host, int chain, int slot, const std::string& replacedName,
-                 const tarnel::host::PluginEntry& stageEntry)
+void openBrowser(PluginBrowser& browser, BrowserHost& host, int chain, int slot, const BrowserReplacedStage* replaced)
 {
     if (host.isBusy())
         return;
@@ -76,9 +75,9 @@ void openBrowser(PluginBrowser& browser, BrowserHost& host, int chain, int slot,
     browser.state.chain = chain;
     browser.state.slot = slot;
     std::string category;
-    if (slot >= 0) {
-        browser.state.replacedName = replacedName;
-        category = tarnel::host::pluginCategory(stageEntry.subcategories, stageEntry.name);
+    if (slot >= 0 && replaced) {
+        browser.state.replacedName = replaced->name;
+        category = tarnel::host::pluginCategory(replaced->entry.subcategories, replaced->entry.name);
     }
     refreshBrowser(browser, host);
     if (!category.empty()) {

@@ -66,12 +66,18 @@ public:
 // Re-queries the catalog, derives every category again and rebuilds filters and rows.
 void refreshBrowser(PluginBrowser& browser, BrowserHost& host);
 
-// Opens the overlay afresh for chain 0 or 1, adding (slot -1) or replacing the stage at slot.
-// When replacing, replacedName is the stage's display name and stageEntry its catalog entry (empty
-// for a hardware insert); the list then opens on the entry's category when that has entries.
-// Nothing happens while a one-off measurement or a scan runs.
-void openBrowser(PluginBrowser& browser, BrowserHost& host, int chain, int slot, const std::string& replacedName = {},
-                 const tarnel::host::PluginEntry& stageEntry = {});
+// The stage a browser opening replaces: its display name (a hardware insert's own name, else the
+// name of its plug-in's entry) and its catalog entry (empty for a hardware insert).
+struct BrowserReplacedStage {
+    std::string name;
+    tarnel::host::PluginEntry entry;
+};
+
+// Opens the overlay afresh for chain 0 or 1, adding (slot -1) or replacing a stage. Pass the stage
+// when 0 <= slot < the chain's stage count: the list then opens on its entry's category when that
+// category has entries. Nothing happens while a one-off measurement or a scan runs.
+void openBrowser(PluginBrowser& browser, BrowserHost& host, int chain, int slot,
+                 const BrowserReplacedStage* replaced = nullptr);
 
 // What became of a request to load a row.
 enum class BrowserLoadResult {

@@ -78,7 +78,8 @@ TEST_F(BrowserFixture, BusyApplicationRefusesToOpen)
 
 TEST_F(BrowserFixture, ReplacingOpensOnTheStageCategoryWhenItHasEntries)
 {
-    openBrowser(browser, host, 0, 2, "Old Verb (Someone)", entry("Old Verb", "Someone", "Fx|Reverb"));
+    const BrowserReplacedStage verb{"Old Verb (Someone)", entry("Old Verb", "Someone", "Fx|Reverb")};
+    openBrowser(browser, host, 0, 2, &verb);
     EXPECT_EQ(state().slot, 2);
     EXPECT_EQ(state().replacedName, "Old Verb (Someone)");
     ASSERT_GT(state().selectedFilter, 0);
@@ -86,9 +87,25 @@ TEST_F(BrowserFixture, ReplacingOpensOnTheStageCategoryWhenItHasEntries)
     EXPECT_EQ(rowNames(state()), (std::vector<std::string>{"Hall \xC3\xA9t\xC3\xA9"}));
 
     // A category without entries leaves "All" selected.
-    openBrowser(browser, host, 0, 0, "Tilt", entry("Tilt", "", "Fx|EQ"));
+    const BrowserReplacedStage tilt{"Tilt", entry("Tilt", "", "Fx|EQ")};
+    openBrowser(browser, host, 0, 0, &tilt);
     EXPECT_EQ(state().selectedFilter, 0);
     EXPECT_EQ(state().rows.size(), 32u);
+
+    // A slot beyond the chain replaces nothing: no name, no category.
+    openBrowser(browser, host, 0, 5);
+    EXPECT_EQ(state().slot, 5);
+    EXPECT_EQ(state().replacedName, "");
+    EXPECT_EQ(state().selectedFilter, 0);
+
+    // A hardware insert has an empty entry, which counts as "Other".
+    host.catalog.push_back(entry("Mystery Box", "Odd", ""));
+    const BrowserReplacedStage insert{"Outboard", {}};
+    openBrowser(browser, host, 0, 1, &insert);
+    EXPECT_EQ(state().replacedName, "Outboard");
+    ASSERT_GT(state().selectedFilter, 0);
+    EXPECT_EQ(state().filters[static_cast<std::size_t>(state().selectedFilter)].label, "Other");
+    EXPECT_EQ(rowNames(state()), (std::vector<std::string>{"Mystery Box"}));
 }
 
 TEST_F(BrowserFixture, ArrowAndPageKeysMoveTheSelectionAndKeepItVisible)
