@@ -1,0 +1,174 @@
+// The browser overlay over a catalog of the test plug-ins, rendered in a hidden window and sampled.
+// With KELVANE_SCREENSHOT_DIR set, the picture is also written there as browser-overlay.png.
+
+#include "frame/Control.h"
+#include "frame/Screenshot.h"
+#include "frame/SdlHost.h"
+
+#include "app/ZoneKind.h"
+#include "host/Vst3Plugin.h"
+#include "ui/BrowserActions.h"
+#include "ui/BrowserPainter.h"
+#include "ui/ColourTheme.h"
+#include "ui/PluginCategory.h"
+#include "ui/WidgetKit.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+// Sanitizer builds: the system's GL driver, D-Bus and X libraries keep some memory until exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11.so\n"
+           "leak:libSDL2\nleak:libgallium\n";
+}
+
+namespace {
+
+struct KeepGlDriverLoaded {
+    KeepGlDriverLoaded()
+    {
+        for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    }
+} keepGlDriverLoaded;
+
+bool haveDisplay()
+{
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+class PaintControl : public frame::Control {
+public:
+    explicit PaintControl(std::function<void(NVGcontext*)> paint)
+        : frame::Control({0, 0, 1440, 960}), paint_(std::move(paint))
+    {
+    }
+    void Draw(NVGcontext* vg) override { paint_(vg); }
+
+private:
+    std::function<void(NVGcontext*)> paint_;
+};
+
+// The catalog as the application would hold it after scanning the test plug-ins.
+class CatalogApp : public BrowserHost {
+public:
+    std::vector<tarnel::host::PluginEntry> catalog;
+    bool isBusy() override { return false; }
+    std::vector<tarnel::host::PluginEntry> queryBrowserEntries() override
+    {
+        std::vector<tarnel::host::PluginEntry> offered;
+        for (const auto& e : catalog)
+            if (e.subcategories.find("Instrument") == std::string::npos)
+                offered.push_back(e);
+        std::stable_sort(offered.begin(), offered.end(), [](const auto& a, const auto& b) {
+            const std::string na = lowerCaseAscii(a.name), nb = lowerCaseAscii(b.name);
+            return na != nb ? na < nb : a.vendor < b.vendor;
+        });
+        return offered;
+    }
+    int visibleBrowserRows() const override { return 14; }
+    int visibleBrowserFilters() const override { return 14; }
+    void markDirty() override {}
+    void loadCatalogEntry(int, int, const tarnel::host::PluginEntry&) override {}
+};
+
+std::vector<tarnel::host::PluginEntry> testPluginCatalog()
+{
+    std::vector<tarnel::host::PluginEntry> all;
+    for (const char* module : {"tnpk-gain", "tnpk-mono", "tnpk-monostereo", "tnpk-multi", "tnpk-restart",
+                               "tnpk-refusals", "tnpk-instrument"}) {
+        std::string error;
+        auto classes =
+            tarnel::host::listAudioClasses(std::string(KELVANE_TEST_PLUGIN_DIR) + "/" + module + ".vst3", error);
+        all.insert(all.end(), classes.begin(), classes.end());
+    }
+    return all;
+}
+
+struct Pixel {
+    int r, g, b;
+};
+
+Pixel at(const frame::Image& image, float x, float y)
+{
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
+    return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
+}
+
+::testing::AssertionResult near(Pixel actual, NVGcolor expected, int tolerance)
+{
+    const int r = static_cast<int>(expected.r * 255.0f + 0.5f);
+    const int g = static_cast<int>(expected.g * 255.0f + 0.5f);
+    const int b = static_cast<int>(expected.b * 255.0f + 0.5f);
+    if (std::abs(actual.r - r) <= tolerance && std::abs(actual.g - g) <= tolerance && std::abs(actual.b - b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << actual.r << "," << actual.g << "," << actual.b << " expected "
+                                         << r << "," << g << "," << b;
+}
+
+} // namespace
+
+TEST(BrowserOverlay, OverACatalogOfTheTestPlugins)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run -a -s \"-screen 0 1920x1200x24\"";
+
+    CatalogApp app;
+    app.catalog = testPluginCatalog();
+    ASSERT_GT(app.catalog.size(), 10u);
+    PluginBrowser browser;
+    openBrowser(browser, app, 0, -1);
+    browser.state.selectedRow = 2;
+    ASSERT_GT(browser.state.rows.size(), 3u);
+
+    frame::WindowOptions options;
+    options.title = "browser overlay test";
+    options.hidden = true;
+    frame::SdlHost host(options);
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    host.loadFont("Michroma", "Michroma-Regular.ttf");
+    host.loadFont("Saira", "Saira-Medium.ttf");
+    host.loadFont("Rajdhani", "Rajdhani-SemiBold.ttf");
+
+    ViewState view;
+    view.hoverX = 800.0f; // over the fourth row
+    ViewPainter painter;
+    painter.state = &view;
+    painter.chainCardARect = {24.0f, 84.0f, 400.0f, 51.0f};
+    host.attachControl(std::make_unique<PaintControl>([&](NVGcontext* vg) {
+        painter.vg = vg;
+        painter.hitZones.clear();
+        drawBackdrop(vg, 1440.0f, 960.0f);
+        paintBrowser(painter, browser.state, 1440.0f, 960.0f);
+    }));
+    const frame::Image image = host.renderImage();
+    ASSERT_EQ(image.width, 1440);
+    ASSERT_EQ(image.height, 960);
+    if (const char* dir = std::getenv("KELVANE_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(frame::writePng(std::string(dir) + "/browser-overlay.png", image));
+    }
+
+    // The selected row (index 2) is filled with the theme's dark accent, away from its text.
+    HitZone selected;
+    for (const HitZone& z : painter.hitZones)
+        if (z.kind == ZoneKind::BrowserRow && z.index == 2)
+            selected = z;
+    ASSERT_GT(selected.w, 0.0f);
+    EXPECT_TRUE(near(at(image, selected.x + selected.w - 4.0f, selected.y + 4.0f), themeAccentBDarkColour(), 3));
+    // The row list's background between the name and vendor columns of an unfilled even row below the rows.
+    HitZone list;
+    for (const HitZone& z : painter.hitZones)
+        if (z.kind == ZoneKind::BrowserRowList)
+            list = z;
+    EXPECT_TRUE(near(at(image, list.x + list.w / 2.0f, list.y + list.h - 10.0f), themeColour(16, 18, 21), 3));
+}
