@@ -1,0 +1,51 @@
+#include "ui/BrowserZones.h"
+
+#include "app/ZoneKind.h"
+
+bool handleBrowserZone(PluginBrowser& browser, BrowserHost& host, int kind, int index, bool doubleClick)
+{
+    switch (kind) {
+    case ZoneKind::ClosePanel:
+        if (!browser.state.open)
+            return false;
+        closeBrowser(browser, host);
+        return true;
+    case ZoneKind::BrowserGrouping:
+        browserGroupingClicked(browser, host, index);
+        return true;
+    case ZoneKind::BrowserFilter:
+        browserFilterClicked(browser, host, index);
+        return true;
+    case ZoneKind::BrowserRow:
+        browserRowClicked(browser, host, index, doubleClick);
+        return true;
+    case ZoneKind::BrowserLoad:
+        loadBrowserRow(browser, host, browser.state.selectedRow);
+        host.markDirty();
+        return true;
+    case ZoneKind::BrowserSearch:
+    case ZoneKind::BrowserRowList:
+    case ZoneKind::BrowserFilterList:
+        host.markDirty();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool browserWheel(PluginBrowser& browser, BrowserHost& host, int kind, int notches)
+{
+    const int delta = -3 * notches;
+    switch (kind) {
+    case ZoneKind::BrowserFilter:
+    case ZoneKind::BrowserFilterList:
+        scrollBrowser(browser, host, true, delta);
+        return true;
+    case ZoneKind::BrowserRow:
+    case ZoneKind::BrowserRowList:
+        scrollBrowser(browser, host, false, delta);
+        return true;
+    default:
+        return false;
+    }
+}
