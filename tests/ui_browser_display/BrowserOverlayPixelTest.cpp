@@ -12,6 +12,7 @@
 #include "ui/ColourTheme.h"
 #include "ui/PluginCategory.h"
 #include "ui/WidgetKit.h"
+#include "report/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,43 @@ Pixel at(const frame::Image& image, float x, float y)
                                          << r << "," << g << "," << b;
 }
 
+frame::Image renderBrowser(const BrowserState& state, ViewState& view, ViewPainter& painter, const std::string& png)
+{
+    frame::WindowOptions options;
+    options.title = "browser overlay test";
+    options.hidden = true;
+    frame::SdlHost host(options);
+    std::string error;
+    if (!host.open(error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    host.loadFont("Michroma", "Michroma-Regular.ttf");
+    host.loadFont("Saira", "Saira-Medium.ttf");
+    host.loadFont("Rajdhani", "Rajdhani-SemiBold.ttf");
+    painter.state = &view;
+    painter.chainCardARect = {24.0f, 84.0f, 400.0f, 51.0f};
+    host.attachControl(std::make_unique<PaintControl>([&](NVGcontext* vg) {
+        painter.vg = vg;
+        painter.hitZones.clear();
+        drawBackdrop(vg, 1440.0f, 960.0f);
+        paintBrowser(painter, state, 1440.0f, 960.0f);
+    }));
+    frame::Image image = host.renderImage();
+    if (const char* dir = std::getenv("KELVANE_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(frame::writePng(std::string(dir) + "/" + png, image));
+    }
+    return image;
+}
+
+HitZone zoneOf(const ViewPainter& painter, int kind, int index = 0)
+{
+    for (const HitZone& z : painter.hitZones)
+        if (z.kind == kind && z.index == index)
+            return z;
+    return {};
+}
+
 } // namespace
 
 TEST(BrowserOverlay, OverACatalogOfTheTestPlugins)
@@ -130,45 +168,60 @@ TEST(BrowserOverlay, OverACatalogOfTheTestPlugins)
     browser.state.selectedRow = 2;
     ASSERT_GT(browser.state.rows.size(), 3u);
 
-    frame::WindowOptions options;
-    options.title = "browser overlay test";
-    options.hidden = true;
-    frame::SdlHost host(options);
-    std::string error;
-    ASSERT_TRUE(host.open(error)) << error;
-    host.loadFont("Michroma", "Michroma-Regular.ttf");
-    host.loadFont("Saira", "Saira-Medium.ttf");
-    host.loadFont("Rajdhani", "Rajdhani-SemiBold.ttf");
-
     ViewState view;
-    view.hoverX = 800.0f; // over the fourth row
+    view.hoverX = 800.0f;
     ViewPainter painter;
-    painter.state = &view;
-    painter.chainCardARect = {24.0f, 84.0f, 400.0f, 51.0f};
-    host.attachControl(std::make_unique<PaintControl>([&](NVGcontext* vg) {
-        painter.vg = vg;
-        painter.hitZones.clear();
-        drawBackdrop(vg, 1440.0f, 960.0f);
-        paintBrowser(painter, browser.state, 1440.0f, 960.0f);
-    }));
-    const frame::Image image = host.renderImage();
+    const frame::Image image = renderBrowser(browser.state, view, painter, "browser-overlay.png");
     ASSERT_EQ(image.width, 1440);
     ASSERT_EQ(image.height, 960);
-    if (const char* dir = std::getenv("KELVANE_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(frame::writePng(std::string(dir) + "/browser-overlay.png", image));
-    }
 
     // The selected row (index 2) is filled with the theme's dark accent, away from its text.
-    HitZone selected;
-    for (const HitZone& z : painter.hitZones)
-        if (z.kind == ZoneKind::BrowserRow && z.index == 2)
-            selected = z;
+    const HitZone selected = zoneOf(painter, ZoneKind::BrowserRow, 2);
     ASSERT_GT(selected.w, 0.0f);
     EXPECT_TRUE(near(at(image, selected.x + selected.w - 4.0f, selected.y + 4.0f), themeAccentBDarkColour(), 3));
     // The row list's background between the name and vendor columns of an unfilled even row below the rows.
-    HitZone list;
-    for (const HitZone& z : painter.hitZones)
-        if (z.kind == ZoneKind::BrowserRowList)
-            list = z;
+    const HitZone list = zoneOf(painter, ZoneKind::BrowserRowList);
     EXPECT_TRUE(near(at(image, list.x + list.w / 2.0f, list.y + list.h - 10.0f), themeColour(16, 18, 21), 3));
+}
+
+TEST(BrowserOverlay, ReplacingInGermanWithASearchByVendor)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display (DISPLAY is not set)";
+    tarnel::addUiTextsToHash();
+    CatalogApp app;
+    app.catalog = testPluginCatalog();
+    PluginBrowser browser;
+    const BrowserReplacedStage stage{"TNPK Gain (Tarnel Test)", app.catalog.front()};
+    openBrowser(browser, app, 1, 2, &stage);
+    browserGroupingClicked(browser, app, 1);
+    for (const char* typed : {"t", "n", "p", "k", " ", "m", "o"})
+        onBrowserKey(browser, app, {0, typed, false});
+    ASSERT_EQ(browser.state.rows.size(), 2u); // TNPK Mono, TNPK Mono To Stereo
+
+    ViewState view;
+    view.language = static_cast<int>(tarnel::Language::German);
+    ViewPainter painter;
+    const frame::Image image = renderBrowser(browser.state, view, painter, "browser-overlay-search.png");
+    ASSERT_EQ(image.width, 1440);
+    // The caret after the query is drawn in the accent colour.
+    const HitZone search = zoneOf(painter, ZoneKind::BrowserSearch);
+    bool caret = false;
+    for (float x = search.x + 40.0f; x < search.x + 200.0f && !caret; x += 1.0f)
+        caret = near(at(image, x, search.y + 15.0f), themeAccentBColour(), 40);
+    EXPECT_TRUE(caret);
+}
+
+TEST(BrowserOverlay, EmptyCatalog)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display (DISPLAY is not set)";
+    CatalogApp app;
+    PluginBrowser browser;
+    openBrowser(browser, app, 0, -1);
+    ViewState view;
+    ViewPainter painter;
+    const frame::Image image = renderBrowser(browser.state, view, painter, "browser-overlay-empty.png");
+    ASSERT_EQ(image.width, 1440);
+    EXPECT_FALSE(zoneOf(painter, ZoneKind::BrowserLoad, -1).enabled);
 }
