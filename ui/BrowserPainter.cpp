@@ -2,6 +2,7 @@
 
 #include "app/ZoneKind.h"
 #include "ui/ColourTheme.h"
+#include "ui/Scrollbar.h"
 #include "ui/TextDrawing.h"
 #include "ui/WidgetKit.h"
 
@@ -185,23 +186,6 @@ std::string browserPopoverSubtitle(const ViewPainter& p, const BrowserState& b)
 {
     return std::to_string(b.rows.size()) + " " + p.tr("of") + " " + std::to_string(b.catalogCount) + " " +
            p.tr("plugins");
-}
-
-UiRect scrollbarThumb(float x, float y, float w, float h, int first, int visible, int total)
-{
-    if (total <= visible || total <= 0)
-        return {x, y, w, 0.0f};
-    const float thumb = std::max(static_cast<float>(visible) * h / static_cast<float>(total), 16.0f);
-    const float top = y + (h - thumb) * static_cast<float>(first) / static_cast<float>(std::max(total - visible, 1));
-    return {x, top, w, thumb};
-}
-
-void drawScrollbar(NVGcontext* vg, float x, float y, float w, float h, int first, int visible, int total)
-{
-    if (total <= visible)
-        return;
-    fillRoundedRect(vg, {x, y, w, h}, 1.5f, themeColour(42, 44, 49));
-    fillRoundedRect(vg, scrollbarThumb(x, y, w, h, first, visible, total), 1.5f, themeDimText());
 }
 
 void drawBrowserColumnHeader(ViewPainter& painter, float x, float listTop, const std::string& english)

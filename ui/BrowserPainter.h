@@ -24,10 +24,3 @@ std::string browserPopoverSubtitle(const ViewPainter& painter, const BrowserStat
 
 // A heading of the row list, 16 px below its top: the translated label upper-cased.
 void drawBrowserColumnHeader(ViewPainter& painter, float x, float listTop, const std::string& english);
-
-// A thin vertical scrollbar: nothing when everything fits (total <= visible); otherwise a track over
-// the rectangle and a thumb of height max(visible * h / total, 16) at the first visible entry.
-void drawScrollbar(NVGcontext* vg, float x, float y, float w, float h, int first, int visible, int total);
-
-// The thumb's rectangle as drawScrollbar places it (height 0 when nothing is drawn).
-UiRect scrollbarThumb(float x, float y, float w, float h, int first, int visible, int total);

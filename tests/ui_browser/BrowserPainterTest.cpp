@@ -4,6 +4,7 @@
 #include "report/Texts.h"
 #include "tests/ui/FakeCanvas.h"
 #include "ui/BrowserPainter.h"
+#include "ui/Scrollbar.h"
 
 #include <gtest/gtest.h>
 

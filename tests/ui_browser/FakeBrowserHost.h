@@ -3,10 +3,9 @@
 // A stand-in for the application behind the plug-in browser: a catalog of entries, a busy flag,
 // a status line and a log of loads.
 
+#include "host/Catalog.h"
 #include "ui/BrowserActions.h"
-#include "ui/PluginCategory.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,19 +44,13 @@ public:
 
     bool isBusy() override { return busy; }
 
-    // Like the catalog query with an empty query: no instruments, sorted by lower-cased name, then vendor.
+    // The application's query: the catalog's own, with an empty query (no instruments, sorted).
     std::vector<tarnel::host::PluginEntry> queryBrowserEntries() override
     {
         ++queries;
-        std::vector<tarnel::host::PluginEntry> offered;
-        for (const auto& e : catalog)
-            if (e.subcategories.find("Instrument") == std::string::npos)
-                offered.push_back(e);
-        std::stable_sort(offered.begin(), offered.end(), [](const auto& a, const auto& b) {
-            const std::string na = lowerCaseAscii(a.name), nb = lowerCaseAscii(b.name);
-            return na != nb ? na < nb : a.vendor < b.vendor;
-        });
-        return offered;
+        tarnel::host::Catalog query;
+        query.entries = catalog;
+        return query.queryCatalog("");
     }
 
     int visibleBrowserRows() const override { return rowsVisible; }

@@ -7,18 +7,17 @@
 
 #include "app/ZoneKind.h"
 #include "host/Vst3Plugin.h"
+#include "report/Texts.h"
+#include "tests/ui_browser/FakeBrowserHost.h"
 #include "ui/BrowserActions.h"
 #include "ui/BrowserPainter.h"
 #include "ui/ColourTheme.h"
-#include "ui/PluginCategory.h"
 #include "ui/WidgetKit.h"
-#include "report/Texts.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -56,29 +55,6 @@ public:
 
 private:
     std::function<void(NVGcontext*)> paint_;
-};
-
-// The catalog as the application would hold it after scanning the test plug-ins.
-class CatalogApp : public BrowserHost {
-public:
-    std::vector<tarnel::host::PluginEntry> catalog;
-    bool isBusy() override { return false; }
-    std::vector<tarnel::host::PluginEntry> queryBrowserEntries() override
-    {
-        std::vector<tarnel::host::PluginEntry> offered;
-        for (const auto& e : catalog)
-            if (e.subcategories.find("Instrument") == std::string::npos)
-                offered.push_back(e);
-        std::stable_sort(offered.begin(), offered.end(), [](const auto& a, const auto& b) {
-            const std::string na = lowerCaseAscii(a.name), nb = lowerCaseAscii(b.name);
-            return na != nb ? na < nb : a.vendor < b.vendor;
-        });
-        return offered;
-    }
-    int visibleBrowserRows() const override { return 14; }
-    int visibleBrowserFilters() const override { return 14; }
-    void markDirty() override {}
-    void loadCatalogEntry(int, int, const tarnel::host::PluginEntry&) override {}
 };
 
 std::vector<tarnel::host::PluginEntry> testPluginCatalog()
@@ -160,7 +136,7 @@ TEST(BrowserOverlay, OverACatalogOfTheTestPlugins)
     if (!haveDisplay())
         GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run -a -s \"-screen 0 1920x1200x24\"";
 
-    CatalogApp app;
+    browser_test::FakeBrowserHost app;
     app.catalog = testPluginCatalog();
     ASSERT_GT(app.catalog.size(), 10u);
     PluginBrowser browser;
@@ -189,7 +165,7 @@ TEST(BrowserOverlay, ReplacingInGermanWithASearchByVendor)
     if (!haveDisplay())
         GTEST_SKIP() << "no X display (DISPLAY is not set)";
     tarnel::addUiTextsToHash();
-    CatalogApp app;
+    browser_test::FakeBrowserHost app;
     app.catalog = testPluginCatalog();
     PluginBrowser browser;
     const BrowserReplacedStage stage{"TNPK Gain (Tarnel Test)", app.catalog.front()};
@@ -216,7 +192,7 @@ TEST(BrowserOverlay, EmptyCatalog)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no X display (DISPLAY is not set)";
-    CatalogApp app;
+    browser_test::FakeBrowserHost app;
     PluginBrowser browser;
     openBrowser(browser, app, 0, -1);
     ViewState view;
