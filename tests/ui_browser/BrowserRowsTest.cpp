@@ -203,3 +203,29 @@ TEST(RemoveLastUtf8Character, RemovesWholeCharactersAndNeverRunsOffTheStart)
         EXPECT_EQ(text, c.expected) << ::testing::PrintToString(c.text);
     }
 }
+
+TEST(RemoveLastUtf8Character, AnyBytesShrinkStepByStepToEmpty)
+{
+    // Deterministic byte soup weighted towards lead and continuation bytes.
+    std::uint32_t seed = 12345u;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 24;
+    };
+    const unsigned char palette[] = {'a', ' ', 0x80, 0xBF, 0xC3, 0xA9, 0xE2, 0x82, 0xF0, 0x9F, 0xFF};
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        const std::uint32_t length = next() % 12;
+        for (std::uint32_t i = 0; i < length; ++i)
+            text += static_cast<char>(palette[next() % sizeof palette]);
+        std::size_t steps = 0;
+        while (!text.empty()) {
+            const std::size_t before = text.size();
+            const std::string kept = text;
+            removeLastUtf8Character(text);
+            ASSERT_LT(text.size(), before);
+            ASSERT_EQ(kept.compare(0, text.size(), text), 0) << "only the end is removed";
+            ASSERT_LE(++steps, length);
+        }
+    }
+}
