@@ -1,6 +1,8 @@
 // Tests that open a real window. The test script runs them under Xvfb; without a display they skip.
 #include "tests/frame/TestHost.h"
+#include "tests/support/DisplayHarness.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/StbImage.h"
 
 #include "frame/Application.h"
 #include "frame/Fonts.h"
@@ -9,7 +11,6 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,49 +19,10 @@
 #include <cstring>
 #include <filesystem>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 using namespace frame;
 using namespace frame_test;
 
-// Sanitizer builds: the system's GL driver, D-Bus and X libraries keep some memory until exit.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11.so\n"
-           "leak:libSDL2\nleak:libgallium\n";
-}
-
 namespace {
-// The GL driver is unloaded when a window's display connection closes; keeping it loaded lets a
-// sanitizer name (and so suppress) what it keeps.
-struct KeepGlDriverLoaded {
-    KeepGlDriverLoaded()
-    {
-        for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-    }
-} keepGlDriverLoaded;
-} // namespace
-
-namespace {
-
-bool haveDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-#define REQUIRE_DISPLAY()                                                                                    \
-    if (!haveDisplay()) {                                                                                    \
-        GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run -a -s \"-screen 0 1920x1200x24\""; \
-    }
 
 WindowOptions smallWindow()
 {
@@ -128,19 +90,16 @@ public:
     }
 };
 
-struct Rgb {
-    int r, g, b;
-};
+using Rgb = kelvane_test::Pixel;
 
 Rgb pixel(const Image& image, int x, int y)
 {
-    const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4];
-    return {p[0], p[1], p[2]};
+    return kelvane_test::pixelAt(image, static_cast<float>(x), static_cast<float>(y));
 }
 
-bool near(Rgb a, Rgb b, int tolerance = 3)
+::testing::AssertionResult near(Rgb a, Rgb b, int tolerance = 3)
 {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return kelvane_test::pixelNear(a, b, tolerance);
 }
 
 int brightPixels(const Image& image, int x0, int y0, int x1, int y1)

@@ -1,9 +1,7 @@
 // The browser overlay over a catalog of the test plug-ins, rendered in a hidden window and sampled.
 // With KELVANE_SCREENSHOT_DIR set, the picture is also written there as browser-overlay.png.
 
-#include "frame/Control.h"
-#include "frame/Screenshot.h"
-#include "frame/SdlHost.h"
+#include "tests/support/DisplayHarness.h"
 
 #include "app/ZoneKind.h"
 #include "host/Vst3Plugin.h"
@@ -16,46 +14,14 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
-// Sanitizer builds: the system's GL driver, D-Bus and X libraries keep some memory until exit.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11.so\n"
-           "leak:libSDL2\nleak:libgallium\n";
-}
-
 namespace {
 
-struct KeepGlDriverLoaded {
-    KeepGlDriverLoaded()
-    {
-        for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-    }
-} keepGlDriverLoaded;
-
-bool haveDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-class PaintControl : public frame::Control {
-public:
-    explicit PaintControl(std::function<void(NVGcontext*)> paint)
-        : frame::Control({0, 0, 1440, 960}), paint_(std::move(paint))
-    {
-    }
-    void Draw(NVGcontext* vg) override { paint_(vg); }
-
-private:
-    std::function<void(NVGcontext*)> paint_;
-};
+using kelvane_test::Pixel;
+using kelvane_test::pixelAt;
 
 std::vector<tarnel::host::PluginEntry> testPluginCatalog()
 {
@@ -70,45 +36,22 @@ std::vector<tarnel::host::PluginEntry> testPluginCatalog()
     return all;
 }
 
-struct Pixel {
-    int r, g, b;
-};
-
-Pixel at(const frame::Image& image, float x, float y)
-{
-    const std::size_t i =
-        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
-    return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
-}
-
 ::testing::AssertionResult near(Pixel actual, NVGcolor expected, int tolerance)
 {
     const int r = static_cast<int>(expected.r * 255.0f + 0.5f);
     const int g = static_cast<int>(expected.g * 255.0f + 0.5f);
     const int b = static_cast<int>(expected.b * 255.0f + 0.5f);
-    if (std::abs(actual.r - r) <= tolerance && std::abs(actual.g - g) <= tolerance && std::abs(actual.b - b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << actual.r << "," << actual.g << "," << actual.b << " expected "
-                                         << r << "," << g << "," << b;
+    return kelvane_test::pixelNear(actual, {r, g, b}, tolerance);
 }
 
 frame::Image renderBrowser(const BrowserState& state, ViewState& view, ViewPainter& painter, const std::string& png)
 {
-    frame::WindowOptions options;
-    options.title = "browser overlay test";
-    options.hidden = true;
-    frame::SdlHost host(options);
-    std::string error;
-    if (!host.open(error)) {
-        ADD_FAILURE() << error;
+    frame::SdlHost host(kelvane_test::hiddenWindow("browser overlay test"));
+    if (!kelvane_test::openWithUiFonts(host))
         return {};
-    }
-    host.loadFont("Michroma", "Michroma-Regular.ttf");
-    host.loadFont("Saira", "Saira-Medium.ttf");
-    host.loadFont("Rajdhani", "Rajdhani-SemiBold.ttf");
     painter.state = &view;
     painter.chainCardARect = {24.0f, 84.0f, 400.0f, 51.0f};
-    host.attachControl(std::make_unique<PaintControl>([&](NVGcontext* vg) {
+    host.attachControl(std::make_unique<kelvane_test::PaintControl>([&](NVGcontext* vg) {
         painter.vg = vg;
         painter.hitZones.clear();
         drawBackdrop(vg, 1440.0f, 960.0f);
@@ -133,8 +76,7 @@ HitZone zoneOf(const ViewPainter& painter, int kind, int index = 0)
 
 TEST(BrowserOverlay, OverACatalogOfTheTestPlugins)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run -a -s \"-screen 0 1920x1200x24\"";
+    REQUIRE_DISPLAY();
 
     browser_test::FakeBrowserHost app;
     app.catalog = testPluginCatalog();
@@ -154,16 +96,15 @@ TEST(BrowserOverlay, OverACatalogOfTheTestPlugins)
     // The selected row (index 2) is filled with the theme's dark accent, away from its text.
     const HitZone selected = zoneOf(painter, ZoneKind::BrowserRow, 2);
     ASSERT_GT(selected.w, 0.0f);
-    EXPECT_TRUE(near(at(image, selected.x + selected.w - 4.0f, selected.y + 4.0f), themeAccentBDarkColour(), 3));
+    EXPECT_TRUE(near(pixelAt(image, selected.x + selected.w - 4.0f, selected.y + 4.0f), themeAccentBDarkColour(), 3));
     // The row list's background between the name and vendor columns of an unfilled even row below the rows.
     const HitZone list = zoneOf(painter, ZoneKind::BrowserRowList);
-    EXPECT_TRUE(near(at(image, list.x + list.w / 2.0f, list.y + list.h - 10.0f), themeColour(16, 18, 21), 3));
+    EXPECT_TRUE(near(pixelAt(image, list.x + list.w / 2.0f, list.y + list.h - 10.0f), themeColour(16, 18, 21), 3));
 }
 
 TEST(BrowserOverlay, ReplacingInGermanWithASearchByVendor)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "no X display (DISPLAY is not set)";
+    REQUIRE_DISPLAY();
     tarnel::addUiTextsToHash();
     browser_test::FakeBrowserHost app;
     app.catalog = testPluginCatalog();
@@ -184,14 +125,13 @@ TEST(BrowserOverlay, ReplacingInGermanWithASearchByVendor)
     const HitZone search = zoneOf(painter, ZoneKind::BrowserSearch);
     bool caret = false;
     for (float x = search.x + 40.0f; x < search.x + 200.0f && !caret; x += 1.0f)
-        caret = near(at(image, x, search.y + 15.0f), themeAccentBColour(), 40);
+        caret = near(pixelAt(image, x, search.y + 15.0f), themeAccentBColour(), 40);
     EXPECT_TRUE(caret);
 }
 
 TEST(BrowserOverlay, EmptyCatalog)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "no X display (DISPLAY is not set)";
+    REQUIRE_DISPLAY();
     browser_test::FakeBrowserHost app;
     PluginBrowser browser;
     openBrowser(browser, app, 0, -1);

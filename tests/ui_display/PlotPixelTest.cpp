@@ -1,7 +1,5 @@
 // Plots drawn through the real NanoVG GL back end into a hidden 1440 x 960 window, then sampled.
-#include "frame/Control.h"
-#include "frame/Screenshot.h"
-#include "frame/SdlHost.h"
+#include "tests/support/DisplayHarness.h"
 
 #include "ui/ColourTheme.h"
 #include "ui/CurvePlot.h"
@@ -10,78 +8,25 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
-// Sanitizer builds: the system's GL driver, D-Bus and X libraries keep some memory until exit.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11.so\n"
-           "leak:libSDL2\nleak:libgallium\n";
-}
-
 namespace {
 
-struct KeepGlDriverLoaded {
-    KeepGlDriverLoaded()
-    {
-        for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-    }
-} keepGlDriverLoaded;
-
-bool haveDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-#define REQUIRE_DISPLAY()                                                                                    \
-    if (!haveDisplay()) {                                                                                    \
-        GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run -a -s \"-screen 0 1920x1200x24\""; \
-    }
-
-class PaintControl : public frame::Control {
-public:
-    explicit PaintControl(std::function<void(NVGcontext*)> paint) : frame::Control({0, 0, 1440, 960}), paint_(std::move(paint)) {}
-    void Draw(NVGcontext* vg) override { paint_(vg); }
-
-private:
-    std::function<void(NVGcontext*)> paint_;
-};
-
-struct Pixel {
-    int r, g, b;
-};
+using kelvane_test::Pixel;
 
 struct Rendered {
     frame::Image image;
-    Pixel at(float x, float y) const
-    {
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
-        return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
-    }
+    Pixel at(float x, float y) const { return kelvane_test::pixelAt(image, x, y); }
 };
 
 Rendered render(const std::function<void(NVGcontext*)>& paint)
 {
-    frame::WindowOptions options;
-    options.title = "plot pixel test";
-    options.hidden = true;
-    frame::SdlHost host(options);
-    std::string error;
-    if (!host.open(error)) {
-        ADD_FAILURE() << error;
+    frame::SdlHost host(kelvane_test::hiddenWindow("plot pixel test"));
+    if (!kelvane_test::openWithUiFonts(host))
         return {};
-    }
-    host.loadFont("Michroma", "Michroma-Regular.ttf");
-    host.loadFont("Saira", "Saira-Medium.ttf");
-    host.loadFont("Rajdhani", "Rajdhani-SemiBold.ttf");
-    host.attachControl(std::make_unique<PaintControl>(paint));
+    host.attachControl(std::make_unique<kelvane_test::PaintControl>(paint));
     Rendered rendered{host.renderImage()};
     releaseSpectrogramImages(host.vg());
     return rendered;
@@ -89,10 +34,7 @@ Rendered render(const std::function<void(NVGcontext*)>& paint)
 
 ::testing::AssertionResult near(Pixel actual, int r, int g, int b, int tolerance)
 {
-    if (std::abs(actual.r - r) <= tolerance && std::abs(actual.g - g) <= tolerance && std::abs(actual.b - b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << actual.r << "," << actual.g << "," << actual.b << " expected " << r
-                                         << "," << g << "," << b << " within " << tolerance;
+    return kelvane_test::pixelNear(actual, {r, g, b}, tolerance);
 }
 
 // A Frequency page with one flat curve at 1.5 dB from 20 Hz to 20 kHz; its axis fits to -3..9 dB.
