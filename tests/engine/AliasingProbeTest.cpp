@@ -3,6 +3,8 @@
 #include "cli/Fixture.h"
 #include "ProbeTestDevices.h"
 
+#include "tests/support/ErrorText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 using tarnel::AliasingResult;
 using tarnel::MeasurementConfig;
 using tarnel::SpectrumMarker;
+using kelvane_test::expectThrowText;
 
 namespace {
 
@@ -63,17 +66,6 @@ const SpectrumMarker* findMarker(const std::vector<SpectrumMarker>& markers, con
         if (m.label == label)
             return &m;
     return nullptr;
-}
-
-template <class F>
-void expectThrowText(F&& f, const std::string& text)
-{
-    try {
-        f();
-        ADD_FAILURE() << "expected: " << text;
-    } catch (const std::exception& e) {
-        EXPECT_EQ(e.what(), text);
-    }
 }
 
 MeasurementConfig quickConfig()

@@ -1,5 +1,7 @@
 #include "engine/probes/DynamicsProbe.h"
 
+#include "tests/support/ErrorText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+using kelvane_test::errorText;
 
 namespace {
 
@@ -47,17 +51,6 @@ public:
     std::int32_t channelCount() override { return 1; }
     void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
 };
-
-template <typename Fn>
-std::string errorText(Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
 
 const char* const dynamicsRefusal = "Dynamics needs 20 Hz\xE2\x80\x93sampleRate/4 and a step above -42 dBFS";
 
@@ -204,8 +197,8 @@ TEST(DynamicsProbeTest, RefusalsAndFailures)
     EXPECT_EQ(at(unity, 19.9, -6.0), dynamicsRefusal);
     EXPECT_EQ(at(unity, 2000.5, -6.0), dynamicsRefusal); // above 8000 / 4
     EXPECT_EQ(at(unity, 1000.0, -42.0), dynamicsRefusal);
-    EXPECT_EQ(at(unity, 1000.0, -41.9), "(no exception)");
-    EXPECT_EQ(at(unity, 2000.0, -6.0), "(no exception)");
+    EXPECT_EQ(at(unity, 1000.0, -41.9), kelvane_test::noErrorThrown);
+    EXPECT_EQ(at(unity, 2000.0, -6.0), kelvane_test::noErrorThrown);
     EXPECT_EQ(at(unity, 4000.0, -6.0), "Invalid measurement configuration"); // the tone is checked first
     EXPECT_EQ(at(unity, 1000.0, 0.5), "Invalid measurement configuration");
     EXPECT_EQ(at(mute, 1000.0, -6.0), "Probe fundamental below measurement floor");

@@ -4,6 +4,7 @@
 #include "engine/HardwareInsert.h"
 #include "engine/Render.h"
 #include "tests/support/EngineFixtures.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,27 +17,10 @@
 using kelvane_test::CallLoggingProcessor;
 using kelvane_test::FakeDuplex;
 using kelvane_test::MixProcessor;
+using kelvane_test::errorText;
+using kelvane_test::ramp;
 
 namespace {
-
-std::vector<double> ramp(std::size_t n, double start = 1.0)
-{
-    std::vector<double> v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = start + static_cast<double>(i);
-    return v;
-}
-
-template <class F>
-std::string errorText(F&& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no runtime_error)";
-}
 
 struct HardwareRig {
     std::shared_ptr<FakeDuplex> duplex = std::make_shared<FakeDuplex>();
@@ -135,9 +119,9 @@ TEST(HardwareChainTest, StageOfTheWrongLengthFails)
     chain.addStage(&rig.insert, "hw", false);
     chain.addStage(&shortStage, "short", false);
     std::vector<double> out, outRight;
-    EXPECT_EQ(errorText([&] { chain.renderMono(ramp(8), out, {}, {}); }),
+    EXPECT_EQ(errorText<std::runtime_error>([&] { chain.renderMono(ramp(8), out, {}, {}); }),
               "Chain stage returned a signal of the wrong length");
-    EXPECT_EQ(errorText([&] { chain.renderStereo(ramp(8), ramp(8), out, outRight, {}, {}); }),
+    EXPECT_EQ(errorText<std::runtime_error>([&] { chain.renderStereo(ramp(8), ramp(8), out, outRight, {}, {}); }),
               "Chain stage returned a signal of the wrong length");
     EXPECT_TRUE(out.empty());
 }
@@ -152,7 +136,7 @@ TEST(HardwareChainTest, FinalOutputIsCheckedForFinitenessByRenderWhole)
     chain.addStage(&rig.insert, "hw", false);
     std::vector<double> out;
     EXPECT_TRUE(chain.renderMono(ramp(8), out, {}, {})) << "the chain itself does not check finiteness";
-    EXPECT_EQ(errorText([&] { tarnel::renderWhole(chain, ramp(8), {}, {}); }), "Non-finite plugin output");
+    EXPECT_EQ(errorText<std::runtime_error>([&] { tarnel::renderWhole(chain, ramp(8), {}, {}); }), "Non-finite plugin output");
 }
 
 TEST(HardwareChainTest, CancelStopsBeforeTheDevicePlays)
@@ -160,7 +144,7 @@ TEST(HardwareChainTest, CancelStopsBeforeTheDevicePlays)
     HardwareRig rig(4);
     tarnel::Chain chain;
     chain.addStage(&rig.insert, "hw", false);
-    EXPECT_EQ(errorText([&] { tarnel::renderWhole(chain, ramp(8), {}, [] { return true; }); }),
+    EXPECT_EQ(errorText<std::runtime_error>([&] { tarnel::renderWhole(chain, ramp(8), {}, [] { return true; }); }),
               "Measurement cancelled");
     EXPECT_TRUE(rig.duplex->played.empty());
 }
@@ -217,7 +201,7 @@ TEST(HardwareChainTest, NanMakesSidesDifferent)
     chain.addStage(&rig.insert, "hw", false);
     chain.addStage(&mono, "mono", false);
     std::vector<double> outLeft, outRight;
-    EXPECT_EQ(errorText([&] { chain.renderStereo(ramp(4), ramp(4), outLeft, outRight, kelvane_test::configWithBlock(4), {}); }),
+    EXPECT_EQ(errorText<std::runtime_error>([&] { chain.renderStereo(ramp(4), ramp(4), outLeft, outRight, kelvane_test::configWithBlock(4), {}); }),
               "Non-finite plugin output");
     EXPECT_EQ(mono.countCalls("mono.processStereo"), 0u);
     EXPECT_EQ(mono.countCalls("mono.processMono"), 1u);

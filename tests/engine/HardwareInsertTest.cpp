@@ -2,6 +2,7 @@
 
 #include "engine/Render.h"
 #include "tests/support/EngineFixtures.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,10 @@
 
 using kelvane_test::FakeDuplex;
 using tarnel::HardwareInsert;
+using kelvane_test::errorText;
+using kelvane_test::ramp;
 
 namespace {
-
-std::vector<double> ramp(std::size_t n, double start = 1.0)
-{
-    std::vector<double> v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = start + static_cast<double>(i);
-    return v;
-}
 
 struct Rig {
     std::shared_ptr<FakeDuplex> duplex = std::make_shared<FakeDuplex>();
@@ -33,17 +28,6 @@ struct Rig {
         duplex->latency = roundTrip;
     }
 };
-
-template <class E, class F>
-std::string errorText(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no exception of the expected kind)";
-}
 
 } // namespace
 

@@ -1,11 +1,15 @@
 #include "engine/probes/HarmonicsProbe.h"
 
+#include "tests/support/ErrorText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+
+using kelvane_test::errorText;
 
 namespace {
 
@@ -77,17 +81,6 @@ double tanhHarmonic(double drive, double amplitude, int order)
         sum += std::tanh(drive * amplitude * std::sin(t)) / drive * std::sin(order * t);
     }
     return 2.0 * sum / points;
-}
-
-template <typename Fn>
-std::string errorText(Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
 }
 
 } // namespace

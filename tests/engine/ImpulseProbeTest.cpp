@@ -3,6 +3,8 @@
 #include "cli/Fixture.h"
 #include "ProbeTestDevices.h"
 
+#include "tests/support/ErrorText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 using probe_test::FirDevice;
 using tarnel::ImpulseResult;
 using tarnel::MeasurementConfig;
+using kelvane_test::expectThrowText;
 
 namespace {
 
@@ -32,17 +35,6 @@ double valueAt(const std::vector<std::pair<double, double>>& points, double x)
             return p.second;
     ADD_FAILURE() << "no point at " << x;
     return NAN;
-}
-
-template <class F>
-void expectThrowText(F&& f, const std::string& text)
-{
-    try {
-        f();
-        ADD_FAILURE() << "expected: " << text;
-    } catch (const std::exception& e) {
-        EXPECT_EQ(e.what(), text);
-    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "engine/MeasurementConfig.h"
 
+#include "tests/support/ErrorText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+using kelvane_test::errorText;
 
 namespace {
 
@@ -54,17 +58,6 @@ public:
         return true;
     }
 };
-
-template <typename Fn>
-std::string errorText(Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
 
 const std::vector<std::string> nothingFound = {
     "No tested property detected; flat/bypass/inactive/untested behaviour remains possible",

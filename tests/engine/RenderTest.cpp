@@ -4,6 +4,7 @@
 #include "engine/ChannelTap.h"
 #include "engine/HardwareInsert.h"
 #include "tests/support/EngineFixtures.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,13 @@
 
 using kelvane_test::CallLoggingProcessor;
 using kelvane_test::configWithBlock;
+using kelvane_test::errorText;
+using kelvane_test::ramp;
 
 namespace {
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 const double infinity = std::numeric_limits<double>::infinity();
-
-std::vector<double> ramp(std::size_t n, double start = 1.0)
-{
-    std::vector<double> v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = start + static_cast<double>(i);
-    return v;
-}
-
-template <class F>
-std::string errorText(F&& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no runtime_error)";
-}
 
 // A processor that renders whole signals itself, returning a prepared answer.
 class WholeSignalProcessor : public CallLoggingProcessor {
@@ -131,7 +115,7 @@ TEST(RenderBlocksTest, NonFiniteRealSampleFails)
                 if (++calls == c.call)
                     block[c.index] = bad;
             };
-            EXPECT_EQ(errorText([&] { tarnel::renderBlocks(p, ramp(7), configWithBlock(4), {}); }),
+            EXPECT_EQ(errorText<std::runtime_error>([&] { tarnel::renderBlocks(p, ramp(7), configWithBlock(4), {}); }),
                       "Non-finite plugin output")
                 << "call " << c.call << " index " << c.index;
         }
@@ -143,7 +127,7 @@ TEST(RenderBlocksTest, CancelIsCheckedBeforeEveryBlock)
     CallLoggingProcessor p;
     int cancelCalls = 0;
     auto cancel = [&] { return ++cancelCalls == 3; };
-    EXPECT_EQ(errorText([&] { tarnel::renderBlocks(p, ramp(10), configWithBlock(2), cancel); }),
+    EXPECT_EQ(errorText<std::runtime_error>([&] { tarnel::renderBlocks(p, ramp(10), configWithBlock(2), cancel); }),
               "Measurement cancelled");
     EXPECT_EQ(cancelCalls, 3);
     EXPECT_EQ(p.monoBlocks.size(), 2u) << "two blocks ran before the third check stopped the rendering";
@@ -196,7 +180,7 @@ TEST(RenderBlocksStereoTest, NonFiniteOnEitherRealSideFailsButPaddingDoesNot)
         }
     } p;
     auto left = ramp(3), right = ramp(3);
-    EXPECT_EQ(errorText([&] { tarnel::renderBlocksStereo(p, left, right, 4, {}); }), "Non-finite plugin output");
+    EXPECT_EQ(errorText<std::runtime_error>([&] { tarnel::renderBlocksStereo(p, left, right, 4, {}); }), "Non-finite plugin output");
     auto left2 = ramp(3, 5.0), right2 = ramp(3);
     tarnel::renderBlocksStereo(p, left2, right2, 4, {});
     EXPECT_EQ(left2, ramp(3, 5.0));
@@ -218,7 +202,7 @@ TEST(RenderBlocksStereoTest, CancelStopsBeforeTheNextBlock)
     CallLoggingProcessor p;
     auto left = ramp(6), right = ramp(6);
     int cancelCalls = 0;
-    EXPECT_EQ(errorText([&] {
+    EXPECT_EQ(errorText<std::runtime_error>([&] {
                   tarnel::renderBlocksStereo(p, left, right, 2, [&] { return ++cancelCalls == 2; });
               }),
               "Measurement cancelled");
@@ -228,7 +212,7 @@ TEST(RenderBlocksStereoTest, CancelStopsBeforeTheNextBlock)
 TEST(RenderWholeTest, CancelledBeforeAnything)
 {
     CallLoggingProcessor p;
-    EXPECT_EQ(errorText([&] { tarnel::renderWhole(p, ramp(10), configWithBlock(4), [] { return true; }); }),
+    EXPECT_EQ(errorText<std::runtime_error>([&] { tarnel::renderWhole(p, ramp(10), configWithBlock(4), [] { return true; }); }),
               "Measurement cancelled");
     EXPECT_TRUE(p.log->empty());
 }
@@ -249,14 +233,14 @@ TEST(RenderWholeTest, WholeSignalAnswerIsCheckedForLengthAndFiniteness)
     EXPECT_TRUE(p.monoBlocks.empty());
 
     p.answer = {1.0, 2.0};
-    EXPECT_EQ(errorText([&] { tarnel::renderWhole(p, {0.0, 0.0, 0.0}, configWithBlock(2), {}); }),
+    EXPECT_EQ(errorText<std::runtime_error>([&] { tarnel::renderWhole(p, {0.0, 0.0, 0.0}, configWithBlock(2), {}); }),
               "Device returned a signal of the wrong length");
     p.answer = {1.0, 2.0, 3.0, 4.0};
-    EXPECT_EQ(errorText([&] { tarnel::renderWhole(p, {0.0, 0.0, 0.0}, configWithBlock(2), {}); }),
+    EXPECT_EQ(errorText<std::runtime_error>([&] { tarnel::renderWhole(p, {0.0, 0.0, 0.0}, configWithBlock(2), {}); }),
               "Device returned a signal of the wrong length");
     for (double bad : {notANumber, infinity, -infinity}) {
         p.answer = {1.0, 2.0, bad};
-        EXPECT_EQ(errorText([&] { tarnel::renderWhole(p, {0.0, 0.0, 0.0}, configWithBlock(2), {}); }),
+        EXPECT_EQ(errorText<std::runtime_error>([&] { tarnel::renderWhole(p, {0.0, 0.0, 0.0}, configWithBlock(2), {}); }),
                   "Non-finite plugin output");
     }
     EXPECT_TRUE(p.monoBlocks.empty()) << "a whole-signal answer is never followed by block rendering";

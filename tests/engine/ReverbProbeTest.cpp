@@ -3,6 +3,8 @@
 #include "cli/Fixture.h"
 #include "ProbeTestDevices.h"
 
+#include "tests/support/ErrorText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@ using probe_test::ResponseDevice;
 using tarnel::MeasurementConfig;
 using tarnel::ReverbBand;
 using tarnel::ReverbResult;
+using kelvane_test::expectThrowText;
 
 namespace {
 
@@ -51,17 +54,6 @@ const ReverbBand* findBand(const ReverbResult& r, double centre)
         if (b.centreHz == centre)
             return &b;
     return nullptr;
-}
-
-template <class F>
-void expectThrowText(F&& f, const std::string& text)
-{
-    try {
-        f();
-        ADD_FAILURE() << "expected: " << text;
-    } catch (const std::exception& e) {
-        EXPECT_EQ(e.what(), text);
-    }
 }
 
 // |H(f)| in dB of a filter's impulse response by direct summation.

@@ -2,11 +2,15 @@
 
 #include "ProbeTestDevices.h"
 
+#include "tests/support/ErrorText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <stdexcept>
 #include <string>
+
+using kelvane_test::expectThrowText;
 
 namespace {
 
@@ -51,17 +55,6 @@ public:
     }
     std::string describeRoute() override { return "fake loop-back"; }
 };
-
-template <class F>
-void expectThrowText(F&& f, const std::string& text)
-{
-    try {
-        f();
-        ADD_FAILURE() << "expected: " << text;
-    } catch (const std::exception& e) {
-        EXPECT_EQ(e.what(), text);
-    }
-}
 
 // Instantaneous frequency near the end of a chirp from its zero crossings.
 double endFrequency(const std::vector<double>& chirp, double fs)

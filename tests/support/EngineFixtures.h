@@ -174,6 +174,15 @@ private:
     }
 };
 
+// 0, 1, 2... shifted to begin at `start`: a signal whose every sample tells where it came from.
+inline std::vector<double> ramp(std::size_t n, double start = 1.0)
+{
+    std::vector<double> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = start + static_cast<double>(i);
+    return v;
+}
+
 // A configuration with a small block size, for tests that count blocks.
 inline tarnel::MeasurementConfig configWithBlock(std::uint64_t blockSize)
 {
