@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-using kelvane_test::binPath;
-using kelvane_test::runProcess;
+using kelvane_test::runCli;
 
 namespace {
 
@@ -43,7 +42,7 @@ TEST(MainTest, UsageErrorsPrintTheUsageTextOnStandardError)
         {""},
     };
     for (const auto& args : cases) {
-        const auto r = runProcess(binPath("pluginkelvane-cli"), args);
+        const auto r = runCli(args);
         const std::string shown = args.empty() ? "(no arguments)" : args[0];
         EXPECT_EQ(r.exitCode, 2) << shown;
         EXPECT_EQ(r.out, "") << shown;
@@ -55,7 +54,7 @@ TEST(MainTest, VersionIgnoresFurtherArguments)
 {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--version"}, {"--version", "--page", "x", "extra"}, {"--version", "--out"}, {"--version", "-h"}}) {
-        const auto r = runProcess(binPath("pluginkelvane-cli"), args);
+        const auto r = runCli(args);
         EXPECT_EQ(r.exitCode, 0) << args.size();
         EXPECT_EQ(r.out, "1.0.2\n") << args.size();
         EXPECT_EQ(r.err, "") << args.size();

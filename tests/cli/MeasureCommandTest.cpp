@@ -14,28 +14,17 @@
 
 namespace {
 
-using kelvane_test::binPath;
 using kelvane_test::ProcessResult;
-using kelvane_test::runProcess;
-
-ProcessResult runCli(const std::vector<std::string>& args) { return runProcess(binPath("pluginkelvane-cli"), args); }
+using kelvane_test::runCli;
+using kelvane_test::splitLines;
 
 std::string bundle(const std::string& name) { return std::string(KELVANE_TEST_PLUGIN_DIR) + "/" + name + ".vst3"; }
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
 
 // The setup rows of the report header ("# Key: value"), in order.
 std::vector<std::string> headerRows(const std::string& text)
 {
     std::vector<std::string> rows;
-    for (const std::string& line : lines(text)) {
+    for (const std::string& line : splitLines(text)) {
         if (line == "plot,series,x,y")
             break;
         rows.push_back(line);
@@ -55,7 +44,7 @@ bool hasRow(const std::string& text, const std::string& row)
 std::vector<double> magnitudes(const std::string& text)
 {
     std::vector<double> result;
-    for (const std::string& line : lines(text)) {
+    for (const std::string& line : splitLines(text)) {
         if (line.rfind("Magnitude,", 0) != 0)
             continue;
         result.push_back(std::stod(line.substr(line.rfind(',') + 1)));

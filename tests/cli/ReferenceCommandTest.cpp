@@ -14,9 +14,9 @@ namespace {
 
 using kelvane_test::binPath;
 using kelvane_test::ProcessResult;
+using kelvane_test::runCli;
 using kelvane_test::runProcess;
-
-ProcessResult cli(const std::vector<std::string>& args) { return runProcess(binPath("pluginkelvane-cli"), args); }
+using kelvane_test::splitLines;
 
 const char* const englishNotes =
     "Impulse excitation at -18.0 dBFS peak; FFT 32768 at 48000 Hz. Reported latency 0 samples is removed from the "
@@ -52,15 +52,6 @@ std::string g9(double v)
     return buffer;
 }
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
-
 // The data table: everything after the header line.
 std::string dataTable(const std::string& text)
 {
@@ -70,7 +61,7 @@ std::string dataTable(const std::string& text)
 
 TEST(ReferenceCommandTest, UnityFrequencyPageExactly)
 {
-    const ProcessResult r = cli({"reference", "--page", "frequency", "--fixture", "unity"});
+    const ProcessResult r = runCli({"reference", "--page", "frequency", "--fixture", "unity"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // Bins 14 .. 13653 of 32768 points at 48000 Hz lie in 20 .. 20000 Hz; unity is 0 dB and 0 degrees in each.
     std::string expected = englishHeader("unity");
@@ -83,13 +74,13 @@ TEST(ReferenceCommandTest, UnityFrequencyPageExactly)
 
 TEST(ReferenceCommandTest, LowpassMatchesTheOnePoleResponse)
 {
-    const ProcessResult r = cli({"reference", "--page", "frequency", "--fixture", "lowpass"});
+    const ProcessResult r = runCli({"reference", "--page", "frequency", "--fixture", "lowpass"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(r.out.substr(0, englishHeader("lowpass").size()), englishHeader("lowpass"));
     const double pi = 3.14159265358979323846;
     const double b = std::exp(-2.0 * pi * 3000.0 / 48000.0);
     std::size_t rows = 0;
-    for (const std::string& line : lines(dataTable(r.out))) {
+    for (const std::string& line : splitLines(dataTable(r.out))) {
         if (line == "plot,series,x,y")
             continue;
         const bool magnitude = line.rfind("Magnitude,Magnitude,", 0) == 0;
@@ -122,9 +113,9 @@ TEST(ReferenceCommandTest, FixtureChainsAndDefaults)
         {{"reference", "--fixture", "unity", "--page", "FREQUENCY", "--fixture", "unity"}, "unity -> unity"},
     };
     for (const Case& c : cases) {
-        const ProcessResult r = cli(c.args);
+        const ProcessResult r = runCli(c.args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        const std::vector<std::string> out = lines(r.out);
+        const std::vector<std::string> out = splitLines(r.out);
         ASSERT_GT(out.size(), 3u);
         EXPECT_EQ(out[2], "# DUT: built-in fixture chain: " + c.description + " (not an external plugin)");
     }
@@ -132,7 +123,7 @@ TEST(ReferenceCommandTest, FixtureChainsAndDefaults)
 
 TEST(ReferenceCommandTest, PageNamesAreCaseInsensitive)
 {
-    const ProcessResult r = cli({"reference", "--page", "REVERB", "--fixture", "unity"});
+    const ProcessResult r = runCli({"reference", "--page", "REVERB", "--fixture", "unity"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.rfind("# Page: Reverb | ", 0), 0u) << r.out.substr(0, 200);
 }
@@ -172,7 +163,7 @@ TEST(ReferenceCommandTest, UsageAndOptionErrors)
          "Error: --lang expects en, de, fr, it or es\n"},
     };
     for (const Case& c : cases) {
-        const ProcessResult r = cli(c.args);
+        const ProcessResult r = runCli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back();
         if (c.err == usage)
             EXPECT_EQ(r.err.substr(0, usage.size()), usage) << c.args.back();
@@ -190,10 +181,10 @@ TEST(ReferenceCommandTest, LevelOption)
     };
     const Case cases[] = {{"-6", "-6.0"}, {"-12dB", "-12.0"}, {"  -0.25", "-0.2"}, {"0", "0.0"}};
     for (const Case& c : cases) {
-        const ProcessResult r = cli({"reference", "--page", "frequency", "--fixture", "unity", "--level", c.value,
+        const ProcessResult r = runCli({"reference", "--page", "frequency", "--fixture", "unity", "--level", c.value,
                                      "--level", "-40"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        const std::vector<std::string> out = lines(r.out);
+        const std::vector<std::string> out = splitLines(r.out);
         EXPECT_EQ(out[5], std::string("# Input level: ") + c.shown + " dBFS peak");
         EXPECT_EQ(r.err.rfind(std::string("Impulse excitation at ") + c.shown + " dBFS peak;", 0), 0u) << r.err;
         // The level cancels out of the response.
@@ -204,13 +195,13 @@ TEST(ReferenceCommandTest, LevelOption)
 TEST(ReferenceCommandTest, OutputFile)
 {
     kelvane_test::TempDir dir;
-    const ProcessResult toStdout = cli({"reference", "--page", "frequency", "--fixture", "lowpass"});
+    const ProcessResult toStdout = runCli({"reference", "--page", "frequency", "--fixture", "lowpass"});
     ASSERT_EQ(toStdout.exitCode, 0);
 
     const std::string path = dir.file("report.csv");
     kelvane_test::writeFile(path, std::string(100000, 'x')); // an existing file is truncated
     const ProcessResult toFile =
-        cli({"reference", "--page", "frequency", "--fixture", "lowpass", "--out", path, "--out", dir.file("b.csv")});
+        runCli({"reference", "--page", "frequency", "--fixture", "lowpass", "--out", path, "--out", dir.file("b.csv")});
     EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
     EXPECT_EQ(toFile.out, "");
     EXPECT_EQ(toFile.err, englishNotes);
@@ -218,13 +209,13 @@ TEST(ReferenceCommandTest, OutputFile)
     EXPECT_EQ(toStdout.out.find('\r'), std::string::npos);
 
     const std::string missing = dir.file("no/such/folder/report.csv");
-    const ProcessResult cannotOpen = cli({"reference", "--page", "frequency", "--fixture", "unity", "--out", missing});
+    const ProcessResult cannotOpen = runCli({"reference", "--page", "frequency", "--fixture", "unity", "--out", missing});
     EXPECT_EQ(cannotOpen.exitCode, 1);
     EXPECT_EQ(cannotOpen.err, "Cannot open " + missing + "\n");
     EXPECT_EQ(cannotOpen.out, "");
 
     // A write that fails after the file opened is a failure too.
-    const ProcessResult full = cli({"reference", "--page", "frequency", "--fixture", "unity", "--out", "/dev/full"});
+    const ProcessResult full = runCli({"reference", "--page", "frequency", "--fixture", "unity", "--out", "/dev/full"});
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_EQ(full.err, "Cannot write /dev/full\n");
 
@@ -238,23 +229,23 @@ TEST(ReferenceCommandTest, OutputFile)
 std::vector<std::string> seriesColumns(const std::string& text)
 {
     std::vector<std::string> rows;
-    for (const std::string& line : lines(dataTable(text)))
+    for (const std::string& line : splitLines(dataTable(text)))
         rows.push_back(line.substr(line.find(',') + 1));
     return rows;
 }
 
 TEST(ReferenceCommandTest, LanguagesKeepTheTableAndLocaliseTheNotes)
 {
-    const ProcessResult english = cli({"reference", "--page", "frequency", "--fixture", "lowpass"});
+    const ProcessResult english = runCli({"reference", "--page", "frequency", "--fixture", "lowpass"});
     ASSERT_EQ(english.exitCode, 0);
     const std::vector<std::string> englishRows = seriesColumns(english.out);
     ASSERT_EQ(englishRows.size(), 1u + 2u * 13640u);
     for (const char* lang : {"de", "fr", "it", "es", "DE", "de-CH", "german", "EN"}) {
         SCOPED_TRACE(lang);
-        const ProcessResult r = cli({"reference", "--page", "frequency", "--fixture", "lowpass", "--lang", lang});
+        const ProcessResult r = runCli({"reference", "--page", "frequency", "--fixture", "lowpass", "--lang", lang});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_TRUE(seriesColumns(r.out) == englishRows); // series names and numbers are never localised
-        const std::vector<std::string> out = lines(r.out);
+        const std::vector<std::string> out = splitLines(r.out);
         ASSERT_GT(out.size(), 14u);
         EXPECT_EQ(out[0].rfind("# Page: Frequency | ", 0), 0u);
         EXPECT_EQ(out[1].substr(out[1].size() - 25), ": TN Plugin Kelvane 1.0.2");
@@ -270,7 +261,7 @@ TEST(ReferenceCommandTest, LanguagesKeepTheTableAndLocaliseTheNotes)
 
 TEST(ReferenceCommandTest, GermanFrequencyPage)
 {
-    const ProcessResult r = cli({"reference", "--page", "frequency", "--fixture", "unity", "--lang", "de"});
+    const ProcessResult r = runCli({"reference", "--page", "frequency", "--fixture", "unity", "--lang", "de"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string notes =
         "Impulsanregung mit -18,0 dBFS Spitze; FFT 32768 bei 48000 Hz. Die gemeldete Latenz von 0 Samples wird aus "
@@ -287,13 +278,13 @@ TEST(ReferenceCommandTest, GermanFrequencyPage)
                                "# Anregung: mono, identical on every input channel; output channel 1 analysed\n";
     EXPECT_EQ(r.out.substr(0, header.size()), header);
     std::string commented;
-    for (const std::string& line : lines(notes))
+    for (const std::string& line : splitLines(notes))
         commented += "# " + line + "\n";
     EXPECT_EQ(r.out.substr(header.size(), commented.size()), commented);
-    EXPECT_EQ(lines(r.out)[11], "# Plot: Amplitudengang | x: Frequenz / Hz | y: Verst\xC3\xA4rkung / dB | log-x | level-match");
-    EXPECT_EQ(lines(r.out)[12], "# Plot: Phasengang | x: Frequenz / Hz | y: Phase / Grad | log-x");
-    EXPECT_EQ(lines(r.out)[14], "Amplitudengang,Magnitude,20.5078125,0");
-    EXPECT_EQ(lines(r.out).back(), "Phasengang,Unwrapped phase,19999.5117,0");
+    EXPECT_EQ(splitLines(r.out)[11], "# Plot: Amplitudengang | x: Frequenz / Hz | y: Verst\xC3\xA4rkung / dB | log-x | level-match");
+    EXPECT_EQ(splitLines(r.out)[12], "# Plot: Phasengang | x: Frequenz / Hz | y: Phase / Grad | log-x");
+    EXPECT_EQ(splitLines(r.out)[14], "Amplitudengang,Magnitude,20.5078125,0");
+    EXPECT_EQ(splitLines(r.out).back(), "Phasengang,Unwrapped phase,19999.5117,0");
     EXPECT_EQ(r.err, notes);
 }
 

@@ -11,28 +11,19 @@
 
 namespace {
 
-using kelvane_test::binPath;
 using kelvane_test::ProcessResult;
-using kelvane_test::runProcess;
+using kelvane_test::runCli;
+using kelvane_test::splitLines;
 
 ProcessResult reference(const std::string& page, const std::string& fixture)
 {
-    return runProcess(binPath("pluginkelvane-cli"), {"reference", "--page", page, "--fixture", fixture});
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
+    return runCli({"reference", "--page", page, "--fixture", fixture});
 }
 
 std::vector<std::string> plotLines(const std::string& csv)
 {
     std::vector<std::string> result;
-    for (const std::string& line : lines(csv))
+    for (const std::string& line : splitLines(csv))
         if (line.rfind("# Plot: ", 0) == 0)
             result.push_back(line);
     return result;
@@ -42,7 +33,7 @@ std::vector<std::string> plotLines(const std::string& csv)
 std::vector<std::string> seriesOf(const std::string& csv, const std::string& plot)
 {
     std::vector<std::string> names;
-    for (const std::string& line : lines(csv)) {
+    for (const std::string& line : splitLines(csv)) {
         if (line.rfind(plot + ",", 0) != 0)
             continue;
         const std::size_t start = plot.size() + 1;
@@ -69,13 +60,13 @@ TEST(ReferencePagesTest, ImpulsePageOfEveryFixture)
         ASSERT_EQ(r.exitCode, 0) << r.err;
         // Only the saturator's normalised response depends on the level.
         const bool provisional = std::string(fixture) == "saturator";
-        EXPECT_EQ(lines(r.out)[0],
+        EXPECT_EQ(splitLines(r.out)[0],
                   std::string("# Page: Impulse | Impulse response") + (provisional ? " | PROVISIONAL" : ""));
         EXPECT_EQ(plotLines(r.out), plots);
         EXPECT_EQ(seriesOf(r.out, "Waveform"), std::vector<std::string>{"Impulse"});
         EXPECT_EQ(seriesOf(r.out, "Envelope"), (std::vector<std::string>{"Envelope", "Energy decay (Schroeder)"}));
         EXPECT_EQ(seriesOf(r.out, "Waterfall").size(), 48u);
-        const std::vector<std::string> notes = lines(r.err);
+        const std::vector<std::string> notes = splitLines(r.err);
         ASSERT_GE(notes.size(), 7u);
         EXPECT_EQ(notes[0].rfind("Zero = input impulse + reported latency (0 samples). Peak offset from zero: ", 0), 0u);
         EXPECT_EQ(notes[3], provisional ? "PROVISIONAL: unstable or level-dependent response; not a general linear "
@@ -95,7 +86,7 @@ TEST(ReferencePagesTest, ImpulsePageOfEveryFixture)
         "dB re the first slice.",
         "Pre/post means before/after the compensated origin, not before physical input.",
         "Oscillation must be inspected; energy alone is not proof of ringing."};
-    EXPECT_EQ(lines(unity.err), expected);
+    EXPECT_EQ(splitLines(unity.err), expected);
     EXPECT_NE(unity.out.find("\nWaveform,Impulse,0,1\n"), std::string::npos);
 
     // The reverb rings for most of the second after its 20 ms pre-delay and keeps a tail.
@@ -115,9 +106,9 @@ TEST(ReferencePagesTest, ReverbPageOfEveryFixture)
         SCOPED_TRACE(fixture);
         const ProcessResult r = reference("reverb", fixture);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(lines(r.out)[0], "# Page: Reverb | Reverb");
+        EXPECT_EQ(splitLines(r.out)[0], "# Page: Reverb | Reverb");
         EXPECT_EQ(plotLines(r.out), plots);
-        const std::vector<std::string> notes = lines(r.err);
+        const std::vector<std::string> notes = splitLines(r.err);
         ASSERT_GE(notes.size(), 3u);
         EXPECT_EQ(notes[0], first);
         if (std::string(fixture) == "reverb") {
@@ -150,25 +141,25 @@ TEST(ReferencePagesTest, AliasingPageOfEveryFixture)
         SCOPED_TRACE(fixture);
         const ProcessResult r = reference("aliasing", fixture);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(lines(r.out)[0], "# Page: Aliasing | Aliasing");
+        EXPECT_EQ(splitLines(r.out)[0], "# Page: Aliasing | Aliasing");
         EXPECT_EQ(plotLines(r.out), plots);
         // The spectrogram is not part of the CSV; the tone spectrum is, from bin 14 (20.5 Hz) up.
         EXPECT_TRUE(seriesOf(r.out, "Sweep spectrogram").empty());
         EXPECT_EQ(seriesOf(r.out, "Spectrum at test frequency"), std::vector<std::string>{"Output spectrum"});
-        const std::vector<std::string> notes = lines(r.err);
+        const std::vector<std::string> notes = splitLines(r.err);
         ASSERT_EQ(notes.size(), 3u);
         EXPECT_EQ(notes[1], "Cyan to yellow: fundamental and harmonics. Red: mirror frequencies, harmonics above 24000 "
                             "Hz (Nyquist) folded back into the audio band. They are inharmonic.");
         EXPECT_EQ(notes[2], "Sweep 4 s, 20 Hz to 24000 Hz at -18.0 dBFS; tone 998 Hz. Measured at the current sample "
                             "rate.");
     }
-    EXPECT_EQ(lines(reference("aliasing", "unity").err)[0], "No mirrored components above -140 dB at 998 Hz.");
+    EXPECT_EQ(splitLines(reference("aliasing", "unity").err)[0], "No mirrored components above -140 dB at 998 Hz.");
 
     // Driven hard, the saturator's odd harmonics fold back: the fifth of 4999.5 Hz lands at 23002 Hz.
-    const ProcessResult hot = runProcess(binPath("pluginkelvane-cli"), {"reference", "--page", "aliasing", "--fixture",
-                                                                        "saturator", "--level", "-6", "--frequency", "5000"});
+    const ProcessResult hot = runCli({"reference", "--page", "aliasing", "--fixture", "saturator", "--level", "-6", "--frequency",
+                                      "5000"});
     ASSERT_EQ(hot.exitCode, 0) << hot.err;
-    const std::string first = lines(hot.err)[0];
+    const std::string first = splitLines(hot.err)[0];
     EXPECT_EQ(first.rfind("Aliasing -", 0), 0u) << first;
     EXPECT_NE(first.find("(all mirrored components at 5000 Hz); strongest: 5\xC3\x97 at 23002 Hz, "), std::string::npos)
         << first;

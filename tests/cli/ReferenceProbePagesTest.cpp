@@ -9,11 +9,8 @@
 
 namespace {
 
-using kelvane_test::binPath;
 using kelvane_test::ProcessResult;
-using kelvane_test::runProcess;
-
-ProcessResult cli(const std::vector<std::string>& args) { return runProcess(binPath("pluginkelvane-cli"), args); }
+using kelvane_test::runCli;
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -41,7 +38,7 @@ TEST(ReferenceProbePagesTest, EveryFixtureOnEveryPage)
     for (const Page& page : pages)
         for (const char* fixture : {"unity", "lowpass", "saturator", "compressor", "reverb"}) {
             SCOPED_TRACE(std::string(page.option) + " " + fixture);
-            const ProcessResult r = cli({"reference", "--page", page.option, "--fixture", fixture});
+            const ProcessResult r = runCli({"reference", "--page", page.option, "--fixture", fixture});
             ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_EQ(firstLine(r.out), page.header);
             EXPECT_EQ(r.err.rfind(page.firstNote, 0), 0u) << r.err;
@@ -51,19 +48,19 @@ TEST(ReferenceProbePagesTest, EveryFixtureOnEveryPage)
 
 TEST(ReferenceProbePagesTest, UnityNotesInFull)
 {
-    ProcessResult r = cli({"reference", "--page", "harmonics", "--fixture", "unity"});
+    ProcessResult r = runCli({"reference", "--page", "harmonics", "--fixture", "unity"});
     EXPECT_EQ(r.err, "THD 0.00000 % | THD+N 0.00000 % | tone 997.559 Hz | 19 harmonics in 20-20000 Hz\n"
                      "Ratios refer to the OUTPUT fundamental; RMS summation; rectangular window on a coherent tone.\n"
                      "No aliasing visible (harmonics above 24000 Hz would show in red).\n");
 
-    r = cli({"reference", "--page", "dynamics", "--fixture", "unity"});
+    r = runCli({"reference", "--page", "dynamics", "--fixture", "unity"});
     EXPECT_EQ(r.err, "Attack / release (90 %): 60 Hz - / - ms; 250 Hz - / - ms; 1 kHz - / - ms; 4 kHz - / - ms; "
                      "12 kHz - / - ms;\n"
                      "Sequential tones; -42 dBFS probe -> -18.0 dBFS for 1 s (attack), back to -42 dBFS for 2 s "
                      "(release). Reported latency aligned.\n"
                      "Window per tone: 16.7 ms at the lowest frequency; fast attacks are smeared by this window.\n");
 
-    r = cli({"reference", "--page", "pre-test", "--fixture", "unity"});
+    r = runCli({"reference", "--page", "pre-test", "--fixture", "unity"});
     EXPECT_EQ(r.err, "Observed at current settings (not a type verdict):\n"
                      "No tested property detected; flat/bypass/inactive/untested behaviour remains possible\n"
                      "Current settings only; all measurement modes remain available\n"
@@ -75,7 +72,7 @@ TEST(ReferenceProbePagesTest, UnityNotesInFull)
 
 TEST(ReferenceProbePagesTest, CompressorDynamicsHasTimes)
 {
-    const ProcessResult r = cli({"reference", "--page", "dynamics", "--fixture", "compressor", "--level", "-6"});
+    const ProcessResult r = runCli({"reference", "--page", "dynamics", "--fixture", "compressor", "--level", "-6"});
     ASSERT_EQ(r.exitCode, 0);
     // Every tone shows an attack and a release time.
     EXPECT_EQ(r.err.find(" - / "), std::string::npos) << r.err;
@@ -85,7 +82,7 @@ TEST(ReferenceProbePagesTest, CompressorDynamicsHasTimes)
 
 TEST(ReferenceProbePagesTest, DynamicsRefusesTheQuietLevel)
 {
-    const ProcessResult r = cli({"reference", "--page", "dynamics", "--fixture", "compressor", "--level", "-42"});
+    const ProcessResult r = runCli({"reference", "--page", "dynamics", "--fixture", "compressor", "--level", "-42"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Error: Dynamics needs an input level above -42 dBFS (the quiet probe level)\n");

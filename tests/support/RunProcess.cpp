@@ -134,6 +134,17 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     return result;
 }
 
+ProcessResult runCli(const std::vector<std::string>& args) { return runProcess(binPath("pluginkelvane-cli"), args); }
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
 std::string binPath(const std::string& name)
 {
 #ifdef KELVANE_BIN_DIR

@@ -19,6 +19,12 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 // Path of a program built into the project's bin folder.
 std::string binPath(const std::string& name);
 
+// Runs the command-line program pluginkelvane-cli with `args`.
+ProcessResult runCli(const std::vector<std::string>& args);
+
+// The lines of `text`, without their line ends; a last line without one counts too.
+std::vector<std::string> splitLines(const std::string& text);
+
 // A fresh empty folder under the temporary folder, removed with its contents at destruction.
 class TempDir {
 public:
