@@ -3,6 +3,8 @@
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
 
+#include "tests/support/PageNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,16 +13,9 @@
 namespace {
 
 using tarnel::AliasingResult;
+using kelvane_test::englishNotes;
 using tarnel::Language;
 using tarnel::Page;
-
-std::vector<std::string> englishNotes(const Page& page)
-{
-    std::vector<std::string> notes;
-    for (const tarnel::Note& n : page.notes)
-        notes.push_back(tarnel::localizeNote(n, Language::English));
-    return notes;
-}
 
 Page build(const AliasingResult& r, double sampleRate = 48000.0)
 {

@@ -3,6 +3,8 @@
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
 
+#include "tests/support/PageNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,16 +14,9 @@
 namespace {
 
 using tarnel::ImpulseResult;
+using kelvane_test::englishNotes;
 using tarnel::Language;
 using tarnel::Page;
-
-std::vector<std::string> englishNotes(const Page& page)
-{
-    std::vector<std::string> notes;
-    for (const tarnel::Note& n : page.notes)
-        notes.push_back(tarnel::localizeNote(n, Language::English));
-    return notes;
-}
 
 // A result with no ringing, passing every check, and a waterfall of three slices.
 ImpulseResult plainResult()

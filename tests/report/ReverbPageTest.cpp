@@ -3,6 +3,8 @@
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
 
+#include "tests/support/PageNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,20 +14,13 @@
 
 namespace {
 
+using kelvane_test::englishNotes;
 using tarnel::Language;
 using tarnel::Page;
 using tarnel::ReverbBand;
 using tarnel::ReverbResult;
 
 constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
-
-std::vector<std::string> englishNotes(const Page& page)
-{
-    std::vector<std::string> notes;
-    for (const tarnel::Note& n : page.notes)
-        notes.push_back(tarnel::localizeNote(n, Language::English));
-    return notes;
-}
 
 // A band whose decay falls 30 dB per second and reaches -65 dB at `endMs`.
 ReverbBand band(double centre, double t30, double t20, double edt, bool reliable, double endMs = 1000.0)

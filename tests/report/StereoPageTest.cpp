@@ -2,6 +2,8 @@
 #include "report/NoteRendering.h"
 #include "report/StereoPage.h"
 
+#include "tests/support/PageNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 
 namespace {
 
+using kelvane_test::englishNotes;
 using tarnel::Language;
 using tarnel::Page;
 using tarnel::PageKind;
@@ -18,14 +21,6 @@ using tarnel::Plot;
 using tarnel::Series;
 
 const std::string channelNote = "Stereo: left and right measured separately.";
-
-std::vector<std::string> englishNotes(const Page& page)
-{
-    std::vector<std::string> notes;
-    for (const tarnel::Note& n : page.notes)
-        notes.push_back(tarnel::localizeNote(n, Language::English));
-    return notes;
-}
 
 // Two channels: left out = leftGain x left in; right out = rightGain x right in + leak x left in.
 // With throwOnSplitInput it fails whenever its inputs differ (only the crosstalk probe feeds them apart).
