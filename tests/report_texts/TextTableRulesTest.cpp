@@ -1,6 +1,7 @@
 // Rules that every row of both text tables must keep, checked over every row and every language.
 
 #include "report/Texts.h"
+#include "tests/support/TextColumn.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,11 @@
 #include <vector>
 
 using namespace tarnel;
+using kelvane_test::column;
 
 namespace {
 
 constexpr Language kTranslated[] = {Language::German, Language::French, Language::Italian, Language::Spanish};
-
-const char* column(const TextRow& row, Language language) {
-    switch (language) {
-    case Language::English: return row.english;
-    case Language::German: return row.german;
-    case Language::French: return row.french;
-    case Language::Italian: return row.italian;
-    case Language::Spanish: return row.spanish;
-    }
-    return nullptr;
-}
 
 std::string where(const char* table, std::size_t index, Language language) {
     return std::string(table) + " row " + std::to_string(index + 1) + " (" + languageCode(language) + ")";

@@ -2,6 +2,7 @@
 // only. This program never adds the user-interface rows (see the report_ui_texts tests for that).
 
 #include "report/Texts.h"
+#include "tests/support/TextColumn.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,12 @@
 #include <string>
 
 using namespace tarnel;
+using kelvane_test::column;
 
 namespace {
 
 constexpr Language kAll[] = {Language::English, Language::German, Language::French, Language::Italian,
                              Language::Spanish};
-
-const char* column(const TextRow& row, Language language) {
-    switch (language) {
-    case Language::English: return row.english;
-    case Language::German: return row.german;
-    case Language::French: return row.french;
-    case Language::Italian: return row.italian;
-    case Language::Spanish: return row.spanish;
-    }
-    return nullptr;
-}
 
 } // namespace
 

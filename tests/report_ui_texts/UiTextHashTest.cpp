@@ -3,6 +3,7 @@
 
 #include "report/NoteRendering.h"
 #include "report/Texts.h"
+#include "tests/support/TextColumn.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,11 @@
 #include <string>
 
 using namespace tarnel;
+using kelvane_test::column;
 
 namespace {
 
 constexpr Language kTranslated[] = {Language::German, Language::French, Language::Italian, Language::Spanish};
-
-const char* column(const TextRow& row, Language language) {
-    switch (language) {
-    case Language::English: return row.english;
-    case Language::German: return row.german;
-    case Language::French: return row.french;
-    case Language::Italian: return row.italian;
-    case Language::Spanish: return row.spanish;
-    }
-    return nullptr;
-}
 
 std::string lowerCase(std::string text) {
     for (char& c : text)
