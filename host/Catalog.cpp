@@ -147,11 +147,7 @@ bool Catalog::readCatalog(const std::string& path, std::string& error)
     std::vector<PluginEntry> readEntries;
     std::vector<ScanFailure> readFailures;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
+        const std::string_view line = takeLine(text);
         std::vector<std::string> f = splitTabs(line);
         if (f[0] == "PLUGIN" && f.size() == 8)
             readEntries.push_back({f[1], f[2], f[3], f[4], f[5], f[6], f[7]});

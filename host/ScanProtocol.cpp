@@ -63,11 +63,7 @@ bool parseScanOutput(const std::string& modulePath, std::string_view output, std
     text.remove_prefix(text.find('\n') + 1); // the start line itself
     bool sawError = false;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
+        const std::string_view line = takeLine(text);
         const std::vector<std::string> fields = splitTabs(line);
         if (fields[0] == "CLASS" && fields.size() == 7) {
             entries.push_back({modulePath, fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});

@@ -270,6 +270,21 @@ TEST(CatalogTextTest, SanitizeAndSplit)
     EXPECT_EQ(splitTabs("\ta\t\tb\t"), (std::vector<std::string>{"", "a", "", "b", ""}));
 }
 
+TEST(CatalogTextTest, TakeLineDropsLineEndsAndEatsTheText)
+{
+    using tarnel::host::takeLine;
+    std::string_view text = "a\tb\r\nc\n\r\nlast";
+    EXPECT_EQ(takeLine(text), "a\tb");
+    EXPECT_EQ(text, "c\n\r\nlast");
+    EXPECT_EQ(takeLine(text), "c");
+    EXPECT_EQ(takeLine(text), "");
+    EXPECT_EQ(takeLine(text), "last");
+    EXPECT_TRUE(text.empty());
+    std::string_view lone = "\r";
+    EXPECT_EQ(takeLine(lone), "");
+    EXPECT_TRUE(lone.empty());
+}
+
 TEST(CatalogPathTest, FollowsTheConfigFolderVariables)
 {
     kelvane_test::TempDir dir;
