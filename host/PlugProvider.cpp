@@ -1,5 +1,6 @@
 #include "host/PlugProvider.h"
 
+#include "host/Guarded.h"
 #include "host/HostContext.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -22,15 +23,6 @@ IPtr<T> queryOwned(FUnknown* object)
     if (object && object->queryInterface(T::iid, &obj) == kResultOk && obj)
         return owned(static_cast<T*>(obj));
     return nullptr;
-}
-
-template <typename Call>
-void guarded(Call call)
-{
-    try {
-        call();
-    } catch (...) {
-    }
 }
 
 } // namespace

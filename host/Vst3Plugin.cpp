@@ -3,6 +3,7 @@
 
 #include "host/Vst3Plugin.h"
 
+#include "host/Guarded.h"
 #include "host/Vst3PluginImpl.h"
 #include "host/Vst3Strings.h"
 
@@ -16,15 +17,6 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
-
-template <typename Call>
-void guarded(Call call)
-{
-    try {
-        call();
-    } catch (...) {
-    }
-}
 
 const uint32 kContextState = ProcessContext::kPlaying | ProcessContext::kTempoValid |
                              ProcessContext::kTimeSigValid | ProcessContext::kContTimeValid;

@@ -1,5 +1,6 @@
 // Opening a VST3 plug-in class, configuring its buses, and listing a module's classes.
 
+#include "host/Guarded.h"
 #include "host/HostContext.h"
 #include "host/Vst3Plugin.h"
 #include "host/Vst3PluginImpl.h"
@@ -17,15 +18,6 @@ namespace {
 const char* const kAudioModuleClass = "Audio Module Class";
 
 [[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
-
-template <typename Call>
-void guarded(Call call)
-{
-    try {
-        call();
-    } catch (...) {
-    }
-}
 
 // Releases what an opening acquired so far: handler, controller, processor, component,
 // provider, module.

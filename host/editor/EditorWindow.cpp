@@ -3,6 +3,7 @@
 
 #include "host/editor/EditorWindow.h"
 
+#include "host/Guarded.h"
 #include "host/Vst3Plugin.h"
 #include "host/editor/EditorDisplay.h"
 #include "host/editor/Frame.h"
@@ -23,20 +24,12 @@
 namespace pk_editor {
 
 using namespace Steinberg;
+using tarnel::host::guarded;
 
 namespace {
 
 // The largest side of an X11 window.
 constexpr int kMaxSide = 32767;
-
-template <typename Call>
-void guarded(Call call)
-{
-    try {
-        call();
-    } catch (...) {
-    }
-}
 
 // The result of a call into the plug-in; what it throws counts as `failed`.
 template <typename Call>

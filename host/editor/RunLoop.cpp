@@ -2,6 +2,8 @@
 
 #include "host/editor/RunLoop.h"
 
+#include "host/Guarded.h"
+
 #include <poll.h>
 
 #include <algorithm>
@@ -10,19 +12,7 @@ namespace pk_editor {
 
 using namespace Steinberg;
 using namespace Steinberg::Linux;
-
-namespace {
-
-template <typename Call>
-void guarded(Call call)
-{
-    try {
-        call();
-    } catch (...) {
-    }
-}
-
-} // namespace
+using tarnel::host::guarded;
 
 RunLoop::~RunLoop()
 {
