@@ -28,15 +28,9 @@ std::string cli() { return kelvane_test::binPath("pluginkelvane-cli"); }
 std::vector<std::string> privateEnv(const TempDir& dir)
 {
     std::vector<std::string> env{"XDG_CONFIG_HOME=" + dir.file("config"), "HOME=" + dir.file("home")};
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#if defined(__SANITIZE_ADDRESS__)
-    const char* name = "ASAN_OPTIONS";
-#else
-    const char* name = "TSAN_OPTIONS";
-#endif
-    const char* old = std::getenv(name);
-    env.push_back(std::string(name) + "=" + (old && *old ? std::string(old) + ":" : std::string()) + "handle_segv=0");
-#endif
+    const kelvane_test::EnvVariable option = kelvane_test::sanitizerCrashOption();
+    if (!option.name.empty())
+        env.push_back(option.name + "=" + option.value);
     return env;
 }
 

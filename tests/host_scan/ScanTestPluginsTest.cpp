@@ -48,15 +48,9 @@ std::multiset<std::string> namesOf(const Catalog& catalog)
 // crashing plug-in ends its helper by the signal as in a plain build.
 void letCrashesThrough()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#if defined(__SANITIZE_ADDRESS__)
-    const char* name = "ASAN_OPTIONS";
-#else
-    const char* name = "TSAN_OPTIONS";
-#endif
-    const char* old = std::getenv(name);
-    setenv(name, ((old && *old ? std::string(old) + ":" : std::string()) + "handle_segv=0").c_str(), 1);
-#endif
+    const kelvane_test::EnvVariable option = kelvane_test::sanitizerCrashOption();
+    if (!option.name.empty())
+        setenv(option.name.c_str(), option.value.c_str(), 1);
 }
 
 ScanOptions isolated(double timeout)

@@ -145,6 +145,21 @@ std::vector<std::string> splitLines(const std::string& text)
     return result;
 }
 
+EnvVariable sanitizerCrashOption()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
+    const char* name = "ASAN_OPTIONS";
+#else
+    const char* name = "TSAN_OPTIONS";
+#endif
+    const char* old = std::getenv(name);
+    return {name, (old && *old ? std::string(old) + ":" : std::string()) + "handle_segv=0"};
+#else
+    return {};
+#endif
+}
+
 std::string binPath(const std::string& name)
 {
 #ifdef KELVANE_BIN_DIR

@@ -25,6 +25,15 @@ ProcessResult runCli(const std::vector<std::string>& args);
 // The lines of `text`, without their line ends; a last line without one counts too.
 std::vector<std::string> splitLines(const std::string& text);
 
+// In a sanitizer build: the sanitizer's options variable and its present value with "handle_segv=0"
+// added, so that a child given it leaves SIGSEGV to the system and a crash ends it by the signal
+// as in a plain build. In a plain build both are empty.
+struct EnvVariable {
+    std::string name;
+    std::string value;
+};
+EnvVariable sanitizerCrashOption();
+
 // A fresh empty folder under the temporary folder, removed with its contents at destruction.
 class TempDir {
 public:
