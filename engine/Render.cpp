@@ -25,6 +25,12 @@ std::vector<double> renderWhole(Processor& processor, const std::vector<double>&
                                 const MeasurementConfig& config, CancelCheck cancel)
 {
     checkCancel(cancel);
+    return renderWholeAfterCancelCheck(processor, input, config, std::move(cancel));
+}
+
+std::vector<double> renderWholeAfterCancelCheck(Processor& processor, const std::vector<double>& input,
+                                                const MeasurementConfig& config, CancelCheck cancel)
+{
     std::vector<double> output;
     if (processor.renderMono(input, output, config, cancel)) {
         if (output.size() != input.size())

@@ -12,6 +12,10 @@ namespace tarnel {
 std::vector<double> renderWhole(Processor& processor, const std::vector<double>& input,
                                 const MeasurementConfig& config, CancelCheck cancel);
 
+// renderWhole without its opening cancel check, for a caller that has checked just before.
+std::vector<double> renderWholeAfterCancelCheck(Processor& processor, const std::vector<double>& input,
+                                                const MeasurementConfig& config, CancelCheck cancel);
+
 // Block rendering of a mono signal through processMono; the last block is zero-padded.
 std::vector<double> renderBlocks(Processor& processor, const std::vector<double>& input,
                                  const MeasurementConfig& config, CancelCheck cancel);

@@ -23,22 +23,6 @@ std::vector<double> toneSignal(std::uint64_t length, std::uint64_t phaseOffset, 
     return signal;
 }
 
-// renderWhole without its opening cancel check: the level curve checks before building each step.
-std::vector<double> renderStep(Processor& processor, const std::vector<double>& input,
-                               const MeasurementConfig& config, const CancelCheck& cancel)
-{
-    std::vector<double> output;
-    if (processor.renderMono(input, output, config, cancel)) {
-        if (output.size() != input.size())
-            throw std::runtime_error("Device returned a signal of the wrong length");
-        for (double v : output)
-            if (!std::isfinite(v))
-                throw std::runtime_error("Non-finite plugin output");
-        return output;
-    }
-    return renderBlocks(processor, input, config, cancel);
-}
-
 double windowAmplitude(const QuadratureSums& sums, std::uint64_t start)
 {
     const std::uint64_t end = start + sums.window;
@@ -177,7 +161,7 @@ std::vector<std::pair<double, double>> measureLevelCurve(Processor& processor, M
         const std::vector<double> input = toneSignal(stepLength, offset, tone, fs, dbToGain(level));
         if (cancel && cancel())
             throw std::runtime_error("Measurement cancelled");
-        const std::vector<double> output = renderStep(processor, input, config, cancel);
+        const std::vector<double> output = renderWholeAfterCancelCheck(processor, input, config, cancel);
         double energy = 0.0;
         for (std::uint64_t i = stepLength - window; i < stepLength; ++i)
             energy += output[i] * output[i];

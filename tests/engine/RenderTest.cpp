@@ -246,6 +246,37 @@ TEST(RenderWholeTest, WholeSignalAnswerIsCheckedForLengthAndFiniteness)
     EXPECT_TRUE(p.monoBlocks.empty()) << "a whole-signal answer is never followed by block rendering";
 }
 
+TEST(RenderWholeTest, OnlyTheAfterCancelCheckVariantSkipsTheOpeningCheck)
+{
+    WholeSignalProcessor p;
+    p.answer = {1.0, 2.0};
+    int checks = 0;
+    const tarnel::CancelCheck cancelled = [&] {
+        ++checks;
+        return true;
+    };
+    EXPECT_EQ(errorText<std::runtime_error>([&] { tarnel::renderWhole(p, {0.0, 0.0}, configWithBlock(2), cancelled); }),
+              "Measurement cancelled");
+    EXPECT_EQ(p.renderCalls, 0);
+    EXPECT_EQ(checks, 1);
+
+    // The whole-signal processor never asks: the answer comes back, and still checked.
+    EXPECT_EQ(tarnel::renderWholeAfterCancelCheck(p, {0.0, 0.0}, configWithBlock(2), cancelled), p.answer);
+    EXPECT_EQ(p.renderCalls, 1);
+    EXPECT_EQ(checks, 1);
+    p.answer = {1.0, notANumber};
+    EXPECT_EQ(errorText<std::runtime_error>(
+                  [&] { tarnel::renderWholeAfterCancelCheck(p, {0.0, 0.0}, configWithBlock(2), cancelled); }),
+              "Non-finite plugin output");
+
+    // Block rendering still stops at its own check before the first block.
+    CallLoggingProcessor blocks;
+    EXPECT_EQ(errorText<std::runtime_error>(
+                  [&] { tarnel::renderWholeAfterCancelCheck(blocks, {0.0, 0.0}, configWithBlock(2), cancelled); }),
+              "Measurement cancelled");
+    EXPECT_EQ(blocks.countCalls("p.processMono"), 0u);
+}
+
 TEST(ContainsHardwareInsertTest, Table)
 {
     tarnel::HardwareInsert insert;
