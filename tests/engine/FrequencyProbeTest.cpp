@@ -1,6 +1,7 @@
 #include "cli/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "engine/probes/FrequencyProbe.h"
+#include "tests/support/EngineFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,45 +13,11 @@
 
 namespace {
 
+using kelvane_test::DelayProcessor;
 using tarnel::FrequencyResult;
 using tarnel::MeasurementConfig;
 
 constexpr double pi = 3.14159265358979323846;
-
-// Delays its input by a whole number of samples and reports a latency of its choice.
-class DelayProcessor : public tarnel::Processor {
-public:
-    DelayProcessor(std::size_t delay, std::uint64_t reported) : delay(delay), reported(reported) {}
-
-    std::size_t delay;
-    std::uint64_t reported;
-    int prepareCalls = 0;
-    std::uint64_t samplesProcessed = 0;
-    std::deque<double> line;
-
-    std::uint64_t latencySamples() override { return reported; }
-    void prepare(double, std::uint64_t) override
-    {
-        ++prepareCalls;
-        samplesProcessed = 0;
-        line.assign(delay, 0.0);
-    }
-    void processMono(double* block, std::uint64_t n) override
-    {
-        for (std::uint64_t i = 0; i < n; ++i) {
-            line.push_back(block[i]);
-            block[i] = line.front();
-            line.pop_front();
-        }
-        samplesProcessed += n;
-    }
-    std::int32_t channelCount() override { return 1; }
-    void processStereo(double* left, double* right, std::uint64_t n) override
-    {
-        processMono(left, n);
-        std::copy_n(left, n, right);
-    }
-};
 
 // Reports one more sample of latency once it has processed anything.
 class DriftingLatency : public DelayProcessor {

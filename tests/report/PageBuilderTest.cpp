@@ -2,6 +2,7 @@
 #include "report/NoteRendering.h"
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
+#include "tests/support/EngineFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,44 +12,15 @@
 
 namespace {
 
+using kelvane_test::DelayProcessor;
 using tarnel::Language;
 using tarnel::MeasurementConfig;
 using tarnel::Page;
 using tarnel::PageKind;
 
-// Delays by a whole number of samples, reports the same latency and counts its preparations.
-class ReportedDelay : public tarnel::Processor {
-public:
-    explicit ReportedDelay(std::size_t delay) : delay(delay) {}
-    std::size_t delay;
-    int prepareCalls = 0;
-    std::deque<double> line;
-
-    std::uint64_t latencySamples() override { return delay; }
-    void prepare(double, std::uint64_t) override
-    {
-        ++prepareCalls;
-        line.assign(delay, 0.0);
-    }
-    void processMono(double* block, std::uint64_t n) override
-    {
-        for (std::uint64_t i = 0; i < n; ++i) {
-            line.push_back(block[i]);
-            block[i] = line.front();
-            line.pop_front();
-        }
-    }
-    std::int32_t channelCount() override { return 1; }
-    void processStereo(double* left, double* right, std::uint64_t n) override
-    {
-        processMono(left, n);
-        std::copy_n(left, n, right);
-    }
-};
-
 TEST(PageBuilderTest, FrequencyPageFromAMeasurement)
 {
-    ReportedDelay delay(64);
+    DelayProcessor delay(64);
     const Page page = tarnel::measurePage(PageKind::Frequency, delay, MeasurementConfig(), {});
 
     EXPECT_EQ(page.kind, PageKind::Frequency);
@@ -147,7 +119,7 @@ TEST(PageBuilderTest, EmptyResultStillGivesFittedPlots)
 TEST(PageBuilderTest, KindOutsideTheRangeRunsNoProbe)
 {
     for (int value : {7, -1, 1000}) {
-        ReportedDelay delay(0);
+        DelayProcessor delay(0);
         const Page page = tarnel::measurePage(static_cast<PageKind>(value), delay, MeasurementConfig(), {});
         EXPECT_EQ(page.kind, static_cast<PageKind>(value));
         EXPECT_TRUE(page.title.empty());
@@ -159,7 +131,7 @@ TEST(PageBuilderTest, KindOutsideTheRangeRunsNoProbe)
 
 TEST(PageBuilderTest, ProbeFailuresReachTheCaller)
 {
-    ReportedDelay delay(0);
+    DelayProcessor delay(0);
     MeasurementConfig config;
     config.blockSize = 0;
     EXPECT_THROW(tarnel::measurePage(PageKind::Frequency, delay, config, {}), std::invalid_argument);

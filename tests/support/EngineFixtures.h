@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -115,6 +116,43 @@ public:
             left[i] = m[0] * l + m[1] * r;
             right[i] = m[2] * l + m[3] * r;
         }
+    }
+};
+
+// Delays its input by a whole number of samples and reports a latency of its choice (by default
+// the true one); counts its preparations and the samples processed since the last.
+class DelayProcessor : public tarnel::Processor {
+public:
+    explicit DelayProcessor(std::size_t delay) : DelayProcessor(delay, delay) {}
+    DelayProcessor(std::size_t delay, std::uint64_t reported) : delay(delay), reported(reported) {}
+
+    std::size_t delay;
+    std::uint64_t reported;
+    int prepareCalls = 0;
+    std::uint64_t samplesProcessed = 0;
+    std::deque<double> line;
+
+    std::uint64_t latencySamples() override { return reported; }
+    void prepare(double, std::uint64_t) override
+    {
+        ++prepareCalls;
+        samplesProcessed = 0;
+        line.assign(delay, 0.0);
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            line.push_back(block[i]);
+            block[i] = line.front();
+            line.pop_front();
+        }
+        samplesProcessed += n;
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        processMono(left, n);
+        std::copy_n(left, n, right);
     }
 };
 
