@@ -3,6 +3,7 @@
 #include "cli/ModuleSpec.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestBundles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,8 @@ namespace {
 
 using kelvane_test::ProcessResult;
 using kelvane_test::runCli;
+using kelvane_test::bundle;
 using kelvane_test::splitLines;
-
-std::string bundle(const std::string& name) { return std::string(KELVANE_TEST_PLUGIN_DIR) + "/" + name + ".vst3"; }
 
 // The setup rows of the report header ("# Key: value"), in order.
 std::vector<std::string> headerRows(const std::string& text)

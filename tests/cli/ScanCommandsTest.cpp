@@ -1,4 +1,5 @@
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestBundles.h"
 
 #include <gtest/gtest.h>
 
@@ -267,19 +268,7 @@ TEST(ScanCommandTest, UnwritableCatalogIsAnError)
 
 #ifdef KELVANE_TEST_PLUGIN_DIR
 
-namespace {
-
-std::string linkBundles(const TempDir& dir, const std::vector<std::string>& names)
-{
-    const std::string folder = dir.file("plugins");
-    fs::create_directories(folder);
-    for (const std::string& name : names)
-        fs::create_directory_symlink(std::string(KELVANE_TEST_PLUGIN_DIR) + "/" + name + ".vst3",
-                                     folder + "/" + name + ".vst3");
-    return folder;
-}
-
-} // namespace
+using kelvane_test::linkBundles;
 
 TEST(ScanCommandTest, ScansTheTestPlugins)
 {

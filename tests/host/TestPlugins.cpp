@@ -6,8 +6,6 @@
 
 namespace host_test {
 
-std::string bundle(const std::string& name) { return std::string(KELVANE_TEST_PLUGIN_DIR) + "/" + name + ".vst3"; }
-
 std::string bundleLibrary(const std::string& name)
 {
     return bundle(name) + "/Contents/x86_64-linux/" + name + ".so";

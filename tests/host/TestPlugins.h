@@ -5,14 +5,14 @@
 #include "host/PluginEntry.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestBundles.h"
 
 #include <string>
 #include <vector>
 
 namespace host_test {
 
-// Path of a test bundle, e.g. bundle("tnpk-gain") -> ".../tnpk-gain.vst3".
-std::string bundle(const std::string& name);
+using kelvane_test::bundle;
 // The shared library inside a test bundle.
 std::string bundleLibrary(const std::string& name);
 

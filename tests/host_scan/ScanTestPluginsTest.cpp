@@ -4,6 +4,7 @@
 
 #include "tests/host_scan/Printers.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestBundles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #ifdef KELVANE_TEST_PLUGIN_DIR
 
+using kelvane_test::linkBundles;
 using tarnel::host::Catalog;
 using tarnel::host::PluginEntry;
 using tarnel::host::ScanFailure;
@@ -24,17 +26,6 @@ using tarnel::host::scanModules;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder of links to the chosen test bundles, so the scan sees exactly these modules.
-std::string linkBundles(const kelvane_test::TempDir& dir, const std::vector<std::string>& names)
-{
-    const std::string folder = dir.file("plugins");
-    fs::create_directories(folder);
-    for (const std::string& name : names)
-        fs::create_directory_symlink(std::string(KELVANE_TEST_PLUGIN_DIR) + "/" + name + ".vst3",
-                                     folder + "/" + name + ".vst3");
-    return folder;
-}
 
 std::multiset<std::string> namesOf(const Catalog& catalog)
 {

@@ -4,6 +4,7 @@
 #include "report/NoteRendering.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestBundles.h"
 #include "tests/ui_browser/FakeBrowserHost.h"
 #include "ui/CatalogFileWriter.h"
 
@@ -16,7 +17,7 @@ using tarnel::host::Catalog;
 
 namespace {
 
-std::string bundle(const std::string& name) { return std::string(KELVANE_TEST_PLUGIN_DIR) + "/" + name + ".vst3"; }
+using kelvane_test::bundle;
 
 // The application side over a real catalog: queries go through the catalog's own query.
 struct CatalogApp : FakeBrowserHost {

@@ -3,6 +3,7 @@
 
 #include "report/NoteRendering.h"
 #include "test-plugins/TestPluginIds.h"
+#include "tests/support/TestBundles.h"
 #include "tests/ui_browser/FakeBrowserHost.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using tarnel::host::PluginEntry;
 
 namespace {
 
-std::string bundle(const std::string& name) { return std::string(KELVANE_TEST_PLUGIN_DIR) + "/" + name + ".vst3"; }
+using kelvane_test::bundle;
 
 // Records what the catalog held each time it was written; fails when told to.
 struct FakeCatalogWriter : CatalogWriter {
