@@ -51,10 +51,7 @@ void buildAliasingPage(Page& page, const AliasingResult& r, const MeasurementCon
     page.plots.push_back(std::move(sweep));
 
     Plot tone("Spectrum at test frequency", "Frequency / Hz", "Level / dB re fundamental", true);
-    Series spectrum;
-    spectrum.name = "Output spectrum";
-    spectrum.points = r.toneSpectrum;
-    tone.series.push_back(std::move(spectrum));
+    addSeries(tone, "Output spectrum", r.toneSpectrum);
     tone.markers = copyMarkers(r.toneMarkers);
     tone.compareSideBySide = true;
     tone.xMarkers = {r.toneHz};

@@ -50,14 +50,8 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
     for (const DynamicsResult& r : results) {
         const std::string label = r.toneHz >= 1000.0 ? formatGeneral(r.toneHz / 1000.0) + " kHz"
                                                      : formatFixed(r.toneHz, 0) + " Hz";
-        Series attackSeries;
-        attackSeries.name = label;
-        attackSeries.points = r.attack;
-        attack.series.push_back(std::move(attackSeries));
-        Series releaseSeries;
-        releaseSeries.name = label;
-        releaseSeries.points = r.release;
-        release.series.push_back(std::move(releaseSeries));
+        addSeries(attack, label, r.attack);
+        addSeries(release, label, r.release);
         for (const Point& p : r.attack)
             lowest = std::min(lowest, p.second);
         for (const Point& p : r.release)
@@ -96,10 +90,7 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
         plot->yMax = 1.0;
     }
 
-    Series output;
-    output.name = "Output";
-    output.points = levelCurve;
-    staticCurve.series.push_back(std::move(output));
+    addSeries(staticCurve, "Output", levelCurve);
     staticCurve.xMin = -60.0;
     staticCurve.xMax = 0.0;
     staticCurve.yMin = -66.0;

@@ -10,18 +10,12 @@ void buildFrequencyPage(Page& page, const FrequencyResult& result, const Measure
 
     Plot magnitude("Magnitude", "Frequency / Hz", "Gain / dB", true);
     magnitude.levelMatch = true;
-    Series magnitudeSeries;
-    magnitudeSeries.name = "Magnitude";
-    magnitudeSeries.points = result.magnitude;
-    magnitude.series.push_back(std::move(magnitudeSeries));
+    addSeries(magnitude, "Magnitude", result.magnitude);
     fitPlot(magnitude, 12.0);
     page.plots.push_back(std::move(magnitude));
 
     Plot phase("Phase", "Frequency / Hz", "Phase / degrees", true);
-    Series phaseSeries;
-    phaseSeries.name = "Unwrapped phase";
-    phaseSeries.points = result.phase;
-    phase.series.push_back(std::move(phaseSeries));
+    addSeries(phase, "Unwrapped phase", result.phase);
     fitPlot(phase, 90.0);
     page.plots.push_back(std::move(phase));
 

@@ -22,10 +22,7 @@ void buildHarmonicsPage(Page& page, const HarmonicsResult& result, const Measure
     page.title = "Harmonics";
 
     Plot plot("Spectrum", "Frequency / Hz", "Level / dBFS peak", true);
-    Series spectrum;
-    spectrum.name = "Output spectrum";
-    spectrum.points = result.spectrum;
-    plot.series.push_back(std::move(spectrum));
+    addSeries(plot, "Output spectrum", result.spectrum);
     fitPlot(plot, 12.0);
     plot.yMin = -150.0;
     plot.yMax = 6.0;

@@ -26,6 +26,9 @@ constexpr double plotFitMargin = 0.08;
 // Fits the plot's view range around its series with the given minimum y span.
 void fitPlot(Plot& plot, double minSpan);
 
+// Adds a series of this name (an English key) and these points to the plot.
+void addSeries(Plot& plot, std::string name, std::vector<Point> points);
+
 void buildFrequencyPage(Page& page, const FrequencyResult& result, const MeasurementConfig& config);
 void buildImpulsePage(Page& page, const ImpulseResult& result, const MeasurementConfig& config);
 void buildReverbPage(Page& page, const ReverbResult& result, const MeasurementConfig& config);

@@ -12,14 +12,8 @@ void buildPreTestPage(Page& page, const PreTestResult& result)
 
     Plot gain("Fundamental gain", "Frequency / Hz", "Gain / dB", true);
     gain.levelMatch = true;
-    Series quiet;
-    quiet.name = "-36 dBFS";
-    quiet.points = result.gainQuiet;
-    gain.series.push_back(std::move(quiet));
-    Series loud;
-    loud.name = "-6 dBFS";
-    loud.points = result.gainLoud;
-    gain.series.push_back(std::move(loud));
+    addSeries(gain, "-36 dBFS", result.gainQuiet);
+    addSeries(gain, "-6 dBFS", result.gainLoud);
     fitPlot(gain, 6.0);
     page.plots.push_back(std::move(gain));
 
