@@ -2,13 +2,16 @@
 #include "host/audio/RtDuplex.h"
 
 #include "FakeAudioBackend.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <thread>
 
+using kelvane_test::errorText;
 using kelvane_test::FakeBackend;
 using kelvane_test::makeDevice;
 using pk_io::AudioIoConfig;
@@ -45,16 +48,6 @@ std::vector<double> ramp(std::size_t n, double scale)
     for (std::size_t i = 0; i < n; ++i)
         s[i] = scale * std::sin(0.01 * static_cast<double>(i * i % 977));
     return s;
-}
-
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 using Log = std::vector<std::string>;
@@ -120,7 +113,7 @@ TEST(PlayAndRecordTest, ChecksBeforeAnyStreamIsOpened)
         backend->apis = c.apis;
         RtDuplex duplex(c.config, c.route, backend);
         std::vector<double> recording{1.0, 2.0};
-        EXPECT_EQ(errorOf([&] { duplex.playRecordMono({0.5, 0.5}, recording, c.rate, {}); }), c.text);
+        EXPECT_EQ(errorText<std::runtime_error>([&] { duplex.playRecordMono({0.5, 0.5}, recording, c.rate, {}); }), c.text);
         EXPECT_EQ(backend->device.log, Log{}) << "no stream may be created";
         EXPECT_EQ(backend->listCalls, 1);
     }
@@ -288,7 +281,7 @@ TEST(PlayAndRecordTest, StreamFailuresCarryTheLibraryText)
         backend->device.startError = c.startError;
         RtDuplex duplex(config(), {0, 1, 0, 1}, backend);
         std::vector<double> recording;
-        EXPECT_EQ(errorOf([&] { duplex.playRecordMono({0.5}, recording, 48000, {}); }), c.text);
+        EXPECT_EQ(errorText<std::runtime_error>([&] { duplex.playRecordMono({0.5}, recording, 48000, {}); }), c.text);
         EXPECT_EQ(backend->device.log, c.log);
         EXPECT_EQ(backend->device.streamsAlive, 0);
     }
@@ -301,7 +294,7 @@ TEST(PlayAndRecordTest, DropoutIsReportedAfterANormalStop)
     backend->device.dropoutAtFrame = 20000;
     RtDuplex duplex(config(), {0, 1, 0, 1}, backend);
     std::vector<double> recording;
-    EXPECT_EQ(errorOf([&] { duplex.playRecordMono(ramp(9000, 0.5), recording, 48000, {}); }),
+    EXPECT_EQ(errorText<std::runtime_error>([&] { duplex.playRecordMono(ramp(9000, 0.5), recording, 48000, {}); }),
               "Audio dropout during the measurement: raise the buffer size under Audio I/O and repeat");
     EXPECT_EQ(backend->device.log, (Log{"create ALSA", "open", "start", "stop", "close", "destroy"}));
 }
@@ -315,7 +308,7 @@ TEST(PlayAndRecordTest, CancelAbortsTheStreamAndWinsOverADropout)
     RtDuplex duplex(config(), {0, 1, 0, 1}, backend);
     int calls = 0;
     std::vector<double> recording;
-    EXPECT_EQ(errorOf([&] {
+    EXPECT_EQ(errorText<std::runtime_error>([&] {
                   duplex.playRecordMono(ramp(1000, 0.5), recording, 48000, [&] { return ++calls == 3; });
               }),
               "Measurement cancelled");
@@ -330,7 +323,7 @@ TEST(PlayAndRecordTest, ACancelCheckThatThrowsStillShutsTheStreamDown)
     backend->device.stallAfterFrames = 0;
     RtDuplex duplex(config(), {0, 1, 0, 1}, backend);
     std::vector<double> recording;
-    EXPECT_EQ(errorOf([&] {
+    EXPECT_EQ(errorText<std::runtime_error>([&] {
                   duplex.playRecordMono({0.5}, recording, 48000,
                                         []() -> bool { throw std::runtime_error("job gone"); });
               }),
@@ -346,7 +339,7 @@ TEST(PlayAndRecordTest, AStalledInterfaceTimesOutAndIsAborted)
     backend->device.stallAfterFrames = 100;
     RtDuplex duplex(config("", "", 1000), {0, 1, 0, 1}, backend);
     std::vector<double> recording;
-    EXPECT_EQ(errorOf([&] { duplex.playRecordMono({0.5}, recording, 1000, {}); }),
+    EXPECT_EQ(errorText<std::runtime_error>([&] { duplex.playRecordMono({0.5}, recording, 1000, {}); }),
               "Audio interface stopped delivering audio");
     EXPECT_EQ(backend->device.log, (Log{"create ALSA", "open", "start", "abort", "close", "destroy"}));
 }
