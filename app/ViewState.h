@@ -2,16 +2,115 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
-// The per-frame snapshot of the application that the view paints. Only the fields the drawing kit
-// reads so far; the application fills the rest of it.
+namespace tarnel {
+struct Page;
+}
+
+// The popover that is open under the top bar (at most one).
+struct PanelKind {
+    enum : int { None = 0, ChainA = 1, ChainB = 2, References = 3, AudioIo = 4 };
+};
+
+// What the plot area compares chain A with.
+struct CompareMode {
+    enum : int { AOnly = 0, AAndB = 1, AAndReference = 2 };
+};
+
+// The text entries the main view opens.
+struct TextEntryKind {
+    enum : int { StageName = 1, ReferenceName = 2, NewReferenceName = 3 };
+};
+
+// One chain stage as shown.
+struct StageRow {
+    std::string name;
+    bool isHardware = false;
+    bool muted = false;
+    std::string sendText;   // hardware only
+    std::string returnText; // hardware only
+    std::string statusText; // hardware only
+    bool latencyCurrent = false;
+    std::string badge; // plug-in only: "MONO", "STEREO" or "M→S"
+};
+
+// One chain as shown.
+struct ChainView {
+    std::vector<StageRow> rows;
+    std::string latencyText;
+    std::string precisionText;
+    std::string layoutText;
+};
+
+// One stored reference as shown.
+struct ReferenceRow {
+    std::string name;
+    std::string when;
+    std::string pagesText;
+    bool selected = false;
+};
+
+// What the About overlay shows.
+struct AboutInfo {
+    std::string versionText;
+    std::string buildDate;
+    std::string pluginFormat = "VST3";
+    std::string osName = "macOS";
+    int language = 0;
+};
+
+// The per-frame snapshot of the application that the view paints. The application fills a
+// default-constructed one on every paint; the view then adds its own input state (pointer, row drag,
+// notes scroll). Painters read nothing else.
 struct ViewState {
     int language = 0; // tarnel::Language
-    int pageKind = 0; // tarnel::PageKind
+    std::string languageName = "English";
+    std::string versionText = "V1.0.2";
+    int pageKind = 0;                   // tarnel::PageKind
+    int viewMode = CompareMode::AAndB;  // CompareMode
+    bool showDifference = true;
+    bool matchLevel = true;
     bool showPhase = false;
     int impulseView = 0; // 0 off, 1 waterfall, 2 spectrogram
     double xLo = 0.0, xHi = 1.0;
     bool showStaticCurve = false;
+    bool tooltipsOn = true;
     std::set<std::string> hiddenSeries;
+    AboutInfo about;
+    bool aboutOpen = false;
+    double levelDbfs = -18.0;
+    double toneHz = 1000.0;
+    ChainView chainA, chainB;
+    std::vector<ReferenceRow> references;
+    std::string pendingReferenceName;
+    std::string driverText;
+    std::string outputText;
+    std::string inputText;
+    std::string audioHelpText;
+    std::string hardwareOverviewText;
+    int sampleRate = 48000;
+    int bufferFrames = 256;
+    bool devicesResolved = false;
+    bool followsInterfaceRate = true;
+    int openPanel = PanelKind::None; // PanelKind
+    int expandedStageRow = -1;
+    int dragRow = -1;
+    float dragY = 0.0f;
+    const tarnel::Page* page = nullptr; // not owned
+    std::string emptyPageText;
+    std::string progressText;
+    std::string statusText;
+    bool busy = false;
+    bool canExport = false;
+    bool canStore = false;
+    bool hasPluginStage = false;
+    bool preTestShown = false;
+    bool detectingLatency = false;
     float hoverX = -1.0f, hoverY = -1.0f; // pointer position; -1, -1 when outside the window
+    float notesScroll = 0.0f;
+    bool liveActive = false;
+    float scanFraction = -1.0f;
+    // Whether the plug-in browser is open (the browser's own state joins the snapshot with it).
+    bool browserOpen = false;
 };

@@ -7,6 +7,7 @@
 
 #include "nanovg.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,4 +57,39 @@ struct ViewPainter {
     UiRect drawPopover(float anchorX, bool alignRight, float width, float height, float y);
     void drawPanelHeader(const UiRect& rect, const std::string& title, const std::string& subtitle);
     void drawPanelFooter(const UiRect& rect, float y, const std::string& hint);
+
+    // ---- the main window
+
+    // Paints the whole window from the state and registers its zones in paint order.
+    void paintMainWindow(NVGcontext* ctx, float width, float height, const ViewState& state);
+    // The zone that decides a point: the last registered zone containing it, or null when that zone
+    // is disabled or no zone contains it.
+    const HitZone* zoneAt(float x, float y) const;
+    // The index of the chain row zone whose vertical centre is nearest to y (the earlier one on a tie);
+    // -1 without chain rows.
+    int nearestChainRow(float y) const;
+
+    // Paints the plug-in browser over the window; set by the browser's painter (nothing drawn while unset).
+    std::function<void(ViewPainter& painter, float width, float height)> browserPainter;
+
+    // ---- chain cards and the chain panel
+    void drawChainCard(const UiRect& rect, const std::string& letter, NVGcolor badgeColour, const std::string& title,
+                       const std::string& summary, bool selected, bool active, int kind);
+    std::string chainTitle(const std::vector<StageRow>& rows) const;
+    std::string chainSummary(const std::vector<StageRow>& rows) const;
+    std::string chainHeadline(const std::string& letter, const ChainView& chain) const;
+    void paintChainPanel(float anchorX, bool alignRight, const std::string& letter, const ChainView& chain);
+    void drawInsertSetup(const UiRect& rect, const StageRow& row, int stage);
+
+    // ---- the other panels, the level and tone controls, tooltips and the About overlay
+    void paintReferencesPanel();
+    void paintAudioPanel();
+    float drawAudioPanelRow(const UiRect& panel, float y, const std::string& caption, const std::string& value, int kind);
+    void drawLevelControl(float x, float y, float w, float h);
+    void drawToneControl(float x, float y, float w, float h, bool active);
+    void drawTooltip(float width, float height);
+    void paintAboutOverlay(float width, float height);
 };
+
+// A chevron 9 px wide centred on (x, y), pointing up or down.
+void drawChevron(NVGcontext* ctx, float x, float y, bool up, NVGcolor colour);

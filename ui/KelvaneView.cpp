@@ -1,0 +1,378 @@
+#include "ui/KelvaneView.h"
+
+#include "app/ZoneKind.h"
+#include "frame/Host.h"
+#include "ui/ViewHandler.h"
+
+#include <algorithm>
+#include <cmath>
+
+double levelForSliderPosition(double t)
+{
+    t = std::clamp(std::isnan(t) ? 0.0 : t, 0.0, 1.0);
+    return std::round(2.0 * (60.0 * t - 60.0)) / 2.0;
+}
+
+double toneForSliderPosition(double t)
+{
+    t = std::clamp(std::isnan(t) ? 0.0 : t, 0.0, 1.0);
+    double f = 20.0 * std::pow(1000.0, t);
+    const double n = std::round(24.0 * std::log2(f / 1000.0));
+    f = 1000.0 * std::pow(2.0, n / 24.0);
+    f = std::clamp(f, 20.0, 20000.0);
+    const double g = std::pow(10.0, std::floor(std::log10(f)) - 2.0);
+    return std::round(f / g) * g;
+}
+
+double sliderPosition(float pointerX, const HitZone& zone)
+{
+    const double t = (static_cast<double>(pointerX) - (zone.x + 8.0)) / (static_cast<double>(zone.w) - 16.0);
+    if (std::isnan(t))
+        return 0.0;
+    return std::clamp(t, 0.0, 1.0);
+}
+
+std::pair<double, double> zoomXWindow(double lo, double hi, double t, float d)
+{
+    const double factor = d > 0.0f ? 0.8 : 1.25;
+    const double span = hi - lo;
+    const double anchor = lo + span * t;
+    const double newSpan = std::clamp(span * factor, 1.0 / 64.0, 16.0);
+    if (span != 0.0)
+        lo = anchor - (anchor - lo) * newSpan / span;
+    hi = lo + newSpan;
+    if (std::fabs(lo) < 1e-9 && std::fabs(hi - 1.0) < 1e-9) {
+        lo = 0.0;
+        hi = 1.0;
+    }
+    return {lo, hi};
+}
+
+KelvaneView::KelvaneView(ViewHandler* application, const frame::Rect& bounds) : frame::Control(bounds), app(application)
+{
+}
+
+KelvaneView::~KelvaneView() = default;
+
+void KelvaneView::toLocal(float& x, float& y) const
+{
+    x -= rect().x;
+    y -= rect().y;
+}
+
+static bool alternateClick(const frame::MouseMod& mod)
+{
+    return (mod.left && mod.right) || mod.ctrl;
+}
+
+void KelvaneView::paint(NVGcontext* vg, float w, float h)
+{
+    state = ViewState();
+    if (app)
+        app->fillViewState(state);
+    state.hoverX = hoverX;
+    state.hoverY = hoverY;
+    state.dragRow = dragRow;
+    state.dragY = dragY;
+    state.notesScroll = notesScroll;
+    painter.paintMainWindow(vg, w, h, state);
+}
+
+void KelvaneView::Draw(NVGcontext* vg)
+{
+    nvgSave(vg);
+    nvgTranslate(vg, rect().x, rect().y);
+    paint(vg, rect().w, rect().h);
+    nvgRestore(vg);
+}
+
+void KelvaneView::fireZone(const HitZone& zone, bool doubleClick)
+{
+    if (app) {
+        const frame::Rect anchor = frame::Rect::fromEdges(zone.x + rect().x, zone.y + rect().y, zone.x + zone.w + rect().x,
+                                                          zone.y + zone.h + rect().y);
+        app->handleZone(zone.kind, zone.index, this, anchor, doubleClick);
+    }
+    redraw();
+}
+
+void KelvaneView::beginTextEntry(int entryKind, int index, const HitZone& zone, const std::string& text)
+{
+    textEntryKind = entryKind;
+    textEntryIndex = index;
+    if (!host())
+        return;
+    frame::TextStyle style;
+    style.font = "Saira";
+    style.size = std::max(zone.h * 0.36f, 14.0f);
+    style.textColour = nvgRGBA(255, 255, 255, 255);
+    style.entryBackground = nvgRGBA(26, 28, 31, 255);
+    style.entryTextColour = nvgRGBA(240, 241, 243, 255);
+    style.angle = 0;
+    style.align = frame::TextAlign::Left;
+    style.verticalCentre = true;
+    const frame::Rect bounds{zone.x + rect().x + 2.0f, zone.y + rect().y + 2.0f, zone.w - 4.0f, zone.h - 4.0f};
+    host()->createTextEntry(*this, style, bounds, text, 0);
+}
+
+void KelvaneView::OnTextEntryCompletion(const char* str, int)
+{
+    if (str && textEntryKind >= 0 && app)
+        app->applyTextEntry(textEntryKind, textEntryIndex, str);
+    textEntryKind = -1;
+    redraw();
+}
+
+void KelvaneView::dragLevelSlider(const HitZone& zone)
+{
+    if (app)
+        app->setInputLevel(levelForSliderPosition(sliderPosition(hoverX, zone)));
+    redraw();
+}
+
+void KelvaneView::dragToneSlider(const HitZone& zone)
+{
+    if (app)
+        app->setTestFrequency(toneForSliderPosition(sliderPosition(hoverX, zone)));
+    redraw();
+}
+
+void KelvaneView::OnMouseDown(float x, float y, const frame::MouseMod& mod)
+{
+    toLocal(x, y);
+    hoverX = x;
+    hoverY = y;
+    const HitZone* found = painter.zoneAt(x, y);
+    if (!found)
+        return;
+    const HitZone zone = *found;
+    const bool alternate = alternateClick(mod);
+
+    if (alternate) {
+        bool reset = true;
+        switch (zone.kind) {
+        case ZoneKind::PlotArea:
+            if (app)
+                app->resetZoom();
+            redraw();
+            return;
+        case ZoneKind::DifferenceToggle:
+            if (app)
+                app->setShowDifference(true);
+            break;
+        case ZoneKind::MatchLevelToggle:
+            if (app)
+                app->setMatchLevel(true);
+            break;
+        case ZoneKind::PhaseToggle:
+            if (app)
+                app->setShowPhase(false);
+            break;
+        case ZoneKind::ImpulseView:
+            if (app)
+                app->setImpulseView(0);
+            break;
+        case ZoneKind::ResetZoom:
+            if (app)
+                app->resetZoom();
+            break;
+        case ZoneKind::StaticCurveToggle:
+            if (app)
+                app->setShowStaticCurve(false);
+            break;
+        default:
+            reset = false;
+        }
+        if (reset) {
+            if (app)
+                app->writeSession();
+            redraw();
+            return;
+        }
+    }
+
+    switch (zone.kind) {
+    case ZoneKind::LegendEntry:
+        if (zone.index >= 0 && static_cast<std::size_t>(zone.index) < painter.legendZones.size() && app)
+            app->toggleHiddenSeries(painter.legendZones[static_cast<std::size_t>(zone.index)].name);
+        redraw();
+        return;
+    case ZoneKind::PlotArea:
+        if (app) {
+            const auto window = app->xWindow();
+            if (!(window.first == 0.0 && window.second == 1.0)) {
+                panLastX = x;
+                panning = true;
+                return;
+            }
+        }
+        break;
+    case ZoneKind::ChainRow:
+        dragRow = zone.index;
+        dragY = dragStartY = y;
+        dragChain = state.openPanel == PanelKind::ChainB ? 1 : 0;
+        dragMoved = false;
+        redraw();
+        return;
+    case ZoneKind::LevelSlider:
+        if (alternate) {
+            if (app)
+                app->setInputLevel(-18.0);
+            redraw();
+        } else {
+            dragLevelSlider(zone);
+        }
+        return;
+    case ZoneKind::ToneSlider:
+        if (alternate) {
+            if (app)
+                app->setTestFrequency(1000.0);
+            redraw();
+        } else {
+            dragToneSlider(zone);
+        }
+        return;
+    default:
+        break;
+    }
+    if (mod.right)
+        return;
+    fireZone(zone, false);
+}
+
+void KelvaneView::OnMouseDrag(float x, float y, float, float, const frame::MouseMod& mod)
+{
+    toLocal(x, y);
+    hoverX = x;
+    hoverY = y;
+    if (panning) {
+        if (app) {
+            auto [lo, hi] = app->xWindow();
+            const double delta = -(static_cast<double>(x) - panLastX) / std::max(painter.plotRect.w - 92.0f, 40.0f) * (hi - lo);
+            app->setXWindow(lo + delta, hi + delta);
+        }
+        redraw();
+        panLastX = x;
+        return;
+    }
+    if (alternateClick(mod))
+        return;
+    if (dragRow >= 0) {
+        dragY = y;
+        dragMoved = dragMoved || std::fabs(y - dragStartY) > 4.0f;
+        redraw();
+        return;
+    }
+    const HitZone* zone = painter.zoneAt(x, y);
+    if (!zone)
+        return;
+    if (zone->kind == ZoneKind::LevelSlider)
+        dragLevelSlider(*zone);
+    else if (zone->kind == ZoneKind::ToneSlider)
+        dragToneSlider(*zone);
+}
+
+void KelvaneView::OnMouseUp(float x, float y, const frame::MouseMod&)
+{
+    toLocal(x, y);
+    panning = false;
+    if (dragRow < 0)
+        return;
+    const int row = dragRow;
+    dragRow = -1;
+    if (dragMoved) {
+        const int target = painter.nearestChainRow(y);
+        if (target >= 0 && target != row && app)
+            app->moveStage(dragChain, row, target);
+    } else {
+        const HitZone* zone = painter.zoneAt(x, y);
+        if (zone && zone->kind == ZoneKind::ChainRow && zone->index == row) {
+            HitZone open = *zone;
+            open.kind = ZoneKind::ChainReplace;
+            open.index = row;
+            open.enabled = true;
+            fireZone(open, false);
+        }
+    }
+    redraw();
+}
+
+void KelvaneView::OnMouseDblClick(float x, float y, const frame::MouseMod&)
+{
+    toLocal(x, y);
+    const HitZone* found = painter.zoneAt(x, y);
+    if (!found)
+        return;
+    const HitZone zone = *found;
+    switch (zone.kind) {
+    case ZoneKind::LevelSlider:
+        if (app)
+            app->setInputLevel(-18.0);
+        redraw();
+        break;
+    case ZoneKind::ToneSlider:
+        if (app)
+            app->setTestFrequency(1000.0);
+        redraw();
+        break;
+    case ZoneKind::ReferenceRow:
+    case ZoneKind::BrowserRow:
+        fireZone(zone, true);
+        break;
+    case ZoneKind::PlotArea:
+        if (app)
+            app->resetZoom();
+        redraw();
+        break;
+    default:
+        break;
+    }
+}
+
+void KelvaneView::OnMouseWheel(float x, float y, const frame::MouseMod&, float d)
+{
+    toLocal(x, y);
+    const HitZone* zone = painter.zoneAt(x, y);
+    if (app && app->browserOpen()) {
+        if (zone) {
+            const int rows = d > 0.0f ? -3 : 3;
+            if (zone->kind == ZoneKind::BrowserFilter || zone->kind == ZoneKind::BrowserFilterList)
+                app->scrollBrowser(true, rows);
+            else if (zone->kind == ZoneKind::BrowserRow || zone->kind == ZoneKind::BrowserRowList)
+                app->scrollBrowser(false, rows);
+        }
+        redraw();
+        return;
+    }
+    if (zone && zone->kind == ZoneKind::PlotArea) {
+        if (app) {
+            const auto [lo, hi] = app->xWindow();
+            const double t = std::clamp(static_cast<double>(x - (painter.plotRect.x + 62.0f)) /
+                                            std::max(painter.plotRect.w - 86.0f, 40.0f),
+                                        0.0, 1.0);
+            const auto window = zoomXWindow(lo, hi, t, d);
+            app->setXWindow(window.first, window.second);
+        }
+        redraw();
+        return;
+    }
+    if (painter.notesRect.contains(x, y)) {
+        notesScroll = std::min(std::max(notesScroll - d * 14.0f, 0.0f), painter.notesMaxScroll);
+        redraw();
+    }
+}
+
+void KelvaneView::OnMouseOver(float x, float y, const frame::MouseMod&)
+{
+    toLocal(x, y);
+    hoverX = x;
+    hoverY = y;
+    redraw();
+}
+
+void KelvaneView::OnMouseOut()
+{
+    hoverX = -1.0f;
+    hoverY = -1.0f;
+    redraw();
+}

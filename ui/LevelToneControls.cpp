@@ -1,0 +1,133 @@
+// The input level and test frequency sliders of the bottom bar.
+#include "ui/LevelToneControls.h"
+
+#include "app/ZoneKind.h"
+#include "ui/ColourTheme.h"
+#include "ui/TextDrawing.h"
+#include "ui/ViewPainter.h"
+#include "ui/WidgetKit.h"
+
+#include "report/NoteRendering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+double clamp01(double v)
+{
+    return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
+}
+
+std::string printed(const char* format, double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+struct SliderColours {
+    NVGcolor caption, trackFill, trackOutline, tick, fill, knob, value;
+};
+
+struct SliderTrack {
+    float x0, tw, c;
+};
+
+// Caption, track, ticks, fill, knob and value text; returns the track.
+SliderTrack drawSlider(NVGcontext* vg, float x, float y, float w, float h, const std::string& caption, float reserve,
+                       const double* ticks, int tickCount, double p, const std::string& value, const SliderColours& colours)
+{
+    const float c = y + h / 2.0f;
+    const float cw = spacedTextWidth(vg, caption, 17.0f, 1.4f, fontMichroma);
+    drawSpacedText(vg, x, c + 0.5f, caption, 17.0f, colours.caption, 1.4f, AlignLeft, fontMichroma);
+    const float x0 = x + cw + 14.0f;
+    const float tw = std::max(w - cw - 14.0f - reserve - 6.0f, 40.0f);
+    fillRoundedRect(vg, {x0, c - 3.0f, tw, 6.0f}, 3.0f, colours.trackFill);
+    strokeRoundedRect(vg, {x0, c - 3.0f, tw, 6.0f}, 3.0f, colours.trackOutline, 1.0f);
+    for (int i = 0; i < tickCount; ++i)
+        fillRect(vg, x0 + tw * static_cast<float>(ticks[i]) - 0.5f, c - 6.0f, 1.0f, 12.0f, colours.tick);
+    const float pf = static_cast<float>(clamp01(p));
+    if (pf > 0.0f)
+        fillRoundedRect(vg, {x0, c - 3.0f, tw * pf, 6.0f}, 3.0f, colours.fill);
+    nvgBeginPath(vg);
+    nvgCircle(vg, x0 + tw * pf, c, 6.0f);
+    nvgFillColor(vg, colours.knob);
+    nvgFill(vg);
+    drawSpacedText(vg, x0 + tw + 10.0f, c + 0.5f, value, 19.0f, colours.value, 0.2f, AlignLeft, fontRajdhani);
+    return {x0, tw, c};
+}
+
+} // namespace
+
+double levelTrackPosition(double dB)
+{
+    return clamp01((dB + 60.0) / 60.0);
+}
+
+double toneTrackPosition(double hz)
+{
+    if (!(hz > 0.0))
+        return 0.0;
+    return clamp01(std::log(hz / 20.0) / std::log(1000.0));
+}
+
+std::string levelValueText(double dB, int language)
+{
+    return tarnel::localizeNumber(printed("%.1f", dB), static_cast<tarnel::Language>(language)) + " dBFS";
+}
+
+std::string toneValueText(double hz, int language)
+{
+    const auto lang = static_cast<tarnel::Language>(language);
+    if (hz < 1000.0)
+        return tarnel::localizeNumber(printed("%.0f", hz), lang) + " Hz";
+    return tarnel::localizeNumber(printed("%.2f", hz / 1000.0), lang) + " kHz";
+}
+
+void ViewPainter::drawLevelControl(float x, float y, float w, float h)
+{
+    const ViewState empty;
+    const ViewState& s = state ? *state : empty;
+    SliderColours colours;
+    colours.caption = themeAccentColour();
+    colours.trackFill = themeColour(92, 96, 102);
+    colours.trackOutline = themeColour(120, 124, 130);
+    colours.tick = themeColour(120, 124, 130);
+    colours.fill = themeAccentBColour(200);
+    colours.knob = s.busy ? themeColour(88, 91, 97) : themeAccentBColour();
+    colours.value = themeAccentColour();
+    static const double ticks[4] = {12.0 / 60.0, 24.0 / 60.0, 36.0 / 60.0, 48.0 / 60.0};
+    const SliderTrack track = drawSlider(vg, x, y, w, h, upperCaseUtf8(tr("Input Level")), 124.0f, ticks, 4,
+                                         levelTrackPosition(s.levelDbfs), levelValueText(s.levelDbfs, s.language), colours);
+    addZone(track.x0 - 8.0f, y, track.tw + 16.0f, h, ZoneKind::LevelSlider, 0, !s.busy);
+}
+
+void ViewPainter::drawToneControl(float x, float y, float w, float h, bool active)
+{
+    const ViewState empty;
+    const ViewState& s = state ? *state : empty;
+    SliderColours colours;
+    if (active) {
+        colours.caption = themeAccentColour();
+        colours.trackFill = themeColour(92, 96, 102);
+        colours.trackOutline = themeColour(120, 124, 130);
+        colours.tick = themeColour(120, 124, 130);
+        colours.fill = themeAccentBColour(200);
+        colours.knob = s.busy ? themeColour(88, 91, 97) : themeAccentBColour();
+        colours.value = themeAccentColour();
+    } else {
+        colours.caption = scaleAlpha(themeAccentColour(), 0.45f);
+        colours.trackFill = themeColour(56, 58, 62);
+        colours.trackOutline = themeColour(70, 72, 76);
+        colours.tick = themeColour(120, 124, 130, 110);
+        colours.fill = nvgLerpRGBA(themeColour(17, 19, 23), themeAccentBColour(), 0.4f);
+        colours.knob = themeColour(88, 91, 97);
+        colours.value = colours.caption;
+    }
+    static const double ticks[3] = {toneTrackPosition(100.0), toneTrackPosition(1000.0), toneTrackPosition(10000.0)};
+    const SliderTrack track = drawSlider(vg, x, y, w, h, upperCaseUtf8(tr("Test Frequency")), 128.0f, ticks, 3,
+                                         toneTrackPosition(s.toneHz), toneValueText(s.toneHz, s.language), colours);
+    addZone(track.x0 - 8.0f, y, track.tw + 16.0f, h, ZoneKind::ToneSlider, 0, !s.busy);
+}

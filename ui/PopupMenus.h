@@ -1,0 +1,62 @@
+#pragma once
+
+#include "frame/PopupMenu.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The items of the three popup menus: the settings menu of the gear button, the Audio I/O menu of a
+// row of the Audio I/O panel and the channel menu of a hardware insert. The application clears its
+// menu, fills it with these, sets the completion and shows it.
+
+// What the settings menu shows checked.
+struct SettingsMenuState {
+    std::string languageSetting = "sys"; // "sys", "en", "de", "fr", "it", "es"
+    int systemLanguage = 0;              // tarnel::Language
+    bool tooltipsOn = true;
+    int themeIndex = 0;
+    float curveWidthFactor = 1.0f;
+    int language = 0; // the language in use, for the translated items
+};
+void buildSettingsMenu(frame::PopupMenu& menu, const SettingsMenuState& state);
+
+// The device list as the Audio I/O menus see it, after resolving a copy of the configuration (the
+// configuration itself is never changed by opening a menu).
+struct AudioMenuDevice {
+    std::string name;
+    int outputChannels = 0;
+    int inputChannels = 0;
+    std::vector<int> sampleRates; // supported rates; empty when the device reports none
+};
+struct AudioMenuApi {
+    std::string name;
+    std::vector<AudioMenuDevice> devices;
+};
+struct AudioMenuSource {
+    std::vector<AudioMenuApi> apis;
+    int resolvedApi = -1;    // index into apis of the configured driver; -1 when it was not found
+    int resolvedOutput = -1; // index into that API's devices of the configured output device; -1 none
+    std::string driver, outputDevice, inputDevice; // as configured
+    int sampleRate = 0;                            // 0: the interface's own rate
+    int bufferFrames = 256;
+};
+// The values a row's menu offers, in order (row kind: ZoneKind::AudioDriver .. AudioBuffer).
+std::vector<std::string> audioMenuValues(int rowKind, const AudioMenuSource& source);
+// The configured value of a row, as its menu compares it.
+std::string audioMenuCurrentValue(int rowKind, const AudioMenuSource& source);
+// One item per value (tag = position; "device" reads "Keep interface rate"), or the single disabled
+// "No audio interface found." when there are no values.
+void buildAudioMenu(frame::PopupMenu& menu, const std::vector<std::string>& values, const std::string& current,
+                    int language);
+
+// A channel choice: first channel (zero-based) and channel count.
+using ChannelOption = std::pair<int, int>;
+// The pairs (0, 2), (2, 2) ... while both channels exist, then every single channel.
+std::vector<ChannelOption> channelOptions(int channelCount);
+// "Out 1", "Out 1/2" (send) or "In 1", "In 1/2" (return), one-based.
+std::string channelLabel(bool send, const ChannelOption& option);
+// One item per option (tag = position), a separator before the first single after a pair, the current
+// route checked.
+void buildChannelMenu(frame::PopupMenu& menu, const std::vector<ChannelOption>& options, bool send,
+                      const ChannelOption& current);

@@ -1,0 +1,105 @@
+// A short explanation of the control under the pointer.
+#include "ui/Tooltips.h"
+
+#include "app/ZoneKind.h"
+#include "ui/ColourTheme.h"
+#include "ui/TextDrawing.h"
+#include "ui/ViewPainter.h"
+#include "ui/WidgetKit.h"
+
+#include <algorithm>
+
+const char* tooltipText(int kind, int index)
+{
+    static const char* const tabs[6] = {
+        "Frequency: magnitude (and phase) over frequency, measured with an impulse.",
+        "Harmonics: spectrum of a sine at the test frequency; THD, harmonics, aliasing in red.",
+        "Aliasing: sweep spectrogram; red lines are mirror frequencies above Nyquist.",
+        "Impulse: a single click, one sample long (about 0.02 ms at 48 kHz). It covers the whole spectrum from 20 Hz to "
+        "half the sample rate at once, so the test frequency does not apply here. Shows pre- and post-ringing, envelope "
+        "and waterfall.",
+        "Dynamics: gain change after a level step up (attack) and back down (release).",
+        "Reverb: energy decay and reverb time per octave.",
+    };
+    static const char* const modes[3] = {
+        "Show only chain A.",
+        "Measure A and B with the same signal and draw both.",
+        "Compare A with a stored reference curve.",
+    };
+    switch (kind) {
+    case ZoneKind::AudioIo:
+        return "Choose the audio interface and its inputs and outputs for hardware inserts.";
+    case ZoneKind::Scan:
+        return "Search the plugin folders for VST3 plugins.";
+    case ZoneKind::ShowPlugin:
+        return "Open the window of the plugin in the chain.";
+    case ZoneKind::Settings:
+        return "Settings: language, tooltips, colours, curve width.";
+    case ZoneKind::ChainCardA:
+        return "Chain A: up to 8 plugins or hardware inserts in series. Click to edit.";
+    case ZoneKind::ChainCardB:
+        return "Chain B or the reference curve to compare with A.";
+    case ZoneKind::PageTab:
+        return index >= 0 && index < 6 ? tabs[index] : nullptr;
+    case ZoneKind::ViewMode:
+        return index >= 0 && index < 3 ? modes[index] : nullptr;
+    case ZoneKind::DifferenceToggle:
+        return "Show the difference A \xE2\x88\x92 B in its own panel below.";
+    case ZoneKind::MatchLevelToggle:
+        return "Shift B so its level matches A (200 Hz \xE2\x80\x93 5 kHz), to compare the shape only.";
+    case ZoneKind::PhaseToggle:
+        return "Draw the phase behind the magnitude, with its own degree scale on the right.";
+    case ZoneKind::ImpulseView:
+        return "Third view of the impulse: off, waterfall (decay per frequency) or spectrogram.";
+    case ZoneKind::ResetZoom:
+        return "Back to the whole range. Zoom: mouse wheel over the plot, drag to move, double-click to reset.";
+    case ZoneKind::StaticCurveToggle:
+        return "Show the static curve: output level over input level.";
+    case ZoneKind::LevelSlider:
+        return "Level of the test signal in dBFS. Cmd-click (Windows: Ctrl-click): \xE2\x88\x92" "18 dBFS.";
+    case ZoneKind::ToneSlider:
+        return "Frequency of the sine for Harmonics and Aliasing. Cmd-click (Windows: Ctrl-click): 1 kHz.";
+    case ZoneKind::ExportCsv:
+        return "Save the curves and notes of this page as a CSV file.";
+    case ZoneKind::StoreReference:
+        return "Keep the current curves of A as a named reference.";
+    case ZoneKind::LoadReference:
+        return "Load a CSV file as a reference curve.";
+    default:
+        return nullptr;
+    }
+}
+
+void ViewPainter::drawTooltip(float W, float H)
+{
+    if (!state)
+        return;
+    const float px = state->hoverX, py = state->hoverY;
+    const HitZone* zone = nullptr;
+    for (auto it = hitZones.rbegin(); it != hitZones.rend(); ++it)
+        if (it->contains(px, py)) {
+            zone = &*it;
+            break;
+        }
+    if (!zone)
+        return;
+    const char* english = tooltipText(zone->kind, zone->index);
+    if (!english)
+        return;
+    const std::string text = tr(english);
+
+    const float bw = std::min(W - 32.0f, 340.0f);
+    const float bh = textBlockHeight(vg, text, bw - 20.0f, 13.0f, 1.3f) + 16.0f;
+    const float x = std::min(std::max(px + 14.0f, 12.0f), W - bw - 12.0f);
+    float y = zone->y + zone->h + 8.0f;
+    if (y + bh > H - 12.0f)
+        y = zone->y - 8.0f - bh;
+
+    nvgBeginPath(vg);
+    nvgRect(vg, x - 12.0f, y - 8.0f, bw + 24.0f, bh + 24.0f);
+    nvgFillPaint(vg, nvgBoxGradient(vg, x, y + 4.0f, bw, bh, 6.0f, 14.0f, nvgRGBA(0, 0, 0, 120), nvgRGBA(0, 0, 0, 0)));
+    nvgFill(vg);
+    fillRoundedRect(vg, {x, y, bw, bh}, 6.0f, themeColour(22, 24, 28));
+    strokeRoundedRect(vg, {x + 0.5f, y + 0.5f, bw - 1.0f, bh - 1.0f}, 6.0f, themeAccentBDimColour(), 1.0f);
+    drawTextBlock(vg, {x + 10.0f, y + 8.0f, bw - 20.0f, 0.0f}, text, 13.0f, themeText(), 1.3f);
+}
