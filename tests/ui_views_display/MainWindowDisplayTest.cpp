@@ -13,6 +13,7 @@
 #include "cli/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "report/PageBuilder.h"
+#include "report/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,10 @@ struct Painted {
     }
 };
 
-Painted paint(int width, int height, const std::function<void(ViewState&)>& fill, int theme = 0)
+Painted paint(int width, int height, const std::function<void(ViewState&)>& fill, int theme = 0,
+              const std::function<void(KelvaneView&)>& setUp = {})
 {
+    tarnel::addUiTextsToHash();
     const int savedTheme = currentThemeIndex;
     currentThemeIndex = theme;
     frame::WindowOptions options;
@@ -92,6 +95,8 @@ Painted paint(int width, int height, const std::function<void(ViewState&)>& fill
     auto owned = std::make_unique<KelvaneView>(&app, frame::Rect{0, 0, static_cast<float>(width), static_cast<float>(height)});
     KelvaneView* view = owned.get();
     host.attachControl(std::move(owned));
+    if (setUp)
+        setUp(*view);
     painted.image = host.renderImage();
     painted.zones = view->painter.hitZones;
     painted.plotRect = view->painter.plotRect;
@@ -275,12 +280,92 @@ TEST(MainWindowShots, EveryPageTab)
                 s.liveActive = true;
                 s.statusText = "Measured.";
                 s.impulseView = 1;
-                s.hoverX = 700;
-                s.hoverY = 400;
-            }, theme);
+            }, theme, [](KelvaneView& view) {
+                view.hoverX = 700;
+                view.hoverY = 400;
+            });
             frame::writePng(std::string(folder) + "/" + shot.name + "-theme" + std::to_string(theme) + ".png", p.image);
         }
     }
+}
+
+
+ChainView fixtureChain()
+{
+    ChainView chain;
+    chain.rows.push_back({"Pro-Q 3", false, false, "", "", "", false, "STEREO"});
+    chain.rows.push_back({"Desk", true, false, "Out 3/4", "In 3/4", "Latency 6100 samples at 48000 Hz", true, ""});
+    chain.rows.push_back({"Old Compressor with a rather long name that will not fit", false, true, "", "", "", false, "MONO"});
+    chain.latencyText = "64 samples";
+    chain.precisionText = "32-bit";
+    chain.layoutText = "MIXED MONO/STEREO";
+    return chain;
+}
+
+// Screenshots of the panels and overlays (KELVANE_VIEW_SHOTS as above).
+TEST(MainWindowShots, PanelsAndOverlays)
+{
+    REQUIRE_DISPLAY();
+    const char* folder = std::getenv("KELVANE_VIEW_SHOTS");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set KELVANE_VIEW_SHOTS to a folder to write screenshots";
+    std::filesystem::create_directories(folder);
+    const auto shot = [&](const std::string& name, int w, int h, const std::function<void(ViewState&)>& fill,
+                          const std::function<void(KelvaneView&)>& setUp = {}) {
+        const Painted p = paint(w, h, fill, 0, setUp);
+        frame::writePng(std::string(folder) + "/" + name + ".png", p.image);
+    };
+    shot("chain-a-panel", 1440, 960, [](ViewState& s) {
+        s.chainA = fixtureChain();
+        s.openPanel = PanelKind::ChainA;
+        s.expandedStageRow = 1;
+        s.audioHelpText = "Uses the interface from Audio I/O (loop, Pulse, 48 kHz). The return is aligned by the measured latency.";
+        s.emptyPageText = "No Frequency measurement yet. Press Measure.";
+    }, [](KelvaneView& view) {
+        view.dragRow = 0;
+        view.dragY = 400;
+    });
+    shot("chain-b-panel-busy-1180", 1180, 800, [](ViewState& s) {
+        s.chainB = fixtureChain();
+        s.openPanel = PanelKind::ChainB;
+        s.busy = true;
+        s.scanFraction = 0.42f;
+        s.progressText = "Scanning 3 of 7 modules";
+    });
+    shot("references-panel", 1440, 960, [](ViewState& s) {
+        s.viewMode = CompareMode::AAndReference;
+        s.openPanel = PanelKind::References;
+        s.references = {{"Desk EQ flat", "2026-12-01 10:12", "Frequency", false},
+                        {"Tape 15 ips", "2026-12-02 18:40", "", true},
+                        {"A reference with a very long name that should be shortened before the date", "2026-12-03 09:00",
+                         "Frequency, Harmonics", false}};
+    });
+    shot("audio-panel-german", 1440, 960, [](ViewState& s) {
+        s.language = 1;
+        s.openPanel = PanelKind::AudioIo;
+        s.driverText = "Pulse";
+        s.outputText = "loop";
+        s.inputText = "Monitor of loop";
+        s.audioHelpText = "2 inputs / 2 outputs available.";
+        s.hardwareOverviewText = "In use: A: Desk (Out 3/4 \xE2\x86\x92 In 3/4)";
+    });
+    shot("tooltip-and-zoom", 1440, 960, [](ViewState& s) {
+        s.xLo = 0.25;
+        s.xHi = 0.3;
+    }, [](KelvaneView& view) {
+        view.hoverX = 1380;
+        view.hoverY = 730;
+    });
+    shot("tooltip-page-tab", 1440, 960, [](ViewState&) {}, [](KelvaneView& view) {
+        view.hoverX = 450;
+        view.hoverY = 180;
+    });
+    shot("about", 1440, 960, [](ViewState& s) {
+        s.aboutOpen = true;
+        s.about.versionText = "1.0.2";
+        s.about.buildDate = "Dec 14 2026";
+        s.about.osName = "Linux";
+    });
 }
 
 } // namespace
