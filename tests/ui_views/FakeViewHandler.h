@@ -60,6 +60,27 @@ public:
     void setShowStaticCurve(bool on) override { calls.push_back(std::string("static ") + (on ? "on" : "off")); }
     void toggleHiddenSeries(const std::string& name) override { calls.push_back("hide " + name); }
 
+    bool about = false;
+    bool panel = false;
+    bool browserKeyResult = true;
+    bool aboutOpen() const override { return about; }
+    void closeAbout() override
+    {
+        about = false;
+        calls.push_back("closeAbout");
+    }
+    bool onBrowserKey(const frame::KeyPress& key) override
+    {
+        calls.push_back("browserKey " + std::to_string(key.vk));
+        return browserKeyResult;
+    }
+    bool panelOpen() const override { return panel; }
+    void closePanel() override
+    {
+        panel = false;
+        calls.push_back("closePanel");
+    }
+
     static std::string num(double v)
     {
         char buffer[64];
