@@ -1,0 +1,188 @@
+// The items of the settings, Audio I/O and channel menus.
+#include "app/ZoneKind.h"
+#include "ui/PopupMenus.h"
+
+#include "report/Texts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using frame::PopupMenu;
+
+struct ItemView {
+    std::string text;
+    int tag;
+    int flags;
+    bool operator==(const ItemView& o) const { return text == o.text && tag == o.tag && flags == o.flags; }
+};
+
+std::ostream& operator<<(std::ostream& os, const ItemView& i)
+{
+    return os << "{" << i.text << ", " << i.tag << ", " << i.flags << "}";
+}
+
+std::vector<ItemView> items(const PopupMenu& menu)
+{
+    std::vector<ItemView> list;
+    for (const PopupMenu::Item& item : menu.items())
+        list.push_back({item.text, item.tag, item.flags});
+    return list;
+}
+
+std::vector<int> checkedTags(const PopupMenu& menu)
+{
+    std::vector<int> tags;
+    for (const PopupMenu::Item& item : menu.items())
+        if (item.isChecked())
+            tags.push_back(item.tag);
+    return tags;
+}
+
+constexpr int T = PopupMenu::Title, C = PopupMenu::Checked, S = PopupMenu::Separator, D = PopupMenu::Disabled;
+
+TEST(SettingsMenu, ItemsTagsAndChecksInOrder)
+{
+    tarnel::addUiTextsToHash();
+    PopupMenu menu;
+    SettingsMenuState state;
+    state.languageSetting = "sys";
+    state.systemLanguage = 1; // German
+    state.tooltipsOn = true;
+    state.themeIndex = 0;
+    state.curveWidthFactor = 1.0f;
+    buildSettingsMenu(menu, state);
+    const std::vector<ItemView> all = items(menu);
+    ASSERT_EQ(all.size(), 22u);
+    EXPECT_EQ(all[0], (ItemView{"Language", -1, T}));
+    EXPECT_EQ(all[1], (ItemView{"System (Deutsch)", 200, C}));
+    EXPECT_EQ(all[2], (ItemView{"English", 201, 0}));
+    EXPECT_EQ(all[4], (ItemView{"Fran\xC3\xA7" "ais", 203, 0}));
+    EXPECT_EQ(all[6], (ItemView{"Espa\xC3\xB1ol", 205, 0}));
+    EXPECT_EQ(all[7], (ItemView{"", -1, S}));
+    EXPECT_EQ(all[8], (ItemView{"Tooltips", 300, C}));
+    EXPECT_EQ(all[9], (ItemView{"", -1, S}));
+    EXPECT_EQ(all[10], (ItemView{"Colours", -1, T}));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(all[static_cast<std::size_t>(11 + i)].tag, i);
+    EXPECT_EQ(all[17], (ItemView{"", -1, S}));
+    EXPECT_EQ(all[18], (ItemView{"Curves", -1, T}));
+    EXPECT_EQ(all[19], (ItemView{"Thin", 100, 0}));
+    EXPECT_EQ(all[20], (ItemView{"Normal", 101, C}));
+    EXPECT_EQ(all[21], (ItemView{"Bold", 102, 0}));
+    EXPECT_EQ(checkedTags(menu), (std::vector<int>{200, 300, 0, 101}));
+}
+
+TEST(SettingsMenu, ChecksFollowTheSettingsEachTime)
+{
+    PopupMenu menu;
+    SettingsMenuState state;
+    state.languageSetting = "it";
+    state.tooltipsOn = false;
+    state.themeIndex = 5;
+    state.curveWidthFactor = 1.605f;
+    state.language = 1;
+    buildSettingsMenu(menu, state);
+    EXPECT_EQ(checkedTags(menu), (std::vector<int>{204, 5, 102}));
+    // German texts, language names untranslated.
+    EXPECT_EQ(menu.item(0).text, tarnel::translateText("Language", tarnel::Language::German));
+    EXPECT_EQ(menu.item(2).text, "English");
+    menu.clear();
+    state.curveWidthFactor = 0.9f; // no width checked
+    buildSettingsMenu(menu, state);
+    EXPECT_EQ(checkedTags(menu), (std::vector<int>{204, 5}));
+}
+
+AudioMenuSource twoApis()
+{
+    AudioMenuSource source;
+    source.apis = {{"Jack", {{"system", 2, 2, {48000}}}},
+                   {"Pulse",
+                    {{"loop", 2, 0, {44100, 48000}}, {"Monitor of loop", 0, 2, {}}, {"Headset", 1, 1, {}}}}};
+    source.resolvedApi = 1;
+    source.resolvedOutput = 0;
+    source.driver = "Pulse";
+    source.outputDevice = "loop";
+    source.inputDevice = "Monitor of loop";
+    source.sampleRate = 0;
+    source.bufferFrames = 512;
+    return source;
+}
+
+TEST(AudioMenu, ValuesAndChecksOfEveryRow)
+{
+    const AudioMenuSource source = twoApis();
+    EXPECT_EQ(audioMenuValues(ZoneKind::AudioDriver, source), (std::vector<std::string>{"Jack", "Pulse"}));
+    EXPECT_EQ(audioMenuValues(ZoneKind::AudioOutput, source), (std::vector<std::string>{"loop", "Headset"}));
+    EXPECT_EQ(audioMenuValues(ZoneKind::AudioInput, source), (std::vector<std::string>{"Monitor of loop", "Headset"}));
+    // The output device supports only 44100 and 48000 Hz.
+    EXPECT_EQ(audioMenuValues(ZoneKind::AudioSampleRate, source), (std::vector<std::string>{"device", "44100", "48000"}));
+    EXPECT_EQ(audioMenuValues(ZoneKind::AudioBuffer, source),
+              (std::vector<std::string>{"64", "128", "256", "512", "1024", "2048"}));
+
+    PopupMenu menu;
+    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioSampleRate, source),
+                   audioMenuCurrentValue(ZoneKind::AudioSampleRate, source), 0);
+    EXPECT_EQ(items(menu), (std::vector<ItemView>{{"Keep interface rate", 0, C}, {"44100", 1, 0}, {"48000", 2, 0}}));
+    menu.clear();
+    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioBuffer, source), audioMenuCurrentValue(ZoneKind::AudioBuffer, source), 0);
+    EXPECT_EQ(checkedTags(menu), (std::vector<int>{3}));
+}
+
+TEST(AudioMenu, ChosenRateAndDeviceWithoutRateList)
+{
+    AudioMenuSource source = twoApis();
+    source.resolvedOutput = 2; // Headset reports no rates: all six
+    source.sampleRate = 96000;
+    const auto values = audioMenuValues(ZoneKind::AudioSampleRate, source);
+    EXPECT_EQ(values.size(), 7u);
+    PopupMenu menu;
+    buildAudioMenu(menu, values, audioMenuCurrentValue(ZoneKind::AudioSampleRate, source), 0);
+    EXPECT_EQ(checkedTags(menu), (std::vector<int>{4}));
+}
+
+TEST(AudioMenu, NoInterfaceOrUnresolvedDriverGivesTheDisabledLine)
+{
+    AudioMenuSource none;
+    PopupMenu menu;
+    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioDriver, none), audioMenuCurrentValue(ZoneKind::AudioDriver, none), 0);
+    EXPECT_EQ(items(menu), (std::vector<ItemView>{{"No audio interface found.", -1, D}}));
+
+    AudioMenuSource unresolved = twoApis();
+    unresolved.resolvedApi = -1;
+    unresolved.resolvedOutput = -1;
+    EXPECT_TRUE(audioMenuValues(ZoneKind::AudioOutput, unresolved).empty());
+    EXPECT_TRUE(audioMenuValues(ZoneKind::AudioInput, unresolved).empty());
+    EXPECT_EQ(audioMenuValues(ZoneKind::AudioSampleRate, unresolved).size(), 7u);
+    menu.clear();
+    buildAudioMenu(menu, {}, "", 1);
+    EXPECT_EQ(menu.item(0).text, tarnel::translateText("No audio interface found.", tarnel::Language::German));
+}
+
+TEST(ChannelMenu, PairsThenSinglesWithASeparator)
+{
+    EXPECT_EQ(channelOptions(2), (std::vector<ChannelOption>{{0, 2}, {0, 1}, {1, 1}}));
+    EXPECT_EQ(channelOptions(1), (std::vector<ChannelOption>{{0, 1}}));
+    EXPECT_EQ(channelOptions(3), (std::vector<ChannelOption>{{0, 2}, {0, 1}, {1, 1}, {2, 1}}));
+    EXPECT_TRUE(channelOptions(0).empty());
+    const auto eight = channelOptions(8);
+    EXPECT_EQ(eight.size(), 12u);
+    EXPECT_EQ(eight[3], (ChannelOption{6, 2}));
+
+    PopupMenu menu;
+    buildChannelMenu(menu, channelOptions(2), true, {1, 1});
+    EXPECT_EQ(items(menu), (std::vector<ItemView>{{"Out 1/2", 0, 0}, {"", -1, S}, {"Out 1", 1, 0}, {"Out 2", 2, C}}));
+    menu.clear();
+    buildChannelMenu(menu, channelOptions(1), false, {0, 1});
+    EXPECT_EQ(items(menu), (std::vector<ItemView>{{"In 1", 0, C}}));
+    menu.clear();
+    buildChannelMenu(menu, channelOptions(8), false, {2, 2});
+    EXPECT_EQ(menu.itemCount(), 13);
+    EXPECT_EQ(menu.item(1).text, "In 3/4");
+    EXPECT_TRUE(menu.item(1).isChecked());
+    EXPECT_TRUE(menu.item(4).isSeparator());
+    EXPECT_EQ(menu.item(12).text, "In 8");
+    EXPECT_EQ(menu.item(12).tag, 11);
+}
+
+} // namespace
