@@ -3,9 +3,13 @@
 #include "app/ZoneKind.h"
 #include "ui/ColourTheme.h"
 
+#include "host/audio/ChannelLabels.h"
+#include "host/audio/DeviceResolution.h"
+
 #include "report/Texts.h"
 
 #include <cmath>
+#include <cstdint>
 
 using frame::PopupMenu;
 
@@ -124,11 +128,54 @@ std::vector<ChannelOption> channelOptions(int channelCount)
 
 std::string channelLabel(bool send, const ChannelOption& option)
 {
-    std::string label = send ? "Out " : "In ";
-    label += std::to_string(option.first + 1);
-    if (option.second >= 2)
-        label += "/" + std::to_string(option.first + 2);
-    return label;
+    const auto first = static_cast<std::uint32_t>(option.first), count = static_cast<std::uint32_t>(option.second);
+    return send ? pk_io::sendChannelLabel(first, count) : pk_io::returnChannelLabel(first, count);
+}
+
+AudioMenuSource audioMenuSource(const std::vector<pk_io::AudioApiInfo>& apis, const pk_io::AudioIoConfig& config)
+{
+    AudioMenuSource source;
+    for (const pk_io::AudioApiInfo& api : apis) {
+        AudioMenuApi entry;
+        entry.name = api.name;
+        for (const pk_io::AudioDeviceInfo& device : api.devices) {
+            AudioMenuDevice d;
+            d.name = device.name;
+            d.outputChannels = static_cast<int>(device.outputChannels);
+            d.inputChannels = static_cast<int>(device.inputChannels);
+            for (std::uint32_t rate : device.sampleRates)
+                d.sampleRates.push_back(static_cast<int>(rate));
+            entry.devices.push_back(std::move(d));
+        }
+        source.apis.push_back(std::move(entry));
+    }
+    // Resolve a copy: opening a menu never changes the configuration.
+    pk_io::AudioIoConfig resolved = config;
+    const pk_io::AudioApiInfo* api = nullptr;
+    const pk_io::AudioDeviceInfo* output = nullptr;
+    pk_io::resolveAudioDevices(apis, resolved, &api, &output, nullptr);
+    if (api) {
+        source.resolvedApi = static_cast<int>(api - apis.data());
+        if (output)
+            source.resolvedOutput = static_cast<int>(output - api->devices.data());
+    }
+    // The configured names are what the menus check; an empty setting shows what resolving chose.
+    source.driver = config.apiName.empty() ? resolved.apiName : config.apiName;
+    source.outputDevice = config.outputDevice.empty() ? resolved.outputDevice : config.outputDevice;
+    source.inputDevice = config.inputDevice.empty() ? resolved.inputDevice : config.inputDevice;
+    source.sampleRate = static_cast<int>(config.sampleRate);
+    source.bufferFrames = static_cast<int>(config.bufferFrames);
+    return source;
+}
+
+int channelMenuChannelCount(const std::vector<pk_io::AudioApiInfo>& apis, const pk_io::AudioIoConfig& config, bool send)
+{
+    pk_io::AudioIoConfig resolved = config;
+    const pk_io::AudioDeviceInfo* output = nullptr;
+    const pk_io::AudioDeviceInfo* input = nullptr;
+    if (!pk_io::resolveAudioDevices(apis, resolved, nullptr, &output, &input) || !output || !input)
+        return 8;
+    return static_cast<int>(send ? output->outputChannels : input->inputChannels);
 }
 
 void buildChannelMenu(PopupMenu& menu, const std::vector<ChannelOption>& options, bool send, const ChannelOption& current)

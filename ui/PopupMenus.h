@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/PopupMenu.h"
+#include "host/audio/AudioIo.h"
 
 #include <string>
 #include <utility>
@@ -41,6 +42,15 @@ struct AudioMenuSource {
     int sampleRate = 0;                            // 0: the interface's own rate
     int bufferFrames = 256;
 };
+// The menus' view of the device list for a configuration. Resolving works on a copy: the configuration
+// is not changed by opening a menu (only a chosen item changes it). A configured name is what the
+// menu checks, so a configured device that is missing shows no check; an empty setting shows what
+// resolving chose.
+AudioMenuSource audioMenuSource(const std::vector<pk_io::AudioApiInfo>& apis, const pk_io::AudioIoConfig& config);
+// The channel count a send (output device's outputs) or return menu (input device's inputs) offers:
+// 8 unless both devices are found.
+int channelMenuChannelCount(const std::vector<pk_io::AudioApiInfo>& apis, const pk_io::AudioIoConfig& config, bool send);
+
 // The values a row's menu offers, in order (row kind: ZoneKind::AudioDriver .. AudioBuffer).
 std::vector<std::string> audioMenuValues(int rowKind, const AudioMenuSource& source);
 // The configured value of a row, as its menu compares it.

@@ -485,4 +485,37 @@ TEST_F(Painter, TooltipBoxStaysInsideTheWindow)
     EXPECT_NEAR(body.bounds[3], 900 - 8, 0.6);
 }
 
+TEST_F(Painter, TextsWithStrayOrTruncatedUtf8ArePaintedWithinTheirBytes)
+{
+    // Names from plug-ins and files: a truncated arrow, a stray continuation byte, a lone lead byte at
+    // the end. Measuring, fitting and upper-casing them must stay inside each text (the sanitizer
+    // builds catch a read past the end).
+    const std::vector<std::string> names{"EQ \xE2\x86", "\x80\x80 Comp", "Tape \xC3", "\xF0\x9F", "\xE2"};
+    for (const std::string& name : names) {
+        state = ViewState();
+        state.chainA.rows = {plugin(name, true, name), insert(name)};
+        state.chainA.latencyText = name;
+        state.chainA.layoutText = name;
+        state.expandedStageRow = 1;
+        state.openPanel = PanelKind::ChainA;
+        state.statusText = name;
+        state.progressText = name;
+        state.emptyPageText = name;
+        state.references = {{name, name, name, true}};
+        state.viewMode = CompareMode::AAndReference;
+        paint();
+        ASSERT_NE(one(Z::ChainRow, 1), nullptr);
+        state.openPanel = PanelKind::References;
+        state.pendingReferenceName = name;
+        paint();
+        ASSERT_NE(one(Z::ReferenceRow, 0), nullptr);
+        state.openPanel = PanelKind::AudioIo;
+        state.driverText = state.outputText = state.inputText = state.audioHelpText = state.hardwareOverviewText = name;
+        paint();
+        ASSERT_NE(one(Z::AudioBuffer), nullptr);
+        painter.state = &state;
+        EXPECT_LE(painter.chainHeadline("A", state.chainA).size(), 64u + name.size() * 2);
+    }
+}
+
 } // namespace

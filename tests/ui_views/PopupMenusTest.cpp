@@ -185,4 +185,90 @@ TEST(ChannelMenu, PairsThenSinglesWithASeparator)
     EXPECT_EQ(menu.item(12).tag, 11);
 }
 
+pk_io::AudioDeviceInfo device(const std::string& name, std::uint32_t outputs, std::uint32_t inputs,
+                              std::vector<std::uint32_t> rates = {}, bool defaultOut = false, bool defaultIn = false)
+{
+    pk_io::AudioDeviceInfo d;
+    d.name = name;
+    d.outputChannels = outputs;
+    d.inputChannels = inputs;
+    d.sampleRates = std::move(rates);
+    d.isDefaultOutput = defaultOut;
+    d.isDefaultInput = defaultIn;
+    return d;
+}
+
+std::vector<pk_io::AudioApiInfo> pulseAndAlsa()
+{
+    pk_io::AudioApiInfo pulse;
+    pulse.name = "Pulse";
+    pulse.devices = {device("Speakers", 2, 0, {44100, 48000}, true), device("loop", 2, 0, {48000}),
+                     device("Monitor of loop", 0, 2, {}, false, true)};
+    pk_io::AudioApiInfo alsa;
+    alsa.name = "ALSA";
+    alsa.devices = {device("default", 8, 8)};
+    return {pulse, alsa};
+}
+
+TEST(AudioMenuSource, OpeningAMenuLeavesAMissingDeviceInTheConfiguration)
+{
+    const auto apis = pulseAndAlsa();
+    pk_io::AudioIoConfig config;
+    config.apiName = "Pulse";
+    config.outputDevice = "USB Interface"; // unplugged
+    config.inputDevice = "Monitor of loop";
+    const pk_io::AudioIoConfig before = config;
+    const AudioMenuSource source = audioMenuSource(apis, config);
+    EXPECT_EQ(config.outputDevice, before.outputDevice);
+    EXPECT_EQ(config.apiName, before.apiName);
+    EXPECT_EQ(config.inputDevice, before.inputDevice);
+    // The menu offers the API's output devices and checks none of them.
+    PopupMenu menu;
+    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioOutput, source), audioMenuCurrentValue(ZoneKind::AudioOutput, source), 0);
+    EXPECT_EQ(items(menu), (std::vector<ItemView>{{"Speakers", 0, 0}, {"loop", 1, 0}}));
+    menu.clear();
+    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioInput, source), audioMenuCurrentValue(ZoneKind::AudioInput, source), 0);
+    EXPECT_EQ(checkedTags(menu), (std::vector<int>{0}));
+}
+
+TEST(AudioMenuSource, EmptySettingsShowWhatResolvingChoseAndItsRates)
+{
+    const auto apis = pulseAndAlsa();
+    pk_io::AudioIoConfig config; // nothing chosen yet
+    const AudioMenuSource source = audioMenuSource(apis, config);
+    EXPECT_TRUE(config.apiName.empty());
+    EXPECT_EQ(source.resolvedApi, 0);
+    EXPECT_EQ(source.driver, "Pulse");
+    EXPECT_EQ(source.outputDevice, "Speakers"); // the default output
+    EXPECT_EQ(audioMenuValues(ZoneKind::AudioSampleRate, source), (std::vector<std::string>{"device", "44100", "48000"}));
+    PopupMenu menu;
+    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioDriver, source), audioMenuCurrentValue(ZoneKind::AudioDriver, source), 0);
+    EXPECT_EQ(items(menu), (std::vector<ItemView>{{"Pulse", 0, C}, {"ALSA", 1, 0}}));
+}
+
+TEST(AudioMenuSource, NoInterfaceAtAll)
+{
+    pk_io::AudioIoConfig config;
+    config.apiName = "Jack";
+    const AudioMenuSource source = audioMenuSource({}, config);
+    EXPECT_EQ(source.resolvedApi, -1);
+    EXPECT_TRUE(audioMenuValues(ZoneKind::AudioDriver, source).empty());
+    EXPECT_EQ(config.apiName, "Jack");
+    EXPECT_EQ(channelMenuChannelCount({}, config, true), 8);
+}
+
+TEST(AudioMenuSource, ChannelCountsFromTheResolvedDevices)
+{
+    const auto apis = pulseAndAlsa();
+    pk_io::AudioIoConfig config;
+    config.apiName = "ALSA";
+    EXPECT_EQ(channelMenuChannelCount(apis, config, true), 8);
+    config.apiName = "Pulse";
+    config.outputDevice = "loop";
+    config.inputDevice = "Monitor of loop";
+    EXPECT_EQ(channelMenuChannelCount(apis, config, true), 2);
+    EXPECT_EQ(channelMenuChannelCount(apis, config, false), 2);
+    EXPECT_EQ(config.outputDevice, "loop");
+}
+
 } // namespace
