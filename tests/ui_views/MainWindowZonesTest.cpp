@@ -434,12 +434,12 @@ TEST_F(Painter, TooltipOnlyWithoutPanelsAndOverTheTopmostZone)
     // text batch; count the text batches with and without it.
     state.busy = true;
     paint();
-    const HitZone* level = one(Z::LevelSlider);
-    ASSERT_NE(level, nullptr);
+    ASSERT_NE(one(Z::LevelSlider), nullptr);
+    const HitZone level = *one(Z::LevelSlider); // a copy: every paint rebuilds the zones
     const auto textsWithout = canvas.texts.size();
     canvas.clear();
-    state.hoverX = level->x + 20;
-    state.hoverY = level->y + 10;
+    state.hoverX = level.x + 20;
+    state.hoverY = level.y + 10;
     paint();
     const auto textsWith = canvas.texts.size();
     EXPECT_GT(textsWith, textsWithout);
@@ -451,12 +451,10 @@ TEST_F(Painter, TooltipOnlyWithoutPanelsAndOverTheTopmostZone)
     paint();
     const auto panelOnly = canvas.texts.size();
     canvas.clear();
-    const HitZone* driver = one(Z::AudioDriver);
-    state.hoverX = level->x + 20;
-    state.hoverY = level->y + 10;
+    state.hoverX = level.x + 20;
+    state.hoverY = level.y + 10;
     paint();
     EXPECT_EQ(canvas.texts.size(), panelOnly) << "no tooltip while a panel is open";
-    (void)driver;
 }
 
 TEST_F(Painter, TooltipBoxStaysInsideTheWindow)
