@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/BrowserModel.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +113,5 @@ struct ViewState {
     float notesScroll = 0.0f;
     bool liveActive = false;
     float scanFraction = -1.0f;
-    // Whether the plug-in browser is open (the browser's own state joins the snapshot with it).
-    bool browserOpen = false;
+    BrowserState browser; // a copy of the application's browser state; closed by default
 };

@@ -2,6 +2,7 @@
 // row, bottom row, footer, then the open panel, the browser, the tooltip and the About overlay.
 #include "app/ZoneKind.h"
 #include "ui/AboutOverlay.h"
+#include "ui/BrowserPainter.h"
 #include "ui/ColourTheme.h"
 #include "ui/PlotLayout.h"
 #include "ui/TextDrawing.h"
@@ -329,9 +330,9 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     }
 
     // 17. Browser, 18. tooltip, 19. About overlay.
-    if (s.browserOpen && browserPainter)
-        browserPainter(*this, W, H);
-    if (s.tooltipsOn && s.openPanel == PanelKind::None && !s.browserOpen && !s.aboutOpen)
+    if (s.browser.open)
+        paintBrowser(*this, s.browser, W, H, !s.busy);
+    if (s.tooltipsOn && s.openPanel == PanelKind::None && !s.browser.open && !s.aboutOpen)
         drawTooltip(W, H);
     if (s.aboutOpen)
         paintAboutOverlay(W, H);

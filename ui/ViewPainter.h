@@ -7,7 +7,6 @@
 
 #include "nanovg.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,9 +67,6 @@ struct ViewPainter {
     // The index of the chain row zone whose vertical centre is nearest to y (the earlier one on a tie);
     // -1 without chain rows.
     int nearestChainRow(float y) const;
-
-    // Paints the plug-in browser over the window; set by the browser's painter (nothing drawn while unset).
-    std::function<void(ViewPainter& painter, float width, float height)> browserPainter;
 
     // ---- chain cards and the chain panel
     void drawChainCard(const UiRect& rect, const std::string& letter, NVGcolor badgeColour, const std::string& title,

@@ -516,4 +516,24 @@ TEST_F(Painter, TextsWithStrayOrTruncatedUtf8ArePaintedWithinTheirBytes)
     }
 }
 
+TEST_F(Painter, TheBrowserLiesOverThePanelAndUnderTheAboutOverlay)
+{
+    state.openPanel = PanelKind::ChainA;
+    state.browser.open = true;
+    state.browser.rows = {{"Pro-Q 3", "FabFilter", "EQ", 0}};
+    state.browser.filters = {{"All", 1}};
+    state.busy = true;
+    paint();
+    const std::size_t panel = position(Z::ChainAddPlugin);
+    const std::size_t browserRow = position(Z::BrowserRow, 0);
+    ASSERT_LT(browserRow, painter.hitZones.size());
+    EXPECT_GT(browserRow, panel);
+    ASSERT_NE(one(Z::BrowserLoad), nullptr);
+    EXPECT_FALSE(one(Z::BrowserLoad)->enabled); // loading is refused while busy
+    state.aboutOpen = true;
+    paint();
+    EXPECT_EQ(painter.hitZones.back().kind, Z::About);
+    EXPECT_GT(position(Z::About), position(Z::BrowserRow, 0));
+}
+
 } // namespace

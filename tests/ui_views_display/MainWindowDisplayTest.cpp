@@ -360,6 +360,17 @@ TEST(MainWindowShots, PanelsAndOverlays)
         view.hoverX = 450;
         view.hoverY = 180;
     });
+    shot("browser-over-chain-panel", 1440, 960, [](ViewState& s) {
+        s.chainA = fixtureChain();
+        s.openPanel = PanelKind::ChainA;
+        s.browser.open = true;
+        s.browser.slot = 0;
+        s.browser.replacedName = "Pro-Q 3";
+        s.browser.rows = {{"Pro-Q 3", "FabFilter", "EQ", 0}, {"TN Lowpass", "Tarnel Audio", "Filter", 1},
+                          {"Old Compressor", "", "Dynamics", 2}};
+        s.browser.filters = {{"All", 3}, {"Dynamics", 1}, {"EQ", 1}, {"Filter", 1}};
+        s.browser.catalogCount = 3;
+    });
     shot("about", 1440, 960, [](ViewState& s) {
         s.aboutOpen = true;
         s.about.versionText = "1.0.2";
