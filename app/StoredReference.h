@@ -14,3 +14,9 @@ struct StoredReference {
     std::map<tarnel::PageKind, tarnel::Page> pages;
     std::map<tarnel::PageKind, tarnel::SetupTable> setup;
 };
+
+namespace tarnel {
+// A name usable as a file name: \ / : * ? " < > | and bytes below 32 become "_"; other bytes,
+// UTF-8 sequences included, stay. An empty result becomes "Reference".
+std::string sanitizeReferenceName(const std::string& name);
+} // namespace tarnel

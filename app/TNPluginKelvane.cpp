@@ -129,7 +129,28 @@ void TNPluginKelvane::OnIdle()
             if (stage->editor && !stage->editor->isOpen())
                 stage->editor.reset();
         }
-    // Collecting finished jobs, the automatic Pre-Test, live re-measurement and scan progress follow here.
+    if (measureJob && measureJob->done && measureThread.joinable())
+        finishMeasureJob();
+    if (autoPreTestPending && !isJobRunning()) {
+        autoPreTestPending = false;
+        if (!chains[0].empty()) {
+            livePending = false;
+            measure(tarnel::PageKind::PreTest, false);
+        }
+    }
+    if (livePending && !isJobRunning() && !preTestShown && !autoPreTestPending) {
+        if (chains[0].empty())
+            livePending = false;
+        else
+            measure(pageKind, true);
+    }
+    if (scanJob && scanJob->done && scanThread.joinable())
+        finishScanJob();
+    if (isScanning())
+        postStatus(tarnel::Note("Scanning plugins in isolated helper processes: {0} / {1}",
+                                {std::to_string(scanJob->doneCount.load()), std::to_string(scanJob->total.load())}));
+    if (isMeasuring())
+        markDirty();
 }
 
 void TNPluginKelvane::layoutUi(frame::Host& host)
@@ -180,8 +201,3 @@ void TNPluginKelvane::markDirty()
         host->setDirty();
 }
 
-void TNPluginKelvane::loadReferences()
-{
-    // The References folder is read here (stored references).
-    references.clear();
-}

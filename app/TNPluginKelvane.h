@@ -5,6 +5,8 @@
 #include "app/ScanJob.h"
 #include "app/StageEditor.h"
 #include "app/StoredReference.h"
+#include "app/ViewState.h"
+#include "frame/Keys.h"
 #include "frame/Application.h"
 #include "host/Catalog.h"
 #include "host/MainThreadQueue.h"
@@ -27,6 +29,10 @@
 
 namespace frame {
 class Host;
+struct Rect;
+}
+namespace tarnel {
+class AudioDuplex;
 }
 namespace pk_io {
 class RtDuplex;
@@ -46,6 +52,29 @@ struct AppOptions {
     std::function<std::vector<pk_io::AudioApiInfo>()> listAudioApis;
     // Builds the view when the window opens (and lays it out again after a resize).
     std::function<void(TNPluginKelvane&, frame::Host&)> layoutView;
+    // Builds the play-and-record device of a hardware stage; empty: the audio interface (RtDuplex).
+    std::function<std::shared_ptr<tarnel::AudioDuplex>(const pk_io::AudioIoConfig&, const pk_io::ChannelRoute&)>
+        makeDuplex;
+    // The scan helper program; unset: the one beside this executable (empty: missing).
+    std::optional<std::string> scanHelper;
+};
+
+// What the dispatcher asks of the main view: text entries over a zone of the last paint and the
+// popup menus at an anchor. The view installs them; without them those actions do nothing.
+struct ViewHooks {
+    // Opens a text entry over the first zone of zoneKind with zoneIndex; false when there is none.
+    std::function<bool(KelvaneView*, int zoneKind, int zoneIndex, int entryKind, int entryIndex,
+                       const std::string& text)>
+        beginTextEntry;
+    std::function<void(KelvaneView*, const frame::Rect& anchor)> showSettingsMenu;
+    std::function<void(int rowKind, KelvaneView*, const frame::Rect& anchor)> showAudioMenu;
+    std::function<void(int chain, int index, bool send, KelvaneView*, const frame::Rect& anchor)> showChannelMenu;
+};
+
+// One choice of the send or return channel menu: the first channel (from 0) and the channel count.
+struct ChannelChoice {
+    std::uint32_t first = 0;
+    std::uint32_t count = 1;
 };
 
 // The GUI application: every piece of state and logic, owned by the application frame, created before
@@ -108,6 +137,55 @@ public:
 
     // ---- stored references
     void loadReferences();
+    void keepReference(const StoredReference& reference);
+    // keepReference that tells: false with the path that could not be written (the per-user
+    // folder unknown gives an empty path).
+    bool writeReference(const StoredReference& reference, std::string& failedPath);
+    void deleteReference(int index);
+    void promptExportReference(int index);
+    void promptLoadReferenceCsv();
+    void loadReferenceCsv(const std::string& fileName);
+    std::string defaultReferenceName() const;
+
+    // ---- measurement jobs
+    tarnel::MeasurementConfig measurementConfig() const;
+    void measure(tarnel::PageKind page, bool live);
+    void storeReference(const std::string& name);
+    void detectInsertLatency(int chain, int index);
+    bool assembleChain(MeasureJob& job, int chain, tarnel::PageKind page);
+    void startMeasureJob(std::shared_ptr<MeasureJob> job);
+    void finishMeasureJob();
+    void startLive();
+
+    // ---- scan jobs
+    void startScan(const std::vector<std::string>& folders, bool merge);
+    void scanFolderDialogCallback(const std::string& folder);
+    void finishScanJob();
+
+    // ---- view state and the page shown
+    void fillViewState(ViewState& state);
+    const tarnel::Page* comparisonPage();
+
+    // ---- dispatcher
+    void handleZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor, bool doubleClick);
+    void applyTextEntry(int entryKind, int index, const std::string& text);
+    void setInputLevel(double dB);
+    void setTestFrequency(double hz);
+    void resetZoom();
+    void closePanel();
+    void applyLanguage();
+    // Escape and the other keys of the window; true when handled.
+    bool onKey(const frame::KeyPress& key, bool isUp);
+    void onSettingsMenu(int tag);
+    void onAudioMenu(int rowKind, const std::vector<std::string>& values, int tag);
+    void channelMenuCallback(int chain, int index, bool send, const std::vector<ChannelChoice>& options, int tag);
+    void promptExportCsv();
+    void appendSetupRows(tarnel::SetupTable& table, const tarnel::Page& page, const std::string& side,
+                         const tarnel::SetupTable& rows) const;
+    // Writes the page to the chosen file and posts the outcome; an empty path does nothing.
+    void exportCsvFile(const std::string& path, const tarnel::Page& page, const tarnel::SetupTable& setup,
+                       tarnel::Language language);
+    ViewHooks viewHooks;
 
     // ---- jobs
     bool isMeasuring() const;  // a measurement job exists and is not done
@@ -163,6 +241,12 @@ public:
     double lineWidthFactor = 1.0;
     KelvaneView* view = nullptr; // the only control, not owned
 
+    // The dialogs' file-name and folder strings, kept while a dialog may run.
+    std::string exportFileName, exportFolder;
+    std::string referenceFileName, referenceFolder;
+    std::string importFileName, importFolder;
+    std::string scanFolderPath;
+
 private:
     std::string appDataFolder_;
     AppOptions options_;
@@ -173,3 +257,7 @@ std::shared_ptr<pk_io::RtDuplex> makeRtDuplex(pk_io::AudioIoConfig config, pk_io
 
 // The status text of a hardware stage at the effective sample rate, rendered in the language.
 std::string hardwareStageStatus(const ChainStage& stage, std::uint32_t rate, tarnel::Language language);
+
+// The page kind of a page tab: Frequency, Harmonics, Aliasing, Impulse, Dynamics, Reverb in tab
+// order; the index is clamped to the six tabs.
+tarnel::PageKind pageKindForTab(int index);

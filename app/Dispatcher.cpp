@@ -1,0 +1,438 @@
+#include "app/TNPluginKelvane.h"
+
+#include "app/ZoneKind.h"
+#include "frame/Geometry.h"
+#include "frame/Host.h"
+#include "host/audio/DeviceResolution.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// The page tabs in their order on screen.
+constexpr tarnel::PageKind kTabKinds[6] = {
+    tarnel::PageKind::Frequency, tarnel::PageKind::Harmonics, tarnel::PageKind::Aliasing,
+    tarnel::PageKind::Impulse,   tarnel::PageKind::Dynamics,  tarnel::PageKind::Reverb,
+};
+
+// The address the About overlay's web link opens.
+constexpr const char* kMakerSite = "https://www.tarnel.audio/";
+
+std::string trimBlanks(const std::string& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    std::size_t begin = 0;
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
+        ++begin;
+    return text.substr(begin, end - begin);
+}
+
+} // namespace
+
+tarnel::PageKind pageKindForTab(int index) { return kTabKinds[std::clamp(index, 0, 5)]; }
+
+void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor, bool doubleClick)
+{
+    const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
+    const auto validIn = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
+    switch (kind) {
+    case ZoneKind::AudioIo:
+        if (openPanel == PanelKind::AudioIo) {
+            openPanel = PanelKind::None;
+        } else {
+            openPanel = PanelKind::AudioIo;
+            refreshAudioDevices();
+        }
+        break;
+    case ZoneKind::Scan:
+        startScan({}, false);
+        break;
+    case ZoneKind::ShowPlugin:
+        for (int chain : {panelChain, 1 - panelChain}) {
+            bool opened = false;
+            for (std::size_t i = 0; i < chains[chain].size(); ++i)
+                if (!chains[chain][i]->hardware && chains[chain][i]->plugin) {
+                    openStageEditor(chain, static_cast<int>(i));
+                    opened = true;
+                    break;
+                }
+            if (opened)
+                break;
+        }
+        break;
+    case ZoneKind::Settings:
+        if (viewHooks.showSettingsMenu)
+            viewHooks.showSettingsMenu(view, anchor);
+        break;
+    case ZoneKind::ChainCardA:
+        openPanel = openPanel == PanelKind::ChainA ? PanelKind::None : PanelKind::ChainA;
+        expandedStageRow = -1;
+        break;
+    case ZoneKind::ChainCardB: {
+        const int target = viewMode == CompareMode::AAndReference ? PanelKind::References : PanelKind::ChainB;
+        openPanel = openPanel == target ? PanelKind::None : target;
+        expandedStageRow = -1;
+        break;
+    }
+    case ZoneKind::PageTab:
+        pageKind = pageKindForTab(index);
+        preTestShown = false;
+        // Live measuring is always on.
+        startLive();
+        break;
+    case ZoneKind::ViewMode:
+        viewMode = std::clamp(index, 0, 2);
+        if (viewMode == CompareMode::AAndReference && openPanel == PanelKind::ChainB)
+            openPanel = PanelKind::References;
+        else if (viewMode != CompareMode::AAndReference && openPanel == PanelKind::References)
+            openPanel = PanelKind::ChainB;
+        if (livePending && isMeasuring() && measureJob->live)
+            stopMeasurement();
+        break;
+    case ZoneKind::DifferenceToggle:
+        showDifference = !showDifference;
+        break;
+    case ZoneKind::MatchLevelToggle:
+        matchLevel = !matchLevel;
+        break;
+    case ZoneKind::PhaseToggle:
+        showPhase = !showPhase;
+        break;
+    case ZoneKind::StaticCurveToggle:
+        showStaticCurve = !showStaticCurve;
+        break;
+    case ZoneKind::ImpulseView:
+        impulseView = std::clamp(index, 0, 2);
+        break;
+    case ZoneKind::ResetZoom:
+        resetZoom();
+        break;
+    case ZoneKind::ExportCsv:
+        promptExportCsv();
+        break;
+    case ZoneKind::StoreReference:
+        storeReference(defaultReferenceName());
+        break;
+    case ZoneKind::LoadReference:
+    case ZoneKind::ReferenceLoadCsv:
+        promptLoadReferenceCsv();
+        break;
+    case ZoneKind::ClosePanel:
+        closePanel();
+        break;
+    case ZoneKind::ChainMute:
+        if (isBusy() || !validIn(chains[panelChain].size()))
+            break;
+        {
+            ChainStage& stage = *chains[panelChain][static_cast<std::size_t>(index)];
+            stage.muted = !stage.muted;
+            if (stage.editor)
+                stage.editor->setBypassed(stage.muted);
+            invalidateChainResults(panelChain);
+        }
+        break;
+    case ZoneKind::ChainEdit:
+    case ZoneKind::ChainReplace:
+        if (!validIn(chains[panelChain].size()))
+            break;
+        if (chains[panelChain][static_cast<std::size_t>(index)]->hardware)
+            expandedStageRow = expandedStageRow == index ? -1 : index;
+        else if (kind == ZoneKind::ChainEdit)
+            openStageEditor(panelChain, index);
+        // Replacing a plug-in opens the plug-in browser, which the browser owns.
+        break;
+    case ZoneKind::ChainRemove:
+        removeStage(panelChain, index);
+        break;
+    case ZoneKind::ChainAddHardware:
+        addHardwareInsert(panelChain);
+        break;
+    case ZoneKind::InsertName:
+        if (validIn(chains[panelChain].size()) && view && viewHooks.beginTextEntry)
+            viewHooks.beginTextEntry(view, ZoneKind::InsertName, index, TextEntryKind::StageName, index,
+                                     chains[panelChain][static_cast<std::size_t>(index)]->name);
+        break;
+    case ZoneKind::InsertSend:
+    case ZoneKind::InsertReturn:
+        if (viewHooks.showChannelMenu)
+            viewHooks.showChannelMenu(panelChain, index, kind == ZoneKind::InsertSend, view, anchor);
+        break;
+    case ZoneKind::InsertDetectLatency:
+        detectInsertLatency(panelChain, index);
+        break;
+    case ZoneKind::ReferenceRow:
+        if (!validIn(references.size()))
+            break;
+        selectedReference = static_cast<std::uint32_t>(index);
+        if (doubleClick && view && viewHooks.beginTextEntry)
+            viewHooks.beginTextEntry(view, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
+                                     references[static_cast<std::size_t>(index)].name);
+        break;
+    case ZoneKind::ReferenceRename:
+        if (validIn(references.size()) && view && viewHooks.beginTextEntry)
+            viewHooks.beginTextEntry(view, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
+                                     references[static_cast<std::size_t>(index)].name);
+        break;
+    case ZoneKind::ReferenceExport:
+        promptExportReference(index);
+        break;
+    case ZoneKind::ReferenceDelete:
+        deleteReference(index);
+        break;
+    case ZoneKind::ReferenceNameField:
+        if (view && viewHooks.beginTextEntry)
+            viewHooks.beginTextEntry(view, ZoneKind::ReferenceNameField, 0, TextEntryKind::NewReferenceName, 0,
+                                     pendingReferenceName.empty() ? defaultReferenceName() : pendingReferenceName);
+        break;
+    case ZoneKind::ReferenceStoreA:
+        storeReference(pendingReferenceName.empty() ? defaultReferenceName() : pendingReferenceName);
+        break;
+    case ZoneKind::AudioDriver:
+    case ZoneKind::AudioOutput:
+    case ZoneKind::AudioInput:
+    case ZoneKind::AudioSampleRate:
+    case ZoneKind::AudioBuffer:
+        if (viewHooks.showAudioMenu)
+            viewHooks.showAudioMenu(kind, view, anchor);
+        break;
+    case ZoneKind::BrowserScanFolder:
+        if (frame::Host* host = ui())
+            host->promptForDirectory(scanFolderPath,
+                                     [this](const std::string& folder) { scanFolderDialogCallback(folder); });
+        break;
+    case ZoneKind::Logo:
+        aboutOpen = true;
+        break;
+    case ZoneKind::About:
+        aboutOpen = false;
+        if (index == 1)
+            if (frame::Host* host = ui())
+                host->openUrl(kMakerSite);
+        break;
+    default:
+        // PopoverBody, LegendEntry, the sliders, ChainRow, PlotArea and the browser's own zones.
+        break;
+    }
+    markDirty();
+}
+
+void TNPluginKelvane::applyTextEntry(int entryKind, int index, const std::string& text)
+{
+    const std::string trimmed = trimBlanks(text);
+    const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
+    if (entryKind == TextEntryKind::StageName) {
+        if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < chains[panelChain].size())
+            chains[panelChain][static_cast<std::size_t>(index)]->name = trimmed;
+    } else if (entryKind == TextEntryKind::ReferenceName) {
+        if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < references.size()) {
+            references[static_cast<std::size_t>(index)].name = trimmed;
+            keepReference(references[static_cast<std::size_t>(index)]);
+        }
+    } else if (entryKind == TextEntryKind::NewReferenceName) {
+        pendingReferenceName = trimmed;
+    }
+    markDirty();
+}
+
+void TNPluginKelvane::setInputLevel(double dB)
+{
+    if (isJobRunning() && !(isMeasuring() && measureJob->live))
+        return;
+    param(kInputLevel)->set(std::clamp(dB, -60.0, 0.0));
+    if (!isJobRunning() && !preTestShown && !chains[0].empty())
+        livePending = true;
+    markDirty();
+}
+
+void TNPluginKelvane::setTestFrequency(double hz)
+{
+    if (isJobRunning() && !(isMeasuring() && measureJob->live))
+        return;
+    const double upper = std::min(0.45 * static_cast<double>(effectiveSampleRate()), 20000.0);
+    param(kTestFrequency)->set(std::min(std::max(hz, 20.0), upper));
+    if (!isJobRunning() && !preTestShown && !chains[0].empty())
+        livePending = true;
+    markDirty();
+}
+
+void TNPluginKelvane::resetZoom()
+{
+    const auto kind = static_cast<std::size_t>(pageKind);
+    if (kind < xRanges.size())
+        xRanges[kind] = {0.0, 1.0};
+    markDirty();
+}
+
+void TNPluginKelvane::closePanel()
+{
+    openPanel = PanelKind::None;
+    expandedStageRow = -1;
+    markDirty();
+}
+
+void TNPluginKelvane::applyLanguage()
+{
+    if (languageSetting == "sys")
+        language = systemLanguage;
+    else if (!tarnel::parseLanguageName(languageSetting, language))
+        language = tarnel::Language::English;
+    markDirty();
+}
+
+bool TNPluginKelvane::onKey(const frame::KeyPress& key, bool isUp)
+{
+    if (isUp)
+        return false;
+    if (key.vk == frame::key::Escape && aboutOpen) {
+        aboutOpen = false;
+        markDirty();
+        return true;
+    }
+    if (key.vk == frame::key::Escape && openPanel != PanelKind::None) {
+        closePanel();
+        return true;
+    }
+    return false;
+}
+
+void TNPluginKelvane::onSettingsMenu(int tag)
+{
+    static const char* const kCodes[] = {"en", "de", "fr", "it", "es"};
+    if (tag >= 200 && tag <= 205) {
+        languageSetting = tag == 200 ? "sys" : kCodes[tag - 201];
+        applyLanguage();
+        writeSession();
+        return;
+    }
+    if (tag >= 0 && tag <= 5)
+        themeIndex = tag;
+    else if (tag == 100)
+        lineWidthFactor = 0.75;
+    else if (tag == 101)
+        lineWidthFactor = 1.0;
+    else if (tag == 102)
+        lineWidthFactor = 1.6;
+    else if (tag == 300)
+        tooltipsOn = !tooltipsOn;
+    writeSession();
+    markDirty();
+}
+
+void TNPluginKelvane::onAudioMenu(int rowKind, const std::vector<std::string>& values, int tag)
+{
+    if (tag < 0 || static_cast<std::size_t>(tag) >= values.size())
+        return;
+    const std::string& value = values[static_cast<std::size_t>(tag)];
+    switch (rowKind) {
+    case ZoneKind::AudioDriver:
+        if (value != audioConfig.apiName) {
+            audioConfig.apiName = value;
+            audioConfig.outputDevice.clear();
+            audioConfig.inputDevice.clear();
+        }
+        break;
+    case ZoneKind::AudioOutput:
+        audioConfig.outputDevice = value;
+        break;
+    case ZoneKind::AudioInput:
+        audioConfig.inputDevice = value;
+        break;
+    case ZoneKind::AudioSampleRate:
+        audioConfig.sampleRate = value == "device" ? 0u : static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+        break;
+    case ZoneKind::AudioBuffer:
+        audioConfig.bufferFrames = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+        break;
+    default:
+        return;
+    }
+    pk_io::resolveAudioDevices(audioDevices, audioConfig, nullptr, nullptr, nullptr);
+    for (int chain = 0; chain < 2; ++chain) {
+        results[chain].clear();
+        setupRows[chain].clear();
+    }
+    bool unmeasured = false;
+    for (auto& chain : chains)
+        for (auto& stage : chain)
+            if (stage->hardware && stage->latencyMeasured) {
+                stage->latencyMeasured = false;
+                unmeasured = true;
+            }
+    for (int chain = 0; chain < 2; ++chain)
+        for (const auto& stage : chains[chain])
+            if (stage->hardware) {
+                invalidateChainResults(chain);
+                break;
+            }
+    if (unmeasured)
+        postStatus(tarnel::Note("Audio I/O changed: detect the latency of every hardware insert again.", {}));
+    markDirty();
+}
+
+void TNPluginKelvane::channelMenuCallback(int chain, int index, bool send, const std::vector<ChannelChoice>& options,
+                                          int tag)
+{
+    if (tag < 0 || static_cast<std::size_t>(tag) >= options.size() || (chain != 0 && chain != 1) || index < 0 ||
+        static_cast<std::size_t>(index) >= chains[chain].size())
+        return;
+    ChainStage& stage = *chains[chain][static_cast<std::size_t>(index)];
+    const ChannelChoice& choice = options[static_cast<std::size_t>(tag)];
+    if (send) {
+        stage.route.firstSend = choice.first;
+        stage.route.sendCount = choice.count;
+    } else {
+        stage.route.firstReturn = choice.first;
+        stage.route.returnCount = choice.count;
+    }
+    stage.latencyMeasured = false;
+    invalidateChainResults(chain);
+}
+
+void TNPluginKelvane::appendSetupRows(tarnel::SetupTable& table, const tarnel::Page& page, const std::string& side,
+                                      const tarnel::SetupTable& rows) const
+{
+    tarnel::appendSetupRows(table, page, side, rows);
+}
+
+void TNPluginKelvane::exportCsvFile(const std::string& path, const tarnel::Page& page, const tarnel::SetupTable& setup,
+                                    tarnel::Language lang)
+{
+    if (path.empty())
+        return;
+    postStatus(tarnel::exportReportCsvFile(path, page, setup, lang));
+}
+
+void TNPluginKelvane::promptExportCsv()
+{
+    if (isBusy())
+        return;
+    const tarnel::Page* shown = comparisonPage();
+    frame::Host* host = ui();
+    if (!shown || !host)
+        return;
+    const tarnel::PageKind kind = preTestShown ? tarnel::PageKind::PreTest : pageKind;
+    tarnel::SetupTable setup;
+    const auto rowsA = setupRows[0].find(kind);
+    if (rowsA != setupRows[0].end())
+        appendSetupRows(setup, *shown, "A", rowsA->second);
+    if (shown->comparison) {
+        if (viewMode == CompareMode::AAndB) {
+            const auto rowsB = setupRows[1].find(kind);
+            if (rowsB != setupRows[1].end())
+                appendSetupRows(setup, *shown, "B", rowsB->second);
+        } else if (selectedReference < references.size()) {
+            const StoredReference& reference = references[selectedReference];
+            setup.emplace_back("Reference", reference.name + " (" + reference.when + ")");
+        }
+    }
+    exportFileName = "PluginKelvane-" + tarnel::pageKindName(kind) + ".csv";
+    const tarnel::Page page = *shown;
+    const tarnel::Language lang = language;
+    host->promptForFile(exportFileName, exportFolder, frame::FileAction::Save, "csv",
+                        [this, page, setup, lang](const std::string& fileName, const std::string&) {
+                            exportCsvFile(fileName, page, setup, lang);
+                        });
+}

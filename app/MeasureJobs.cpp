@@ -1,0 +1,432 @@
+#include "app/TNPluginKelvane.h"
+
+#include "engine/HardwareInsert.h"
+#include "host/audio/HostAudio.h"
+#include "host/audio/RtDuplex.h"
+#include "report/NoteRendering.h"
+#include "report/PageBuilder.h"
+#include "report/StereoPage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// Below this input level the Dynamics page cannot run: its quiet probe sits at -42 dBFS.
+constexpr double kDynamicsFloorDbfs = -42.0;
+
+const char* const kChainEmpty[2] = {"Chain A is empty: add a plugin or hardware insert.",
+                                    "Chain B is empty: add a plugin or hardware insert."};
+
+struct WorkerStart {
+    std::shared_ptr<MeasureJob> job;
+    tarnel::Language language = tarnel::Language::English;
+    std::vector<tarnel::host::Vst3Plugin*> plugins;
+};
+
+std::int64_t sumEditCounts(const std::vector<tarnel::host::Vst3Plugin*>& plugins)
+{
+    std::int64_t sum = 0;
+    for (const auto* plugin : plugins)
+        sum += plugin->editCount();
+    return sum;
+}
+
+void runMeasureJob(WorkerStart start)
+{
+    MeasureJob& job = *start.job;
+    const tarnel::CancelCheck measureCancelCheck = [&job] { return job.cancel.load(); };
+    try {
+        if (job.kind == MeasureJobKind::DetectLatency) {
+            if (!job.duplex)
+                throw std::runtime_error("No audio interface for the hardware insert");
+            const tarnel::RoundTripResult result =
+                tarnel::detectRoundTrip(*job.duplex, job.config.sampleRate, -12.0, measureCancelCheck, 1.0);
+            std::lock_guard<std::mutex> lock(job.mutex);
+            job.roundTrip = result;
+        } else {
+            for (const tarnel::PageKind page : job.pages) {
+                for (int chain = 0; chain < 2; ++chain) {
+                    if (chain == 1 && !job.measureB)
+                        continue;
+                    const tarnel::Note note("Measuring {0}: {1}…",
+                                            {chain == 0 ? "A" : "B",
+                                             tarnel::translatableArg(tarnel::pageKindName(page))});
+                    const std::string progress = tarnel::localizeNote(note, start.language);
+                    {
+                        std::lock_guard<std::mutex> lock(job.mutex);
+                        job.progress = progress;
+                    }
+                    tarnel::Page measured =
+                        page != tarnel::PageKind::PreTest && !job.channelNote[chain].empty()
+                            ? tarnel::measureStereoPage(page, job.chains[chain], job.config, measureCancelCheck,
+                                                        job.channelNote[chain])
+                            : tarnel::measurePage(page, job.chains[chain], job.config, measureCancelCheck);
+                    std::lock_guard<std::mutex> lock(job.mutex);
+                    job.results[chain][page] = std::move(measured);
+                }
+            }
+            if (!job.live && sumEditCounts(start.plugins) != job.editCountAtStart) {
+                std::lock_guard<std::mutex> lock(job.mutex);
+                for (auto& pages : job.results)
+                    for (auto& [kind, page] : pages) {
+                        page.provisional = true;
+                        page.notes.emplace_back(
+                            "Plugin parameters were changed during the measurement: repeat it with settings left alone.",
+                            std::vector<std::string>{});
+                    }
+            }
+        }
+    } catch (const std::exception& e) {
+        std::lock_guard<std::mutex> lock(job.mutex);
+        job.error = e.what();
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(job.mutex);
+        job.error = "Unknown error inside the plugin";
+    }
+    job.done = true;
+}
+
+std::string millisecondsSince1970()
+{
+    using namespace std::chrono;
+    return std::to_string(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+tarnel::MeasurementConfig TNPluginKelvane::measurementConfig() const
+{
+    tarnel::MeasurementConfig config;
+    config.sampleRate = static_cast<double>(effectiveSampleRate());
+    config.levelDbfs = inputLevel();
+    const double upper = std::min(0.45 * config.sampleRate, 20000.0);
+    // The upper bound wins when the two cross.
+    config.toneHz = std::min(std::max(testFrequency(), 20.0), upper);
+    config.settleSeconds = 1.0;
+    config.bandLowHz = 20.0;
+    config.bandHighHz = 20000.0;
+    config.reverbSeconds = 6.0;
+    config.fftSize = 32768;
+    config.blockSize = 256;
+    return config;
+}
+
+void TNPluginKelvane::measure(tarnel::PageKind page, bool live)
+{
+    if (isJobRunning())
+        return;
+    const bool chainBEmpty = viewMode == 1 && chains[1].empty() && page != tarnel::PageKind::PreTest;
+    const bool measureB = viewMode == 1 && !chainBEmpty;
+    // The sample rate of a hardware insert comes from the interface: list the devices before the
+    // configuration takes its rate, or the first measurement would run at the default rate.
+    if (!devicesProbed) {
+        bool hardware = false;
+        for (int chain = 0; chain < (measureB ? 2 : 1); ++chain)
+            for (const auto& stage : chains[chain])
+                hardware = hardware || stage->hardware;
+        if (hardware)
+            refreshAudioDevices();
+    }
+    const tarnel::MeasurementConfig config = measurementConfig();
+    if (page == tarnel::PageKind::Dynamics && config.levelDbfs <= kDynamicsFloorDbfs) {
+        postStatus(tarnel::Note("Dynamics needs an input level above -42 dBFS (the quiet probe level).", {}));
+        return;
+    }
+    auto job = std::make_shared<MeasureJob>();
+    job->kind = MeasureJobKind::Measure;
+    job->pages = {page};
+    job->config = config;
+    job->live = live && page != tarnel::PageKind::PreTest;
+    job->chainBEmpty = chainBEmpty;
+    job->measureB = measureB;
+    if (chainBEmpty)
+        results[1].erase(page);
+    if (!assembleChain(*job, 0, page) || (measureB && !assembleChain(*job, 1, page))) {
+        livePending = false;
+        for (auto& chain : chains)
+            for (auto& stage : chain)
+                stage->insert.reset();
+        return;
+    }
+    preTestShown = page == tarnel::PageKind::PreTest;
+    if (!preTestShown)
+        pageKind = page;
+    startMeasureJob(job);
+}
+
+void TNPluginKelvane::storeReference(const std::string& name)
+{
+    if (isBusy())
+        return;
+    if (!devicesProbed)
+        for (const auto& stage : chains[0])
+            if (stage->hardware) {
+                refreshAudioDevices();
+                break;
+            }
+    auto job = std::make_shared<MeasureJob>();
+    job->kind = MeasureJobKind::StoreReference;
+    job->config = measurementConfig();
+    job->referenceName = name;
+    using K = tarnel::PageKind;
+    job->pages = {K::Frequency, K::Harmonics, K::Aliasing, K::Impulse};
+    if (job->config.levelDbfs > kDynamicsFloorDbfs)
+        job->pages.push_back(K::Dynamics);
+    job->pages.push_back(K::Reverb);
+    if (assembleChain(*job, 0, K::Frequency))
+        startMeasureJob(job);
+    else
+        for (auto& stage : chains[0])
+            stage->insert.reset();
+}
+
+void TNPluginKelvane::detectInsertLatency(int chain, int index)
+{
+    if (isBusy() || (chain != 0 && chain != 1) || index < 0 ||
+        index >= static_cast<int>(chains[chain].size()) || !chains[chain][index]->hardware)
+        return;
+    const ChainStage& stage = *chains[chain][index];
+    auto job = std::make_shared<MeasureJob>();
+    job->kind = MeasureJobKind::DetectLatency;
+    job->chainIndex = chain;
+    job->stageIndex = index;
+    job->usesAudioInterface = true;
+    if (!devicesProbed)
+        refreshAudioDevices();
+    job->config.sampleRate = static_cast<double>(effectiveSampleRate());
+    const pk_io::AudioIoConfig io = currentAudioIoConfig();
+    job->duplex = options_.makeDuplex ? options_.makeDuplex(io, stage.route) : makeRtDuplex(io, stage.route);
+    job->progress = tarnel::localizeNote(tarnel::Note("Detecting latency of {0}…", {stage.name}), language);
+    startMeasureJob(job);
+}
+
+bool TNPluginKelvane::assembleChain(MeasureJob& job, int chain, tarnel::PageKind page)
+{
+    job.chains[chain] = tarnel::Chain();
+    if (chains[chain].empty()) {
+        results[chain].erase(page);
+        shownComparison.reset();
+        postStatus(tarnel::Note(kChainEmpty[chain], {}));
+        return false;
+    }
+    for (auto& stagePtr : chains[chain]) {
+        ChainStage& stage = *stagePtr;
+        if (stage.hardware) {
+            if (!devicesProbed)
+                refreshAudioDevices();
+            const std::uint32_t rate = effectiveSampleRate();
+            if (!stage.muted && (!stage.latencyMeasured || stage.measuredRate != rate)) {
+                postStatus(tarnel::Note("{0}: latency not measured at {1} Hz. Open the chain, Setup, Detect latency.",
+                                        {stage.name, std::to_string(rate)}));
+                return false;
+            }
+            pk_io::AudioIoConfig io = audioConfig;
+            io.rateFromDevice = audioConfig.sampleRate == 0;
+            io.sampleRate = rate;
+            auto insert = std::make_shared<tarnel::HardwareInsert>();
+            insert->duplex = options_.makeDuplex ? options_.makeDuplex(io, stage.route) : makeRtDuplex(io, stage.route);
+            insert->roundTripSamples = stage.roundTripSamples;
+            insert->latencyMeasured = stage.latencyMeasured;
+            insert->channels = stage.route.returnCount >= 2 ? 2 : 1;
+            stage.insert = insert;
+            job.chains[chain].addStage(insert.get(), stage.name, stage.muted);
+            if (!stage.muted)
+                job.usesAudioInterface = true;
+        } else if (stage.plugin) {
+            job.chains[chain].addStage(stage.plugin.get(), stage.entry.name, stage.muted);
+        }
+    }
+    return true;
+}
+
+void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
+{
+    if (measureThread.joinable()) {
+        // A finished job that the idle handler has not collected yet holds results (a stored
+        // reference, a measured latency): collect it rather than lose them.
+        if (measureJob && measureJob->done) {
+            finishMeasureJob();
+        } else {
+            while (measureJob && !measureJob->done) {
+                mainThreadQueue->pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            mainThreadQueue->pump();
+            if (measureThread.joinable())
+                measureThread.join();
+        }
+    }
+
+    char level[64];
+    std::snprintf(level, sizeof level, "%.1f", job->config.levelDbfs);
+    const tarnel::SetupTable common = {
+        {"Tool", "TN Plugin Kelvane 1.0.2"},
+        {"Sample rate", std::to_string(static_cast<long long>(job->config.sampleRate)) + " Hz"},
+        {"Block size", std::to_string(job->config.blockSize)},
+        {"Input level", std::string(level) + " dBFS peak"},
+        {"Excitation", "mono, identical on every input channel; stereo chains: left and right outputs analysed separately"},
+    };
+    for (int chain = 0; chain < 2; ++chain) {
+        std::int32_t inputs = 1, outputs = 1;
+        bool stereoReturn = false, plugin = false, hardware = false;
+        for (const auto& stage : chains[chain]) {
+            if (stage->muted)
+                continue;
+            if (stage->hardware) {
+                hardware = true;
+                stereoReturn = stereoReturn || stage->route.returnCount >= 2;
+            } else if (stage->plugin) {
+                plugin = true;
+                inputs = std::max(inputs, stage->plugin->inputChannels());
+                outputs = std::max(outputs, stage->plugin->outputChannels());
+            }
+        }
+        std::string note;
+        if (stereoReturn)
+            note = "Stereo return: left and right measured separately.";
+        else if (outputs >= 2)
+            note = inputs >= 2 ? "Stereo: left and right measured separately."
+                               : "Mono in, stereo out: left and right measured separately.";
+        else if (plugin && !hardware)
+            note = "Mono plugin: one channel measured.";
+        job->channelNote[chain] = note;
+        tarnel::SetupTable rows = common;
+        const tarnel::SetupTable described = describeSetup(chain);
+        rows.insert(rows.end(), described.begin(), described.end());
+        job->setup[chain] = std::move(rows);
+    }
+
+    if (job->usesAudioInterface && !hostAudioClosed) {
+        pk_io::closeHostAudio();
+        hostAudioClosed = true;
+    }
+    measureJob = job;
+
+    WorkerStart start;
+    start.job = job;
+    start.language = language;
+    for (const auto& chain : chains)
+        for (const auto& stage : chain)
+            if (!stage->hardware && !stage->muted && stage->plugin)
+                start.plugins.push_back(stage->plugin.get());
+    job->editCountAtStart = sumEditCounts(start.plugins);
+    measureThread = std::thread(runMeasureJob, std::move(start));
+
+    if (job->kind != MeasureJobKind::DetectLatency && !job->live)
+        postStatus(tarnel::Note("Measuring… Stop cancels between audio blocks.", {}));
+    markDirty();
+}
+
+void TNPluginKelvane::finishMeasureJob()
+{
+    if (!measureJob || !measureJob->done)
+        return;
+    if (measureThread.joinable())
+        measureThread.join();
+    std::shared_ptr<MeasureJob> job = std::move(measureJob);
+    measureJob.reset();
+
+    if (hostAudioClosed) {
+        pk_io::retryHostAudio();
+        hostAudioClosed = false;
+    }
+    for (auto& chain : chains)
+        for (auto& stage : chain)
+            stage->insert.reset();
+
+    std::lock_guard<std::mutex> lock(job->mutex);
+    if (job->kind == MeasureJobKind::DetectLatency) {
+        const int chain = job->chainIndex;
+        const int index = job->stageIndex;
+        if (chain < 0 || chain > 1 || index < 0 || index >= static_cast<int>(chains[chain].size()) ||
+            !chains[chain][index]->hardware)
+            return;
+        ChainStage& stage = *chains[chain][index];
+        if (!job->error.empty()) {
+            postStatus(tarnel::Note("Detect latency failed: {0}", {tarnel::translatableArg(job->error)}));
+            return;
+        }
+        stage.roundTripSamples = job->roundTrip.roundTripSamples;
+        stage.returnLevelDb = job->roundTrip.returnLevelDb;
+        stage.latencyMeasured = true;
+        stage.measuredRate = static_cast<std::uint32_t>(job->config.sampleRate);
+        tarnel::Note note("Latency measured for {0}: {1} samples.",
+                          {stage.name, std::to_string(job->roundTrip.roundTripSamples)});
+        if (job->roundTrip.polarityInverted)
+            note.children.emplace_back("The return is polarity-inverted.", std::vector<std::string>{});
+        postStatus(note);
+        invalidateChainResults(chain);
+        return;
+    }
+
+    const std::string firstPage =
+        job->pages.empty() ? std::string() : tarnel::pageKindName(job->pages.front());
+    if (!job->error.empty()) {
+        livePending = false;
+        postStatus(tarnel::Note("{0} stopped: {1}",
+                                {tarnel::translatableArg(firstPage), tarnel::translatableArg(job->error)}));
+        return;
+    }
+    bool provisional = false;
+    for (int chain = 0; chain < 2; ++chain)
+        for (auto& [kind, page] : job->results[chain]) {
+            provisional = provisional || page.provisional;
+            results[chain][kind] = page;
+            setupRows[chain][kind] = job->setup[chain];
+        }
+
+    if (job->kind == MeasureJobKind::StoreReference) {
+        StoredReference reference;
+        reference.folder = millisecondsSince1970();
+        reference.name = job->referenceName;
+        reference.when = tarnel::localTimestamp();
+        reference.pages = job->results[0];
+        for (const auto& [kind, page] : reference.pages)
+            reference.setup[kind] = job->setup[0];
+        std::string failedPath;
+        if (!writeReference(reference, failedPath)) {
+            // The pages stay in the list for this session, but the user learns they are not on disk.
+            references.insert(references.begin(), std::move(reference));
+            selectedReference = 0;
+            postStatus(tarnel::Note("Could not write {0}", {failedPath}));
+            return;
+        }
+        const std::size_t count = reference.pages.size();
+        references.insert(references.begin(), std::move(reference));
+        selectedReference = 0;
+        pendingReferenceName.clear();
+        postStatus(tarnel::Note("Stored chain A as reference \"{0}\" ({1} pages).",
+                                {job->referenceName, std::to_string(count)}));
+        return;
+    }
+
+    const std::string pageArg = tarnel::translatableArg(firstPage);
+    if (job->live) {
+        postStatus(tarnel::Note(job->chainBEmpty ? "Live: {0}. Chain B is empty: only A is measured."
+                                                 : "Live: {0}. Change level, page or plugin and the curve follows.",
+                                {pageArg}));
+    } else if (job->chainBEmpty) {
+        postStatus(tarnel::Note("{0} measured. Chain B is empty: only A was measured.", {pageArg}));
+    } else if (provisional) {
+        postStatus(tarnel::Note("{0} measured (provisional, see notes).", {pageArg}));
+    } else {
+        postStatus(tarnel::Note("{0} measured.", {pageArg}));
+    }
+}
+
+void TNPluginKelvane::startLive()
+{
+    if (isScanning())
+        return;
+    if (isMeasuring()) {
+        if (!measureJob->live)
+            return;
+        stopMeasurement();
+    }
+    livePending = true;
+    measure(pageKind, true);
+}

@@ -1,0 +1,275 @@
+#include "app/TNPluginKelvane.h"
+
+#include "frame/Host.h"
+#include "report/ReportCsvReader.h"
+#include "report/ReportCsvWriter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr tarnel::PageKind kAllKinds[] = {
+    tarnel::PageKind::Frequency, tarnel::PageKind::Harmonics, tarnel::PageKind::Impulse,
+    tarnel::PageKind::Dynamics,  tarnel::PageKind::PreTest,   tarnel::PageKind::Reverb,
+    tarnel::PageKind::Aliasing,
+};
+
+std::string pageFileName(tarnel::PageKind kind)
+{
+    std::string name = tarnel::pageKindName(kind);
+    name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+    return name + ".csv";
+}
+
+std::string localTime(const char* format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+std::string millisecondsNow()
+{
+    using namespace std::chrono;
+    return std::to_string(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+// Byte-wise, largest first; a prefix sorts after the longer text.
+bool newerFolder(const StoredReference& a, const StoredReference& b) { return a.folder > b.folder; }
+
+} // namespace
+
+std::string tarnel::sanitizeReferenceName(const std::string& name)
+{
+    std::string clean = name;
+    for (char& c : clean) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+            c == '>' || c == '|')
+            c = '_';
+    }
+    return clean.empty() ? "Reference" : clean;
+}
+
+void TNPluginKelvane::loadReferences()
+{
+    references.clear();
+    if (appDataPath().empty())
+        return;
+    const fs::path root = fs::path(appDataPath()) / "References";
+    std::error_code ec;
+    if (!fs::is_directory(root, ec))
+        return;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (!it->is_directory(entryError))
+            continue;
+        StoredReference reference;
+        reference.folder = it->path().filename().string();
+        std::ifstream info(it->path() / "info.txt", std::ios::binary);
+        std::string line;
+        while (info && std::getline(info, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string::npos)
+                continue;
+            const std::string key = line.substr(0, tab);
+            if (key == "name")
+                reference.name = line.substr(tab + 1);
+            else if (key == "when")
+                reference.when = line.substr(tab + 1);
+        }
+        std::vector<fs::path> files;
+        for (fs::directory_iterator file(it->path(), entryError), fileEnd; !entryError && file != fileEnd;
+             file.increment(entryError))
+            if (file->path().extension() == ".csv")
+                files.push_back(file->path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            if (!in)
+                continue;
+            tarnel::Page page;
+            tarnel::SetupTable setup;
+            std::string error;
+            if (!tarnel::readReportCsv(in, page, &setup, error))
+                continue;
+            reference.setup[page.kind] = std::move(setup);
+            reference.pages[page.kind] = std::move(page);
+        }
+        if (reference.pages.empty())
+            continue;
+        if (reference.name.empty())
+            reference.name = reference.folder;
+        references.push_back(std::move(reference));
+    }
+    std::stable_sort(references.begin(), references.end(), newerFolder);
+}
+
+bool TNPluginKelvane::writeReference(const StoredReference& reference, std::string& failedPath)
+{
+    failedPath.clear();
+    if (appDataPath().empty())
+        return false;
+    const fs::path folder = fs::path(appDataPath()) / "References" / reference.folder;
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    bool ok = true;
+    {
+        const fs::path infoPath = folder / "info.txt";
+        std::ofstream info(infoPath, std::ios::binary | std::ios::trunc);
+        info << "name\t" << reference.name << "\nwhen\t" << reference.when << "\n";
+        info.flush();
+        if (!info) {
+            failedPath = infoPath.string();
+            ok = false;
+        }
+    }
+    for (const tarnel::PageKind kind : kAllKinds) {
+        const auto page = reference.pages.find(kind);
+        if (page == reference.pages.end())
+            continue;
+        const fs::path path = folder / pageFileName(kind);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            if (ok)
+                failedPath = path.string();
+            ok = false;
+            continue;
+        }
+        const auto setup = reference.setup.find(kind);
+        tarnel::writeReportCsv(out, page->second,
+                               setup != reference.setup.end() ? setup->second : tarnel::SetupTable{},
+                               tarnel::Language::English);
+        out.flush();
+        if (!out) {
+            if (ok)
+                failedPath = path.string();
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void TNPluginKelvane::keepReference(const StoredReference& reference)
+{
+    std::string ignored;
+    (void)writeReference(reference, ignored);
+}
+
+void TNPluginKelvane::deleteReference(int index)
+{
+    if (isBusy() || index < 0 || index >= static_cast<int>(references.size()))
+        return;
+    const std::string name = references[index].name;
+    if (!appDataPath().empty()) {
+        std::error_code ignored;
+        fs::remove_all(fs::path(appDataPath()) / "References" / references[index].folder, ignored);
+    }
+    references.erase(references.begin() + index);
+    const std::uint32_t count = static_cast<std::uint32_t>(references.size());
+    if (selectedReference >= count)
+        selectedReference = count > 0 ? count - 1 : 0;
+    postStatus(tarnel::Note("Deleted reference \"{0}\".", {name}));
+}
+
+void TNPluginKelvane::promptExportReference(int index)
+{
+    frame::Host* host = ui();
+    if (!host || index < 0 || index >= static_cast<int>(references.size()))
+        return;
+    const StoredReference& reference = references[index];
+    const tarnel::PageKind wanted = preTestShown ? tarnel::PageKind::PreTest : pageKind;
+    auto found = reference.pages.find(wanted);
+    if (found == reference.pages.end())
+        found = reference.pages.begin();
+    if (found == reference.pages.end())
+        return;
+    const tarnel::Page page = found->second;
+    tarnel::SetupTable setup = {{"Reference", reference.name}, {"Stored", reference.when}};
+    const auto rows = reference.setup.find(page.kind);
+    if (rows != reference.setup.end())
+        setup.insert(setup.end(), rows->second.begin(), rows->second.end());
+    referenceFileName = tarnel::sanitizeReferenceName(reference.name) + "-" + tarnel::pageKindName(page.kind) + ".csv";
+    const tarnel::Language lang = language;
+    host->promptForFile(referenceFileName, referenceFolder, frame::FileAction::Save, "csv",
+                        [this, page, setup, lang](const std::string& fileName, const std::string&) {
+                            exportCsvFile(fileName, page, setup, lang);
+                        });
+}
+
+void TNPluginKelvane::promptLoadReferenceCsv()
+{
+    if (isBusy())
+        return;
+    frame::Host* host = ui();
+    if (!host)
+        return;
+    importFileName.clear();
+    host->promptForFile(importFileName, importFolder, frame::FileAction::Open, "csv",
+                        [this](const std::string& fileName, const std::string&) { loadReferenceCsv(fileName); });
+}
+
+void TNPluginKelvane::loadReferenceCsv(const std::string& fileName)
+{
+    if (fileName.empty())
+        return;
+    tarnel::Page page;
+    tarnel::SetupTable setup;
+    std::string error;
+    std::ifstream in(fs::u8path(fileName), std::ios::binary);
+    if (!in) {
+        postStatus(tarnel::Note("Could not read {0}: {1}", {fileName, "Cannot open file"}));
+        return;
+    }
+    if (!tarnel::readReportCsv(in, page, &setup, error)) {
+        postStatus(tarnel::Note("Could not read {0}: {1}", {fileName, error}));
+        return;
+    }
+    StoredReference reference;
+    reference.folder = millisecondsNow();
+    reference.name = fs::u8path(fileName).stem().string();
+    reference.when = localTime("%Y-%m-%d %H:%M");
+    const tarnel::PageKind kind = page.kind;
+    reference.pages[kind] = std::move(page);
+    reference.setup[kind] = std::move(setup);
+    keepReference(reference);
+    const std::string name = reference.name;
+    references.insert(references.begin(), std::move(reference));
+    selectedReference = 0;
+    if (viewMode != 2) {
+        viewMode = 2;
+        if (openPanel == PanelKind::ChainB)
+            openPanel = PanelKind::References;
+    }
+    if (kind == tarnel::PageKind::PreTest) {
+        preTestShown = true;
+    } else {
+        pageKind = kind;
+        preTestShown = false;
+    }
+    postStatus(tarnel::Note("Loaded reference \"{0}\" ({1}).", {name, tarnel::translatableArg(tarnel::pageKindName(kind))}));
+}
+
+std::string TNPluginKelvane::defaultReferenceName() const
+{
+    std::string names;
+    for (const auto& stage : chains[0]) {
+        if (!names.empty())
+            names += " → ";
+        names += stage->stageName();
+    }
+    return names + " – " + localTime("%H:%M");
+}

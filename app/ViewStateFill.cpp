@@ -1,0 +1,249 @@
+#include "app/TNPluginKelvane.h"
+
+#include "host/audio/ChannelLabels.h"
+#include "host/audio/DeviceResolution.h"
+#include "report/NoteRendering.h"
+#include "report/ReportComparison.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr const char* kVersion = "1.0.2";
+
+ChainView chainView(const std::vector<std::unique_ptr<ChainStage>>& stages, std::uint32_t rate,
+                    tarnel::Language language)
+{
+    ChainView view;
+    std::uint64_t latency = 0;
+    bool anyPlugin = false, all64 = true;
+    for (const auto& stagePtr : stages) {
+        const ChainStage& stage = *stagePtr;
+        StageRow row;
+        row.isHardware = stage.hardware;
+        row.muted = stage.muted;
+        row.name = stage.stageName();
+        if (stage.hardware) {
+            row.sendText = pk_io::sendChannelLabel(stage.route.firstSend, stage.route.sendCount);
+            row.returnText = pk_io::returnChannelLabel(stage.route.firstReturn, stage.route.returnCount);
+            row.statusText = hardwareStageStatus(stage, rate, language);
+            row.latencyCurrent = stage.latencyMeasured && stage.measuredRate == rate;
+        } else if (stage.plugin) {
+            anyPlugin = true;
+            all64 = all64 && stage.plugin->uses64BitSamples();
+            if (!stage.muted)
+                latency += stage.plugin->latencySamples();
+            if (stage.plugin->outputChannels() < 2)
+                row.badge = "MONO";
+            else if (stage.plugin->inputChannels() >= 2)
+                row.badge = "STEREO";
+            else
+                row.badge = "M→S";
+        }
+        view.rows.push_back(std::move(row));
+    }
+    view.latencyText = std::to_string(latency) + " " + tarnel::translateText("samples", language);
+    if (anyPlugin)
+        view.precisionText = all64 ? "64-bit" : "32-bit";
+    std::string common;
+    bool mixed = false, anyBadge = false;
+    for (const StageRow& row : view.rows) {
+        if (row.badge.empty())
+            continue;
+        if (!anyBadge)
+            common = row.badge;
+        else if (row.badge != common)
+            mixed = true;
+        anyBadge = true;
+    }
+    if (anyBadge) {
+        if (mixed)
+            view.layoutText = "MIXED MONO/STEREO";
+        else if (common == "MONO")
+            view.layoutText = "MONO PLUGIN";
+        else if (common == "STEREO")
+            view.layoutText = "STEREO PLUGIN";
+        else
+            view.layoutText = "MONO → STEREO";
+    }
+    return view;
+}
+
+} // namespace
+
+void TNPluginKelvane::fillViewState(ViewState& state)
+{
+    const tarnel::Language lang = language;
+    state.language = static_cast<int>(lang);
+    if (languageSetting == "sys")
+        state.languageName = tarnel::translateText("System", lang) + " (" +
+                             tarnel::languageDisplayName(systemLanguage) + ")";
+    else
+        state.languageName = tarnel::languageDisplayName(lang);
+    state.versionText = std::string("V") + kVersion;
+    state.pageKind = static_cast<int>(pageKind);
+    state.viewMode = viewMode;
+    state.showDifference = showDifference;
+    state.matchLevel = matchLevel;
+    state.showPhase = showPhase;
+    state.impulseView = impulseView;
+    const auto kindIndex = static_cast<std::size_t>(pageKind);
+    if (kindIndex < xRanges.size()) {
+        state.xLo = xRanges[kindIndex].first;
+        state.xHi = xRanges[kindIndex].second;
+    }
+    state.showStaticCurve = showStaticCurve;
+    state.tooltipsOn = tooltipsOn;
+    state.hiddenSeries = hiddenSeries;
+    state.about.versionText = kVersion;
+    state.about.buildDate = __DATE__;
+    state.about.osName = "Linux";
+    state.about.language = static_cast<int>(lang);
+    state.aboutOpen = aboutOpen;
+    state.levelDbfs = inputLevel();
+    state.toneHz = testFrequency();
+
+    const std::uint32_t rate = effectiveSampleRate();
+    state.chainA = chainView(chains[0], rate, lang);
+    state.chainB = chainView(chains[1], rate, lang);
+
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        const StoredReference& reference = references[i];
+        ReferenceRow row;
+        row.name = reference.name;
+        row.when = reference.when;
+        if (reference.pages.size() < 5)
+            for (const auto& [kind, page] : reference.pages) {
+                if (!row.pagesText.empty())
+                    row.pagesText += ", ";
+                row.pagesText += tarnel::translateText(tarnel::pageKindName(kind), lang);
+            }
+        row.selected = i == selectedReference;
+        state.references.push_back(std::move(row));
+    }
+    state.pendingReferenceName = pendingReferenceName;
+
+    // Audio texts from a copy, so that resolving writes nothing back.
+    pk_io::AudioIoConfig copy = audioConfig;
+    state.devicesResolved = devicesProbed && pk_io::resolveAudioDevices(audioDevices, copy, nullptr, nullptr, nullptr);
+    const pk_io::AudioApiInfo* api = nullptr;
+    const pk_io::AudioDeviceInfo* output = nullptr;
+    const pk_io::AudioDeviceInfo* input = nullptr;
+    if (state.devicesResolved) {
+        pk_io::AudioIoConfig again = audioConfig;
+        pk_io::resolveAudioDevices(audioDevices, again, &api, &output, &input);
+    }
+    state.driverText = copy.apiName.empty() ? tarnel::translateText("(not chosen)", lang) : copy.apiName;
+    state.outputText = copy.outputDevice.empty() ? tarnel::translateText("(none)", lang) : copy.outputDevice;
+    state.inputText = copy.inputDevice.empty() ? tarnel::translateText("(none)", lang) : copy.inputDevice;
+    state.sampleRate = static_cast<int>(rate);
+    state.bufferFrames = static_cast<int>(audioConfig.bufferFrames);
+    state.followsInterfaceRate = audioConfig.sampleRate == 0;
+    const std::string kilohertz = tarnel::formatGeneral(static_cast<double>(rate) / 1000.0);
+    if (devicesProbed && state.devicesResolved && openPanel == PanelKind::AudioIo)
+        state.audioHelpText = tarnel::localizeNote(
+            tarnel::Note("{0} inputs / {1} outputs available. Changing driver, device, sample rate or buffer asks to "
+                         "measure the latency of every hardware insert again.",
+                         {std::to_string(input ? input->inputChannels : 0),
+                          std::to_string(output ? output->outputChannels : 0)}),
+            lang);
+    else if (devicesProbed && state.devicesResolved)
+        state.audioHelpText = tarnel::localizeNote(
+            tarnel::Note("Uses the interface from Audio I/O ({0}, {1}, {2} kHz). The return is aligned by the "
+                         "measured latency.",
+                         {copy.outputDevice, copy.apiName, kilohertz}),
+            lang);
+    else if (devicesProbed)
+        state.audioHelpText = tarnel::translateText("No audio interface found.", lang);
+    else
+        state.audioHelpText = tarnel::localizeNote(
+            tarnel::Note("Uses the interface from Audio I/O ({0}, {1}, {2} kHz). The return is aligned by the "
+                         "measured latency.",
+                         {audioConfig.outputDevice.empty() ? "-" : audioConfig.outputDevice,
+                          audioConfig.apiName.empty() ? "-" : audioConfig.apiName, kilohertz}),
+            lang);
+    std::string entries;
+    for (int chain = 0; chain < 2; ++chain)
+        for (const auto& stage : chains[chain]) {
+            if (!stage->hardware)
+                continue;
+            if (!entries.empty())
+                entries += " · ";
+            entries += std::string(chain == 0 ? "A" : "B") + ": " + stage->name + " (" +
+                       pk_io::sendChannelLabel(stage->route.firstSend, stage->route.sendCount) + " → " +
+                       pk_io::returnChannelLabel(stage->route.firstReturn, stage->route.returnCount) + ")";
+        }
+    state.hardwareOverviewText = entries.empty() ? tarnel::translateText("No hardware insert in a chain yet.", lang)
+                                                 : tarnel::translateText("In use:", lang) + " " + entries;
+
+    state.openPanel = openPanel;
+    state.expandedStageRow = expandedStageRow;
+
+    state.page = comparisonPage();
+    if (!state.page) {
+        const tarnel::PageKind kind = preTestShown ? tarnel::PageKind::PreTest : pageKind;
+        state.emptyPageText = tarnel::localizeNote(
+            tarnel::Note("No {0} measurement yet. Press Measure.", {tarnel::translatableArg(tarnel::pageKindName(kind))}),
+            lang);
+    }
+
+    bool liveJob = false;
+    if (isMeasuring()) {
+        std::lock_guard<std::mutex> lock(measureJob->mutex);
+        state.progressText = measureJob->progress;
+        state.detectingLatency = measureJob->kind == MeasureJobKind::DetectLatency;
+        liveJob = measureJob->live;
+    }
+    state.statusText = tarnel::localizeNote(status, lang);
+    state.busy = isScanning() || (isMeasuring() && !liveJob);
+    state.canExport = !state.busy && state.page != nullptr;
+    state.canStore = !state.busy;
+    for (const auto& chain : chains)
+        for (const auto& stage : chain)
+            state.hasPluginStage = state.hasPluginStage || (!stage->hardware && stage->plugin);
+    state.preTestShown = preTestShown;
+    state.liveActive = livePending;
+    if (isScanning()) {
+        const std::uint64_t total = scanJob->total;
+        state.scanFraction = total == 0 ? 0.0f
+                                        : static_cast<float>(static_cast<double>(scanJob->doneCount.load()) /
+                                                             static_cast<double>(total));
+    }
+}
+
+const tarnel::Page* TNPluginKelvane::comparisonPage()
+{
+    const tarnel::PageKind kind = preTestShown ? tarnel::PageKind::PreTest : pageKind;
+    const auto a = results[0].find(kind);
+    if (a == results[0].end())
+        return nullptr;
+    shownComparison.reset();
+    tarnel::CompareOptions options;
+    options.nameA = "A";
+    options.nameB = "B";
+    options.difference = showDifference;
+    options.levelMatch = matchLevel;
+    options.matchLowHz = 200.0;
+    options.matchHighHz = 5000.0;
+    try {
+        if (viewMode == 1) {
+            const auto b = results[1].find(kind);
+            if (b != results[1].end()) {
+                shownComparison = tarnel::compareReports(a->second, b->second, options);
+                return &*shownComparison;
+            }
+        } else if (viewMode == 2 && selectedReference < references.size()) {
+            const StoredReference& reference = references[selectedReference];
+            const auto r = reference.pages.find(kind);
+            if (r != reference.pages.end()) {
+                options.nameB = tarnel::translateText("Ref", language) + ": " + reference.name;
+                shownComparison = tarnel::compareReports(a->second, r->second, options);
+                return &*shownComparison;
+            }
+        }
+    } catch (const std::exception&) {
+        shownComparison.reset();
+    }
+    return &a->second;
+}
