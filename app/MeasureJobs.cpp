@@ -117,6 +117,9 @@ tarnel::MeasurementConfig TNPluginKelvane::measurementConfig() const
 
 void TNPluginKelvane::measure(tarnel::PageKind page, bool live)
 {
+    // A finished job that the idle handler has not collected yet holds results (a stored
+    // reference, a measured latency that this request may need): collect it first.
+    finishMeasureJob();
     if (isJobRunning())
         return;
     const bool chainBEmpty = viewMode == 1 && chains[1].empty() && page != tarnel::PageKind::PreTest;
@@ -160,6 +163,7 @@ void TNPluginKelvane::measure(tarnel::PageKind page, bool live)
 
 void TNPluginKelvane::storeReference(const std::string& name)
 {
+    finishMeasureJob();
     if (isBusy())
         return;
     if (!devicesProbed)
@@ -186,6 +190,7 @@ void TNPluginKelvane::storeReference(const std::string& name)
 
 void TNPluginKelvane::detectInsertLatency(int chain, int index)
 {
+    finishMeasureJob();
     if (isBusy() || (chain != 0 && chain != 1) || index < 0 ||
         index >= static_cast<int>(chains[chain].size()) || !chains[chain][index]->hardware)
         return;
@@ -246,8 +251,7 @@ bool TNPluginKelvane::assembleChain(MeasureJob& job, int chain, tarnel::PageKind
 void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
 {
     if (measureThread.joinable()) {
-        // A finished job that the idle handler has not collected yet holds results (a stored
-        // reference, a measured latency): collect it rather than lose them.
+        // A finished job not collected yet: collect it rather than lose its results.
         if (measureJob && measureJob->done) {
             finishMeasureJob();
         } else {

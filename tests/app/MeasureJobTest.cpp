@@ -1,0 +1,330 @@
+// Measurement jobs on the worker thread, collected by the idle handler, and live re-measurement.
+
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/EngineFixtures.h"
+
+#include "app/ZoneKind.h"
+#include "frame/Geometry.h"
+#include "report/NoteRendering.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace app_test;
+using kelvane_test::FakeDuplex;
+
+namespace {
+
+class MeasureJobs : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        duplex = std::make_shared<FakeDuplex>();
+        duplex->latency = 37;
+    }
+    void TearDown() override
+    {
+        app.reset();
+        AppFixture::TearDown();
+    }
+    void make()
+    {
+        AppOptions o = options();
+        std::shared_ptr<FakeDuplex> shared = duplex;
+        o.makeDuplex = [shared, this](const pk_io::AudioIoConfig& config, const pk_io::ChannelRoute&) {
+            duplexRates.push_back(config.sampleRate);
+            return std::shared_ptr<tarnel::AudioDuplex>(shared);
+        };
+        app = std::make_unique<TNPluginKelvane>(o);
+    }
+    // Loads a test plug-in into chain A with nothing scheduled afterwards and "A only" shown.
+    void loadA(const std::string& module)
+    {
+        ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor(module), std::nullopt, false, -1));
+        app->autoPreTestPending = false;
+        app->livePending = false;
+        app->viewMode = 0;
+    }
+    // Serves the worker's UI-thread calls until its job is done (without collecting it).
+    void waitDone()
+    {
+        while (app->measureJob && !app->measureJob->done) {
+            app->mainThreadQueue->pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Idle ticks until the current job has been collected.
+    void collect()
+    {
+        const auto job = app->measureJob;
+        ASSERT_TRUE(job);
+        waitDone();
+        app->OnIdle();
+        ASSERT_NE(app->measureJob, job);
+    }
+    void expectStatus(const std::string& pattern, const std::vector<std::string>& args = {})
+    {
+        EXPECT_EQ(app->status.pattern, pattern);
+        EXPECT_EQ(app->status.args, args);
+    }
+
+    std::unique_ptr<TNPluginKelvane> app;
+    std::shared_ptr<FakeDuplex> duplex;
+    std::vector<std::uint32_t> duplexRates;
+};
+
+const std::string kFrequency = tarnel::translatableArg("Frequency");
+
+} // namespace
+
+TEST_F(MeasureJobs, MeasuresOnTheWorkerCollectsInTheIdleHandlerAndThenGoesLive)
+{
+    make();
+    loadA("tnpk-gain");
+    app->measure(tarnel::PageKind::Frequency, false);
+    ASSERT_TRUE(app->isMeasuring());
+    expectStatus("Measuring… Stop cancels between audio blocks.");
+    {
+        ViewState state;
+        app->fillViewState(state);
+        EXPECT_TRUE(state.busy);
+        EXPECT_FALSE(state.canStore);
+        EXPECT_FALSE(state.liveActive);
+    }
+    waitDone();
+    {
+        ViewState state;
+        app->fillViewState(state);
+        // Not collected yet: the page is not there.
+        EXPECT_EQ(state.page, nullptr);
+        EXPECT_EQ(state.emptyPageText, "No Frequency measurement yet. Press Measure.");
+    }
+    app->OnIdle();
+    EXPECT_FALSE(app->measureJob);
+    expectStatus("{0} measured.", {kFrequency});
+    ASSERT_EQ(app->results[0].count(tarnel::PageKind::Frequency), 1u);
+    EXPECT_FALSE(app->results[0][tarnel::PageKind::Frequency].provisional);
+    EXPECT_TRUE(app->results[1].empty());
+
+    // The setup rows: the five common rows, then the chain's own.
+    const tarnel::SetupTable& setup = app->setupRows[0][tarnel::PageKind::Frequency];
+    ASSERT_GE(setup.size(), 6u);
+    EXPECT_EQ(setup[0], tarnel::SetupRow("Tool", "TN Plugin Kelvane 1.0.2"));
+    EXPECT_EQ(setup[1], tarnel::SetupRow("Sample rate", "48000 Hz"));
+    EXPECT_EQ(setup[2], tarnel::SetupRow("Block size", "256"));
+    EXPECT_EQ(setup[3], tarnel::SetupRow("Input level", "-18.0 dBFS peak"));
+    EXPECT_EQ(setup[4].first, "Excitation");
+    EXPECT_EQ(setup[5].first, "Chain A 1");
+
+    // Choosing the tab starts live measuring; each live job is followed by the next in the same tick.
+    app->handleZone(ZoneKind::PageTab, 0, nullptr, frame::Rect{}, false);
+    EXPECT_TRUE(app->livePending);
+    ASSERT_TRUE(app->isMeasuring());
+    EXPECT_TRUE(app->measureJob->live);
+    collect();
+    expectStatus("Live: {0}. Change level, page or plugin and the curve follows.", {kFrequency});
+    ASSERT_TRUE(app->isMeasuring()); // the next live job
+    EXPECT_TRUE(app->measureJob->live);
+    ViewState state;
+    app->fillViewState(state);
+    EXPECT_FALSE(state.busy);
+    EXPECT_TRUE(state.canStore);
+    EXPECT_TRUE(state.liveActive);
+    ASSERT_NE(state.page, nullptr);
+    EXPECT_EQ(state.statusText, "Live: Frequency. Change level, page or plugin and the curve follows.");
+
+    // Stopping posts nothing and keeps the results.
+    app->stopMeasurement();
+    EXPECT_FALSE(app->measureJob);
+    expectStatus("Live: {0}. Change level, page or plugin and the curve follows.", {kFrequency});
+    EXPECT_EQ(app->results[0].count(tarnel::PageKind::Frequency), 1u);
+}
+
+TEST_F(MeasureJobs, AParameterEditDuringAOneOffJobMarksItsPagesProvisionalButNotDuringLive)
+{
+    make();
+    loadA("tnpk-restart");
+    auto* plugin = app->chains[0][0]->plugin.get();
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live" : "one-off");
+        const std::int64_t before = plugin->editCount();
+        app->measure(tarnel::PageKind::Frequency, live);
+        ASSERT_TRUE(app->isMeasuring());
+        // The worker waits for the UI thread to prepare the plug-in, so the edit lands inside the job.
+        plugin->editController()->setParamNormalized(TNPK_PARAM_EDIT, 0.5);
+        ASSERT_GT(plugin->editCount(), before);
+        app->livePending = false;
+        collect();
+        const tarnel::Page& page = app->results[0][tarnel::PageKind::Frequency];
+        EXPECT_EQ(page.provisional, !live);
+        const bool noted = !page.notes.empty() &&
+                           page.notes.back().pattern ==
+                               "Plugin parameters were changed during the measurement: repeat it with settings left alone.";
+        EXPECT_EQ(noted, !live);
+        if (!live)
+            expectStatus("{0} measured (provisional, see notes).", {kFrequency});
+    }
+}
+
+TEST_F(MeasureJobs, DynamicsIsRefusedAtTheQuietProbeLevel)
+{
+    make();
+    loadA("tnpk-gain");
+    app->param(TNPluginKelvane::kInputLevel)->set(-42.0);
+    app->measure(tarnel::PageKind::Dynamics, false);
+    EXPECT_FALSE(app->measureJob);
+    expectStatus("Dynamics needs an input level above -42 dBFS (the quiet probe level).");
+    EXPECT_EQ(app->pageKind, tarnel::PageKind::Frequency);
+
+    app->param(TNPluginKelvane::kInputLevel)->set(-41.5);
+    app->measure(tarnel::PageKind::Dynamics, false);
+    ASSERT_TRUE(app->measureJob);
+    EXPECT_EQ(app->pageKind, tarnel::PageKind::Dynamics);
+    app->stopMeasurement();
+    EXPECT_TRUE(app->results[0].empty()); // the stopped job's pages are discarded
+}
+
+TEST_F(MeasureJobs, TheToneIsClampedToTheSampleRate)
+{
+    make();
+    app->refreshAudioDevices(); // the fake interface runs at 44100 Hz
+    app->param(TNPluginKelvane::kTestFrequency)->set(20000.0);
+    EXPECT_EQ(app->measurementConfig().sampleRate, 44100.0);
+    EXPECT_EQ(app->measurementConfig().toneHz, 19845.0); // 0.45 x 44100
+    app->audioConfig.sampleRate = 96000;
+    EXPECT_EQ(app->measurementConfig().toneHz, 20000.0);
+    app->param(TNPluginKelvane::kTestFrequency)->set(20.0);
+    EXPECT_EQ(app->measurementConfig().toneHz, 20.0);
+
+    app->audioConfig.sampleRate = 0;
+    app->setTestFrequency(20000.0);
+    EXPECT_EQ(app->testFrequency(), 19845.0);
+    app->setTestFrequency(5.0);
+    EXPECT_EQ(app->testFrequency(), 20.0);
+    app->setInputLevel(-75.0);
+    EXPECT_EQ(app->inputLevel(), -60.0);
+    EXPECT_FALSE(app->livePending); // chain A is empty
+}
+
+TEST_F(MeasureJobs, ChainBEmptyInAPlusBMeasuresOnlyA)
+{
+    make();
+    loadA("tnpk-gain");
+    app->viewMode = 1;
+    app->results[1][tarnel::PageKind::Frequency] = tarnel::Page{};
+    app->measure(tarnel::PageKind::Frequency, false);
+    ASSERT_TRUE(app->measureJob);
+    EXPECT_TRUE(app->measureJob->chainBEmpty);
+    EXPECT_FALSE(app->measureJob->measureB);
+    EXPECT_TRUE(app->results[1].empty());
+    collect();
+    expectStatus("{0} measured. Chain B is empty: only A was measured.", {kFrequency});
+
+    // A Pre-Test is not reduced to chain A: it stops on the empty chain B.
+    app->measure(tarnel::PageKind::PreTest, false);
+    EXPECT_FALSE(app->measureJob);
+    expectStatus("Chain B is empty: add a plugin or hardware insert.");
+}
+
+TEST_F(MeasureJobs, EmptyChainAStopsLiveMeasuring)
+{
+    make();
+    app->livePending = true;
+    app->handleZone(ZoneKind::PageTab, 1, nullptr, frame::Rect{}, false);
+    EXPECT_EQ(app->pageKind, tarnel::PageKind::Harmonics);
+    EXPECT_FALSE(app->measureJob);
+    EXPECT_FALSE(app->livePending);
+    expectStatus("Chain A is empty: add a plugin or hardware insert.");
+    app->livePending = true;
+    app->OnIdle();
+    EXPECT_FALSE(app->livePending);
+}
+
+TEST_F(MeasureJobs, DetectsTheLatencyOfAHardwareInsertThroughTheDuplex)
+{
+    make();
+    app->addHardwareInsert(0);
+    app->livePending = false;
+    app->detectInsertLatency(0, 0);
+    ASSERT_TRUE(app->measureJob);
+    EXPECT_EQ(app->measureJob->progress, "Detecting latency of Hardware 1…");
+    {
+        ViewState state;
+        app->fillViewState(state);
+        EXPECT_TRUE(state.detectingLatency);
+        EXPECT_EQ(state.progressText, "Detecting latency of Hardware 1…");
+    }
+    collect();
+    const ChainStage& stage = *app->chains[0][0];
+    EXPECT_TRUE(stage.latencyMeasured);
+    EXPECT_EQ(stage.roundTripSamples, 37u);
+    EXPECT_EQ(stage.measuredRate, 44100u);
+    EXPECT_NEAR(stage.returnLevelDb, 0.0, 0.1);
+    expectStatus("Latency measured for {0}: {1} samples.", {"Hardware 1", "37"});
+    EXPECT_TRUE(app->status.children.empty());
+    ASSERT_FALSE(duplex->rates.empty());
+    EXPECT_EQ(duplex->rates.front(), 44100.0);
+    // The chain's results were invalidated: live measuring of chain A is armed again.
+    EXPECT_TRUE(app->livePending);
+
+    // An inverted return is reported.
+    duplex->gain = -0.5;
+    app->detectInsertLatency(0, 0);
+    collect();
+    ASSERT_EQ(app->status.children.size(), 1u);
+    EXPECT_EQ(app->status.children[0].pattern, "The return is polarity-inverted.");
+}
+
+TEST_F(MeasureJobs, TheFirstMeasurementOfAHardwareInsertRunsAtTheInterfaceRate)
+{
+    // Session state: an insert measured at the interface's 44100 Hz; the device list is not probed yet.
+    make();
+    app->addHardwareInsert(0);
+    app->devicesProbed = false;
+    app->audioDevices.clear();
+    ChainStage& stage = *app->chains[0][0];
+    stage.latencyMeasured = true;
+    stage.measuredRate = 44100;
+    stage.roundTripSamples = 0;
+    app->viewMode = 0;
+    app->livePending = false;
+    duplex->latency = 0;
+    duplexRates.clear();
+    app->measure(tarnel::PageKind::Frequency, false);
+    ASSERT_TRUE(app->measureJob);
+    EXPECT_EQ(app->measureJob->config.sampleRate, 44100.0);
+    ASSERT_EQ(duplexRates.size(), 1u);
+    EXPECT_EQ(duplexRates[0], 44100u);
+    collect();
+    expectStatus("{0} measured.", {kFrequency});
+    for (const double rate : duplex->rates)
+        EXPECT_EQ(rate, 44100.0);
+    EXPECT_FALSE(stage.insert); // dropped when the job was collected
+
+    // Switched to 48000 Hz: refused with the stage and the new rate, a muted stage does not block.
+    app->audioConfig.sampleRate = 48000;
+    app->measure(tarnel::PageKind::Frequency, false);
+    EXPECT_FALSE(app->measureJob);
+    expectStatus("{0}: latency not measured at {1} Hz. Open the chain, Setup, Detect latency.",
+                 {"Hardware 1", "48000"});
+}
+
+TEST_F(MeasureJobs, AFinishedJobNotYetCollectedIsCollectedBeforeTheNextStarts)
+{
+    make();
+    app->addHardwareInsert(0);
+    app->livePending = false;
+    app->viewMode = 0;
+    app->detectInsertLatency(0, 0);
+    waitDone();
+    // No idle tick in between: the next request must not lose the measured latency.
+    app->measure(tarnel::PageKind::Frequency, false);
+    EXPECT_TRUE(app->chains[0][0]->latencyMeasured);
+    EXPECT_EQ(app->chains[0][0]->roundTripSamples, 37u);
+    ASSERT_TRUE(app->measureJob);
+    EXPECT_EQ(app->measureJob->kind, MeasureJobKind::Measure);
+    collect();
+    expectStatus("{0} measured.", {kFrequency});
+}
