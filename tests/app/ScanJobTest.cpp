@@ -1,0 +1,166 @@
+// Scan jobs: the helper beside the program, merging and full scans of the catalog, the status lines.
+
+#include "tests/app/AppTestSupport.h"
+
+#include "host/Catalog.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using namespace app_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScanJobs : public AppFixture {
+protected:
+    void TearDown() override
+    {
+        app.reset();
+        AppFixture::TearDown();
+    }
+    void make(std::optional<std::string> helper = kelvane_test::binPath("pluginkelvane-cli"))
+    {
+        AppOptions o = options();
+        o.scanHelper = std::move(helper);
+        app = std::make_unique<TNPluginKelvane>(o);
+    }
+    // A folder holding copies of test modules.
+    std::string modules(const std::vector<std::string>& names)
+    {
+        const std::string folder = dir.path() + "/plugins";
+        fs::create_directories(folder);
+        for (const std::string& name : names)
+            fs::copy(bundle(name), folder + "/" + name + ".vst3", fs::copy_options::recursive);
+        return folder;
+    }
+    void runToEnd()
+    {
+        for (int i = 0; i < 30000 && app->scanJob; ++i) {
+            app->OnIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(app->scanJob);
+    }
+    static tarnel::host::PluginEntry entry(const std::string& module, const std::string& name)
+    {
+        tarnel::host::PluginEntry e;
+        e.modulePath = module;
+        e.name = name;
+        e.classId = "00000000000000000000000000000001";
+        return e;
+    }
+    std::unique_ptr<TNPluginKelvane> app;
+};
+
+} // namespace
+
+TEST_F(ScanJobs, WithoutTheHelperNothingStarts)
+{
+    make(std::string());
+    app->startScan({modules({"tnpk-gain"})}, true);
+    EXPECT_FALSE(app->scanJob);
+    EXPECT_EQ(app->status.pattern, "Scan helper pluginkelvane-cli is missing next to the application; reinstall.");
+}
+
+TEST_F(ScanJobs, AFolderWithoutModulesSaysSo)
+{
+    make();
+    fs::create_directories(dir.path() + "/empty");
+    app->startScan({dir.path() + "/empty"}, true);
+    EXPECT_FALSE(app->scanJob);
+    EXPECT_EQ(app->status.pattern, "No .vst3 modules found.");
+}
+
+TEST_F(ScanJobs, AFolderScanReplacesOnlyTheRecordsOfItsModules)
+{
+    const std::string folder = modules({"tnpk-gain", "tnpk-mono"});
+    const std::string gain = folder + "/tnpk-gain.vst3";
+    const std::string mono = folder + "/tnpk-mono.vst3";
+    make();
+    app->catalog.entries = {entry("/elsewhere/first.vst3", "First"), entry(gain, "Stale Gain"),
+                            entry("/elsewhere/last.vst3", "Last")};
+    app->catalog.failures = {{mono, "crashed last time"}, {"/elsewhere/broken.vst3", "broken"}};
+
+    app->startScan({folder}, true);
+    ASSERT_TRUE(app->scanJob);
+    EXPECT_EQ(app->scanJob->total.load(), 2u);
+    EXPECT_EQ(app->status.pattern, "Scanning {0} modules…");
+    EXPECT_EQ(app->status.args, std::vector<std::string>{"2"});
+    // A second scan while one runs does nothing.
+    const auto job = app->scanJob;
+    app->startScan({}, false);
+    EXPECT_EQ(app->scanJob, job);
+    {
+        ViewState state;
+        app->fillViewState(state);
+        if (app->isScanning()) {
+            EXPECT_TRUE(state.busy);
+            EXPECT_GE(state.scanFraction, 0.0f);
+        }
+    }
+    runToEnd();
+
+    ASSERT_GE(app->catalog.entries.size(), 4u);
+    EXPECT_EQ(app->catalog.entries[0].name, "First");
+    EXPECT_EQ(app->catalog.entries[1].name, "Last");
+    std::size_t fromGain = 0, fromMono = 0;
+    for (std::size_t i = 2; i < app->catalog.entries.size(); ++i) {
+        EXPECT_NE(app->catalog.entries[i].name, "Stale Gain");
+        fromGain += app->catalog.entries[i].modulePath == gain;
+        fromMono += app->catalog.entries[i].modulePath == mono;
+    }
+    EXPECT_GE(fromGain, 1u);
+    EXPECT_GE(fromMono, 1u);
+    ASSERT_EQ(app->catalog.failures.size(), 1u);
+    EXPECT_EQ(app->catalog.failures[0].modulePath, "/elsewhere/broken.vst3");
+
+    EXPECT_EQ(app->status.pattern, "{0} effects found, {1} modules failed");
+    EXPECT_EQ(app->status.args,
+              (std::vector<std::string>{std::to_string(app->catalog.entries.size() - 2), "0"}));
+    EXPECT_TRUE(app->status.children.empty());
+
+    // The catalog file holds the merged catalog.
+    tarnel::host::Catalog written;
+    std::string error;
+    ASSERT_TRUE(written.readCatalog(file(tarnel::host::catalogFileName), error)) << error;
+    EXPECT_EQ(written.entries.size(), app->catalog.entries.size());
+    EXPECT_EQ(written.failures.size(), 1u);
+}
+
+TEST_F(ScanJobs, AFullScanReplacesTheCatalogAndReportsTheFirstFailure)
+{
+    const std::string folder = modules({"tnpk-gain", "tnpk-noclasses", "tnpk-nofactory"});
+    make();
+    app->catalog.entries = {entry("/elsewhere/first.vst3", "First")};
+    app->catalog.failures = {{"/elsewhere/broken.vst3", "broken"}};
+    app->startScan({folder}, false);
+    ASSERT_TRUE(app->scanJob);
+    runToEnd();
+    for (const auto& e : app->catalog.entries)
+        EXPECT_EQ(e.modulePath, folder + "/tnpk-gain.vst3");
+    ASSERT_EQ(app->catalog.failures.size(), 2u);
+    EXPECT_EQ(app->catalog.failures[0].modulePath, folder + "/tnpk-noclasses.vst3");
+    EXPECT_EQ(app->status.pattern, "{0} effects found, {1} modules failed");
+    EXPECT_EQ(app->status.args[1], "2");
+    ASSERT_EQ(app->status.children.size(), 1u);
+    EXPECT_EQ(app->status.children[0].pattern, "| first failure: {0}: {1}");
+    EXPECT_EQ(app->status.children[0].args,
+              (std::vector<std::string>{app->catalog.failures[0].modulePath, app->catalog.failures[0].message}));
+}
+
+TEST_F(ScanJobs, ACatalogThatCannotBeWrittenIsStillUpdated)
+{
+    const std::string folder = modules({"tnpk-gain"});
+    make();
+    // A folder where the catalog file should be: writing it fails.
+    fs::create_directories(file(tarnel::host::catalogFileName) + "/blocked");
+    app->startScan({folder}, false);
+    runToEnd();
+    EXPECT_FALSE(app->catalog.entries.empty());
+    ASSERT_FALSE(app->status.children.empty());
+    EXPECT_EQ(app->status.children.back().pattern, "| {0}");
+    ASSERT_EQ(app->status.children.back().args.size(), 1u);
+    EXPECT_FALSE(app->status.children.back().args[0].empty());
+}
