@@ -1,0 +1,293 @@
+// Stored references: the folder on disk, storing, loading, renaming, export, import and deleting.
+
+#include "tests/app/AppTestSupport.h"
+
+#include "app/ZoneKind.h"
+#include "frame/Geometry.h"
+#include "frame/ScriptedHost.h"
+#include "report/ReportCsvReader.h"
+#include "report/ReportCsvWriter.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace app_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+tarnel::Page samplePage(tarnel::PageKind kind, double level = -6.0)
+{
+    tarnel::Page page;
+    page.kind = kind;
+    page.title = "Frequency response";
+    tarnel::Plot plot("Frequency response", "Frequency / Hz", "Level / dB", true);
+    tarnel::Series series;
+    series.name = "Level";
+    series.points = {{100.0, level}, {1000.0, level}, {10000.0, level - 1.0}};
+    plot.series.push_back(series);
+    page.plots.push_back(plot);
+    return page;
+}
+
+std::string csvText(const tarnel::Page& page, const tarnel::SetupTable& setup = {})
+{
+    std::ostringstream out;
+    tarnel::writeReportCsv(out, page, setup, tarnel::Language::English);
+    return out.str();
+}
+
+class References : public AppFixture {
+protected:
+    void TearDown() override
+    {
+        app.reset();
+        AppFixture::TearDown();
+    }
+    std::string refDir(const std::string& folder) const { return folder_() + "/References/" + folder; }
+    std::string folder_() const { return folder(); }
+    void seed(const std::string& folder, const std::string& info, const std::map<std::string, std::string>& files)
+    {
+        fs::create_directories(refDir(folder));
+        if (!info.empty())
+            kelvane_test::writeFile(refDir(folder) + "/info.txt", info);
+        for (const auto& [name, text] : files)
+            kelvane_test::writeFile(refDir(folder) + "/" + name, text);
+    }
+    StoredReference reference(const std::string& folder, const std::string& name,
+                              std::vector<tarnel::PageKind> kinds)
+    {
+        StoredReference r;
+        r.folder = folder;
+        r.name = name;
+        r.when = "2026-01-02 03:04";
+        for (const auto kind : kinds) {
+            r.pages[kind] = samplePage(kind);
+            r.setup[kind] = {{"Page setup", tarnel::pageKindName(kind)}};
+        }
+        return r;
+    }
+    void waitAndCollect()
+    {
+        while (app->measureJob && !app->measureJob->done) {
+            app->mainThreadQueue->pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        app->OnIdle();
+    }
+    std::unique_ptr<TNPluginKelvane> app;
+};
+
+} // namespace
+
+TEST(ReferenceNames, SanitizedForFileNames)
+{
+    EXPECT_EQ(tarnel::sanitizeReferenceName("a/b:c"), "a_b_c");
+    EXPECT_EQ(tarnel::sanitizeReferenceName("\\*?\"<>|"), "_______");
+    EXPECT_EQ(tarnel::sanitizeReferenceName(std::string("tab\there\x1f")), "tab_here_");
+    EXPECT_EQ(tarnel::sanitizeReferenceName("Grüße → Ü"), "Grüße → Ü");
+    EXPECT_EQ(tarnel::sanitizeReferenceName(""), "Reference");
+}
+
+TEST_F(References, LoadedAtStartInFolderOrderWithTheirInfo)
+{
+    seed("100", "name\tHundred\r\nwhen\t2026-01-01 10:00\r\nnames\tWrong\r\n",
+         {{"Reverb.csv", csvText(samplePage(tarnel::PageKind::Reverb))}});
+    seed("2000", "", {{"Frequency.csv", csvText(samplePage(tarnel::PageKind::Frequency), {{"Tool", "x"}})}});
+    seed("99", "when\t2025-12-31 23:59\nname\tNinety-nine\nno tab here\n",
+         {{"Harmonics.csv", csvText(samplePage(tarnel::PageKind::Harmonics))},
+          {"Frequency.csv", csvText(samplePage(tarnel::PageKind::Frequency))},
+          {"notes.txt", "ignored"}});
+    seed("300", "name\tBroken\n", {{"Frequency.csv", "not a report\n"}});
+    app = makeApp();
+    ASSERT_EQ(app->references.size(), 3u);
+    // Byte-wise, largest first.
+    EXPECT_EQ(app->references[0].folder, "99");
+    EXPECT_EQ(app->references[1].folder, "2000");
+    EXPECT_EQ(app->references[2].folder, "100");
+    EXPECT_EQ(app->references[0].name, "Ninety-nine");
+    EXPECT_EQ(app->references[0].when, "2025-12-31 23:59");
+    EXPECT_EQ(app->references[0].pages.size(), 2u);
+    EXPECT_EQ(app->references[1].name, "2000"); // no info.txt: the folder name
+    EXPECT_EQ(app->references[1].setup[tarnel::PageKind::Frequency],
+              (tarnel::SetupTable{{"Tool", "x"}}));
+    EXPECT_EQ(app->references[2].name, "Hundred"); // CR LF lines, "names" ignored
+    EXPECT_EQ(app->references[2].when, "2026-01-01 10:00");
+    ASSERT_EQ(app->references[2].pages.size(), 1u);
+    EXPECT_EQ(app->references[2].pages.begin()->first, tarnel::PageKind::Reverb);
+
+    ViewState state;
+    app->fillViewState(state);
+    ASSERT_EQ(state.references.size(), 3u);
+    EXPECT_EQ(state.references[0].pagesText, "Frequency, Harmonics");
+    EXPECT_EQ(state.references[2].pagesText, "Reverb");
+    EXPECT_TRUE(state.references[0].selected);
+    EXPECT_FALSE(state.references[1].selected);
+}
+
+TEST_F(References, StoringChainAWritesTheFolderAndTheLevelDecidesThePages)
+{
+    app = makeApp();
+    ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    app->autoPreTestPending = false;
+    app->livePending = false;
+    app->param(TNPluginKelvane::kInputLevel)->set(-42.0);
+    app->pendingReferenceName = "typed";
+    app->storeReference("Mine");
+    ASSERT_TRUE(app->measureJob);
+    EXPECT_EQ(app->measureJob->pages,
+              (std::vector<tarnel::PageKind>{tarnel::PageKind::Frequency, tarnel::PageKind::Harmonics,
+                                             tarnel::PageKind::Aliasing, tarnel::PageKind::Impulse,
+                                             tarnel::PageKind::Reverb}));
+    waitAndCollect();
+    EXPECT_EQ(app->status.pattern, "Stored chain A as reference \"{0}\" ({1} pages).");
+    EXPECT_EQ(app->status.args, (std::vector<std::string>{"Mine", "5"}));
+    ASSERT_EQ(app->references.size(), 1u);
+    EXPECT_EQ(app->selectedReference, 0u);
+    EXPECT_TRUE(app->pendingReferenceName.empty());
+    const StoredReference& stored = app->references[0];
+    EXPECT_EQ(kelvane_test::readFile(refDir(stored.folder) + "/info.txt"),
+              "name\tMine\nwhen\t" + stored.when + "\n");
+    for (const char* name : {"Frequency.csv", "Harmonics.csv", "Aliasing.csv", "Impulse.csv", "Reverb.csv"})
+        EXPECT_TRUE(fs::exists(refDir(stored.folder) + "/" + name)) << name;
+    EXPECT_FALSE(fs::exists(refDir(stored.folder) + "/Dynamics.csv"));
+
+    // Read back by the next start, each page with the setup rows it was measured with.
+    app.reset();
+    app = makeApp();
+    ASSERT_EQ(app->references.size(), 1u);
+    EXPECT_EQ(app->references[0].name, "Mine");
+    EXPECT_EQ(app->references[0].pages.size(), 5u);
+    const auto& setup = app->references[0].setup[tarnel::PageKind::Harmonics];
+    ASSERT_FALSE(setup.empty());
+    EXPECT_EQ(setup[0], tarnel::SetupRow("Tool", "TN Plugin Kelvane 1.0.2"));
+    ViewState state;
+    app->fillViewState(state);
+    EXPECT_EQ(state.references[0].pagesText, ""); // five or more pages: no list
+}
+
+TEST_F(References, AReferenceThatCannotBeWrittenIsReportedNotAnnounced)
+{
+    kelvane_test::writeFile(file("References"), "a file where the folder belongs");
+    app = makeApp();
+    ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    app->autoPreTestPending = false;
+    app->livePending = false;
+    app->storeReference("Lost?");
+    waitAndCollect();
+    EXPECT_EQ(app->status.pattern, "Could not write {0}");
+    ASSERT_EQ(app->status.args.size(), 1u);
+    EXPECT_NE(app->status.args[0].find("info.txt"), std::string::npos);
+    // The pages stay available for this session.
+    ASSERT_EQ(app->references.size(), 1u);
+    EXPECT_EQ(app->references[0].name, "Lost?");
+}
+
+TEST_F(References, RenameRewritesTheFolderAndExportUsesTheCleanedName)
+{
+    app = makeApp();
+    frame::ScriptedHost host;
+    app->attachUi(&host);
+    app->references.push_back(reference("500", "a/b:c", {tarnel::PageKind::Frequency, tarnel::PageKind::Harmonics}));
+    app->keepReference(app->references[0]);
+
+    app->applyTextEntry(TextEntryKind::ReferenceName, 0, " \t ");
+    EXPECT_EQ(app->references[0].name, "a/b:c"); // spaces only keep the old name
+    app->applyTextEntry(TextEntryKind::ReferenceName, 0, "  a/b:c  ");
+    EXPECT_EQ(kelvane_test::readFile(refDir("500") + "/info.txt"), "name\ta/b:c\nwhen\t2026-01-02 03:04\n");
+
+    app->pageKind = tarnel::PageKind::Harmonics;
+    app->promptExportReference(0);
+    ASSERT_EQ(host.fileCalls.size(), 1u);
+    EXPECT_EQ(host.fileCalls[0].fileName, "a_b_c-Harmonics.csv");
+    EXPECT_EQ(host.fileCalls[0].action, frame::FileAction::Save);
+    EXPECT_EQ(host.fileCalls[0].extension, "csv");
+    const std::string out = dir.path() + "/exported.csv";
+    host.completeFileDialog(out);
+    EXPECT_EQ(app->status.pattern, "Exported {0}");
+    std::ifstream in(out);
+    tarnel::Page page;
+    tarnel::SetupTable setup;
+    std::string error;
+    ASSERT_TRUE(tarnel::readReportCsv(in, page, &setup, error)) << error;
+    EXPECT_EQ(page.kind, tarnel::PageKind::Harmonics);
+    EXPECT_EQ(setup, (tarnel::SetupTable{{"Reference", "a/b:c"}, {"Stored", "2026-01-02 03:04"},
+                                         {"Page setup", "Harmonics"}}));
+
+    // A page kind the reference lacks: its first page.
+    app->pageKind = tarnel::PageKind::Reverb;
+    app->promptExportReference(0);
+    ASSERT_EQ(host.fileCalls.size(), 2u);
+    EXPECT_EQ(host.fileCalls[1].fileName, "a_b_c-Frequency.csv");
+    host.completeFileDialog("");
+    app->attachUi(nullptr);
+}
+
+TEST_F(References, ImportingACsvSelectsAndShowsIt)
+{
+    app = makeApp();
+    frame::ScriptedHost host;
+    app->attachUi(&host);
+    const std::string path = dir.path() + "/My Comp.csv";
+    kelvane_test::writeFile(path, csvText(samplePage(tarnel::PageKind::Harmonics)));
+    app->openPanel = PanelKind::ChainB;
+    app->handleZone(ZoneKind::LoadReference, 0, nullptr, frame::Rect{}, false);
+    ASSERT_TRUE(host.fileDialogPending());
+    EXPECT_EQ(host.fileCalls.back().action, frame::FileAction::Open);
+    host.completeFileDialog(path);
+    ASSERT_EQ(app->references.size(), 1u);
+    EXPECT_EQ(app->references[0].name, "My Comp");
+    EXPECT_EQ(app->selectedReference, 0u);
+    EXPECT_EQ(app->viewMode, 2);
+    EXPECT_EQ(app->openPanel, PanelKind::References);
+    EXPECT_EQ(app->pageKind, tarnel::PageKind::Harmonics);
+    EXPECT_EQ(app->status.pattern, "Loaded reference \"{0}\" ({1}).");
+    EXPECT_EQ(app->status.args, (std::vector<std::string>{"My Comp", tarnel::translatableArg("Harmonics")}));
+    EXPECT_TRUE(fs::exists(refDir(app->references[0].folder) + "/Harmonics.csv"));
+
+    // A Pre-Test keeps the chosen tab.
+    const std::string pre = dir.path() + "/pre.csv";
+    kelvane_test::writeFile(pre, csvText(samplePage(tarnel::PageKind::PreTest)));
+    app->loadReferenceCsv(pre);
+    EXPECT_EQ(app->pageKind, tarnel::PageKind::Harmonics);
+    EXPECT_TRUE(app->preTestShown);
+
+    // A broken file changes nothing.
+    const std::string broken = dir.path() + "/broken.csv";
+    kelvane_test::writeFile(broken, "hello\n");
+    app->loadReferenceCsv(broken);
+    EXPECT_EQ(app->references.size(), 2u);
+    EXPECT_EQ(app->status.pattern, "Could not read {0}: {1}");
+    EXPECT_EQ(app->status.args, (std::vector<std::string>{broken, "Line 1: expected header plot,series,x,y"}));
+    app->attachUi(nullptr);
+}
+
+TEST_F(References, DeletingKeepsTheSelectionRuleAndSpeaksGerman)
+{
+    app = makeApp();
+    app->language = tarnel::Language::German;
+    for (const char* folder : {"3", "2", "1"}) {
+        app->references.push_back(reference(folder, std::string("Ref ") + folder, {tarnel::PageKind::Frequency}));
+        app->keepReference(app->references.back());
+    }
+    app->selectedReference = 2;
+    app->deleteReference(2); // the selected last one: the new last one
+    EXPECT_EQ(app->selectedReference, 1u);
+    EXPECT_FALSE(fs::exists(refDir("1")));
+    ViewState state;
+    app->fillViewState(state);
+    EXPECT_EQ(state.statusText, "Referenz „Ref 1“ gelöscht.");
+    EXPECT_EQ(state.references[0].pagesText, "Frequenz");
+
+    app->selectedReference = 1;
+    app->deleteReference(0); // a smaller index: the selection keeps its number
+    EXPECT_EQ(app->selectedReference, 0u);
+    app->deleteReference(5);
+    EXPECT_EQ(app->references.size(), 1u);
+    app->deleteReference(0);
+    EXPECT_TRUE(app->references.empty());
+    EXPECT_EQ(app->selectedReference, 0u);
+}
