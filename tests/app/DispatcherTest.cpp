@@ -1,0 +1,355 @@
+// The command dispatcher: zone kinds and indices, settings tags, text entries, keys, export.
+
+#include "tests/app/AppTestSupport.h"
+
+#include "app/ZoneKind.h"
+#include "frame/Geometry.h"
+#include "frame/Keys.h"
+#include "frame/ScriptedHost.h"
+#include "report/ReportComparison.h"
+
+#include <filesystem>
+#include <functional>
+
+using namespace app_test;
+
+namespace {
+
+tarnel::Page plainPage(tarnel::PageKind kind, double level)
+{
+    tarnel::Page page;
+    page.kind = kind;
+    page.title = "Frequency response";
+    tarnel::Plot plot("Frequency response", "Frequency / Hz", "Level / dB", true);
+    tarnel::Series series;
+    series.name = "Level";
+    series.points = {{100.0, level}, {1000.0, level}, {10000.0, level}};
+    plot.series.push_back(series);
+    page.plots.push_back(plot);
+    return page;
+}
+
+struct TextEntryCall {
+    int zoneKind, zoneIndex, entryKind, entryIndex;
+    std::string text;
+};
+
+class Dispatcher : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        app = makeApp();
+        app->viewHooks.beginTextEntry = [this](KelvaneView*, int zk, int zi, int ek, int ei, const std::string& t) {
+            entries.push_back({zk, zi, ek, ei, t});
+            return true;
+        };
+        app->viewHooks.showSettingsMenu = [this](KelvaneView*, const frame::Rect&) { ++settingsMenus; };
+        app->viewHooks.showAudioMenu = [this](int row, KelvaneView*, const frame::Rect&) { audioMenus.push_back(row); };
+        app->viewHooks.showChannelMenu = [this](int chain, int index, bool send, KelvaneView*, const frame::Rect&) {
+            channelMenus.push_back({chain, index, send ? 1 : 0});
+        };
+    }
+    void TearDown() override
+    {
+        app.reset();
+        AppFixture::TearDown();
+    }
+    void zone(int kind, int index = 0, bool doubleClick = false)
+    {
+        app->handleZone(kind, index, fakeView(), frame::Rect{1, 2, 3, 4}, doubleClick);
+    }
+    static KelvaneView* fakeView() { return reinterpret_cast<KelvaneView*>(0x1000); } // only passed on
+    frame::KeyPress key(int vk) const
+    {
+        frame::KeyPress k;
+        k.vk = vk;
+        return k;
+    }
+
+    std::unique_ptr<TNPluginKelvane> app;
+    std::vector<TextEntryCall> entries;
+    int settingsMenus = 0;
+    std::vector<int> audioMenus;
+    std::vector<std::array<int, 3>> channelMenus;
+};
+
+} // namespace
+
+TEST_F(Dispatcher, PageTabsMapToPageKindsInTabOrder)
+{
+    using K = tarnel::PageKind;
+    const std::vector<std::pair<int, K>> cases = {{-3, K::Frequency}, {0, K::Frequency}, {1, K::Harmonics},
+                                                  {2, K::Aliasing},   {3, K::Impulse},   {4, K::Dynamics},
+                                                  {5, K::Reverb},     {6, K::Reverb},    {40, K::Reverb}};
+    for (const auto& [index, kind] : cases) {
+        app->preTestShown = true;
+        zone(ZoneKind::PageTab, index);
+        EXPECT_EQ(app->pageKind, kind) << index;
+        EXPECT_FALSE(app->preTestShown) << index;
+    }
+}
+
+TEST_F(Dispatcher, ZoneTable)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        int index;
+        std::function<void(TNPluginKelvane&)> before;
+        std::function<void(TNPluginKelvane&)> check;
+    };
+    const auto none = [](TNPluginKelvane&) {};
+    const std::vector<Case> cases = {
+        {"view mode clamps", ZoneKind::ViewMode, 7, none, [](TNPluginKelvane& a) { EXPECT_EQ(a.viewMode, 2); }},
+        {"view mode low", ZoneKind::ViewMode, -1, none, [](TNPluginKelvane& a) { EXPECT_EQ(a.viewMode, 0); }},
+        {"A + Reference turns chain B panel into References", ZoneKind::ViewMode, 2,
+         [](TNPluginKelvane& a) { a.openPanel = PanelKind::ChainB; },
+         [](TNPluginKelvane& a) { EXPECT_EQ(a.openPanel, PanelKind::References); }},
+        {"and back", ZoneKind::ViewMode, 1, [](TNPluginKelvane& a) { a.openPanel = PanelKind::References; },
+         [](TNPluginKelvane& a) { EXPECT_EQ(a.openPanel, PanelKind::ChainB); }},
+        {"difference", ZoneKind::DifferenceToggle, 0, none,
+         [](TNPluginKelvane& a) { EXPECT_FALSE(a.showDifference); }},
+        {"match level", ZoneKind::MatchLevelToggle, 0, none, [](TNPluginKelvane& a) { EXPECT_FALSE(a.matchLevel); }},
+        {"phase", ZoneKind::PhaseToggle, 0, none, [](TNPluginKelvane& a) { EXPECT_TRUE(a.showPhase); }},
+        {"static curve", ZoneKind::StaticCurveToggle, 0, none,
+         [](TNPluginKelvane& a) { EXPECT_TRUE(a.showStaticCurve); }},
+        {"impulse view clamps", ZoneKind::ImpulseView, 9, none, [](TNPluginKelvane& a) { EXPECT_EQ(a.impulseView, 2); }},
+        {"reset zoom of the page", ZoneKind::ResetZoom, 0,
+         [](TNPluginKelvane& a) {
+             a.pageKind = tarnel::PageKind::Impulse;
+             a.xRanges[2] = {0.2, 0.4};
+             a.xRanges[0] = {0.1, 0.3};
+         },
+         [](TNPluginKelvane& a) {
+             EXPECT_EQ(a.xRanges[2], std::make_pair(0.0, 1.0));
+             EXPECT_EQ(a.xRanges[0], std::make_pair(0.1, 0.3));
+         }},
+        {"chain card A opens", ZoneKind::ChainCardA, 0, [](TNPluginKelvane& a) { a.expandedStageRow = 2; },
+         [](TNPluginKelvane& a) {
+             EXPECT_EQ(a.openPanel, PanelKind::ChainA);
+             EXPECT_EQ(a.expandedStageRow, -1);
+         }},
+        {"chain card A closes", ZoneKind::ChainCardA, 0, [](TNPluginKelvane& a) { a.openPanel = PanelKind::ChainA; },
+         [](TNPluginKelvane& a) { EXPECT_EQ(a.openPanel, PanelKind::None); }},
+        {"chain card B", ZoneKind::ChainCardB, 0, none,
+         [](TNPluginKelvane& a) { EXPECT_EQ(a.openPanel, PanelKind::ChainB); }},
+        {"chain card B in A + Reference", ZoneKind::ChainCardB, 0, [](TNPluginKelvane& a) { a.viewMode = 2; },
+         [](TNPluginKelvane& a) { EXPECT_EQ(a.openPanel, PanelKind::References); }},
+        {"logo", ZoneKind::Logo, 0, none, [](TNPluginKelvane& a) { EXPECT_TRUE(a.aboutOpen); }},
+        {"about closes", ZoneKind::About, 0, [](TNPluginKelvane& a) { a.aboutOpen = true; },
+         [](TNPluginKelvane& a) { EXPECT_FALSE(a.aboutOpen); }},
+        {"close panel", ZoneKind::ClosePanel, 0,
+         [](TNPluginKelvane& a) {
+             a.openPanel = PanelKind::AudioIo;
+             a.expandedStageRow = 1;
+         },
+         [](TNPluginKelvane& a) {
+             EXPECT_EQ(a.openPanel, PanelKind::None);
+             EXPECT_EQ(a.expandedStageRow, -1);
+         }},
+        {"hardware row toggles its setup box", ZoneKind::ChainEdit, 0,
+         [](TNPluginKelvane& a) {
+             a.addHardwareInsert(0);
+             a.expandedStageRow = -1;
+         },
+         [](TNPluginKelvane& a) { EXPECT_EQ(a.expandedStageRow, 0); }},
+        {"an index out of range does nothing", ZoneKind::ChainRemove, 3,
+         [](TNPluginKelvane& a) { a.addHardwareInsert(0); },
+         [](TNPluginKelvane& a) { EXPECT_EQ(a.chainStages(0).size(), 1u); }},
+        {"mute of the panel's chain", ZoneKind::ChainMute, 0,
+         [](TNPluginKelvane& a) {
+             a.addHardwareInsert(1);
+             a.openPanel = PanelKind::ChainB;
+         },
+         [](TNPluginKelvane& a) { EXPECT_TRUE(a.chainStages(1)[0]->muted); }},
+        {"add hardware to the panel's chain", ZoneKind::ChainAddHardware, 0,
+         [](TNPluginKelvane& a) { a.openPanel = PanelKind::ChainB; },
+         [](TNPluginKelvane& a) {
+             EXPECT_TRUE(a.chainStages(0).empty());
+             EXPECT_EQ(a.chainStages(1).size(), 1u);
+         }},
+        {"unknown kinds do nothing", 99, 0, none, [](TNPluginKelvane& a) { EXPECT_EQ(a.openPanel, PanelKind::None); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.reset();
+        std::filesystem::remove(file("session.txt")); // every case from a fresh start
+        app = makeApp();
+        c.before(*app);
+        zone(c.kind, c.index);
+        c.check(*app);
+    }
+}
+
+TEST_F(Dispatcher, MenusAndTextEntriesGoThroughTheView)
+{
+    zone(ZoneKind::Settings);
+    EXPECT_EQ(settingsMenus, 1);
+    for (int kind : {ZoneKind::AudioDriver, ZoneKind::AudioBuffer})
+        zone(kind);
+    EXPECT_EQ(audioMenus, (std::vector<int>{ZoneKind::AudioDriver, ZoneKind::AudioBuffer}));
+    app->addHardwareInsert(0);
+    zone(ZoneKind::InsertReturn, 0);
+    ASSERT_EQ(channelMenus.size(), 1u);
+    EXPECT_EQ(channelMenus[0], (std::array<int, 3>{0, 0, 0}));
+
+    zone(ZoneKind::InsertName, 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].zoneKind, ZoneKind::InsertName);
+    EXPECT_EQ(entries[0].entryKind, TextEntryKind::StageName);
+    EXPECT_EQ(entries[0].text, "Hardware 1");
+    zone(ZoneKind::InsertName, 1); // no such stage
+    EXPECT_EQ(entries.size(), 1u);
+
+    StoredReference r;
+    r.folder = "1";
+    r.name = "First";
+    app->references = {r, r};
+    app->references[1].name = "Second";
+    zone(ZoneKind::ReferenceRow, 1);
+    EXPECT_EQ(app->selectedReference, 1u);
+    EXPECT_EQ(entries.size(), 1u);
+    zone(ZoneKind::ReferenceRow, 0, true); // double click: rename over the row
+    EXPECT_EQ(app->selectedReference, 0u);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].zoneKind, ZoneKind::ReferenceRow);
+    EXPECT_EQ(entries[1].entryKind, TextEntryKind::ReferenceName);
+    EXPECT_EQ(entries[1].text, "First");
+    zone(ZoneKind::ReferenceRename, 1); // over the row zone, selection kept
+    EXPECT_EQ(app->selectedReference, 0u);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].zoneKind, ZoneKind::ReferenceRow);
+    EXPECT_EQ(entries[2].zoneIndex, 1);
+    EXPECT_EQ(entries[2].text, "Second");
+
+    zone(ZoneKind::ReferenceNameField);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[3].entryKind, TextEntryKind::NewReferenceName);
+    EXPECT_EQ(entries[3].text, app->defaultReferenceName());
+    app->pendingReferenceName = "typed";
+    zone(ZoneKind::ReferenceNameField);
+    EXPECT_EQ(entries.back().text, "typed");
+}
+
+TEST_F(Dispatcher, TextEntriesAreTrimmedOfBlanksOnly)
+{
+    app->addHardwareInsert(0);
+    app->applyTextEntry(TextEntryKind::StageName, 0, " \t Desk EQ \t ");
+    EXPECT_EQ(app->chainStages(0)[0]->name, "Desk EQ");
+    app->applyTextEntry(TextEntryKind::StageName, 0, "  \t ");
+    EXPECT_EQ(app->chainStages(0)[0]->name, "Desk EQ");
+    app->applyTextEntry(TextEntryKind::StageName, 4, "Elsewhere");
+    app->applyTextEntry(TextEntryKind::NewReferenceName, 0, " \nnext\n ");
+    EXPECT_EQ(app->pendingReferenceName, "\nnext\n");
+    app->applyTextEntry(TextEntryKind::NewReferenceName, 0, "   ");
+    EXPECT_EQ(app->pendingReferenceName, "");
+}
+
+TEST_F(Dispatcher, SettingsTagsWriteTheSession)
+{
+    app->onSettingsMenu(202);
+    EXPECT_EQ(app->languageSetting, "de");
+    EXPECT_EQ(app->language, tarnel::Language::German);
+    EXPECT_NE(sessionText().find("lang\tde"), std::string::npos) << sessionText();
+    app->onSettingsMenu(200);
+    EXPECT_EQ(app->languageSetting, "sys");
+    EXPECT_EQ(app->language, app->systemLanguage);
+    app->onSettingsMenu(3);
+    EXPECT_EQ(app->themeIndex, 3);
+    EXPECT_NE(sessionText().find("theme\tMint"), std::string::npos) << sessionText();
+    app->onSettingsMenu(102);
+    EXPECT_EQ(app->lineWidthFactor, 1.6);
+    app->onSettingsMenu(100);
+    EXPECT_EQ(app->lineWidthFactor, 0.75);
+    app->onSettingsMenu(300);
+    EXPECT_FALSE(app->tooltipsOn);
+    app->onSettingsMenu(77);
+    EXPECT_EQ(app->themeIndex, 3);
+    EXPECT_EQ(app->lineWidthFactor, 0.75);
+}
+
+TEST_F(Dispatcher, AudioMenuResultsClearResultsAndUnmeasureInserts)
+{
+    app->refreshAudioDevices();
+    app->addHardwareInsert(0);
+    app->chains[0][0]->latencyMeasured = true;
+    app->results[0][tarnel::PageKind::Frequency] = plainPage(tarnel::PageKind::Frequency, 0);
+    app->onAudioMenu(ZoneKind::AudioSampleRate, {"device", "44100", "96000"}, 2);
+    EXPECT_EQ(app->audioConfig.sampleRate, 96000u);
+    EXPECT_TRUE(app->results[0].empty());
+    EXPECT_FALSE(app->chains[0][0]->latencyMeasured);
+    EXPECT_EQ(app->status.pattern, "Audio I/O changed: detect the latency of every hardware insert again.");
+    app->onAudioMenu(ZoneKind::AudioSampleRate, {"device", "44100"}, 0);
+    EXPECT_EQ(app->audioConfig.sampleRate, 0u);
+    app->onAudioMenu(ZoneKind::AudioSampleRate, {"device"}, 5); // outside the list
+    EXPECT_EQ(app->audioConfig.sampleRate, 0u);
+    // The same driver again keeps the devices.
+    const std::string output = app->audioConfig.outputDevice;
+    app->onAudioMenu(ZoneKind::AudioDriver, {app->audioConfig.apiName}, 0);
+    EXPECT_EQ(app->audioConfig.outputDevice, output);
+
+    app->channelMenuCallback(0, 0, true, {{0, 1}, {2, 2}}, 1);
+    EXPECT_EQ(app->chains[0][0]->route.firstSend, 2u);
+    EXPECT_EQ(app->chains[0][0]->route.sendCount, 2u);
+    app->channelMenuCallback(0, 0, false, {{3, 1}}, 0);
+    EXPECT_EQ(app->chains[0][0]->route.firstReturn, 3u);
+    app->channelMenuCallback(0, 1, false, {{5, 1}}, 0); // no such stage
+    EXPECT_EQ(app->chains[0][0]->route.firstReturn, 3u);
+}
+
+TEST_F(Dispatcher, EscapeClosesAboutThenThePanel)
+{
+    app->aboutOpen = true;
+    app->openPanel = PanelKind::ChainA;
+    EXPECT_FALSE(app->onKey(key(frame::key::Escape), true));
+    EXPECT_TRUE(app->onKey(key(frame::key::Escape), false));
+    EXPECT_FALSE(app->aboutOpen);
+    EXPECT_EQ(app->openPanel, PanelKind::ChainA);
+    EXPECT_TRUE(app->onKey(key(frame::key::Escape), false));
+    EXPECT_EQ(app->openPanel, PanelKind::None);
+    EXPECT_FALSE(app->onKey(key(frame::key::Escape), false));
+}
+
+TEST_F(Dispatcher, ExportUsesThePageNameAndTheSetupRowsOfBothSides)
+{
+    frame::ScriptedHost host;
+    app->attachUi(&host);
+    using K = tarnel::PageKind;
+    app->results[0][K::Frequency] = plainPage(K::Frequency, -6.0);
+    app->results[1][K::Frequency] = plainPage(K::Frequency, -7.0);
+    app->setupRows[0][K::Frequency] = {{"Tool", "TN Plugin Kelvane 1.0.2"}, {"Chain A 1", "Gain"}, {"Note", "a"}};
+    app->setupRows[1][K::Frequency] = {{"Tool", "other"}, {"Chain B 1", "Mono"}, {"Note", "b"}};
+    app->viewMode = 1;
+    zone(ZoneKind::ExportCsv);
+    ASSERT_EQ(host.fileCalls.size(), 1u);
+    EXPECT_EQ(host.fileCalls[0].fileName, "PluginKelvane-Frequency.csv");
+    const std::string path = dir.path() + "/out.csv";
+    host.completeFileDialog(path);
+    EXPECT_EQ(app->status.pattern, "Exported {0}");
+    const std::string text = kelvane_test::readFile(path);
+    EXPECT_EQ(text.substr(0, text.find("\n# A and B")),
+              "# Page: Frequency | Frequency response: A vs B\n"
+              "# Tool: TN Plugin Kelvane 1.0.2\n"
+              "# Chain A 1: Gain\n"
+              "# A Note: a\n"
+              "# Chain B 1: Mono\n"
+              "# B Note: b")
+        << text;
+
+    // A + Reference: the reference's name and date; A only: A's rows as they are.
+    StoredReference r;
+    r.name = "Ref";
+    r.when = "2026-01-01 00:00";
+    r.pages[K::Frequency] = plainPage(K::Frequency, -5.0);
+    app->references = {r};
+    app->viewMode = 2;
+    zone(ZoneKind::ExportCsv);
+    host.completeFileDialog(path);
+    EXPECT_NE(kelvane_test::readFile(path).find("# Reference: Ref (2026-01-01 00:00)\n"), std::string::npos);
+    app->viewMode = 0;
+    app->preTestShown = true;
+    zone(ZoneKind::ExportCsv); // no Pre-Test page: nothing to export
+    EXPECT_EQ(host.fileCalls.size(), 2u);
+    app->attachUi(nullptr);
+}
