@@ -1,0 +1,228 @@
+// The view state the application fills for every paint, and the page it shows.
+
+#include "tests/app/AppTestSupport.h"
+
+#include "host/audio/ChannelLabels.h"
+
+#include <filesystem>
+
+using namespace app_test;
+
+namespace {
+
+tarnel::Page plainPage(tarnel::PageKind kind, double level)
+{
+    tarnel::Page page;
+    page.kind = kind;
+    page.title = "Frequency response";
+    tarnel::Plot plot("Frequency response", "Frequency / Hz", "Level / dB", true);
+    tarnel::Series series;
+    series.name = "Level";
+    series.points = {{100.0, level}, {1000.0, level}, {10000.0, level}};
+    plot.series.push_back(series);
+    page.plots.push_back(plot);
+    return page;
+}
+
+class ViewStateFill : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        app = makeApp();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        AppFixture::TearDown();
+    }
+    ViewState fill()
+    {
+        ViewState state;
+        app->fillViewState(state);
+        return state;
+    }
+    void load(int chain, const std::string& module, bool muted = false)
+    {
+        ASSERT_TRUE(app->loadPluginIntoChain(chain, entryFor(module), std::nullopt, muted, -1));
+        app->autoPreTestPending = false;
+        app->livePending = false;
+    }
+    std::unique_ptr<TNPluginKelvane> app;
+};
+
+} // namespace
+
+TEST(ViewStateDefaults, AFreshSnapshot)
+{
+    const ViewState state;
+    EXPECT_EQ(state.language, 0);
+    EXPECT_EQ(state.languageName, "English");
+    EXPECT_EQ(state.versionText, "V1.0.2");
+    EXPECT_EQ(state.viewMode, 1);
+    EXPECT_TRUE(state.showDifference);
+    EXPECT_TRUE(state.matchLevel);
+    EXPECT_EQ(state.scanFraction, -1.0f);
+    EXPECT_EQ(state.openPanel, 0);
+    EXPECT_EQ(state.dragRow, -1);
+    EXPECT_EQ(state.hoverX, -1.0f);
+    EXPECT_EQ(state.hoverY, -1.0f);
+    EXPECT_EQ(state.page, nullptr);
+    EXPECT_EQ(state.sampleRate, 48000);
+    EXPECT_EQ(state.levelDbfs, -18.0);
+    EXPECT_EQ(state.toneHz, 1000.0);
+}
+
+TEST_F(ViewStateFill, AFreshApplication)
+{
+    const ViewState state = fill();
+    EXPECT_EQ(state.languageName, "System (English)");
+    EXPECT_EQ(state.versionText, "V1.0.2");
+    EXPECT_EQ(state.about.versionText, "1.0.2");
+    EXPECT_EQ(state.about.buildDate, __DATE__);
+    EXPECT_EQ(state.viewMode, 1);
+    EXPECT_EQ(state.scanFraction, -1.0f);
+    EXPECT_FALSE(state.busy);
+    EXPECT_TRUE(state.canStore);
+    EXPECT_FALSE(state.canExport);
+    EXPECT_FALSE(state.hasPluginStage);
+    // An empty chain.
+    EXPECT_TRUE(state.chainA.rows.empty());
+    EXPECT_EQ(state.chainA.latencyText, "0 samples");
+    EXPECT_EQ(state.chainA.precisionText, "");
+    EXPECT_EQ(state.chainA.layoutText, "");
+    // Devices not probed and nothing configured.
+    EXPECT_FALSE(state.devicesResolved);
+    EXPECT_EQ(state.driverText, "(not chosen)");
+    EXPECT_EQ(state.outputText, "(none)");
+    EXPECT_EQ(state.audioHelpText,
+              "Uses the interface from Audio I/O (-, -, 48 kHz). The return is aligned by the measured latency.");
+    EXPECT_EQ(state.hardwareOverviewText, "No hardware insert in a chain yet.");
+    EXPECT_TRUE(state.followsInterfaceRate);
+    EXPECT_EQ(state.emptyPageText, "No Frequency measurement yet. Press Measure.");
+
+    app->languageSetting = "de";
+    app->applyLanguage();
+    app->preTestShown = true;
+    const ViewState german = fill();
+    EXPECT_EQ(german.language, 1);
+    EXPECT_EQ(german.languageName, "Deutsch");
+    EXPECT_EQ(german.chainA.latencyText.substr(0, 2), "0 ");
+    EXPECT_NE(german.emptyPageText.find("Vortest"), std::string::npos) << german.emptyPageText;
+}
+
+TEST_F(ViewStateFill, ChainTextsFromThePlugins)
+{
+    load(0, "tnpk-gain");
+    load(0, "tnpk-monostereo");
+    ViewState state = fill();
+    ASSERT_EQ(state.chainA.rows.size(), 2u);
+    EXPECT_EQ(state.chainA.rows[0].name, "TNPK Gain");
+    EXPECT_EQ(state.chainA.rows[0].badge, "STEREO");
+    EXPECT_EQ(state.chainA.rows[1].badge, "M→S");
+    EXPECT_EQ(state.chainA.latencyText, std::to_string(TNPK_GAIN_LATENCY) + " samples");
+    EXPECT_EQ(state.chainA.precisionText, "64-bit");
+    EXPECT_EQ(state.chainA.layoutText, "MIXED MONO/STEREO");
+    EXPECT_TRUE(state.hasPluginStage);
+    EXPECT_TRUE(state.chainB.rows.empty());
+
+    // A muted 32-bit plug-in still makes the chain 32-bit; a muted stage adds no latency.
+    load(0, "tnpk-mono", true);
+    app->chains[0][0]->muted = true;
+    state = fill();
+    EXPECT_EQ(state.chainA.rows[2].badge, "MONO");
+    EXPECT_TRUE(state.chainA.rows[2].muted);
+    EXPECT_EQ(state.chainA.precisionText, "32-bit");
+    EXPECT_EQ(state.chainA.latencyText, "0 samples");
+
+    load(1, "tnpk-mono");
+    load(1, "tnpk-mono");
+    state = fill();
+    EXPECT_EQ(state.chainB.layoutText, "MONO PLUGIN");
+}
+
+TEST_F(ViewStateFill, HardwareRowsAndAudioTexts)
+{
+    app->addHardwareInsert(1); // probes the fake interface at 44100 Hz
+    ViewState state = fill();
+    ASSERT_EQ(state.chainB.rows.size(), 1u);
+    const StageRow& row = state.chainB.rows[0];
+    EXPECT_TRUE(row.isHardware);
+    EXPECT_EQ(row.name, "Hardware 1");
+    EXPECT_EQ(row.sendText, pk_io::sendChannelLabel(2, 2));
+    EXPECT_EQ(row.returnText, pk_io::returnChannelLabel(2, 1));
+    EXPECT_EQ(row.statusText, "Not measured yet: send a click through the hardware first.");
+    EXPECT_FALSE(row.latencyCurrent);
+    EXPECT_EQ(row.badge, "");
+    EXPECT_EQ(state.chainB.precisionText, "");
+    EXPECT_EQ(state.chainB.layoutText, "");
+    EXPECT_EQ(state.chainB.latencyText, "0 samples");
+    EXPECT_FALSE(state.hasPluginStage);
+    EXPECT_EQ(state.hardwareOverviewText, "In use: B: Hardware 1 (" + row.sendText + " → " + row.returnText + ")");
+
+    EXPECT_TRUE(state.devicesResolved);
+    EXPECT_EQ(state.sampleRate, 44100);
+    EXPECT_EQ(state.driverText, "Fake");
+    EXPECT_EQ(state.outputText, "Fake Interface");
+    EXPECT_EQ(state.audioHelpText, "Uses the interface from Audio I/O (Fake Interface, Fake, 44.1 kHz). The return "
+                                   "is aligned by the measured latency.");
+    app->openPanel = PanelKind::AudioIo;
+    state = fill();
+    EXPECT_EQ(state.audioHelpText, "8 inputs / 8 outputs available. Changing driver, device, sample rate or buffer "
+                                   "asks to measure the latency of every hardware insert again.");
+
+    app->chains[1][0]->latencyMeasured = true;
+    app->chains[1][0]->measuredRate = 44100;
+    state = fill();
+    EXPECT_TRUE(state.chainB.rows[0].latencyCurrent);
+
+    // A configured device that is gone falls back to the default one, on a copy only.
+    app->audioConfig.outputDevice = "Gone";
+    state = fill();
+    EXPECT_EQ(state.outputText, "Fake Interface");
+    EXPECT_EQ(app->audioConfig.outputDevice, "Gone"); // filling writes nothing back
+    // No interface at all.
+    app->audioDevices.clear();
+    state = fill();
+    EXPECT_FALSE(state.devicesResolved);
+    EXPECT_EQ(state.audioHelpText, "No audio interface found.");
+}
+
+TEST_F(ViewStateFill, TheComparisonPageIsRebuiltOnEveryCall)
+{
+    using K = tarnel::PageKind;
+    app->results[0][K::Frequency] = plainPage(K::Frequency, -6.0);
+    ViewState state = fill();
+    EXPECT_EQ(state.page, &app->results[0][K::Frequency]); // "A + B" without a B page: A alone
+    EXPECT_TRUE(state.canExport);
+    EXPECT_TRUE(state.emptyPageText.empty());
+
+    app->results[1][K::Frequency] = plainPage(K::Frequency, -8.0);
+    state = fill();
+    ASSERT_NE(state.page, nullptr);
+    EXPECT_TRUE(state.page->comparison);
+    const std::size_t withDifference = state.page->plots.size();
+    app->showDifference = false;
+    state = fill();
+    EXPECT_LT(state.page->plots.size(), withDifference);
+
+    app->viewMode = 2; // no reference selected
+    state = fill();
+    EXPECT_EQ(state.page, &app->results[0][K::Frequency]);
+    StoredReference reference;
+    reference.name = "Studio";
+    reference.pages[K::Frequency] = plainPage(K::Frequency, -3.0);
+    app->references.push_back(reference);
+    state = fill();
+    ASSERT_TRUE(state.page->comparison);
+    bool named = false;
+    for (const auto& plot : state.page->plots)
+        for (const auto& series : plot.series)
+            named = named || series.name == "Ref: Studio" || series.prefix == "Ref: Studio";
+    EXPECT_TRUE(named);
+
+    // A page whose comparison fails shows A alone.
+    app->references[0].pages[K::Frequency].plots.clear();
+    state = fill();
+    EXPECT_EQ(state.page, &app->results[0][K::Frequency]);
+}
