@@ -4,6 +4,7 @@
 #include "frame/Geometry.h"
 #include "frame/Host.h"
 #include "host/audio/DeviceResolution.h"
+#include "ui/BrowserZones.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,6 +39,11 @@ void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const f
 {
     const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
     const auto validIn = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
+    // The browser's own zones (and closing it) while it is open.
+    if (browser.state.open && handleBrowserZone(browser, *this, kind, index, doubleClick)) {
+        markDirty();
+        return;
+    }
     switch (kind) {
     case ZoneKind::AudioIo:
         if (openPanel == PanelKind::AudioIo) {
@@ -121,7 +127,10 @@ void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const f
         promptLoadReferenceCsv();
         break;
     case ZoneKind::ClosePanel:
-        closePanel();
+        if (browser.state.open)
+            closeBrowser(browser, *this);
+        else
+            closePanel();
         break;
     case ZoneKind::ChainMute:
         if (isBusy() || !validIn(chains[panelChain].size()))
@@ -138,12 +147,26 @@ void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const f
     case ZoneKind::ChainReplace:
         if (!validIn(chains[panelChain].size()))
             break;
-        if (chains[panelChain][static_cast<std::size_t>(index)]->hardware)
+        if (chains[panelChain][static_cast<std::size_t>(index)]->hardware) {
             expandedStageRow = expandedStageRow == index ? -1 : index;
-        else if (kind == ZoneKind::ChainEdit)
+        } else if (kind == ZoneKind::ChainEdit) {
             openStageEditor(panelChain, index);
-        // Replacing a plug-in opens the plug-in browser, which the browser owns.
+        } else {
+            const ChainStage& stage = *chains[panelChain][static_cast<std::size_t>(index)];
+            BrowserReplacedStage replaced{stage.stageName(), stage.entry};
+            openBrowser(browser, *this, panelChain, index, &replaced);
+        }
         break;
+    case ZoneKind::ChainAddPlugin:
+        openBrowser(browser, *this, panelChain, -1);
+        break;
+    case ZoneKind::BrowserOpenFile: {
+        const int chain = browser.state.chain;
+        const int slot = browser.state.slot;
+        closeBrowser(browser, *this);
+        promptVst3File(chain, slot);
+        break;
+    }
     case ZoneKind::ChainRemove:
         removeStage(panelChain, index);
         break;
@@ -291,6 +314,8 @@ bool TNPluginKelvane::onKey(const frame::KeyPress& key, bool isUp)
         markDirty();
         return true;
     }
+    if (browser.state.open)
+        return onBrowserKey(browser, *this, BrowserKey{key.vk, key.utf8, key.ctrl});
     if (key.vk == frame::key::Escape && openPanel != PanelKind::None) {
         closePanel();
         return true;
@@ -435,4 +460,29 @@ void TNPluginKelvane::promptExportCsv()
                         [this, page, setup, lang](const std::string& fileName, const std::string&) {
                             exportCsvFile(fileName, page, setup, lang);
                         });
+}
+
+std::vector<tarnel::host::PluginEntry> TNPluginKelvane::queryBrowserEntries() { return catalog.queryCatalog(""); }
+
+bool TNPluginKelvane::writeCatalog(std::string& error)
+{
+    const std::string path = appDataFilePath(tarnel::host::catalogFileName);
+    return tarnel::host::writeCatalog(catalog, path.empty() ? std::string(tarnel::host::catalogFileName) : path, error);
+}
+
+void TNPluginKelvane::promptVst3File(int chain, int slot)
+{
+    frame::Host* host = ui();
+    if (!host)
+        return;
+    vst3FileName.clear();
+    host->promptForFile(vst3FileName, vst3Folder, frame::FileAction::Open, "vst3",
+                        [this, chain, slot](const std::string& fileName, const std::string&) {
+                            openVst3DialogCallback(fileName, chain, slot);
+                        });
+}
+
+void TNPluginKelvane::openVst3DialogCallback(const std::string& fileName, int chain, int slot)
+{
+    loadVst3File(fileName, catalog.entries, chain, slot, *this, *this, *this);
 }

@@ -108,4 +108,6 @@ void TNPluginKelvane::finishScanJob()
         note.children.emplace_back("| {0}", std::vector<std::string>{writeError});
     scanJob.reset();
     postStatus(note);
+    if (browser.state.open)
+        refreshBrowser(browser, *this);
 }

@@ -14,6 +14,7 @@
 #include "report/ReportModel.h"
 #include "report/SetupTable.h"
 #include "report/Texts.h"
+#include "ui/BrowserActions.h"
 
 #include <array>
 #include <cstdint>
@@ -81,7 +82,10 @@ struct ChannelChoice {
 // any window exists and destroyed after the window is gone. Everything runs on the UI thread; the
 // worker threads see only their jobs. The members are the application's state as the view, the
 // dispatcher and the tests read it.
-class TNPluginKelvane : public frame::Application {
+class TNPluginKelvane : public frame::Application,
+                        public BrowserHost,
+                        public StatusPoster,
+                        public CatalogWriter {
 public:
     static constexpr int kInputLevel = 0;    // parameter "Input Level", dBFS
     static constexpr int kTestFrequency = 1; // parameter "Test Frequency", Hz
@@ -109,13 +113,14 @@ public:
     double testFrequency() const;
 
     // ---- status line and repaint
-    void postStatus(tarnel::Note note);
-    void markDirty();
+    void postStatus(tarnel::Note note) override;
+    tarnel::Note currentStatus() const override { return status; }
+    void markDirty() override;
 
     // ---- chains and stages (0 = A, 1 = B)
     bool loadPluginIntoChain(int chain, const tarnel::host::PluginEntry& entry,
                              const std::optional<std::string>& state, bool muted, int slot);
-    void loadCatalogEntry(int chain, int slot, const tarnel::host::PluginEntry& entry);
+    void loadCatalogEntry(int chain, int slot, const tarnel::host::PluginEntry& entry) override;
     void addHardwareInsert(int chain);
     void removeStage(int chain, int index);
     void moveStage(int chain, int from, int to);
@@ -187,12 +192,24 @@ public:
                        tarnel::Language language);
     ViewHooks viewHooks;
 
+    // ---- plug-in browser
+    std::vector<tarnel::host::PluginEntry> queryBrowserEntries() override;
+    int visibleBrowserRows() const override { return browserRowsShown; }
+    int visibleBrowserFilters() const override { return browserFiltersShown; }
+    bool writeCatalog(std::string& error) override;
+    // Asks for a ".vst3" file and loads its first class into the chain at the slot.
+    void promptVst3File(int chain, int slot);
+    void openVst3DialogCallback(const std::string& fileName, int chain, int slot);
+    PluginBrowser browser;
+    int browserRowsShown = 14;    // what the last paint found room for
+    int browserFiltersShown = 14;
+
     // ---- jobs
     bool isMeasuring() const;  // a measurement job exists and is not done
     bool isScanning() const;   // a scan job exists and is not done
     bool isJobRunning() const; // either; no side effect
     // Stops a live measurement first, then answers like isJobRunning. Every edit asks it first.
-    bool isBusy();
+    bool isBusy() override;
     // Cancels the measurement job, waits for it (serving the worker's UI-thread calls) and drops it.
     void stopMeasurement();
     void waitForMeasureThread();
@@ -246,6 +263,7 @@ public:
     std::string referenceFileName, referenceFolder;
     std::string importFileName, importFolder;
     std::string scanFolderPath;
+    std::string vst3FileName, vst3Folder;
 
 private:
     std::string appDataFolder_;

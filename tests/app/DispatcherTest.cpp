@@ -353,3 +353,34 @@ TEST_F(Dispatcher, ExportUsesThePageNameAndTheSetupRowsOfBothSides)
     EXPECT_EQ(host.fileCalls.size(), 2u);
     app->attachUi(nullptr);
 }
+
+TEST_F(Dispatcher, BrowserZonesOpenCloseAndLoadAFile)
+{
+    frame::ScriptedHost host;
+    app->attachUi(&host);
+    app->openPanel = PanelKind::ChainB;
+    zone(ZoneKind::ChainAddPlugin);
+    ASSERT_TRUE(app->browser.state.open);
+    EXPECT_EQ(app->browser.state.chain, 1);
+    EXPECT_EQ(app->browser.state.slot, -1);
+    {
+        ViewState state;
+        app->fillViewState(state);
+        EXPECT_TRUE(state.browserOpen);
+    }
+    // Close closes the browser first, the panel stays.
+    zone(ZoneKind::ClosePanel);
+    EXPECT_FALSE(app->browser.state.open);
+    EXPECT_EQ(app->openPanel, PanelKind::ChainB);
+
+    zone(ZoneKind::ChainAddPlugin);
+    zone(ZoneKind::BrowserOpenFile);
+    EXPECT_FALSE(app->browser.state.open);
+    ASSERT_TRUE(host.fileDialogPending());
+    EXPECT_EQ(host.fileCalls.back().action, frame::FileAction::Open);
+    EXPECT_EQ(host.fileCalls.back().extension, "vst3");
+    host.completeFileDialog(bundle("tnpk-mono"));
+    ASSERT_EQ(app->chainStages(1).size(), 1u);
+    EXPECT_EQ(app->chainStages(1)[0]->entry.name, "TNPK Mono");
+    app->attachUi(nullptr);
+}
