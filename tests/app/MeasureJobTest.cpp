@@ -328,3 +328,70 @@ TEST_F(MeasureJobs, AFinishedJobNotYetCollectedIsCollectedBeforeTheNextStarts)
     collect();
     expectStatus("{0} measured.", {kFrequency});
 }
+
+TEST_F(MeasureJobs, TheAutomaticPreTestHoldsLiveMeasuringUntilATabIsChosen)
+{
+    make();
+    ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    app->viewMode = 0;
+    ASSERT_TRUE(app->autoPreTestPending);
+    app->OnIdle();
+    ASSERT_TRUE(app->measureJob);
+    EXPECT_EQ(app->measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::PreTest});
+    EXPECT_FALSE(app->measureJob->live);
+    EXPECT_FALSE(app->livePending);
+    EXPECT_TRUE(app->preTestShown);
+    EXPECT_EQ(app->pageKind, tarnel::PageKind::Frequency);
+    collect();
+    expectStatus("{0} measured.", {tarnel::translatableArg("Pre-Test")});
+    // Live measuring is armed again by the next setting change, but held while the Pre-Test is shown.
+    app->livePending = true;
+    app->OnIdle();
+    EXPECT_FALSE(app->measureJob);
+    app->handleZone(ZoneKind::PageTab, 3, nullptr, frame::Rect{}, false);
+    EXPECT_FALSE(app->preTestShown);
+    ASSERT_TRUE(app->measureJob);
+    EXPECT_TRUE(app->measureJob->live);
+    EXPECT_EQ(app->measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::Impulse});
+    app->stopMeasurement();
+}
+
+TEST_F(MeasureJobs, TheAutomaticPreTestInAPlusBWithChainBEmptyStopsAtOnce)
+{
+    make();
+    ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    ASSERT_EQ(app->viewMode, 1);
+    app->OnIdle();
+    EXPECT_FALSE(app->measureJob);
+    EXPECT_FALSE(app->livePending);
+    expectStatus("Chain B is empty: add a plugin or hardware insert.");
+    app->OnIdle();
+    EXPECT_FALSE(app->measureJob);
+}
+
+TEST_F(MeasureJobs, ARunningScanHoldsThePreTestAndLiveMeasuringBack)
+{
+    make();
+    ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    app->viewMode = 0;
+    auto scan = std::make_shared<ScanJob>();
+    scan->total = 4;
+    scan->doneCount = 1;
+    app->scanJob = scan;
+    app->OnIdle();
+    EXPECT_FALSE(app->measureJob);
+    EXPECT_TRUE(app->autoPreTestPending);
+    expectStatus("Scanning plugins in isolated helper processes: {0} / {1}", {"1", "4"});
+    ViewState state;
+    app->fillViewState(state);
+    EXPECT_EQ(state.scanFraction, 0.25f);
+    EXPECT_TRUE(state.busy);
+    // Collected in a tick, the Pre-Test follows in the same tick.
+    scan->done = true;
+    app->scanThread = std::thread([] {});
+    app->OnIdle();
+    EXPECT_FALSE(app->scanJob);
+    ASSERT_TRUE(app->measureJob);
+    EXPECT_EQ(app->measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::PreTest});
+    app->stopMeasurement();
+}
