@@ -384,3 +384,31 @@ TEST_F(Dispatcher, BrowserZonesOpenCloseAndLoadAFile)
     EXPECT_EQ(app->chainStages(1)[0]->entry.name, "TNPK Mono");
     app->attachUi(nullptr);
 }
+
+TEST_F(Dispatcher, ShowPluginAndMuteFollowThePanelsChain)
+{
+    ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    ASSERT_TRUE(app->loadPluginIntoChain(1, entryFor("tnpk-mono"), std::nullopt, false, -1));
+    app->autoPreTestPending = false;
+    app->livePending = false;
+    editors->opened.clear();
+    app->openPanel = PanelKind::ChainB;
+    zone(ZoneKind::ShowPlugin);
+    ASSERT_EQ(editors->opened.size(), 1u);
+    EXPECT_EQ(editors->opened[0].title, "B1: TNPK Mono");
+
+    zone(ZoneKind::ChainMute, 0);
+    EXPECT_TRUE(app->chainStages(1)[0]->muted);
+    ASSERT_FALSE(editors->bypassSet.empty());
+    EXPECT_TRUE(editors->bypassSet.back());
+
+    // Refused while a one-off measurement runs; a live one is stopped first.
+    startIdleJob(*app, false);
+    zone(ZoneKind::ChainMute, 0);
+    EXPECT_TRUE(app->chainStages(1)[0]->muted);
+    app->stopMeasurement();
+    startIdleJob(*app, true);
+    zone(ZoneKind::ChainMute, 0);
+    EXPECT_FALSE(app->measureJob);
+    EXPECT_FALSE(app->chainStages(1)[0]->muted);
+}
