@@ -203,7 +203,7 @@ void TNPluginKelvane::fillViewState(ViewState& state)
         for (const auto& stage : chain)
             state.hasPluginStage = state.hasPluginStage || (!stage->hardware && stage->plugin);
     state.preTestShown = preTestShown;
-    state.browserOpen = browser.state.open;
+    state.browser = browser.state;
     state.liveActive = livePending;
     if (isScanning()) {
         const std::uint64_t total = scanJob->total;

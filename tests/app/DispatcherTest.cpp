@@ -366,7 +366,8 @@ TEST_F(Dispatcher, BrowserZonesOpenCloseAndLoadAFile)
     {
         ViewState state;
         app->fillViewState(state);
-        EXPECT_TRUE(state.browserOpen);
+        EXPECT_TRUE(state.browser.open);
+        EXPECT_EQ(state.browser.chain, 1);
     }
     // Close closes the browser first, the panel stays.
     zone(ZoneKind::ClosePanel);
