@@ -32,6 +32,8 @@ void runScanJob(std::shared_ptr<ScanJob> job, std::string helperPath)
 
 void TNPluginKelvane::startScan(const std::vector<std::string>& folders, bool merge)
 {
+    // A finished scan that the idle handler has not collected yet: merge its results first.
+    finishScanJob();
     if (isBusy())
         return;
     const std::string helper = options_.scanHelper ? *options_.scanHelper : tarnel::host::findScanHelper();
@@ -50,8 +52,6 @@ void TNPluginKelvane::startScan(const std::vector<std::string>& folders, bool me
         postStatus(tarnel::Note("No .vst3 modules found.", {}));
         return;
     }
-    if (scanThread.joinable())
-        scanThread.join(); // a finished scan not collected yet (isBusy answered no scan runs)
     scanJob = job;
     scanThread = std::thread(runScanJob, job, helper);
     postStatus(tarnel::Note("Scanning {0} modules…", {std::to_string(job->total.load())}));

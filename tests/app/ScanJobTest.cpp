@@ -164,3 +164,19 @@ TEST_F(ScanJobs, ACatalogThatCannotBeWrittenIsStillUpdated)
     ASSERT_EQ(app->status.children.back().args.size(), 1u);
     EXPECT_FALSE(app->status.children.back().args[0].empty());
 }
+
+TEST_F(ScanJobs, AFinishedScanNotYetCollectedIsMergedBeforeTheNext)
+{
+    const std::string folder = modules({"tnpk-gain"});
+    make();
+    app->startScan({folder}, true);
+    ASSERT_TRUE(app->scanJob);
+    while (!app->scanJob->done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // No idle tick: the next scan finds no module, but the first one's classes are kept.
+    fs::create_directories(dir.path() + "/empty");
+    app->startScan({dir.path() + "/empty"}, true);
+    EXPECT_FALSE(app->scanJob);
+    EXPECT_FALSE(app->catalog.entries.empty());
+    EXPECT_EQ(app->status.pattern, "No .vst3 modules found.");
+}
