@@ -5,6 +5,7 @@
 #include "frame/Host.h"
 #include "host/audio/DeviceResolution.h"
 #include "ui/BrowserZones.h"
+#include "ui/ColourTheme.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -342,6 +343,9 @@ void TNPluginKelvane::onSettingsMenu(int tag)
         lineWidthFactor = 1.6;
     else if (tag == 300)
         tooltipsOn = !tooltipsOn;
+    // The views paint with the drawing kit's globals; the session keeps the application's copies.
+    currentThemeIndex = themeIndex;
+    curveWidthFactor = static_cast<float>(lineWidthFactor);
     writeSession();
     markDirty();
 }

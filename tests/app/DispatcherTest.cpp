@@ -7,6 +7,7 @@
 #include "frame/Keys.h"
 #include "frame/ScriptedHost.h"
 #include "report/ReportComparison.h"
+#include "ui/ColourTheme.h"
 
 #include <filesystem>
 #include <functional>
@@ -257,9 +258,11 @@ TEST_F(Dispatcher, SettingsTagsWriteTheSession)
     EXPECT_EQ(app->language, app->systemLanguage);
     app->onSettingsMenu(3);
     EXPECT_EQ(app->themeIndex, 3);
+    EXPECT_EQ(currentThemeIndex, 3);
     EXPECT_NE(sessionText().find("theme\tMint"), std::string::npos) << sessionText();
     app->onSettingsMenu(102);
     EXPECT_EQ(app->lineWidthFactor, 1.6);
+    EXPECT_EQ(curveWidthFactor, 1.6f);
     app->onSettingsMenu(100);
     EXPECT_EQ(app->lineWidthFactor, 0.75);
     app->onSettingsMenu(300);
@@ -267,6 +270,10 @@ TEST_F(Dispatcher, SettingsTagsWriteTheSession)
     app->onSettingsMenu(77);
     EXPECT_EQ(app->themeIndex, 3);
     EXPECT_EQ(app->lineWidthFactor, 0.75);
+    app->onSettingsMenu(0);
+    app->onSettingsMenu(101);
+    EXPECT_EQ(currentThemeIndex, 0);
+    EXPECT_EQ(curveWidthFactor, 1.0f);
 }
 
 TEST_F(Dispatcher, AudioMenuResultsClearResultsAndUnmeasureInserts)
