@@ -395,3 +395,35 @@ TEST_F(MeasureJobs, ARunningScanHoldsThePreTestAndLiveMeasuringBack)
     EXPECT_EQ(app->measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::PreTest});
     app->stopMeasurement();
 }
+
+TEST_F(MeasureJobs, FailuresEndTheJobWithTheirTextsAndStopLiveMeasuring)
+{
+    make();
+    app->addHardwareInsert(0);
+    app->viewMode = 0;
+    app->livePending = false;
+    // A silent return: no round trip to find.
+    duplex->gain = 0.0;
+    app->detectInsertLatency(0, 0);
+    collect();
+    EXPECT_EQ(app->status.pattern, "Detect latency failed: {0}");
+    EXPECT_FALSE(app->chains[0][0]->latencyMeasured);
+
+    // A device that returns the wrong length fails the page; live measuring stops.
+    duplex->gain = 1.0;
+    app->detectInsertLatency(0, 0);
+    collect();
+    ASSERT_TRUE(app->chains[0][0]->latencyMeasured);
+    app->stopMeasurement(); // the live job armed by the new latency
+    duplex->extraSamples = 5;
+    app->livePending = true;
+    app->measure(tarnel::PageKind::Frequency, true);
+    ASSERT_TRUE(app->measureJob);
+    collect();
+    EXPECT_FALSE(app->livePending);
+    EXPECT_EQ(app->status.pattern, "{0} stopped: {1}");
+    ASSERT_EQ(app->status.args.size(), 2u);
+    EXPECT_EQ(app->status.args[0], kFrequency);
+    EXPECT_FALSE(app->measureJob);
+    EXPECT_TRUE(app->results[0].empty());
+}
