@@ -2,6 +2,9 @@
 
 #include "tests/app/AppTestSupport.h"
 
+#include "app/ZoneKind.h"
+#include "frame/Geometry.h"
+#include "frame/ScriptedHost.h"
 #include "host/Catalog.h"
 
 #include <chrono>
@@ -179,4 +182,23 @@ TEST_F(ScanJobs, AFinishedScanNotYetCollectedIsMergedBeforeTheNext)
     EXPECT_FALSE(app->scanJob);
     EXPECT_FALSE(app->catalog.entries.empty());
     EXPECT_EQ(app->status.pattern, "No .vst3 modules found.");
+}
+
+TEST_F(ScanJobs, TheScanFolderDialogStartsAMergingScanWithTheHelperBesideTheProgram)
+{
+    const std::string folder = modules({"tnpk-gain"});
+    make(std::nullopt); // the helper found beside the test program
+    frame::ScriptedHost host;
+    app->attachUi(&host);
+    host.folderAnswers.push_back("");
+    app->handleZone(ZoneKind::BrowserScanFolder, 0, nullptr, frame::Rect{}, false);
+    EXPECT_FALSE(app->scanJob); // cancelled
+    host.folderAnswers.push_back(folder);
+    app->handleZone(ZoneKind::BrowserScanFolder, 0, nullptr, frame::Rect{}, false);
+    ASSERT_TRUE(app->scanJob);
+    EXPECT_TRUE(app->scanJob->merge);
+    EXPECT_EQ(app->scanJob->modules, std::vector<std::string>{folder + "/tnpk-gain.vst3"});
+    runToEnd();
+    EXPECT_FALSE(app->catalog.entries.empty());
+    app->attachUi(nullptr);
 }
