@@ -354,10 +354,19 @@ TEST_F(Dispatcher, ExportUsesThePageNameAndTheSetupRowsOfBothSides)
     zone(ZoneKind::ExportCsv);
     host.completeFileDialog(path);
     EXPECT_NE(kelvane_test::readFile(path).find("# Reference: Ref (2026-01-01 00:00)\n"), std::string::npos);
+    // A file that cannot be written is reported; a cancelled dialog changes nothing.
+    zone(ZoneKind::ExportCsv);
+    const std::string bad = dir.path() + "/no/such/folder/out.csv";
+    host.completeFileDialog(bad);
+    EXPECT_EQ(app->status.pattern, "Could not write {0}");
+    EXPECT_EQ(app->status.args, std::vector<std::string>{bad});
+    zone(ZoneKind::ExportCsv);
+    host.completeFileDialog("");
+    EXPECT_EQ(app->status.pattern, "Could not write {0}");
     app->viewMode = 0;
     app->preTestShown = true;
     zone(ZoneKind::ExportCsv); // no Pre-Test page: nothing to export
-    EXPECT_EQ(host.fileCalls.size(), 2u);
+    EXPECT_EQ(host.fileCalls.size(), 4u);
     app->attachUi(nullptr);
 }
 
