@@ -2,6 +2,8 @@
 
 #include "app/SingleInstance.h"
 #include "app/TNPluginKelvane.h"
+#include "app/ViewBridge.h"
+#include "ui/ViewLayout.h"
 #include "frame/FrameSettings.h"
 #include "frame/Host.h"
 #include "frame/SdlHost.h"
@@ -70,7 +72,18 @@ int appMain(int argc, char** argv)
         return 0;
     }
     try {
-        auto app = std::make_unique<TNPluginKelvane>();
+        // The main view talks to the application through its handler; the handler outlives the
+        // application, which drops its view pointer when the window closes.
+        std::unique_ptr<ViewHandler> viewHandler;
+        AppOptions appOptions;
+        appOptions.layoutView = [&viewHandler](TNPluginKelvane& a, frame::Host& h) {
+            if (!viewHandler) {
+                viewHandler = makeViewHandler(a);
+                installTextEntryHook(a);
+            }
+            a.view = layoutMainView(h, *viewHandler, a.view);
+        };
+        auto app = std::make_unique<TNPluginKelvane>(std::move(appOptions));
         const ShellOptions options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
 
         // The frame's own settings file; the frame opens no audio or MIDI device with it.
