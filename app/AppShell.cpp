@@ -80,6 +80,7 @@ int appMain(int argc, char** argv)
             if (!viewHandler) {
                 viewHandler = makeViewHandler(a);
                 installTextEntryHook(a);
+                installMenuHooks(a);
             }
             a.view = layoutMainView(h, *viewHandler, a.view);
         };

@@ -378,7 +378,8 @@ void TNPluginKelvane::onAudioMenu(int rowKind, const std::vector<std::string>& v
     default:
         return;
     }
-    pk_io::resolveAudioDevices(audioDevices, audioConfig, nullptr, nullptr, nullptr);
+    // Only the user's choice is stored: resolving the other names into the configuration would
+    // silently replace a missing device by another one, with a stale latency.
     for (int chain = 0; chain < 2; ++chain) {
         results[chain].clear();
         setupRows[chain].clear();

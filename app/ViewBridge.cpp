@@ -1,9 +1,12 @@
 #include "app/ViewBridge.h"
 
+#include "frame/Host.h"
 #include "frame/Keys.h"
 #include "ui/KelvaneView.h"
+#include "ui/PopupMenus.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -92,5 +95,66 @@ void installTextEntryHook(TNPluginKelvane& app)
                 return true;
             }
         return false;
+    };
+}
+
+void installMenuHooks(TNPluginKelvane& app)
+{
+    // One menu for the whole window; a new one replaces what the last one showed.
+    auto menu = std::make_shared<frame::PopupMenu>();
+    const auto show = [menu](KelvaneView* view, const frame::Rect& anchor) {
+        if (view && view->host())
+            view->host()->createPopupMenu(*view, *menu, anchor);
+    };
+
+    app.viewHooks.showSettingsMenu = [&app, menu, show](KelvaneView* view, const frame::Rect& anchor) {
+        SettingsMenuState state;
+        state.languageSetting = app.languageSetting;
+        state.systemLanguage = static_cast<int>(app.systemLanguage);
+        state.tooltipsOn = app.tooltipsOn;
+        state.themeIndex = app.themeIndex;
+        state.curveWidthFactor = static_cast<float>(app.lineWidthFactor);
+        state.language = static_cast<int>(app.language);
+        menu->clear();
+        buildSettingsMenu(*menu, state);
+        menu->setFunction([&app](frame::PopupMenu& m) {
+            if (const auto* item = m.chosenItem())
+                app.onSettingsMenu(item->tag);
+        });
+        show(view, anchor);
+    };
+
+    app.viewHooks.showAudioMenu = [&app, menu, show](int rowKind, KelvaneView* view, const frame::Rect& anchor) {
+        // The menu resolves a copy of the configuration; only a chosen item changes it.
+        const AudioMenuSource source = audioMenuSource(app.audioDevices, app.audioConfig);
+        const std::vector<std::string> values = audioMenuValues(rowKind, source);
+        menu->clear();
+        buildAudioMenu(*menu, values, audioMenuCurrentValue(rowKind, source), static_cast<int>(app.language));
+        menu->setFunction([&app, rowKind, values](frame::PopupMenu& m) {
+            if (const auto* item = m.chosenItem())
+                app.onAudioMenu(rowKind, values, item->tag);
+        });
+        show(view, anchor);
+    };
+
+    app.viewHooks.showChannelMenu = [&app, menu, show](int chain, int index, bool send, KelvaneView* view,
+                                                       const frame::Rect& anchor) {
+        if ((chain != 0 && chain != 1) || index < 0 || static_cast<std::size_t>(index) >= app.chains[chain].size())
+            return;
+        const pk_io::ChannelRoute& route = app.chains[chain][static_cast<std::size_t>(index)]->route;
+        const std::vector<ChannelOption> options =
+            channelOptions(channelMenuChannelCount(app.audioDevices, app.audioConfig, send));
+        std::vector<ChannelChoice> choices;
+        for (const auto& [first, count] : options)
+            choices.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count)});
+        const ChannelOption current = send ? ChannelOption(static_cast<int>(route.firstSend), static_cast<int>(route.sendCount))
+                                           : ChannelOption(static_cast<int>(route.firstReturn), static_cast<int>(route.returnCount));
+        menu->clear();
+        buildChannelMenu(*menu, options, send, current);
+        menu->setFunction([&app, chain, index, send, choices](frame::PopupMenu& m) {
+            if (const auto* item = m.chosenItem())
+                app.channelMenuCallback(chain, index, send, choices, item->tag);
+        });
+        show(view, anchor);
     };
 }

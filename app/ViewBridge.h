@@ -10,3 +10,5 @@
 std::unique_ptr<ViewHandler> makeViewHandler(TNPluginKelvane& app);
 // Installs the view hooks the dispatcher uses for text entries.
 void installTextEntryHook(TNPluginKelvane& app);
+// Installs the view hooks that show the settings, Audio I/O and channel menus at a zone.
+void installMenuHooks(TNPluginKelvane& app);

@@ -70,3 +70,41 @@ TEST_F(ViewBridge, ATextEntryOpensOverTheZoneAndRenamesTheStage)
     host.removeAllControls();
     app->attachUi(nullptr);
 }
+
+TEST_F(ViewBridge, MenusOpenAtTheZoneAndStoreOnlyTheChoice)
+{
+    app = makeApp();
+    installMenuHooks(*app);
+    auto handler = makeViewHandler(*app);
+    frame::ScriptedHost host;
+    app->attachUi(&host);
+    auto* view = static_cast<KelvaneView*>(
+        host.attachControl(std::make_unique<KelvaneView>(handler.get(), frame::Rect{0, 0, 1440, 960})));
+    const frame::Rect anchor{10, 10, 100, 20};
+
+    app->viewHooks.showSettingsMenu(view, anchor);
+    ASSERT_EQ(host.menus.size(), 1u);
+    ASSERT_TRUE(host.chooseMenuTag(3));
+    EXPECT_EQ(app->themeIndex, 3);
+
+    // Choosing a driver stores the driver only: the devices stay unset (the interface's defaults
+    // are resolved when a stream opens), so a missing device is never silently replaced.
+    app->audioDevices = fakeAudioApis();
+    app->audioConfig = pk_io::AudioIoConfig{};
+    app->viewHooks.showAudioMenu(ZoneKind::AudioDriver, view, anchor);
+    ASSERT_EQ(host.menus.size(), 2u);
+    ASSERT_TRUE(host.chooseMenuTag(0));
+    EXPECT_EQ(app->audioConfig.apiName, "Fake");
+    EXPECT_EQ(app->audioConfig.outputDevice, "");
+    EXPECT_EQ(app->audioConfig.inputDevice, "");
+
+    app->addHardwareInsert(0);
+    app->viewHooks.showChannelMenu(0, 0, true, view, anchor);
+    ASSERT_EQ(host.menus.size(), 3u);
+    ASSERT_TRUE(host.chooseMenuTag(1)); // Out 3/4
+    EXPECT_EQ(app->chainStages(0)[0]->route.firstSend, 2u);
+    EXPECT_EQ(app->chainStages(0)[0]->route.sendCount, 2u);
+
+    host.removeAllControls();
+    app->attachUi(nullptr);
+}
