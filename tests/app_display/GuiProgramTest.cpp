@@ -1,13 +1,18 @@
 // The GUI program in a real window: screenshots, the single instance and Ctrl+Shift+S. The test script
 // runs these under Xvfb; without a display they skip.
+#include "tests/app_display/WindowClose.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +148,53 @@ bool waitFor(const std::function<bool()>& condition, int seconds)
     return condition();
 }
 
+// Moves the pointer to (x, y) inside the window, lets the program see the motion, then clicks the left button.
+void clickAt(const std::string& window, int x, int y)
+{
+    kelvane_test::runProcess(xdotool(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    kelvane_test::runProcess(xdotool(), {"click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The lines of a session file whose key starts with prefix, in file order.
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
+// The main window at its fixed 1440 x 960 size: its id, once it is mapped and the program has had time to paint.
+std::string readyMainWindow()
+{
+    if (!waitFor([] { return mainWindows().size() == 1; }, 20))
+        return {};
+    const std::string window = mainWindows()[0];
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    return window;
+}
+
+// Places in the main view at 1440 x 960, from the painter's layout. Chain A's card spans x 24..714, y 84..135;
+// its panel hangs below it at x 24, y 141, 560 wide; an empty chain puts the add buttons at y 219..249 (the
+// hardware insert's one at x 212..402), and one expanded insert row (38 + 122) moves them down to y 345..375;
+// that panel's Done button is at x 490..574, y 385..413.
+constexpr int kCardAX = 300, kCardAY = 110;
+constexpr int kAddHardwareX = 307, kAddHardwareEmptyY = 234, kAddHardwareAfterOneY = 360, kAddHardwareAfterTwoY = 276;
+constexpr int kDoneAfterOneX = 532, kDoneAfterOneY = 399;
+
 } // namespace
 
 TEST(GuiProgram, ScreenshotWritesAnOpaqueWindowImageAndEnds)
@@ -230,4 +282,83 @@ TEST(GuiProgram, CtrlShiftSSavesAScreenshotInTheTemporaryFolder)
     EXPECT_EQ(w, 1440);
     EXPECT_EQ(h, 960);
     // The program now shows where it saved the file; the test ends it.
+}
+
+// The whole path of adding a hardware insert: open chain A's panel from its card, add an insert, close the
+// panel with Done, close the window as a window manager does; the session then holds the insert.
+TEST(GuiProgram, AHardwareInsertAddedThroughChainAsPanelIsInTheSession)
+{
+    REQUIRE_DISPLAY();
+    GuiEnvironment gui;
+    Running app({"--no-io"}, gui.env());
+    const std::string window = readyMainWindow();
+    ASSERT_FALSE(window.empty());
+
+    clickAt(window, kCardAX, kCardAY);
+    clickAt(window, kAddHardwareX, kAddHardwareEmptyY);
+    clickAt(window, kDoneAfterOneX, kDoneAfterOneY);
+    // With the panel closed, the add button's place is the plot: a click there adds nothing.
+    clickAt(window, kAddHardwareX, kAddHardwareAfterOneY);
+
+    int exitCode = -1000;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (kelvane_test::requestWindowClose(window))
+                exitCode = app.wait(2);
+            return exitCode != -1000;
+        },
+        20));
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(std::filesystem::exists(gui.userFile("session.txt")));
+    const std::string session = readFile(gui.userFile("session.txt"));
+    const std::vector<std::string> expected{"chainA.0.muted\t0", "chainA.0.hardware\tHardware 1",
+                                            "chainA.0.send\t2,2", "chainA.0.return\t2,1"};
+    std::vector<std::string> lines = linesStartingWith(session, "chainA.");
+    ASSERT_GE(lines.size(), 4u) << session;
+    // The round trip is not measured yet; its line is written all the same.
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), expected) << session;
+    EXPECT_EQ(lines.size(), 5u) << session;
+    EXPECT_EQ(lines.back().rfind("chainA.0.roundtrip\t", 0), 0u) << session;
+    EXPECT_TRUE(linesStartingWith(session, "chainB.").empty()) << session;
+}
+
+// Inserts one after another: each is numbered on and routed to the next free pair; Escape closes the panel.
+TEST(GuiProgram, InsertsAreNumberedAndRoutedInTurnAndEscapeClosesThePanel)
+{
+    REQUIRE_DISPLAY();
+    GuiEnvironment gui;
+    Running app({"--no-io"}, gui.env());
+    const std::string window = readyMainWindow();
+    ASSERT_FALSE(window.empty());
+
+    clickAt(window, kCardAX, kCardAY);
+    clickAt(window, kAddHardwareX, kAddHardwareEmptyY);
+    clickAt(window, kAddHardwareX, kAddHardwareAfterOneY);
+    for (int attempt = 0; attempt < 3; ++attempt) { // a second Escape with no panel open does nothing
+        kelvane_test::runProcess(xdotool(), {"windowfocus", window});
+        kelvane_test::runProcess(xdotool(), {"key", "Escape"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    // Closed: the card's click opens the panel again (it would close a panel still open), now with no row
+    // expanded, so two rows of 38 put the add buttons at y 261..291; a third insert follows.
+    clickAt(window, kCardAX, kCardAY);
+    clickAt(window, kAddHardwareX, kAddHardwareAfterTwoY);
+
+    int exitCode = -1000;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (kelvane_test::requestWindowClose(window))
+                exitCode = app.wait(2);
+            return exitCode != -1000;
+        },
+        20));
+    EXPECT_EQ(exitCode, 0);
+    const std::string session = readFile(gui.userFile("session.txt"));
+    const std::vector<std::string> hardware = linesStartingWith(session, "chainA.");
+    const std::vector<std::string> wanted{"chainA.1.hardware\tHardware 2", "chainA.1.send\t4,2",
+                                          "chainA.1.return\t4,1", "chainA.0.hardware\tHardware 1",
+                                          "chainA.2.hardware\tHardware 3", "chainA.2.send\t6,2"};
+    for (const std::string& line : wanted)
+        EXPECT_NE(std::find(hardware.begin(), hardware.end(), line), hardware.end()) << line << "\n" << session;
+    EXPECT_TRUE(linesStartingWith(session, "chainA.3.").empty()) << session;
 }
