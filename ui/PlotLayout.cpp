@@ -28,12 +28,46 @@ std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& 
     if (rows.empty())
         return placed;
 
+    const auto rowWeights = [&](double& total) {
+        total = 0.0;
+        for (const auto& row : rows)
+            total += page.plots[row.front()].heightWeight;
+        const bool equal = !(total > 0.0); // weights that sum to nothing share the height evenly
+        if (equal)
+            total = static_cast<double>(rows.size());
+        return equal;
+    };
     double total = 0.0;
+    bool equalWeights = rowWeights(total);
+
+    // Too many rows for the height (a comparison with difference plots and waterfalls): a plot's
+    // difference moves beside it, and a waterfall beside the waterfall before it, so that no row is
+    // too short for its data area.
+    const auto rowHeight = [&](const std::vector<std::size_t>& row) {
+        const float free = rect.h - static_cast<float>(rows.size() - 1) * 8.0f;
+        const double weight = equalWeights ? 1.0 : page.plots[row.front()].heightWeight;
+        return static_cast<float>(free * weight / total);
+    };
+    constexpr float kMinimumRowHeight = 100.0f;
+    bool crowded = false;
     for (const auto& row : rows)
-        total += page.plots[row.front()].heightWeight;
-    const bool equalWeights = !(total > 0.0); // weights that sum to nothing share the height evenly
-    if (equalWeights)
-        total = static_cast<double>(rows.size());
+        crowded = crowded || rowHeight(row) < kMinimumRowHeight;
+    if (crowded && rows.size() > 1) {
+        std::vector<std::vector<std::size_t>> folded{rows.front()};
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const auto& previous = folded.back();
+            const tarnel::Plot& here = page.plots[rows[r].front()];
+            const tarnel::Plot& before = page.plots[previous.front()];
+            const bool single = rows[r].size() == 1 && previous.size() == 1;
+            if (single && ((here.difference && !before.difference && !before.waterfall)
+                           || (here.waterfall && before.waterfall)))
+                folded.back().push_back(rows[r].front());
+            else
+                folded.push_back(rows[r]);
+        }
+        rows = std::move(folded);
+        equalWeights = rowWeights(total);
+    }
 
     const float freeHeight = rect.h - static_cast<float>(rows.size() - 1) * 8.0f;
     float y = rect.y;

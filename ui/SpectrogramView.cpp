@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -206,7 +207,11 @@ void drawSpectrogramPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect
     const UiRect D{cell.x + 64.0f, cell.y + 30.0f, cell.w - 134.0f, cell.h - 60.0f};
     if (D.w < 60.0f || D.h < 40.0f || plot.series.empty())
         return;
-    drawTitleAndCaption(ctx, cell, tarnel::translateText("Spectrogram", language),
+    // The waterfall's data seen from above: its title, with the side it shows in a comparison.
+    std::string title = tarnel::translateText("Spectrogram", language);
+    if (!plot.titleQualifier.empty())
+        title += ": " + plot.titleQualifier;
+    drawTitleAndCaption(ctx, cell, title,
                         tarnel::translateText("Time / ms", language) + "   x: " + plot.displayXLabel(language));
 
     const WaterfallRanges r = waterfallRanges(plot, 1.0);

@@ -164,3 +164,48 @@ TEST(PlotLayout, WaterfallsNeedTheThirdView)
 }
 
 } // namespace
+
+namespace {
+
+// A comparison of the Impulse page with difference plots and both waterfalls: stacked, the rows
+// would be too short to draw; each difference moves beside its plot and the waterfalls share a row.
+TEST(PlotLayout, CrowdedComparisonFoldsDifferencesAndWaterfallsIntoColumns)
+{
+    Page page;
+    page.kind = PageKind::Impulse;
+    page.comparison = true;
+    page.plots.push_back(plot("Waveform", "Amplitude"));
+    page.plots.push_back(plot("Waveform", "Amplitude", true));
+    page.plots.push_back(plot("Envelope", "Level / dB"));
+    page.plots.push_back(plot("Envelope", "Level / dB", true));
+    page.plots.push_back(plot("Waterfall", "Level / dB"));
+    page.plots.push_back(plot("Waterfall", "Level / dB"));
+    page.plots[1].heightWeight = page.plots[3].heightWeight = 0.55f;
+    page.plots[4].waterfall = page.plots[5].waterfall = true;
+
+    auto placed = layoutPagePlots(page, {0, 0, 1000, 400}, 1, false);
+    ASSERT_EQ(placed.size(), 6u);
+    const float height = (400.0f - 16.0f) / 3.0f;
+    const float width = (1000.0f - 8.0f) / 2.0f;
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(placed[i].plotIndex, i);
+        EXPECT_NEAR(placed[i].cell.y, static_cast<float>(i / 2) * (height + 8.0f), 1e-3) << i;
+        EXPECT_NEAR(placed[i].cell.h, height, 1e-3) << i;
+        EXPECT_NEAR(placed[i].cell.x, (i % 2) * (width + 8.0f), 1e-3) << i;
+        EXPECT_NEAR(placed[i].cell.w, width, 1e-3) << i;
+    }
+
+    // Without the third view: two rows, each a plot with its difference beside it.
+    placed = layoutPagePlots(page, {0, 0, 1000, 400}, 0, false);
+    ASSERT_EQ(placed.size(), 4u);
+    EXPECT_NEAR(placed[1].cell.y, 0.0f, 1e-3);
+    EXPECT_NEAR(placed[2].cell.y, 204.0f, 1e-3);
+
+    // Tall enough: the rows stay stacked.
+    placed = layoutPagePlots(page, {0, 0, 1000, 2000}, 0, false);
+    ASSERT_EQ(placed.size(), 4u);
+    EXPECT_NEAR(placed[1].cell.x, 0.0f, 1e-3);
+    EXPECT_GT(placed[1].cell.y, placed[0].cell.y);
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// Screenshots of the application's main window for a person to look at: every page kind in the three
+// comparison modes, with measured pages of the built-in processors and the gain test plug-in in both
+// chains. Set KELVANE_APP_SHOTS to a folder to write them there; otherwise the test skips.
+#include "app/TNPluginKelvane.h"
+#include "app/ViewBridge.h"
+#include "cli/Fixture.h"
+#include "engine/MeasurementConfig.h"
+#include "frame/Screenshot.h"
+#include "frame/SdlHost.h"
+#include "report/PageBuilder.h"
+#include "report/Texts.h"
+#include "tests/support/RunProcess.h"
+#include "ui/SpectrogramView.h"
+#include "ui/ViewLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11.so\n"
+           "leak:libSDL2\nleak:libgallium\n";
+}
+
+namespace {
+
+struct KeepGlDriverLoaded {
+    KeepGlDriverLoaded()
+    {
+        for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    }
+} keepGlDriverLoaded;
+
+tarnel::host::PluginEntry gainPlugin()
+{
+    tarnel::host::PluginEntry entry;
+    entry.modulePath = std::string(KELVANE_TEST_PLUGIN_DIR) + "/tnpk-gain.vst3";
+    return entry;
+}
+
+struct PageShot {
+    tarnel::PageKind kind;
+    tarnel::FixtureKind a, b;
+    int impulseView;
+    const char* name;
+};
+
+} // namespace
+
+TEST(AppShots, EveryPageKindInEveryComparisonMode)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run -a -s \"-screen 0 1920x1200x24\"";
+    const char* folder = std::getenv("KELVANE_APP_SHOTS");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set KELVANE_APP_SHOTS to a folder to write screenshots";
+    std::filesystem::create_directories(folder);
+    ::setenv("LANGUAGE", "en", 1);
+    tarnel::addUiTextsToHash();
+
+    kelvane_test::TempDir dir;
+    AppOptions options;
+    options.appDataFolder = dir.path() + "/config";
+    std::filesystem::create_directories(*options.appDataFolder);
+    options.listAudioApis = [] { return std::vector<pk_io::AudioApiInfo>{}; };
+    TNPluginKelvane app(std::move(options));
+
+    frame::WindowOptions windowOptions;
+    windowOptions.title = "application shots";
+    windowOptions.hidden = true;
+    windowOptions.width = 1440;
+    windowOptions.height = 960;
+    windowOptions.minWidth = 1180;
+    windowOptions.minHeight = 800;
+    frame::SdlHost host(windowOptions);
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    std::unique_ptr<ViewHandler> handler = makeViewHandler(app);
+    app.view = layoutMainView(host, *handler, app.view);
+    ASSERT_NE(app.view, nullptr);
+
+    // Plug-ins first: loading one drops the chain's results.
+    ASSERT_TRUE(app.loadPluginIntoChain(0, gainPlugin(), std::nullopt, false, -1));
+    ASSERT_TRUE(app.loadPluginIntoChain(1, gainPlugin(), std::nullopt, false, -1));
+
+    const PageShot shots[] = {
+        {tarnel::PageKind::Frequency, tarnel::FixtureKind::Lowpass, tarnel::FixtureKind::Gain, 0, "frequency"},
+        {tarnel::PageKind::Harmonics, tarnel::FixtureKind::Saturator, tarnel::FixtureKind::CubicSaturator, 0, "harmonics"},
+        {tarnel::PageKind::Aliasing, tarnel::FixtureKind::Saturator, tarnel::FixtureKind::CubicSaturator, 0, "aliasing"},
+        {tarnel::PageKind::Impulse, tarnel::FixtureKind::Lowpass, tarnel::FixtureKind::Gain, 0, "impulse"},
+        {tarnel::PageKind::Impulse, tarnel::FixtureKind::Lowpass, tarnel::FixtureKind::Gain, 1, "impulse-waterfall"},
+        {tarnel::PageKind::Impulse, tarnel::FixtureKind::Lowpass, tarnel::FixtureKind::Gain, 2, "impulse-spectrogram"},
+        {tarnel::PageKind::Dynamics, tarnel::FixtureKind::Compressor, tarnel::FixtureKind::Saturator, 0, "dynamics"},
+        {tarnel::PageKind::PreTest, tarnel::FixtureKind::Compressor, tarnel::FixtureKind::Lowpass, 0, "pretest"},
+        {tarnel::PageKind::Reverb, tarnel::FixtureKind::Reverb, tarnel::FixtureKind::Lowpass, 0, "reverb"},
+    };
+    std::map<std::pair<int, int>, tarnel::Page> measured;
+    const auto page = [&](tarnel::PageKind kind, tarnel::FixtureKind fixtureKind) -> const tarnel::Page& {
+        const auto key = std::make_pair(static_cast<int>(kind), static_cast<int>(fixtureKind));
+        auto found = measured.find(key);
+        if (found == measured.end()) {
+            tarnel::Fixture fixture(fixtureKind);
+            tarnel::MeasurementConfig config;
+            found = measured.emplace(key, tarnel::measurePage(kind, fixture, config, {})).first;
+        }
+        return found->second;
+    };
+
+    StoredReference reference;
+    reference.folder = "1";
+    reference.name = "Desk";
+    reference.when = "2026-12-14 08:00";
+    const char* const modes[] = {"a-only", "a-plus-b", "a-plus-reference"};
+    for (const PageShot& shot : shots) {
+        app.results[0][shot.kind] = page(shot.kind, shot.a);
+        app.results[1][shot.kind] = page(shot.kind, shot.b);
+        reference.pages[shot.kind] = page(shot.kind, shot.b);
+        app.references = {reference};
+        app.selectedReference = 0;
+        app.preTestShown = shot.kind == tarnel::PageKind::PreTest;
+        app.pageKind = app.preTestShown ? tarnel::PageKind::Frequency : shot.kind;
+        app.impulseView = shot.impulseView;
+        for (int mode = 0; mode < 3; ++mode) {
+            app.viewMode = mode;
+            const frame::Image image = host.renderImage();
+            ASSERT_GT(image.width, 0);
+            EXPECT_TRUE(frame::writePng(std::string(folder) + "/" + shot.name + "-" + modes[mode] + ".png", image));
+        }
+    }
+    releaseSpectrogramImages(host.vg());
+    app.view = nullptr;
+}
