@@ -48,6 +48,20 @@ EditorOpener fakeEditorOpener(std::shared_ptr<EditorLog> log)
     };
 }
 
+tarnel::Page plainPage(tarnel::PageKind kind, double level)
+{
+    tarnel::Page page;
+    page.kind = kind;
+    page.title = "Frequency response";
+    tarnel::Plot plot("Frequency response", "Frequency / Hz", "Level / dB", true);
+    tarnel::Series series;
+    series.name = "Level";
+    series.points = {{100.0, level}, {1000.0, level}, {10000.0, level}};
+    plot.series.push_back(series);
+    page.plots.push_back(plot);
+    return page;
+}
+
 std::vector<pk_io::AudioApiInfo> fakeAudioApis()
 {
     pk_io::AudioDeviceInfo device;

@@ -4,6 +4,7 @@
 // editor windows and audio devices, the test plug-ins, and a stand-in measurement job.
 
 #include "app/TNPluginKelvane.h"
+#include "report/ReportModel.h"
 #include "host/PluginEntry.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/support/RunProcess.h"
@@ -35,6 +36,9 @@ struct EditorLog {
 };
 
 EditorOpener fakeEditorOpener(std::shared_ptr<EditorLog> log);
+
+// A page of one kind with one flat curve at the level, on a logarithmic frequency axis.
+tarnel::Page plainPage(tarnel::PageKind kind, double level);
 
 // One API "Fake" with an interface "Fake Interface" (8 in, 8 out, running at 44100 Hz).
 std::vector<pk_io::AudioApiInfo> fakeAudioApis();
