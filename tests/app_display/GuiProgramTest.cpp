@@ -187,6 +187,21 @@ std::string readyMainWindow()
     return window;
 }
 
+// Closes the window as a window manager's close button does and waits for the program to end:
+// its exit code, or -1000 when it did not end within 20 s.
+int closeWindowAndWait(const std::string& window, Running& app)
+{
+    int exitCode = -1000;
+    waitFor(
+        [&] {
+            if (kelvane_test::requestWindowClose(window))
+                exitCode = app.wait(2);
+            return exitCode != -1000;
+        },
+        20);
+    return exitCode;
+}
+
 // Places in the main view at 1440 x 960, from the painter's layout. Chain A's card spans x 24..714, y 84..135;
 // its panel hangs below it at x 24, y 141, 560 wide; an empty chain puts the add buttons at y 219..249 (the
 // hardware insert's one at x 212..402), and one expanded insert row (38 + 122) moves them down to y 345..375;
@@ -300,15 +315,7 @@ TEST(GuiProgram, AHardwareInsertAddedThroughChainAsPanelIsInTheSession)
     // With the panel closed, the add button's place is the plot: a click there adds nothing.
     clickAt(window, kAddHardwareX, kAddHardwareAfterOneY);
 
-    int exitCode = -1000;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (kelvane_test::requestWindowClose(window))
-                exitCode = app.wait(2);
-            return exitCode != -1000;
-        },
-        20));
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(closeWindowAndWait(window, app), 0);
     ASSERT_TRUE(std::filesystem::exists(gui.userFile("session.txt")));
     const std::string session = readFile(gui.userFile("session.txt"));
     const std::vector<std::string> expected{"chainA.0.muted\t0", "chainA.0.hardware\tHardware 1",
@@ -344,15 +351,7 @@ TEST(GuiProgram, InsertsAreNumberedAndRoutedInTurnAndEscapeClosesThePanel)
     clickAt(window, kCardAX, kCardAY);
     clickAt(window, kAddHardwareX, kAddHardwareAfterTwoY);
 
-    int exitCode = -1000;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (kelvane_test::requestWindowClose(window))
-                exitCode = app.wait(2);
-            return exitCode != -1000;
-        },
-        20));
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(closeWindowAndWait(window, app), 0);
     const std::string session = readFile(gui.userFile("session.txt"));
     const std::vector<std::string> hardware = linesStartingWith(session, "chainA.");
     const std::vector<std::string> wanted{"chainA.1.hardware\tHardware 2", "chainA.1.send\t4,2",
