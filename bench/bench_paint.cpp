@@ -2,6 +2,7 @@
 // (a 360 x 360 sweep spectrogram and a tone spectrum) and the Impulse page with its waterfall, drawn
 // either as the oblique waterfall or as a spectrogram view. Needs an X display (run under xvfb-run);
 // each iteration draws the page through NanoVG's GL back end and waits for the GL driver (glFinish).
+#include "bench/BenchWindow.h"
 #include "frame/SdlHost.h"
 
 #include "ui/ColourTheme.h"
@@ -134,22 +135,10 @@ tarnel::Page impulsePage()
 
 void paintPage(benchmark::State& state, const tarnel::Page& page, int thirdView)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no X display: run under xvfb-run -a -s \"-screen 0 1920x1200x24\"");
+    const auto window = openBenchWindow(state, "paint benchmark");
+    if (!window)
         return;
-    }
-    frame::WindowOptions options;
-    options.title = "paint benchmark";
-    options.width = width;
-    options.height = height;
-    options.hidden = true;
-    frame::SdlHost host(options);
-    std::string error;
-    if (!host.open(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    frame::SdlHost& host = *window;
     host.loadFont("Michroma", "Michroma-Regular.ttf");
     host.loadFont("Saira", "Saira-Medium.ttf");
     host.loadFont("Rajdhani", "Rajdhani-SemiBold.ttf");

@@ -2,6 +2,7 @@
 // snapshot, paints the top bar, cards, control row, a measured page with its notes, the level and tone
 // row and the footer, optionally with the chain panel and a tooltip. Needs an X display (run under
 // xvfb-run); each iteration draws through NanoVG's GL back end and waits for the GL driver (glFinish).
+#include "bench/BenchWindow.h"
 #include "frame/SdlHost.h"
 
 #include "ui/KelvaneView.h"
@@ -71,24 +72,12 @@ const tarnel::Page& measuredPage(tarnel::PageKind kind)
 
 void paintFrame(benchmark::State& state, tarnel::PageKind kind, bool panel)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no X display: run under xvfb-run -a -s \"-screen 0 1920x1200x24\"");
-        return;
-    }
     tarnel::addUiTextsToHash();
     const tarnel::Page& page = measuredPage(kind);
-    frame::WindowOptions options;
-    options.title = "frame paint benchmark";
-    options.width = width;
-    options.height = height;
-    options.hidden = true;
-    frame::SdlHost host(options);
-    std::string error;
-    if (!host.open(error)) {
-        state.SkipWithError(error.c_str());
+    const auto window = openBenchWindow(state, "frame paint benchmark");
+    if (!window)
         return;
-    }
+    frame::SdlHost& host = *window;
     loadViewFonts(host);
     SnapshotOnly app;
     app.fill = [&](ViewState& s) {
