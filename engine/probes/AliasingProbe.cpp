@@ -271,9 +271,9 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
     std::size_t chosen = 0;
     std::vector<std::complex<double>> x = first.spectra[0];
     if (!toneSettled(first.spectra[0], first.spectra[1], k)) {
-        // Still building up (a reverb, a delay, a slow filter): the lead-in grows step by step, each trial
-        // rendered afresh, until two successive windows agree or the lead-in reaches its cap. The windows are
-        // whole multiples of the transform length apart, so a settled device gives them the same phase.
+        // Still building up (a reverb, a delay, a slow filter): the tone is rendered afresh up to the longest
+        // lead-in, and the lead-in grows step by step until two successive windows agree or it reaches its
+        // cap. The windows are whole transform lengths apart, so a settled device gives them the same phase.
         const std::size_t step = toneStep(fs);
         const std::size_t steps = std::max<std::size_t>(2, static_cast<std::size_t>(samplesOf(toneLeadCapSeconds, fs)) / step);
         processor.prepare(fs, config.blockSize);
