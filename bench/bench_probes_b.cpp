@@ -1,5 +1,5 @@
 // Wall time of the impulse, reverb, aliasing, crosstalk and round-trip probes at the default configuration,
-// with the audio seconds each one renders per second of wall time.
+// with the audio seconds each one renders per second of wall time; and the comparison of two pages.
 
 #include "cli/Fixture.h"
 #include "engine/probes/AliasingProbe.h"
@@ -7,6 +7,9 @@
 #include "engine/probes/ImpulseProbe.h"
 #include "engine/probes/ReverbProbe.h"
 #include "engine/probes/RoundTripProbe.h"
+#include "report/PageBuilder.h"
+#include "report/ReportComparison.h"
+#include "report/StereoPage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +79,36 @@ void BM_AliasingProbe(benchmark::State& state)
     reportAudio(state, 4.0 + std::min(config.settleSeconds, 0.3) + 32768.0 / config.sampleRate);
 }
 BENCHMARK(BM_AliasingProbe)->Arg(48000)->Arg(192000)->Unit(benchmark::kMillisecond);
+
+// The tone part of the aliasing probe on devices with a memory: the reverb (its response to the tone
+// settles within the lead-in's growth) at 48 kHz, and the stereo comparison of two of its Harmonics pages
+// with floors that differ (the cost of leaving floor points out of the notes).
+void BM_AliasingProbeReverb(benchmark::State& state)
+{
+    tarnel::Fixture device(tarnel::FixtureKind::Reverb);
+    const tarnel::MeasurementConfig config;
+    tarnel::AliasingResult last;
+    for (auto _ : state) {
+        last = tarnel::measureAliasing(device, config, {});
+        benchmark::DoNotOptimize(last.aliasTotalDb);
+    }
+    state.counters["tone_lead_s"] = last.toneLeadSeconds;
+}
+BENCHMARK(BM_AliasingProbeReverb)->Unit(benchmark::kMillisecond);
+
+void BM_CompareHarmonicsPages(benchmark::State& state)
+{
+    tarnel::Fixture unity(tarnel::FixtureKind::Unity);
+    tarnel::Fixture lowpass(tarnel::FixtureKind::Lowpass);
+    const tarnel::MeasurementConfig config;
+    const tarnel::Page a = tarnel::measurePage(tarnel::PageKind::Harmonics, unity, config, {});
+    const tarnel::Page b = tarnel::measurePage(tarnel::PageKind::Harmonics, lowpass, config, {});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tarnel::compareReports(a, b, tarnel::CompareOptions()));
+        benchmark::DoNotOptimize(tarnel::combineStereoPages(a, b, "Stereo", -300.0));
+    }
+}
+BENCHMARK(BM_CompareHarmonicsPages)->Unit(benchmark::kMillisecond);
 
 void BM_CrosstalkProbe(benchmark::State& state)
 {

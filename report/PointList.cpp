@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tarnel {
 
@@ -74,6 +75,28 @@ bool interpolateSeries(const std::vector<Point>& points, double x, bool logX, do
         return false;
     y = value;
     return true;
+}
+
+double largestLevel(const std::vector<Point>& points)
+{
+    double largest = -std::numeric_limits<double>::infinity();
+    for (const Point& p : points)
+        if (std::isfinite(p.second))
+            largest = std::max(largest, p.second);
+    return largest;
+}
+
+bool atNumericalFloor(double y, double curveMaximum)
+{
+    return y <= -300.0 || y < curveMaximum - numericalFloorDepthDb;
+}
+
+bool isLevelAxis(const std::string& yLabel)
+{
+    const std::string seconds = "/ s";
+    const bool inSeconds = yLabel.size() >= seconds.size()
+                           && yLabel.compare(yLabel.size() - seconds.size(), seconds.size(), seconds) == 0;
+    return yLabel.find("degrees") == std::string::npos && !inSeconds && yLabel.find("dB") != std::string::npos;
 }
 
 } // namespace tarnel

@@ -3,6 +3,7 @@
 #include "report/ReportModel.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tarnel {
@@ -19,5 +20,18 @@ bool isIsolatedPeak(const std::vector<Point>& points, std::int64_t index);
 // Linear (or, on a logarithmic axis, log-x) interpolation of the curve at x; false when x
 // lies outside the curve or the result is not finite.
 bool interpolateSeries(const std::vector<Point>& points, double x, bool logX, double& y);
+
+// A level curve's numerical floor: levels more than this many dB under the curve's largest level, or
+// at the -300 dB clamp, hold no signal. Two curves that both lie there at a point do not differ there.
+constexpr double numericalFloorDepthDb = 140.0;
+
+// The largest finite y of the points; minus infinity when there is none.
+double largestLevel(const std::vector<Point>& points);
+
+// True when y lies at the numerical floor of a curve whose largest level is curveMaximum.
+bool atNumericalFloor(double y, double curveMaximum);
+
+// True for a y label of levels in dB (neither degrees nor seconds), the axes where a floor exists.
+bool isLevelAxis(const std::string& yLabel);
 
 } // namespace tarnel

@@ -194,12 +194,19 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
     diff.differenceSubject = options.nameA + " - " + options.nameB;
     diff.heightWeight = 0.55f;
 
+    // Points where both curves lie at their numerical floor stay in the difference curve but are no
+    // difference worth a note.
+    const bool levels = isLevelAxis(a.yLabel);
+    std::vector<std::vector<bool>> floorPairs;
     for (const auto& s : a.series) {
         if (s.auxiliary)
             continue;
         const Series* partner = single ? lastPrimary(b) : lastPrimaryMatching(b, s);
         if (!partner || !isSortedByX(partner->points))
             continue;
+        const double maxA = largestLevel(s.points);
+        const double maxB = largestLevel(partner->points) + d;
+        std::vector<bool> floors;
         Series ds;
         ds.name = single ? std::string() : s.name;
         ds.prefix = single ? options.nameA + " - " + options.nameB : std::string();
@@ -210,24 +217,32 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
             if (!std::isfinite(x) || !std::isfinite(y))
                 continue;
             double yB = 0.0;
-            if (interpolateSeries(partner->points, x, a.logX, yB) && std::isfinite(yB))
+            if (interpolateSeries(partner->points, x, a.logX, yB) && std::isfinite(yB)) {
                 ds.points.emplace_back(x, y - (yB + d));
+                floors.push_back(levels && atNumericalFloor(y, maxA) && atNumericalFloor(yB + d, maxB));
+            }
         }
-        if (!ds.points.empty())
+        if (!ds.points.empty()) {
             diff.series.push_back(std::move(ds));
+            floorPairs.push_back(std::move(floors));
+        }
     }
     if (diff.series.empty())
         return;
 
     const Series* where = nullptr;
     double bestX = 0.0, bestAbs = -1.0;
-    for (const auto& s : diff.series)
-        for (const auto& [x, y] : s.points)
-            if (x >= a.xMin && x <= a.xMax && std::fabs(y) > bestAbs) {
+    for (std::size_t i = 0; i < diff.series.size(); ++i) {
+        const Series& s = diff.series[i];
+        for (std::size_t j = 0; j < s.points.size(); ++j) {
+            const auto& [x, y] = s.points[j];
+            if (!floorPairs[i][j] && x >= a.xMin && x <= a.xMax && std::fabs(y) > bestAbs) {
                 bestAbs = std::fabs(y);
                 bestX = x;
                 where = &s;
             }
+        }
+    }
     if (where) {
         const YUnit unit = unitOf(a.yLabel);
         std::string valueText, unitText;
@@ -236,6 +251,11 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
             parent.children.emplace_back("{0}: max. {1}{2} at {3}{4}",
                                          std::vector<std::string>{translatableArg(a.title), formatFixed(bestAbs, unit.decimals),
                                                                   unit.unit, valueText, unitText});
+        else if (!where->channelSuffix().empty())
+            parent.children.emplace_back("{0}: max. {1}{2} at {3}{4} ({5} {6})",
+                                         std::vector<std::string>{translatableArg(a.title), formatFixed(bestAbs, unit.decimals),
+                                                                  unit.unit, valueText, unitText, translatableArg(where->name),
+                                                                  where->channelSuffix()});
         else
             parent.children.emplace_back("{0}: max. {1}{2} at {3}{4} ({5})",
                                          std::vector<std::string>{translatableArg(a.title), formatFixed(bestAbs, unit.decimals),

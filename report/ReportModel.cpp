@@ -9,13 +9,21 @@ namespace tarnel {
 
 namespace {
 
-// Every number of the report goes through one 64-byte buffer.
+// Every number of the report is printed here: through a 64-byte buffer, or, for a longer text (a huge
+// value with fixed decimals), into a string of the length printf asks for.
 template <typename... Args>
 std::string formatBuffer(const char* format, Args... args)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
+    const int length = std::snprintf(buffer, sizeof buffer, format, args...);
+    if (length < 0)
+        return {};
+    if (static_cast<std::size_t>(length) < sizeof buffer)
+        return std::string(buffer, static_cast<std::size_t>(length));
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, args...);
+    text.pop_back();
+    return text;
 }
 
 std::string lowerAscii(std::string text)

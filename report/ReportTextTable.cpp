@@ -477,6 +477,29 @@ const std::vector<TextRow>& reportTextTable() {
          "Les paramètres du plugin ont été modifiés pendant la mesure : répétez-la sans toucher aux réglages.",
          "I parametri del plugin sono stati modificati durante la misura: ripeterla senza toccare le impostazioni.",
          "Los parámetros del plugin se cambiaron durante la medida: repítala sin tocar los ajustes."},
+        // Aliasing, reverb and comparison notes added later (rows are appended to keep the numbering)
+        {"The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
+         "its spread at {1} Hz is not reported as aliasing.",
+         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Gerät baut sich auf oder ändert "
+         "sich mit der Zeit): ihre Streuung bei {1} Hz wird nicht als Aliasing gemeldet.",
+         "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (l'appareil se construit ou varie dans le "
+         "temps) : sa dispersion à {1} Hz n'est pas comptée comme aliasing.",
+         "La risposta al tono non era assestata dopo {0} s di avvio (il dispositivo si sta ancora costruendo o varia "
+         "nel tempo): la sua dispersione a {1} Hz non è riportata come aliasing.",
+         "La respuesta al tono no se había estabilizado tras {0} s de arranque (el equipo se está formando o varía "
+         "con el tiempo): su dispersión a {1} Hz no se informa como aliasing."},
+        {"The tail outlasts the {0} s capture: decay times are underestimated (command line: raise --reverb-seconds).",
+         "Der Ausklang dauert länger als die Aufnahme von {0} s: die Abklingzeiten werden unterschätzt "
+         "(Kommandozeile: --reverb-seconds erhöhen).",
+         "La traîne dure plus longtemps que la capture de {0} s : les temps de décroissance sont sous-estimés (ligne "
+         "de commande : augmentez --reverb-seconds).",
+         "La coda dura più della cattura di {0} s: i tempi di decadimento sono sottostimati (riga di comando: "
+         "aumentare --reverb-seconds).",
+         "La cola dura más que la captura de {0} s: los tiempos de caída se subestiman (línea de comandos: aumente "
+         "--reverb-seconds)."},
+        {"{0}: max. {1}{2} at {3}{4} ({5} {6})", "{0}: max. {1}{2} bei {3}{4} ({5} {6})",
+         "{0} : max. {1}{2} à {3}{4} ({5} {6})", "{0}: max. {1}{2} a {3}{4} ({5} {6})",
+         "{0}: máx. {1}{2} en {3}{4} ({5} {6})"},
     };
     return table;
 }

@@ -3,11 +3,11 @@
 #include "engine/ChannelTap.h"
 #include "engine/probes/CrosstalkProbe.h"
 #include "report/PageBuilder.h"
+#include "report/PointList.h"
 #include "report/Texts.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace tarnel {
@@ -27,13 +27,6 @@ bool endsWith(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string fixedDecimals(double value, int decimals)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
-}
-
 } // namespace
 
 Page combineStereoPages(const Page& left, const Page& right, const std::string& channelNote, double crosstalkDb)
@@ -49,14 +42,20 @@ Page combineStereoPages(const Page& left, const Page& right, const std::string& 
         const Plot& r = right.plots[i];
         if (!comparable(l, r))
             continue;
+        // Where both channels lie at their numerical floor they are not compared.
+        const bool levels = isLevelAxis(l.yLabel);
         for (std::size_t j = 0; j < l.series.size(); ++j) {
             if (l.series[j].auxiliary)
                 continue;
             const std::vector<Point>& a = l.series[j].points;
             const std::vector<Point>& b = r.series[j].points;
             const std::size_t n = std::min(a.size(), b.size());
+            const double maxA = largestLevel(a);
+            const double maxB = largestLevel(b);
             for (std::size_t k = 0; k < n; ++k) {
                 if (!std::isfinite(a[k].second) || !std::isfinite(b[k].second))
+                    continue;
+                if (levels && atNumericalFloor(a[k].second, maxA) && atNumericalFloor(b[k].second, maxB))
                     continue;
                 compared = true;
                 const double d = std::fabs(a[k].second - b[k].second);
@@ -138,7 +137,7 @@ Page combineStereoPages(const Page& left, const Page& right, const std::string& 
             decimals = 2;
         }
         notes.emplace_back("Left and right differ: max. {0}{2} in {1}.",
-                           std::vector<std::string>{fixedDecimals(largest, decimals), translatableArg(largestTitle), unit});
+                           std::vector<std::string>{formatFixed(largest, decimals), translatableArg(largestTitle), unit});
         if (anyWaterfall)
             notes.emplace_back("Waterfall and spectrogram: left channel.", std::vector<std::string>{});
     }

@@ -56,6 +56,63 @@ void markRows(std::vector<std::uint8_t>& mask, double f, double halfWidth, doubl
 std::string harmonicLabel(int order) { return "H" + std::to_string(order); }
 std::string mirrorLabel(int order) { return std::to_string(order) + timesSign; }
 
+// The lead-in of the tone grows at most to this many seconds.
+constexpr double toneLeadCapSeconds = 6.0;
+
+// Steps of the growing lead-in: whole transform lengths, at least 0.6 s.
+std::size_t toneStep(double sampleRate)
+{
+    const double lengths = std::ceil(0.6 * sampleRate / static_cast<double>(toneFft));
+    return toneFft * static_cast<std::size_t>(std::max(1.0, lengths));
+}
+
+struct ToneWindows {
+    std::vector<std::vector<std::complex<double>>> spectra; // window i starts at lead + i x toneStep
+};
+
+// Renders the tone from the processor's present state for a lead-in and `steps` further steps, and
+// transforms the window after the lead-in and after each step (without a window function).
+ToneWindows renderToneWindows(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
+                              double toneHz, std::size_t lead, std::size_t steps)
+{
+    const double fs = config.sampleRate;
+    const double amplitude = dbToGain(config.levelDbfs);
+    const std::size_t step = toneStep(fs);
+    std::vector<double> toneSignal(lead + steps * step + toneFft);
+    for (std::size_t j = 0; j < toneSignal.size(); ++j)
+        toneSignal[j] = std::sin(static_cast<double>(j) * 2.0 * pi * toneHz / fs) * amplitude;
+    const std::vector<double> toneOutput = renderWhole(processor, toneSignal, config, cancel);
+    ToneWindows windows;
+    for (std::size_t i = 0; i <= steps; ++i) {
+        const auto from = toneOutput.begin() + static_cast<std::ptrdiff_t>(lead + i * step);
+        windows.spectra.push_back(realFft(std::vector<double>(from, from + static_cast<std::ptrdiff_t>(toneFft))));
+    }
+    return windows;
+}
+
+// Whether the response to the tone has settled between two windows a step apart, judged at the bins that
+// are not harmonics of the tone bin k. Settled when the two windows agree there within -160 dB of the
+// fundamental: 20 dB below the weakest component the result counts (-140 dB), so no counted level moves by
+// more than 1 dB, and well above the rounding noise of a device computing in single precision (about
+// -180 dB per bin). A device with its own noise or modulation never agrees that closely; it counts as
+// settled when the power at those bins no longer changes by more than 3 dB per step, since a build-up
+// dies away from step to step (a reverb of 1.2 s by 34 dB per 0.68 s step) while noise holds its level.
+bool toneSettled(const std::vector<std::complex<double>>& a, const std::vector<std::complex<double>>& b, std::size_t k)
+{
+    const double fundamental = std::abs(a[k]);
+    double largestChange = 0.0, powerA = 0.0, powerB = 0.0;
+    for (std::size_t j = 1; j < toneHalf; ++j) {
+        if (j % k == 0)
+            continue;
+        largestChange = std::max(largestChange, std::abs(b[j] - a[j]));
+        powerA += std::norm(a[j]);
+        powerB += std::norm(b[j]);
+    }
+    if (largestChange <= 1e-8 * fundamental)
+        return true;
+    return powerB <= 2.0 * powerA && powerA <= 2.0 * powerB;
+}
+
 } // namespace
 
 std::int32_t nextSpectrogramSerial() { return static_cast<std::int32_t>(spectrogramCounter.fetch_add(1) + 1); }
@@ -210,12 +267,28 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
         throw std::runtime_error("Reported latency exceeds ten seconds");
     const std::size_t lead =
         static_cast<std::size_t>(toneLatency) + static_cast<std::size_t>(samplesOf(std::min(config.settleSeconds, 0.3), fs));
-    std::vector<double> toneSignal(lead + toneFft);
-    for (std::size_t j = 0; j < toneSignal.size(); ++j)
-        toneSignal[j] = std::sin(static_cast<double>(j) * 2.0 * pi * result.toneHz / fs) * amplitude;
-    const std::vector<double> toneOutput = renderWhole(processor, toneSignal, config, cancel);
-    const std::vector<std::complex<double>> x =
-        realFft(std::vector<double>(toneOutput.begin() + static_cast<std::ptrdiff_t>(lead), toneOutput.end()));
+    const ToneWindows first = renderToneWindows(processor, config, cancel, result.toneHz, lead, 1);
+    std::size_t chosen = 0;
+    std::vector<std::complex<double>> x = first.spectra[0];
+    if (!toneSettled(first.spectra[0], first.spectra[1], k)) {
+        // Still building up (a reverb, a delay, a slow filter): the tone is rendered afresh up to the longest
+        // lead-in, and the lead-in grows step by step until two successive windows agree or it reaches its
+        // cap. The windows are whole transform lengths apart, so a settled device gives them the same phase.
+        const std::size_t step = toneStep(fs);
+        const std::size_t steps = std::max<std::size_t>(2, static_cast<std::size_t>(samplesOf(toneLeadCapSeconds, fs)) / step);
+        processor.prepare(fs, config.blockSize);
+        const ToneWindows trial = renderToneWindows(processor, config, cancel, result.toneHz, lead, steps);
+        chosen = steps;
+        result.toneSettled = false;
+        for (std::size_t i = 1; i < steps; ++i)
+            if (toneSettled(trial.spectra[i], trial.spectra[i + 1], k)) {
+                chosen = i;
+                result.toneSettled = true;
+                break;
+            }
+        x = trial.spectra[chosen];
+    }
+    result.toneLeadSeconds = static_cast<double>(lead + chosen * toneStep(fs)) / fs;
 
     const double fundamental = std::abs(x[k]);
     if (fundamental < 3.2768e-8)

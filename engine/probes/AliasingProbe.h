@@ -41,6 +41,8 @@ struct AliasingResult {
     double worstAliasHz = 0.0;
     double sweepSeconds = 4.0;
     std::int32_t worstAliasOrder = 0;
+    double toneLeadSeconds = 0.0;                         // lead-in before the analysed tone window
+    bool toneSettled = true;                              // false: the lead-in reached its cap unsettled
 };
 
 // Next number of the process-wide spectrogram counter (the first is 1); safe from any thread.

@@ -1,5 +1,6 @@
 #include "engine/probes/DecayMetrics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +10,9 @@ namespace {
 
 constexpr double pi = 3.141592653589793238462643383279502884;
 constexpr double butterworthQ[2] = {0.5411961, 1.306563};
+
+// Fits whose non-linearity 1000 x (1 - r^2) exceeds this give no decay time (see fitDecayRt60).
+constexpr double maxNonLinearityPerMille = 500.0;
 
 // Input and state below this are flushed to zero: they no longer change any energy (their squares
 // underflow), and a decaying signal or filter would otherwise crawl through subnormal numbers.
@@ -101,19 +105,46 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
         noise += x[i] * x[i];
     noise /= static_cast<double>(count);
 
-    // The integration ends at the first 10 ms window whose power falls below twice the noise.
+    // The integration ends where the decay meets the noise for good: at the first 10 ms window whose power
+    // falls below twice the noise, looking only after the last window that still stands well above it. A
+    // silent stretch early on (a pre-delay, sparse early reflections, a band the early pattern does not
+    // excite) may lie far below the end noise while the real tail follows; it must not end the integration.
+    // "Well above" is 100 times the noise power (20 dB): even in the narrowest octave band a 10 ms window of
+    // noise has about one degree of freedom, and its power exceeds 100 times its mean with a probability of
+    // about 1e-23, so a noise floor never moves the end; where no such gap exists the end is unchanged.
     std::size_t end = n;
     if (noise > 0.0) {
         const std::size_t g = stepSamples(0.01, sampleRate);
+        std::vector<double> windowPower;
         for (std::size_t d = s; d + g <= n; d += g) {
             double power = 0.0;
             for (std::size_t i = d; i < d + g; ++i)
                 power += x[i] * x[i];
-            if (power / static_cast<double>(g) < 2.0 * noise) {
-                end = d;
+            windowPower.push_back(power / static_cast<double>(g));
+        }
+        // A tail that outlasts the capture: the last tenth, taken as the noise, lies within 60 dB of the
+        // strongest window (so its subtraction bends the decay in the fitted range) and is still falling: more
+        // than 3 dB below the tenth two before it. A steady floor holds its level; between two tenths of even
+        // the narrowest band its power differs by about 1 dB (standard deviation) at the default capture.
+        const double strongest = windowPower.empty() ? 0.0 : *std::max_element(windowPower.begin(), windowPower.end());
+        if (count >= 2 && n >= 3 * count && noise >= 1e-6 * strongest) {
+            double earlier = 0.0;
+            for (std::size_t i = n - 3 * count; i < n - 2 * count; ++i)
+                earlier += x[i] * x[i];
+            earlier /= static_cast<double>(count);
+            band.tailOutlastsCapture = earlier > 2.0 * noise;
+        }
+        std::size_t from = 0;
+        for (std::size_t w = windowPower.size(); w-- > 0;)
+            if (windowPower[w] > 100.0 * noise) {
+                from = w;
                 break;
             }
-        }
+        for (std::size_t w = from; w < windowPower.size(); ++w)
+            if (windowPower[w] < 2.0 * noise) {
+                end = s + w * g;
+                break;
+            }
     }
     if (end <= s)
         return band;
@@ -149,7 +180,7 @@ double fitDecayRt60(const std::vector<std::pair<double, double>>& points, double
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     bool reachesLower = false;
-    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
     for (const auto& [ms, y] : points) {
         if (y <= lowerDb)
             reachesLower = true;
@@ -161,6 +192,7 @@ double fitDecayRt60(const std::vector<std::pair<double, double>>& points, double
         sy += y;
         sxx += x * x;
         sxy += x * y;
+        syy += y * y;
     }
     if (n < 3.0 || !reachesLower)
         return nan;
@@ -168,7 +200,31 @@ double fitDecayRt60(const std::vector<std::pair<double, double>>& points, double
     if (!(denominator != 0.0))
         return nan;
     const double slope = (n * sxy - sx * sy) / denominator;
-    return slope < 0.0 ? -60.0 / slope : nan;
+    if (!(slope < 0.0))
+        return nan;
+    const double rt60 = -60.0 / slope;
+
+    // A line that does not follow the curve measures nothing. The non-linearity 1000 x (1 - r^2) of the fit
+    // is a few per mille for a straight decay and some tens for a curved one (ISO 3382 calls values above
+    // 10 per mille curved). Early decays are often stepped by discrete echoes: the sparse built-in comb
+    // reverb reaches 263 per mille in its 125 Hz EDT range and still has a sound early decay time. A flat
+    // stretch ended by a drop (a single echo, a gated band) leaves the line almost flat through points that
+    // it does not describe, the level variance mostly unexplained. Above 500 per mille (the line explains
+    // less than half of the level variance) the fit is taken as no decay time.
+    const double spreadY = n * syy - sy * sy;
+    if (spreadY > 0.0) {
+        const double covariance = n * sxy - sx * sy;
+        const double rSquared = covariance * covariance / (denominator * spreadY);
+        if (1000.0 * (1.0 - rSquared) > maxNonLinearityPerMille)
+            return nan;
+    }
+
+    // The curve fell from upperDb to lowerDb within its own span; a line that needs more than twice that
+    // span to fall as far (a nearly flat stretch ahead of a drop) describes something else.
+    const double span = (points.back().first - points.front().first) / 1000.0;
+    if (rt60 * (upperDb - lowerDb) / 60.0 > 2.0 * span)
+        return nan;
+    return rt60;
 }
 
 } // namespace tarnel

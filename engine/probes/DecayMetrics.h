@@ -16,6 +16,7 @@ struct ReverbBand {
     double decayRangeDb = 0.0;                    // minus the last level of the decay curve
     double filterRt60 = 0.0;                      // s, the band filter's own decay; 0 for broadband
     bool reliable = false;
+    bool tailOutlastsCapture = false;             // the last tenth is still falling, within 60 dB of the strongest
 
     // t30 when finite, else t20.
     double rt60() const;

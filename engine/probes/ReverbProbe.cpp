@@ -97,6 +97,8 @@ ReverbResult measureReverb(Processor& processor, MeasurementConfig config, Cance
     const double broadbandRt60 = broadband.rt60();
     broadband.reliable = std::isfinite(broadbandRt60) && broadbandRt60 > 0.05;
     result.bands.push_back(std::move(broadband));
+    result.tailOutlastsCapture = std::any_of(result.bands.begin(), result.bands.end(),
+                                             [](const ReverbBand& b) { return b.tailOutlastsCapture; });
     return result;
 }
 

@@ -16,6 +16,7 @@ struct ReverbResult {
     double noiseDb = -300.0;       // power of the last tenth re the peak power; -300 when exactly silent
     std::uint64_t latencySamples = 0;
     bool noisy = false;            // the noise lies less than 60 dB below the peak
+    bool tailOutlastsCapture = false; // some band is still decaying in the capture's last tenth
 };
 
 // Captures reverbSeconds of impulse response after a settle pre-roll and measures the decay per octave

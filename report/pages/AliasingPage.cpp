@@ -1,5 +1,6 @@
 #include "report/pages/PageBuilders.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ void buildAliasingPage(Page& page, const AliasingResult& r, const MeasurementCon
     Plot tone("Spectrum at test frequency", "Frequency / Hz", "Level / dB re fundamental", true);
     addSeries(tone, "Output spectrum", r.toneSpectrum);
     tone.markers = copyMarkers(r.toneMarkers);
+    // Unsettled, the spread around the tone is the device's build-up, not folded harmonics.
+    if (!r.toneSettled)
+        tone.markers.erase(std::remove_if(tone.markers.begin(), tone.markers.end(),
+                                          [](const PlotMarker& m) { return m.aliased; }),
+                           tone.markers.end());
     tone.compareSideBySide = true;
     tone.xMarkers = {r.toneHz};
     tone.xMin = 20.0;
@@ -61,7 +67,11 @@ void buildAliasingPage(Page& page, const AliasingResult& r, const MeasurementCon
     tone.yMax = 8.0;
     page.plots.push_back(std::move(tone));
 
-    if (r.aliasTotalDb > -200.0)
+    if (!r.toneSettled)
+        page.notes.emplace_back("The response to the tone had not settled after a {0} s lead-in (the device builds up "
+                                "or changes over time): its spread at {1} Hz is not reported as aliasing.",
+                                std::vector<std::string>{formatFixed(r.toneLeadSeconds, 1), formatFixed(r.toneHz, 0)});
+    else if (r.aliasTotalDb > -200.0)
         page.notes.emplace_back("Aliasing {0} dB re fundamental (all mirrored components at {1} Hz); strongest: {2} at "
                                 "{3} Hz, {4} dB.",
                                 std::vector<std::string>{formatFixed(r.aliasTotalDb, 1), formatFixed(r.toneHz, 0),

@@ -121,6 +121,10 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
                                 "times may be wrong.",
                                 std::vector<std::string>{formatFixed(config.reverbSeconds, 0)});
     }
+    if (r.tailOutlastsCapture)
+        page.notes.emplace_back("The tail outlasts the {0} s capture: decay times are underestimated (command line: "
+                                "raise --reverb-seconds).",
+                                std::vector<std::string>{formatFixed(config.reverbSeconds, 0)});
     page.notes.emplace_back("Pre-delay = first sample within 20 dB of the peak. With dry signal mixed in, that is the "
                             "dry path: set the mix to 100 % wet for the reverb's own pre-delay.",
                             std::vector<std::string>{});

@@ -1,5 +1,8 @@
 #include "engine/probes/AliasingProbe.h"
 
+#include "engine/Fft.h"
+#include "engine/Render.h"
+
 #include "cli/Fixture.h"
 #include "ProbeTestDevices.h"
 
@@ -8,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <functional>
+#include <memory>
 
 using tarnel::AliasingResult;
 using tarnel::MeasurementConfig;
@@ -66,6 +72,57 @@ const SpectrumMarker* findMarker(const std::vector<SpectrumMarker>& markers, con
         if (m.label == label)
             return &m;
     return nullptr;
+}
+
+// A delay line with feedback: y[n] = x[n] + echo x[n - delay] + feedback y[n - delay]. Linear, with a
+// memory as long as its echoes last.
+class EchoDevice : public tarnel::Processor {
+public:
+    EchoDevice(double delaySeconds, double echo, double feedback)
+        : delaySeconds(delaySeconds), echo(echo), feedback(feedback) {}
+    double delaySeconds, echo, feedback;
+    std::vector<double> input, output;
+    std::size_t position = 0;
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double sampleRate, std::uint64_t) override
+    {
+        const std::size_t length = static_cast<std::size_t>(delaySeconds * sampleRate);
+        input.assign(length, 0.0);
+        output.assign(length, 0.0);
+        position = 0;
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const double y = block[i] + echo * input[position] + feedback * output[position];
+            input[position] = block[i];
+            output[position] = y;
+            position = (position + 1) % input.size();
+            block[i] = y;
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+};
+
+// The tone analysis of a device that settles at once, worked out here: the tone from a fresh start for
+// the lead-in (latency plus the settle time, at most 0.3 s) and one transform length, the last 32768
+// output samples transformed, each bin in dB re the tone bin k.
+std::vector<double> toneLevelsAfterShortLeadIn(tarnel::Processor& device, const MeasurementConfig& config, std::size_t k)
+{
+    const double fs = config.sampleRate;
+    const double hz = static_cast<double>(k) * fs / 32768.0;
+    device.prepare(fs, config.blockSize);
+    const std::size_t lead = device.latencySamples() + static_cast<std::size_t>(std::min(config.settleSeconds, 0.3) * fs);
+    std::vector<double> tone(lead + 32768);
+    for (std::size_t j = 0; j < tone.size(); ++j)
+        tone[j] = std::sin(static_cast<double>(j) * 2.0 * pi * hz / fs) * std::pow(10.0, config.levelDbfs / 20.0);
+    const std::vector<double> out = tarnel::renderWhole(device, tone, config, {});
+    const auto x = tarnel::realFft(std::vector<double>(out.begin() + static_cast<std::ptrdiff_t>(lead), out.end()));
+    std::vector<double> levels(16384, -300.0);
+    for (std::size_t j = 1; j < 16384; ++j)
+        levels[j] = 20.0 * std::log10(std::max(std::abs(x[j]) / std::abs(x[k]), 1e-15));
+    return levels;
 }
 
 MeasurementConfig quickConfig()
@@ -373,4 +430,85 @@ TEST(AliasingProbeTest, Failures)
 
     probe_test::SilentDevice silent;
     expectThrowText([&] { tarnel::measureAliasing(silent, quickConfig(), {}); }, "No measurable fundamental");
+}
+
+TEST(AliasingProbeTest, LinearDevicesWithLongMemoriesShowNoAliasingAtAnyLevel)
+{
+    // A linear device folds nothing; what the tone meets while the device still builds up is no aliasing.
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<tarnel::Processor>()> make;
+    };
+    const Case cases[] = {
+        {"built-in reverb", [] { return std::make_unique<tarnel::Fixture>(tarnel::FixtureKind::Reverb); }},
+        {"single echo after 1 s", [] { return std::make_unique<EchoDevice>(1.0, 0.5, 0.0); }},
+        {"echoes every 0.25 s, feedback 0.3", [] { return std::make_unique<EchoDevice>(0.25, 0.0, 0.3); }},
+    };
+    for (const Case& c : cases)
+        for (double level : {-40.0, -18.0, -6.0, 0.0}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(level) + " dBFS");
+            const std::unique_ptr<tarnel::Processor> device = c.make();
+            MeasurementConfig config;
+            config.levelDbfs = level;
+            const AliasingResult r = tarnel::measureAliasing(*device, config, {});
+            EXPECT_TRUE(r.toneSettled);
+            EXPECT_LE(r.aliasTotalDb, -120.0);
+            EXPECT_LE(r.worstAliasDb, -120.0);
+            for (const SpectrumMarker& m : r.toneMarkers)
+                EXPECT_FALSE(m.aliased) << m.label;
+            EXPECT_GT(r.toneLeadSeconds, 0.3);
+            EXPECT_LT(r.toneLeadSeconds, 6.3);
+        }
+}
+
+TEST(AliasingProbeTest, DevicesThatSettleAtOnceKeepTheShortLeadIn)
+{
+    // The memoryless saturator at 0 dBFS: the strongest folded harmonic, the 25th, lands at 23061 Hz
+    // (bin 15743 of 32768 at 48 kHz: 25 x 681 = 17025 folds to 32768 - 17025).
+    tarnel::Fixture saturator(tarnel::FixtureKind::Saturator);
+    MeasurementConfig loud;
+    loud.levelDbfs = 0.0;
+    const AliasingResult s = tarnel::measureAliasing(saturator, loud, {});
+    EXPECT_TRUE(s.toneSettled);
+    EXPECT_DOUBLE_EQ(s.toneLeadSeconds, 0.3);
+    EXPECT_EQ(s.worstAliasOrder, 25);
+    EXPECT_DOUBLE_EQ(s.worstAliasHz, 15743.0 * 48000.0 / 32768.0);
+    EXPECT_NEAR(s.worstAliasDb, -109.2, 0.05);
+
+    // Short memories (a one-pole low-pass, the saturator, a 5 ms echo): every bin exactly as the short
+    // lead-in gives it.
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<tarnel::Processor>()> make;
+    };
+    const Case cases[] = {
+        {"low-pass", [] { return std::make_unique<tarnel::Fixture>(tarnel::FixtureKind::Lowpass); }},
+        {"saturator", [] { return std::make_unique<tarnel::Fixture>(tarnel::FixtureKind::Saturator); }},
+        {"5 ms echo", [] { return std::make_unique<EchoDevice>(0.005, 0.5, 0.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<tarnel::Processor> device = c.make();
+        const MeasurementConfig config = loud;
+        const AliasingResult r = tarnel::measureAliasing(*device, config, {});
+        EXPECT_TRUE(r.toneSettled);
+        EXPECT_DOUBLE_EQ(r.toneLeadSeconds, 0.3);
+        const std::vector<double> expected = toneLevelsAfterShortLeadIn(*device, config, 681);
+        ASSERT_FALSE(r.toneSpectrum.empty());
+        const std::size_t firstBin = 16384 - r.toneSpectrum.size();
+        for (std::size_t i = 0; i < r.toneSpectrum.size(); ++i)
+            ASSERT_EQ(r.toneSpectrum[i].second, expected[firstBin + i]) << "bin " << firstBin + i;
+    }
+}
+
+TEST(AliasingProbeTest, ADeviceStillBuildingUpAtTheCapIsSaidToBeUnsettled)
+{
+    // Echoes every 0.1 s losing 60 dB in 5 s: after the longest lead-in its build-up still stands about
+    // 100 dB above where two windows would agree.
+    EchoDevice device(0.1, 0.0, std::pow(10.0, -3.0 * 0.1 / 5.0));
+    MeasurementConfig config;
+    const AliasingResult r = tarnel::measureAliasing(device, config, {});
+    EXPECT_FALSE(r.toneSettled);
+    // 0.3 s, then eight steps of 32768 samples (0.68 s each) up to the 6 s cap.
+    EXPECT_NEAR(r.toneLeadSeconds, 0.3 + 8.0 * 32768.0 / 48000.0, 1e-9);
 }

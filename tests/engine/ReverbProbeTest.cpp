@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -86,6 +87,40 @@ double windowedRt60(const std::vector<double>& h, double fs, double from, double
     }
     const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     return -60.0 / slope;
+}
+
+// A response that is silent (exact zeros) somewhere before its tail. It opens with an impulse at 0 (the
+// direct sound) or, with burstHz > 0, a Hann-windowed tone burst over the first burstMs (energy in one low
+// band only). The tail starts at tailMs: white noise under an envelope falling 60 dB in rt60 s, over a
+// steady floor of floorRms.
+std::vector<double> gapThenTail(double burstHz, double burstMs, double tailMs, double rt60, double total, double floorRms)
+{
+    const double fs = 48000.0;
+    probe_test::TestNoise noise(11);
+    probe_test::TestNoise floor(23);
+    std::vector<double> ir(static_cast<std::size_t>(total * fs), 0.0);
+    const std::size_t burst = static_cast<std::size_t>(burstMs * fs / 1000.0);
+    if (burstHz > 0.0)
+        for (std::size_t i = 0; i < burst; ++i)
+            ir[i] = (0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / static_cast<double>(burst)))
+                    * std::sin(2.0 * pi * burstHz * static_cast<double>(i) / fs);
+    else
+        ir[0] = 1.0;
+    for (std::size_t i = static_cast<std::size_t>(tailMs * fs / 1000.0); i < ir.size(); ++i) {
+        const double t = static_cast<double>(i) / fs - tailMs / 1000.0;
+        ir[i] += 0.5 * noise.next() * std::pow(10.0, -3.0 * t / rt60) + floorRms * std::sqrt(3.0) * floor.next();
+    }
+    return ir;
+}
+
+// Decay points every millisecond of a curve given as a function of seconds, from 0 to `seconds`.
+template <class Curve>
+std::vector<std::pair<double, double>> curvePoints(Curve curve, double seconds)
+{
+    std::vector<std::pair<double, double>> points;
+    for (int ms = 0; ms <= static_cast<int>(seconds * 1000.0); ++ms)
+        points.emplace_back(ms, curve(ms / 1000.0));
+    return points;
 }
 
 } // namespace
@@ -322,4 +357,108 @@ TEST(ReverbProbeTest, Failures)
     expectThrowText([&] { tarnel::measureReverb(unity, base, [&] { return ++calls > 209; }); },
                     "Measurement cancelled");
     EXPECT_EQ(calls, 210); // 20 + 189 rendering checks, then the first band
+}
+
+TEST(ReverbProbeTest, ASilentGapBeforeTheTailDoesNotEndTheIntegration)
+{
+    // The gaps lie far below the floor at the capture's end; the tail after them falls 60 dB in 1.5 s.
+    struct Case {
+        const char* name;
+        double burstHz, burstMs, tailMs;
+        std::vector<double> centres; // bands to check; 0 = broadband
+    };
+    const Case cases[] = {
+        // An impulse, 100 ms of digital silence (a pre-delay), then the tail: a gap in every band.
+        {"impulse, gap, tail", 0.0, 0.0, 100.0, {0.0, 500.0, 1000.0, 4000.0}},
+        // A 125 Hz burst over the first 80 ms overlapping the tail from 60 ms on: the broadband response has
+        // no gap, the 4 kHz band (which the burst does not reach) is silent until the tail.
+        {"low burst, then tail", 125.0, 80.0, 60.0, {0.0, 2000.0, 4000.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResponseDevice device(gapThenTail(c.burstHz, c.burstMs, c.tailMs, 1.5, 3.0, 1e-5));
+        const ReverbResult r = tarnel::measureReverb(device, quickConfig(3.0), {});
+        for (double centre : c.centres) {
+            SCOPED_TRACE(centre);
+            const ReverbBand* band = findBand(r, centre);
+            ASSERT_NE(band, nullptr);
+            EXPECT_NEAR(band->t30, 1.5, 0.05 * 1.5);
+            EXPECT_NEAR(band->t20, 1.5, 0.05 * 1.5);
+            EXPECT_TRUE(band->reliable);
+            EXPECT_FALSE(band->tailOutlastsCapture);
+        }
+    }
+}
+
+TEST(ReverbProbeTest, FitsThatDoNotFollowTheCurveGiveNoTime)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double echoTrainRt60 = 60.0 / (75.0 * 6400.0 / (6400.0 + (160.0 * 160.0 - 1.0) / 12.0));
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+        double edt, t20, t30; // expected; NaN for none
+    };
+    const Case cases[] = {
+        // A clean exponential decay keeps its time in every fit.
+        {"exponential, 1.2 s", curvePoints([](double t) { return -60.0 * t / 1.2; }, 2.4), 1.2, 1.2, 1.2},
+        // A single echo of the direct sound's level after 160 ms: a step to -3 dB, a flat stretch, a step
+        // down to the end.
+        {"staircase of one echo", curvePoints([](double t) { return t <= 0.0 ? 0.0 : t <= 0.16 ? -3.0 : -80.0; }, 0.3),
+         nan, nan, nan},
+        // Echoes every 160 ms, each 12 dB below the one before: a regular staircase that does fall, 75 dB a
+        // second. Its T20 and T30 ranges hold two flat steps of 160 points each (-12 and -24 dB, 1 ms apart);
+        // the least-squares line through them has the slope 75 dB/s x 80^2 / (80^2 + (160^2 - 1) / 12)
+        // (half the steps' distance squared against the variance of x within a step). EDT: one point only.
+        {"echo train", curvePoints([](double t) { return -12.0 * std::ceil(t / 0.16 - 1e-9); }, 1.0), nan,
+         echoTrainRt60, echoTrainRt60},
+        // A band that holds -6 dB for 2 s, sinking by 0.5 dB a second, then drops within 20 ms.
+        {"flat, then a drop",
+         curvePoints([](double t) { return t < 0.005 ? -1000.0 * t : t < 2.0 ? -6.0 - 0.5 * t : -7.0 - 2700.0 * (t - 2.0); },
+                     2.03),
+         nan, nan, nan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double fits[3] = {tarnel::fitDecayRt60(c.points, 0.0, -10.0), tarnel::fitDecayRt60(c.points, -5.0, -25.0),
+                                tarnel::fitDecayRt60(c.points, -5.0, -35.0)};
+        const double expected[3] = {c.edt, c.t20, c.t30};
+        for (int i = 0; i < 3; ++i) {
+            if (std::isnan(expected[i]))
+                EXPECT_TRUE(std::isnan(fits[i])) << i << ": " << fits[i];
+            else
+                EXPECT_NEAR(fits[i], expected[i], 1e-6) << i;
+        }
+    }
+}
+
+TEST(ReverbProbeTest, ASingleEchoIsNoReverb)
+{
+    // The direct sound and one echo 160 ms later: no band has a decay time to show.
+    std::vector<double> ir(static_cast<std::size_t>(0.5 * 48000.0), 0.0);
+    ir[0] = 1.0;
+    ir[static_cast<std::size_t>(0.16 * 48000.0)] = 0.7;
+    ResponseDevice echo(ir);
+    const ReverbResult r = tarnel::measureReverb(echo, quickConfig(1.0), {});
+    for (const ReverbBand& band : r.bands) {
+        SCOPED_TRACE(band.centreHz);
+        EXPECT_FALSE(band.reliable);
+        for (double t : {band.edt, band.t20, band.t30})
+            EXPECT_FALSE(t > 1.0) << t;
+    }
+}
+
+TEST(ReverbProbeTest, ATailThatOutlastsTheCaptureIsFlagged)
+{
+    // 8 s of reverb in a 3 s capture: the last tenth still falls, about 20 dB below the start.
+    ResponseDevice longTail(decayingNoise(8.0, 3.0, 3.0, 0.0));
+    EXPECT_TRUE(tarnel::measureReverb(longTail, quickConfig(3.0), {}).tailOutlastsCapture);
+
+    // A tail that dies within the capture, into silence or into a steady floor, is not.
+    ResponseDevice silent(decayingNoise(1.0, 1.5, 3.0, 0.0));
+    EXPECT_FALSE(tarnel::measureReverb(silent, quickConfig(3.0), {}).tailOutlastsCapture);
+    ResponseDevice floor(decayingNoise(1.0, 1.5, 3.0, std::pow(10.0, -50.0 / 20.0)));
+    EXPECT_FALSE(tarnel::measureReverb(floor, quickConfig(3.0), {}).tailOutlastsCapture);
+    tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
+    EXPECT_FALSE(tarnel::measureReverb(reverb, quickConfig(6.0), {}).tailOutlastsCapture);
 }

@@ -143,3 +143,26 @@ TEST(AliasingPageTest, NoteFormsAndRates)
     EXPECT_EQ(englishNotes(page)[2],
               "Sweep 4 s, 20 Hz to 22050 Hz at -18.0 dBFS; tone 1000 Hz. Measured at the current sample rate.");
 }
+
+TEST(AliasingPageTest, AToneThatDidNotSettleIsNotReportedAsAliasing)
+{
+    AliasingResult r;
+    r.toneHz = 997.5585;
+    r.aliasTotalDb = -48.7;
+    r.worstAliasDb = -50.1;
+    r.worstAliasHz = 1115.0;
+    r.worstAliasOrder = 47;
+    r.toneMarkers = {{1995.1, -60.0, "H2", false}, {1115.0, -50.1, "47\xC3\x97", true}};
+    r.toneSettled = false;
+    r.toneLeadSeconds = 5.7613;
+    const Page page = build(r);
+    EXPECT_EQ(englishNotes(page)[0], "The response to the tone had not settled after a 5.8 s lead-in (the device builds "
+                                     "up or changes over time): its spread at 998 Hz is not reported as aliasing.");
+    ASSERT_EQ(page.plots[1].markers.size(), 1u);
+    EXPECT_EQ(page.plots[1].markers[0].label, "H2");
+
+    r.toneSettled = true;
+    const Page settled = build(r);
+    EXPECT_EQ(englishNotes(settled)[0].rfind("Aliasing -48.7 dB re fundamental", 0), 0u);
+    EXPECT_EQ(settled.plots[1].markers.size(), 2u);
+}

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -116,8 +119,14 @@ TEST(ReportModelTest, NumberFormatting)
     EXPECT_EQ(tarnel::formatSigned(1.5, 1), "+1.5");
     EXPECT_EQ(tarnel::formatSigned(-1.234, 2), "-1.23");
     EXPECT_EQ(tarnel::formatSigned(nan, 2).substr(0, 1) == "+", false);
-    // Everything goes through a 64-byte buffer.
-    EXPECT_EQ(tarnel::formatFixed(1e300, 2).size(), 63u);
+    // Numbers longer than the 64-byte buffer are printed in full, as printf writes them.
+    EXPECT_EQ(tarnel::formatFixed(1e300, 2).size(), 304u); // 301 digits, the point, two decimals
+    std::vector<char> full(400);
+    std::snprintf(full.data(), full.size(), "%.2f", 1e300);
+    EXPECT_EQ(tarnel::formatFixed(1e300, 2), std::string(full.data()));
+    std::snprintf(full.data(), full.size(), "%.*f", 60, 1.0 / 3.0);
+    EXPECT_EQ(tarnel::formatFixed(1.0 / 3.0, 60), std::string(full.data()));
+    EXPECT_EQ(tarnel::formatFixed(1.0 / 3.0, 60).size(), 62u);
 }
 
 TEST(ReportModelTest, AxisValues)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -227,4 +228,24 @@ TEST(ReverbPageTest, BuiltInReverb)
     const std::vector<std::string> notes = englishNotes(page);
     EXPECT_EQ(notes[1].rfind("1 kHz: RT60 1.", 0), 0u) << notes[1];
     EXPECT_NE(notes[1].find("pre-delay 2"), std::string::npos) << notes[1];
+}
+
+TEST(ReverbPageTest, ATailLongerThanTheCaptureIsSaid)
+{
+    ReverbResult r = fullResult();
+    const std::string note = "The tail outlasts the 6 s capture: decay times are underestimated (command line: raise "
+                             "--reverb-seconds).";
+    std::vector<std::string> notes = englishNotes(build(r));
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), note), 0);
+
+    r.tailOutlastsCapture = true;
+    const Page page = build(r);
+    notes = englishNotes(page);
+    ASSERT_GE(notes.size(), 2u);
+    EXPECT_EQ(notes[notes.size() - 2], note);
+    EXPECT_EQ(notes.back(), preDelayDefinition);
+    EXPECT_FALSE(page.provisional);
+    EXPECT_EQ(tarnel::localizeNote(page.notes[page.notes.size() - 2], tarnel::Language::German),
+              "Der Ausklang dauert länger als die Aufnahme von 6 s: die Abklingzeiten werden unterschätzt "
+              "(Kommandozeile: --reverb-seconds erhöhen).");
 }

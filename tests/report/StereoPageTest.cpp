@@ -284,3 +284,41 @@ TEST(StereoPageTest, OneChannelProcessor)
     const Page without = tarnel::measureStereoPage(PageKind::Impulse, unity, config, {}, "");
     EXPECT_EQ(without.notes.size(), withNote.notes.size() - 1);
 }
+
+TEST(StereoPageTest, ChannelsThatDifferOnlyInTheirFloorsAreIdentical)
+{
+    // A spectrum: -18 dBFS at 1 kHz, and numerical floors far below it that differ between the channels
+    // (rounding noise around -250 dB against the -300 dB clamp).
+    auto spectrum = [](double floorDb, double ripple, double mainDb) {
+        Page page;
+        page.kind = PageKind::Harmonics;
+        page.title = "Harmonics";
+        Plot plot("Spectrum", "Frequency / Hz", "Level / dBFS peak", true);
+        std::vector<tarnel::Point> points;
+        for (int i = 0; i < 200; ++i)
+            points.emplace_back(20.0 + 100.0 * i, i == 10 ? mainDb : floorDb + ripple * std::sin(1.3 * i));
+        plot.series.push_back(series("Output spectrum", points));
+        plot.xMin = 20.0;
+        plot.xMax = 20000.0;
+        plot.yMin = -150.0;
+        plot.yMax = 6.0;
+        page.plots = {plot};
+        return page;
+    };
+    const Page same = tarnel::combineStereoPages(spectrum(-250.0, 20.0, -18.0), spectrum(-300.0, 0.0, -18.0),
+                                                 channelNote, -200.0);
+    EXPECT_EQ(englishNotes(same)[2], "Left and right identical (L = R).");
+    EXPECT_EQ(same.plots[0].series.size(), 1u);
+
+    // What stands above the floors still counts.
+    const Page differ = tarnel::combineStereoPages(spectrum(-250.0, 20.0, -18.0), spectrum(-300.0, 0.0, -19.5),
+                                                   channelNote, -200.0);
+    EXPECT_EQ(englishNotes(differ)[2], "Left and right differ: max. 1.50 dB in Spectrum.");
+    EXPECT_EQ(differ.plots[0].series.size(), 2u);
+
+    // Both channels at the clamp everywhere: nothing was compared, so no claim either way.
+    const Page floors = tarnel::combineStereoPages(spectrum(-300.0, 0.0, -300.0), spectrum(-300.0, 0.0, -300.0),
+                                                   channelNote, -200.0);
+    for (const std::string& note : englishNotes(floors))
+        EXPECT_EQ(note.find("Left and right"), std::string::npos) << note;
+}

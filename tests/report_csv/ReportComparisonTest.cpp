@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace tarnel;
 
@@ -155,7 +157,100 @@ TEST(ReportComparisonTest, StereoPairsLeftWithLeft)
     EXPECT_EQ(diff.series[1].channel, 2);
     EXPECT_LT(maxAbsY(diff), 1e-12) << "left paired with left, right with right";
     const std::string child = localizeNote(result.notes[0].children[0], Language::English);
-    EXPECT_NE(child.find("(Magnitude)"), std::string::npos) << child;
+    // Equal everywhere: the first point of the left curve holds the maximum, and the note names its channel.
+    EXPECT_NE(child.find("(Magnitude L)"), std::string::npos) << child;
+}
+
+TEST(ReportComparisonTest, TheLargestStereoDifferenceNamesItsChannel)
+{
+    CompareOptions options;
+    options.levelMatch = false;
+    Page b = frequencyPage(0.0, true);
+    for (auto& p : b.plots[0].series[1].points)
+        if (p.first < 50.0)
+            p.second += 1.0; // right channel 1 dB louder at 20 and 30 Hz
+    const Page result = compareReports(frequencyPage(0.0, true), b, options);
+    const Note& child = result.notes[0].children[0];
+    EXPECT_EQ(localizeNote(child, Language::English), "Magnitude: max. 1.00 dB at 20 Hz (Magnitude R)");
+    EXPECT_EQ(localizeNote(child, Language::German), "Amplitudengang: max. 1,00 dB bei 20 Hz (Amplitudengang R)");
+}
+
+namespace {
+
+// A one-curve spectrum page: the fundamental at -18 dBFS on 1 kHz, every other point at a numerical
+// floor around floorDb that wanders by `ripple` dB from point to point.
+Page spectrumPage(double floorDb, double ripple)
+{
+    Page page;
+    page.kind = PageKind::Harmonics;
+    page.title = "Harmonics";
+    Plot plot("Spectrum", "Frequency / Hz", "Level / dBFS peak", true);
+    Series s;
+    s.name = "Output spectrum";
+    int i = 0;
+    for (double f = 20.0; f <= 20000.0; f *= 1.1, ++i)
+        s.points.emplace_back(f, floorDb + ripple * std::sin(1.7 * i));
+    s.points.emplace_back(1000.0, -18.0);
+    std::sort(s.points.begin(), s.points.end());
+    plot.series = {s};
+    plot.xMin = 20.0;
+    plot.xMax = 20000.0;
+    plot.yMin = -150.0;
+    plot.yMax = 6.0;
+    page.plots = {plot};
+    return page;
+}
+
+} // namespace
+
+TEST(ReportComparisonTest, DifferencesBetweenTwoFloorsAreNoDifference)
+{
+    CompareOptions options;
+    options.levelMatch = false;
+    struct Case {
+        const char* name;
+        double floorA, rippleA, floorB, rippleB;
+    };
+    // Two unity pages whose floors lie far below the fundamental: rounding noise 230 dB down against the
+    // -300 dB clamp, or two noise floors 160 and 200 dB down.
+    const Case cases[] = {{"noise against the clamp", -250.0, 20.0, -300.0, 0.0},
+                          {"two noise floors", -180.0, 5.0, -220.0, 10.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Page result = compareReports(spectrumPage(c.floorA, c.rippleA), spectrumPage(c.floorB, c.rippleB), options);
+        ASSERT_FALSE(result.notes.empty());
+        ASSERT_EQ(result.notes[0].children.size(), 1u);
+        EXPECT_EQ(localizeNote(result.notes[0].children[0], Language::English), "Spectrum: max. 0.00 dB at 1.00 kHz");
+        // The difference curve itself keeps every point, floors included.
+        ASSERT_EQ(result.plots.size(), 2u);
+        ASSERT_EQ(result.plots[1].series.size(), 1u);
+        EXPECT_EQ(result.plots[1].series[0].points.size(), spectrumPage(0.0, 0.0).plots[0].series[0].points.size());
+        EXPECT_GT(maxAbsY(result.plots[1]), 20.0);
+    }
+
+    // A component that stands above one page's floor is a difference, even against the other's clamp.
+    Page a = spectrumPage(-300.0, 0.0);
+    a.plots[0].series[0].points[5].second = -100.0;
+    const Page result = compareReports(a, spectrumPage(-300.0, 0.0), options);
+    const std::string child = localizeNote(result.notes[0].children[0], Language::English);
+    EXPECT_EQ(child.rfind("Spectrum: max. 200.00 dB", 0), 0u) << child;
+}
+
+TEST(ReportComparisonTest, HugeDifferencesArePrintedInFull)
+{
+    CompareOptions options;
+    options.levelMatch = false;
+    Page a = frequencyPage(0.0);
+    a.plots[0].series[0].points[3].second = 1e308;
+    const Page result = compareReports(a, frequencyPage(0.0), options);
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%.2f", 1e308 - frequencyPage(0.0).plots[0].series[0].points[3].second);
+    const std::string child = localizeNote(result.notes[0].children[0], Language::English);
+    EXPECT_EQ(child.rfind(std::string("Magnitude: max. ") + expected + " dB at ", 0), 0u) << child;
+    EXPECT_EQ(std::string(expected).size(), 312u); // 309 digits, the point and two decimals
+    EXPECT_EQ(formatFixed(-1e308, 1).size(), 312u);
+    EXPECT_EQ(formatFixed(1e308, 0), std::string(expected).substr(0, 309));
+    EXPECT_EQ(formatFixed(2.5, 2), "2.50");
 }
 
 TEST(ReportComparisonTest, SideBySideAndWaterfallCopies)

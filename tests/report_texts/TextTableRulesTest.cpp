@@ -59,7 +59,7 @@ std::vector<TableCase> bothTables() {
 } // namespace
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
-    EXPECT_EQ(reportTextTable().size(), 136u);
+    EXPECT_EQ(reportTextTable().size(), 139u);
     EXPECT_EQ(uiTextTable().size(), 201u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;

@@ -77,9 +77,9 @@ TEST(Translation, HashHoldsTheReportRowsOnly) {
 
 TEST(Translation, BuildTextHashMakesAFreshReportHash) {
     TextHash hash = buildTextHash();
-    EXPECT_EQ(hash.size(), 136u);
+    EXPECT_EQ(hash.size(), 139u);
     hash.clear();
-    EXPECT_EQ(textHashTable().size(), 136u);
+    EXPECT_EQ(textHashTable().size(), 139u);
 }
 
 TEST(Translation, TranslatableArgIsUnitSeparatorAndKey) {
