@@ -2,12 +2,14 @@
 
 #include "report/Texts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <tuple>
 
@@ -150,37 +152,73 @@ std::size_t splitCommas(std::string_view line, std::string_view (&fields)[4])
     }
 }
 
-// The whole input; a read error ends it like the end of the file.
-std::string readAll(std::istream& input)
-{
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        input.read(buffer, sizeof buffer);
-        const std::streamsize got = input.gcount();
-        if (got > 0)
-            text.append(buffer, static_cast<std::size_t>(got));
-        if (!input)
-            break;
+// The input line by line through one reused buffer. A line ends at a line feed, at a carriage return
+// and line feed, or at a carriage return alone; a byte-order mark at the very start is skipped. A read
+// error ends the input like the end of the file.
+class LineReader {
+public:
+    explicit LineReader(std::istream& input) : buffer(input ? input.rdbuf() : nullptr), data(new char[capacity])
+    {
+        while (!atEnd && end < 3)
+            fill();
+        if (std::string_view(data.get(), end).substr(0, 3) == "\xEF\xBB\xBF")
+            begin = 3;
     }
-    return text;
-}
 
-// The next line from position pos; a line ends at a line feed, a carriage return and line feed, or a
-// carriage return alone. False at the end of the text.
-bool nextLine(const std::string& text, std::size_t& pos, std::string_view& line)
-{
-    if (pos >= text.size())
-        return false;
-    std::size_t end = pos;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-        ++end;
-    line = std::string_view(text).substr(pos, end - pos);
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-        ++end;
-    pos = end + 1;
-    return true;
-}
+    bool next(std::string_view& line)
+    {
+        for (;;) {
+            std::size_t p = begin;
+            while (p < end && data[p] != '\n' && data[p] != '\r')
+                ++p;
+            // A carriage return as the last byte read: whether a line feed follows is not known yet.
+            if (p < end && !(data[p] == '\r' && p + 1 == end && !atEnd)) {
+                line = std::string_view(data.get() + begin, p - begin);
+                if (data[p] == '\r' && p + 1 < end && data[p + 1] == '\n')
+                    ++p;
+                begin = p + 1;
+                return true;
+            }
+            if (atEnd) {
+                if (begin >= end)
+                    return false;
+                line = std::string_view(data.get() + begin, end - begin);
+                begin = end;
+                return true;
+            }
+            fill();
+        }
+    }
+
+private:
+    // Moves the unread rest to the front (growing the buffer when a line fills it) and reads more.
+    void fill()
+    {
+        if (begin > 0) {
+            std::copy(data.get() + begin, data.get() + end, data.get());
+            end -= begin;
+            begin = 0;
+        }
+        if (end == capacity) {
+            std::unique_ptr<char[]> bigger(new char[2 * capacity]);
+            std::copy(data.get(), data.get() + end, bigger.get());
+            data = std::move(bigger);
+            capacity *= 2;
+        }
+        const std::streamsize got =
+            buffer ? buffer->sgetn(data.get() + end, static_cast<std::streamsize>(capacity - end)) : 0;
+        if (got <= 0)
+            atEnd = true;
+        else
+            end += static_cast<std::size_t>(got);
+    }
+
+    std::streambuf* buffer;
+    std::size_t capacity = 1 << 16;
+    std::unique_ptr<char[]> data;
+    std::size_t begin = 0, end = 0;
+    bool atEnd = false;
+};
 
 } // namespace
 
@@ -195,9 +233,7 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
 
     const auto plotKey = [&](const std::string& title) { return tableText(toEnglishKey(reverse, tableText(title))); };
 
-    const std::string text = readAll(input);
-    // A byte-order mark written by some editors is not part of the first line.
-    std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    LineReader lines(input);
 
     // Consecutive rows mostly belong to one series: the last plot and series found are remembered
     // by the row's own texts, so such rows cost no look-up and no allocation.
@@ -207,7 +243,7 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
 
     std::string_view view;
     long long lineNumber = 0;
-    while (nextLine(text, pos, view)) {
+    while (lines.next(view)) {
         ++lineNumber;
         if (view.empty())
             continue;

@@ -197,6 +197,38 @@ TEST(ReportCsvReaderTest, ByteOrderMarkAndCarriageReturnLineEndsReadLikeLf)
     EXPECT_EQ(late.error, "Line 2: expected header plot,series,x,y");
 }
 
+TEST(ReportCsvReaderTest, LargeFilesReadTheSameWithEveryLineEnd)
+{
+    // Far more than one read buffer, with a setup value longer than the buffer: every kind of line end
+    // lands on a buffer boundary somewhere, and each must read like a line feed.
+    std::string lf = "# Page: Impulse | Impulse response\n# Long: " + std::string(200000, 'x') + "\nplot,series,x,y\n";
+    for (int i = 0; i < 40000; ++i)
+        lf += "W,S" + std::to_string(i % 3) + "," + std::to_string(i) + "," + std::to_string(i * 0.25) + "\n";
+    const ReadResult plain = read(lf);
+    ASSERT_TRUE(plain.ok) << plain.error;
+    ASSERT_EQ(plain.setup.size(), 1u);
+    EXPECT_EQ(plain.setup[0].second.size(), 200000u);
+    ASSERT_EQ(plain.page.plots.size(), 1u);
+    ASSERT_EQ(plain.page.plots[0].series.size(), 3u);
+    EXPECT_EQ(plain.page.plots[0].series[2].points.back(), Point(39998.0, 9999.5));
+    for (const char* end : {"\r\n", "\r"}) {
+        std::string text;
+        for (char c : lf) {
+            if (c == '\n')
+                text += end;
+            else
+                text += c;
+        }
+        const ReadResult r = read(text);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.setup, plain.setup);
+        ASSERT_EQ(r.page.plots.size(), 1u);
+        ASSERT_EQ(r.page.plots[0].series.size(), 3u);
+        for (std::size_t j = 0; j < 3; ++j)
+            EXPECT_EQ(r.page.plots[0].series[j].points, plain.page.plots[0].series[j].points);
+    }
+}
+
 TEST(ReportCsvReaderTest, RowsOfInterleavedSeriesLandInTheirOwnSeries)
 {
     // Rows alternate between series and plots; each row must still find its own series.
