@@ -4,6 +4,7 @@
 
 #include "cli/Fixture.h"
 #include "engine/Chain.h"
+#include "engine/MemoryReuse.h"
 #include "report/PageBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -69,4 +70,14 @@ BENCHMARK(BM_Page)->Apply(pages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The programs keep freed memory for reuse from the start; so does this one.
+int main(int argc, char** argv)
+{
+    tarnel::reuseFreedMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
