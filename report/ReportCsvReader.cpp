@@ -237,9 +237,17 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
 
     // Consecutive rows mostly belong to one series: the last plot and series found are remembered
     // by the row's own texts, so such rows cost no look-up and no allocation.
+    // The points of such a run are gathered in one reused buffer and added to their series in one go
+    // when the run ends, so a long series is not copied again each time its vector would grow.
     std::string lastPlotText, lastSeriesText;
     std::size_t lastPlot = 0;
     Series* lastSeries = nullptr;
+    std::vector<Point> run;
+    const auto endRun = [&] {
+        if (lastSeries && !run.empty())
+            lastSeries->points.insert(lastSeries->points.end(), run.begin(), run.end());
+        run.clear();
+    };
 
     std::string_view view;
     long long lineNumber = 0;
@@ -326,6 +334,8 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
             error = "Line " + std::to_string(lineNumber) + ": not a number";
             return false;
         }
+        if (!lastSeries || fields[0] != lastPlotText || fields[1] != lastSeriesText)
+            endRun();
         if (!lastSeries || fields[0] != lastPlotText) {
             const std::string title(fields[0]);
             const std::string key = plotKey(title);
@@ -358,8 +368,9 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
             }
             lastSeries = &plot.series[seriesIt->second];
         }
-        lastSeries->points.emplace_back(x, y);
+        run.emplace_back(x, y);
     }
+    endRun();
 
     if (!pageSeen) {
         error = "Not a TN Plugin Kelvane CSV (no page line)";
