@@ -156,7 +156,8 @@ struct Kernel {
     }
 };
 
-void bitReverse(std::complex<double>* data, std::size_t n)
+// The bit-reversal permutation with the usual incremental reversed counter.
+void bitReverseCounting(std::complex<double>* data, std::size_t n)
 {
     for (std::size_t i = 1, j = 0; i < n; ++i) {
         std::size_t bit = n >> 1;
@@ -165,6 +166,49 @@ void bitReverse(std::complex<double>* data, std::size_t n)
         j ^= bit;
         if (i < j)
             std::swap(data[i], data[j]);
+    }
+}
+
+std::size_t reverseBits(std::size_t v, unsigned bits)
+{
+    std::size_t r = 0;
+    for (unsigned b = 0; b < bits; ++b, v >>= 1)
+        r = (r << 1) | (v & 1);
+    return r;
+}
+
+// The same permutation tile by tile: an index is split into its top q bits a, middle bits b and low q bits
+// c, and its reverse is rev(c) rev(b) rev(a). All indices of one middle part b (16 runs of 16 neighbours)
+// swap with those of rev(b), so each swap touches memory that is already in the cache instead of one
+// distant element after the other. Every pair i, rev(i) is swapped exactly once, as above.
+void bitReverse(std::complex<double>* data, std::size_t n)
+{
+    constexpr unsigned q = 4;
+    constexpr std::size_t side = std::size_t{1} << q;
+    unsigned m = 0;
+    while ((std::size_t{1} << m) < n)
+        ++m;
+    if (m < 2 * q + 2) {
+        bitReverseCounting(data, n);
+        return;
+    }
+    std::size_t revLow[side];
+    for (std::size_t c = 0; c < side; ++c)
+        revLow[c] = reverseBits(c, q);
+    const unsigned middleBits = m - 2 * q;
+    const unsigned high = m - q;
+    for (std::size_t b = 0; b < (std::size_t{1} << middleBits); ++b) {
+        const std::size_t rb = reverseBits(b, middleBits);
+        if (rb < b)
+            continue;
+        for (std::size_t a = 0; a < side; ++a) {
+            for (std::size_t c = 0; c < side; ++c) {
+                const std::size_t i = (a << high) | (b << q) | c;
+                const std::size_t j = (revLow[c] << high) | (rb << q) | revLow[a];
+                if (b != rb || i < j)
+                    std::swap(data[i], data[j]);
+            }
+        }
     }
 }
 
