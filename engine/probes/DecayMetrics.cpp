@@ -106,34 +106,54 @@ void runSectionsFourBands(const std::vector<double>& input, const Biquad (*secti
             z1[v][j] = z2[v][j] = _mm_setzero_pd();
         }
     const auto kept = [&](__m128d x) { return _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(x, magnitude), flush), x); };
-    const auto silent = [&] {
+    // Once a vector's states are all flushed to zero and no input is left, its two bands are exactly zero
+    // from there on, while the other vector may still ring (a lower band lasts longer).
+    const auto silent = [&](std::size_t v) {
         __m128d any = _mm_setzero_pd();
-        for (std::size_t v = 0; v < 2; ++v)
-            for (std::size_t j = 0; j < count; ++j)
-                any = _mm_or_pd(any, _mm_or_pd(_mm_cmpneq_pd(z1[v][j], _mm_setzero_pd()),
-                                              _mm_cmpneq_pd(z2[v][j], _mm_setzero_pd())));
+        for (std::size_t j = 0; j < count; ++j)
+            any = _mm_or_pd(any, _mm_or_pd(_mm_cmpneq_pd(z1[v][j], _mm_setzero_pd()),
+                                          _mm_cmpneq_pd(z2[v][j], _mm_setzero_pd())));
         return _mm_movemask_pd(any) == 0;
     };
+    const auto sample = [&](std::size_t v, __m128d y) {
+        for (std::size_t j = 0; j < count; ++j) {
+            const Lanes& k = c[v][j];
+            const __m128d in = kept(y);
+            y = _mm_add_pd(_mm_mul_pd(k.b0, in), z1[v][j]);
+            z1[v][j] = kept(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(k.b1, in), _mm_mul_pd(k.a1, y)), z2[v][j]));
+            z2[v][j] = kept(_mm_sub_pd(_mm_mul_pd(k.b2, in), _mm_mul_pd(k.a2, y)));
+        }
+        return y;
+    };
+    bool active[2] = {true, true};
     constexpr std::size_t checkEvery = 256;
     std::size_t i = 0;
     while (i < n) {
-        if (i >= lastInput && silent()) {
-            for (std::size_t b = 0; b < 4; ++b)
-                std::fill(out[b] + i, out[b] + n, 0.0);
-            return;
+        if (i >= lastInput) {
+            for (std::size_t v = 0; v < 2; ++v)
+                if (active[v] && silent(v)) {
+                    std::fill(out[2 * v] + i, out[2 * v] + n, 0.0);
+                    std::fill(out[2 * v + 1] + i, out[2 * v + 1] + n, 0.0);
+                    active[v] = false;
+                }
+            if (!active[0] && !active[1])
+                return;
         }
         const std::size_t end = std::min(n, i + checkEvery);
-        for (; i < end; ++i) {
-            const __m128d x = _mm_set1_pd(input[i]);
-            for (std::size_t v = 0; v < 2; ++v) {
-                __m128d y = x;
-                for (std::size_t j = 0; j < count; ++j) {
-                    const Lanes& k = c[v][j];
-                    const __m128d in = kept(y);
-                    y = _mm_add_pd(_mm_mul_pd(k.b0, in), z1[v][j]);
-                    z1[v][j] = kept(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(k.b1, in), _mm_mul_pd(k.a1, y)), z2[v][j]));
-                    z2[v][j] = kept(_mm_sub_pd(_mm_mul_pd(k.b2, in), _mm_mul_pd(k.a2, y)));
-                }
+        if (active[0] && active[1]) {
+            for (; i < end; ++i) {
+                const __m128d x = _mm_set1_pd(input[i]);
+                const __m128d y0 = sample(0, x);
+                const __m128d y1 = sample(1, x);
+                _mm_storel_pd(out[0] + i, y0);
+                _mm_storeh_pd(out[1] + i, y0);
+                _mm_storel_pd(out[2] + i, y1);
+                _mm_storeh_pd(out[3] + i, y1);
+            }
+        } else {
+            const std::size_t v = active[0] ? 0 : 1;
+            for (; i < end; ++i) {
+                const __m128d y = sample(v, _mm_set1_pd(input[i]));
                 _mm_storel_pd(out[2 * v] + i, y);
                 _mm_storeh_pd(out[2 * v + 1] + i, y);
             }

@@ -110,4 +110,10 @@ TEST(OctaveBandFilterTest, ATailBelowTheFlushLevelComesOutAsPlusZero)
     EXPECT_EQ(y.back(), 0.0);
     EXPECT_FALSE(std::signbit(y.back()));
     EXPECT_EQ(differences(y, plainOctaveBand(x, 8000.0, 48000.0)), 0u);
+
+    // Bands filtered side by side die away at different times (the high ones first): each is still exact.
+    const std::vector<double> centres = {63.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0};
+    const std::vector<std::vector<double>> bands = tarnel::octaveBandFilters(x, centres, 48000.0);
+    for (std::size_t b = 0; b < centres.size(); ++b)
+        EXPECT_EQ(differences(bands[b], plainOctaveBand(x, centres[b], 48000.0)), 0u) << centres[b];
 }
