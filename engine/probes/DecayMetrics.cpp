@@ -160,6 +160,92 @@ void runSectionsFourBands(const std::vector<double>& input, const Biquad (*secti
         }
     }
 }
+
+#if defined(__GNUC__)
+#define TARNEL_BANDS_AVX 1
+// Eight bands of four sections, four per vector in two vectors: the same per-lane arithmetic as above
+// with wider instructions (no fused multiply-add is enabled here), so the same numbers.
+__attribute__((target("avx"))) void runSectionsEightBandsAvx(const std::vector<double>& input,
+                                                              const Biquad (*sections)[4], double* const* out)
+{
+    constexpr std::size_t count = 4;
+    const std::size_t n = input.size();
+    std::size_t lastInput = n;
+    while (lastInput > 0 && std::fabs(input[lastInput - 1]) < flushBelow)
+        --lastInput;
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d flush = _mm256_set1_pd(flushBelow);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d b0[2][count], b1[2][count], b2[2][count], a1[2][count], a2[2][count], z1[2][count], z2[2][count];
+    for (std::size_t v = 0; v < 2; ++v)
+        for (std::size_t j = 0; j < count; ++j) {
+            const Biquad* l = &sections[4 * v][0];
+            const std::size_t stride = count; // Biquad entries between neighbouring bands
+            const Biquad& s0 = l[j];
+            const Biquad& s1 = l[stride + j];
+            const Biquad& s2 = l[2 * stride + j];
+            const Biquad& s3 = l[3 * stride + j];
+            b0[v][j] = _mm256_set_pd(s3.b0, s2.b0, s1.b0, s0.b0);
+            b1[v][j] = _mm256_set_pd(s3.b1, s2.b1, s1.b1, s0.b1);
+            b2[v][j] = _mm256_set_pd(s3.b2, s2.b2, s1.b2, s0.b2);
+            a1[v][j] = _mm256_set_pd(s3.a1, s2.a1, s1.a1, s0.a1);
+            a2[v][j] = _mm256_set_pd(s3.a2, s2.a2, s1.a2, s0.a2);
+            z1[v][j] = z2[v][j] = zero;
+        }
+#define TARNEL_KEPT(x) _mm256_andnot_pd(_mm256_cmp_pd(_mm256_and_pd((x), magnitude), flush, _CMP_LT_OQ), (x))
+    bool active[2] = {true, true};
+    constexpr std::size_t checkEvery = 256;
+    double lanes[4];
+    std::size_t i = 0;
+    while (i < n) {
+        if (i >= lastInput) {
+            for (std::size_t v = 0; v < 2; ++v) {
+                if (!active[v])
+                    continue;
+                __m256d any = zero;
+                for (std::size_t j = 0; j < count; ++j)
+                    any = _mm256_or_pd(any, _mm256_or_pd(_mm256_cmp_pd(z1[v][j], zero, _CMP_NEQ_UQ),
+                                                         _mm256_cmp_pd(z2[v][j], zero, _CMP_NEQ_UQ)));
+                if (_mm256_movemask_pd(any) == 0) {
+                    for (std::size_t l = 0; l < 4; ++l)
+                        std::fill(out[4 * v + l] + i, out[4 * v + l] + n, 0.0);
+                    active[v] = false;
+                }
+            }
+            if (!active[0] && !active[1])
+                break;
+        }
+        const std::size_t end = std::min(n, i + checkEvery);
+        for (; i < end; ++i) {
+            const __m256d x = _mm256_set1_pd(input[i]);
+            for (std::size_t v = 0; v < 2; ++v) {
+                if (!active[v])
+                    continue;
+                __m256d y = x;
+                for (std::size_t j = 0; j < count; ++j) {
+                    const __m256d in = TARNEL_KEPT(y);
+                    y = _mm256_add_pd(_mm256_mul_pd(b0[v][j], in), z1[v][j]);
+                    const __m256d next1 = _mm256_add_pd(
+                        _mm256_sub_pd(_mm256_mul_pd(b1[v][j], in), _mm256_mul_pd(a1[v][j], y)), z2[v][j]);
+                    const __m256d next2 = _mm256_sub_pd(_mm256_mul_pd(b2[v][j], in), _mm256_mul_pd(a2[v][j], y));
+                    z1[v][j] = TARNEL_KEPT(next1);
+                    z2[v][j] = TARNEL_KEPT(next2);
+                }
+                _mm256_storeu_pd(lanes, y);
+                for (std::size_t l = 0; l < 4; ++l)
+                    out[4 * v + l][i] = lanes[l];
+            }
+        }
+    }
+#undef TARNEL_KEPT
+}
+
+bool haveAvx()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+#endif
 #endif
 
 Biquad section(double cornerHz, double sampleRate, double q, bool highPass)
@@ -234,6 +320,19 @@ std::vector<std::vector<double>> octaveBandFilters(const std::vector<double>& si
         }
     }
     std::size_t next = 0;
+#ifdef TARNEL_BANDS_AVX
+    for (; haveAvx() && next + 8 <= pending.size(); next += 8) {
+        Biquad group[8][4];
+        double* out[8];
+        for (std::size_t l = 0; l < 8; ++l) {
+            const std::size_t b = pending[next + l];
+            std::copy(sections[b].begin(), sections[b].end(), group[l]);
+            bands[b].resize(signal.size());
+            out[l] = bands[b].data();
+        }
+        runSectionsEightBandsAvx(signal, group, out);
+    }
+#endif
 #ifdef TARNEL_BANDS_SSE2
     for (; next + 4 <= pending.size(); next += 4) {
         Biquad group[4][4];
