@@ -1,3 +1,8 @@
 #include "app/AppShell.h"
+#include "engine/MemoryReuse.h"
 
-int main(int argc, char** argv) { return appMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    tarnel::reuseFreedMemory();
+    return appMain(argc, argv);
+}

@@ -2,10 +2,15 @@
 
 #include "report/Texts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <string_view>
 #include <tuple>
 
 namespace tarnel {
@@ -56,16 +61,47 @@ std::string tableText(std::string text)
 
 // Standard string-to-double reading: leading white space allowed, trailing text ignored.
 // Values too small for a normal double read as the subnormal (or zero) the conversion gives;
-// only text without a number and values beyond the double range are refused.
-bool parseNumber(const std::string& field, double& value)
+// text without a number, values beyond the double range and the non-finite "nan" and "inf" are refused.
+bool parseNumberSlow(std::string_view field, double& value)
 {
-    const char* begin = field.c_str();
+    const std::string text(field);
+    const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(begin, &end);
     if (end == begin)
         return false;
     if (errno == ERANGE && std::isinf(v))
+        return false;
+    if (!std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The common decimal forms through std::from_chars (correctly rounded, as strtod is); hexadecimal
+// numbers, values out of range and anything unusual take the strtod path above.
+bool parseNumber(std::string_view field, double& value)
+{
+    std::size_t i = 0;
+    while (i < field.size() && isBlank(field[i]))
+        ++i;
+    if (i < field.size() && field[i] == '+') {
+        ++i;
+        if (i < field.size() && field[i] == '-')
+            return false;
+    }
+    const char* first = field.data() + i;
+    const char* last = field.data() + field.size();
+    double v = 0.0;
+    const std::from_chars_result r = std::from_chars(first, last, v, std::chars_format::general);
+    if (r.ec == std::errc::invalid_argument)
+        return parseNumberSlow(field, value);
+    if (r.ec != std::errc() || (r.ptr != last && (*r.ptr == 'x' || *r.ptr == 'X')))
+        return parseNumberSlow(field, value);
+    if (!std::isfinite(v))
         return false;
     value = v;
     return true;
@@ -93,21 +129,96 @@ void splitChannel(const std::string& label, std::string& name, std::int32_t& cha
         take('R', 2);
 }
 
-std::vector<std::string> splitCommas(const std::string& line)
+// The fields of a data row: split at every comma, a comma at the very end adding no empty field.
+// Returns the number of fields; the first four are stored.
+std::size_t splitCommas(std::string_view line, std::string_view (&fields)[4])
 {
-    std::vector<std::string> fields;
+    std::size_t count = 0;
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = line.find(',', start);
-        if (comma == std::string::npos) {
-            if (start < line.size() || fields.empty())
-                fields.push_back(line.substr(start));
-            return fields;
+        if (comma == std::string_view::npos) {
+            if (start < line.size() || count == 0) {
+                if (count < 4)
+                    fields[count] = line.substr(start);
+                ++count;
+            }
+            return count;
         }
-        fields.push_back(line.substr(start, comma - start));
+        if (count < 4)
+            fields[count] = line.substr(start, comma - start);
+        ++count;
         start = comma + 1;
     }
 }
+
+// The input line by line through one reused buffer. A line ends at a line feed, at a carriage return
+// and line feed, or at a carriage return alone; a byte-order mark at the very start is skipped. A read
+// error ends the input like the end of the file.
+class LineReader {
+public:
+    explicit LineReader(std::istream& input) : buffer(input ? input.rdbuf() : nullptr), data(new char[capacity])
+    {
+        while (!atEnd && end < 3)
+            fill();
+        if (std::string_view(data.get(), end).substr(0, 3) == "\xEF\xBB\xBF")
+            begin = 3;
+    }
+
+    bool next(std::string_view& line)
+    {
+        for (;;) {
+            std::size_t p = begin;
+            while (p < end && data[p] != '\n' && data[p] != '\r')
+                ++p;
+            // A carriage return as the last byte read: whether a line feed follows is not known yet.
+            if (p < end && !(data[p] == '\r' && p + 1 == end && !atEnd)) {
+                line = std::string_view(data.get() + begin, p - begin);
+                if (data[p] == '\r' && p + 1 < end && data[p + 1] == '\n')
+                    ++p;
+                begin = p + 1;
+                return true;
+            }
+            if (atEnd) {
+                if (begin >= end)
+                    return false;
+                line = std::string_view(data.get() + begin, end - begin);
+                begin = end;
+                return true;
+            }
+            fill();
+        }
+    }
+
+private:
+    // Moves the unread rest to the front (growing the buffer when a line fills it) and reads more.
+    void fill()
+    {
+        if (begin > 0) {
+            std::copy(data.get() + begin, data.get() + end, data.get());
+            end -= begin;
+            begin = 0;
+        }
+        if (end == capacity) {
+            std::unique_ptr<char[]> bigger(new char[2 * capacity]);
+            std::copy(data.get(), data.get() + end, bigger.get());
+            data = std::move(bigger);
+            capacity *= 2;
+        }
+        const std::streamsize got =
+            buffer ? buffer->sgetn(data.get() + end, static_cast<std::streamsize>(capacity - end)) : 0;
+        if (got <= 0)
+            atEnd = true;
+        else
+            end += static_cast<std::size_t>(got);
+    }
+
+    std::streambuf* buffer;
+    std::size_t capacity = 1 << 16;
+    std::unique_ptr<char[]> data;
+    std::size_t begin = 0, end = 0;
+    bool atEnd = false;
+};
 
 } // namespace
 
@@ -122,26 +233,40 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
 
     const auto plotKey = [&](const std::string& title) { return tableText(toEnglishKey(reverse, tableText(title))); };
 
-    std::string line;
-    long long lineNumber = 0;
-    while (std::getline(input, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty())
-            continue;
-        const std::string number = std::to_string(lineNumber);
+    LineReader lines(input);
 
-        if (line[0] == '#') {
+    // Consecutive rows mostly belong to one series: the last plot and series found are remembered
+    // by the row's own texts, so such rows cost no look-up and no allocation.
+    // The points of such a run are gathered in one reused buffer and added to their series in one go
+    // when the run ends, so a long series is not copied again each time its vector would grow.
+    std::string lastPlotText, lastSeriesText;
+    std::size_t lastPlot = 0;
+    Series* lastSeries = nullptr;
+    std::vector<Point> run;
+    const auto endRun = [&] {
+        if (lastSeries && !run.empty())
+            lastSeries->points.insert(lastSeries->points.end(), run.begin(), run.end());
+        run.clear();
+    };
+
+    std::string_view view;
+    long long lineNumber = 0;
+    while (lines.next(view)) {
+        ++lineNumber;
+        if (view.empty())
+            continue;
+
+        if (view[0] == '#') {
             if (tableSeen)
                 continue;
-            std::string text = line.substr(1);
-            if (!text.empty() && text[0] == ' ')
-                text.erase(0, 1);
-            text = trimLine(text);
+            const std::string line(view);
+            std::string comment = line.substr(1);
+            if (!comment.empty() && comment[0] == ' ')
+                comment.erase(0, 1);
+            comment = trimLine(comment);
 
-            if (text.size() > 5 && startsWith(text, "Page: ")) {
-                const std::vector<std::string> fields = splitBarFields(text.substr(6));
+            if (comment.size() > 5 && startsWith(comment, "Page: ")) {
+                const std::vector<std::string> fields = splitBarFields(comment.substr(6));
                 PageKind kind;
                 if (!parsePageKind(fields[0], kind)) {
                     error = "Unknown page \"" + fields[0] + "\"";
@@ -154,8 +279,8 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
                 for (const auto& f : fields)
                     if (f == "PROVISIONAL")
                         page.provisional = true;
-            } else if (text.size() > 5 && startsWith(text, "Plot: ")) {
-                const std::vector<std::string> fields = splitBarFields(text.substr(6));
+            } else if (comment.size() > 5 && startsWith(comment, "Plot: ")) {
+                const std::vector<std::string> fields = splitBarFields(comment.substr(6));
                 Plot plot;
                 plot.title = toEnglishKey(reverse, fields[0]);
                 for (std::size_t i = 1; i < fields.size(); ++i) {
@@ -173,7 +298,7 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
                     else if (f == "waterfall")
                         plot.waterfall = true;
                 }
-                if (text.find("log-x") == std::string::npos && plot.xLabel.size() > 8 && startsWith(plot.xLabel, "Frequency"))
+                if (comment.find("log-x") == std::string::npos && plot.xLabel.size() > 8 && startsWith(plot.xLabel, "Frequency"))
                     plot.logX = true;
                 if (fields.size() < 4 && plot.yLabel == "Gain / dB" && plot.logX)
                     plot.levelMatch = true;
@@ -183,56 +308,69 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
                     page.plots.push_back(std::move(plot));
                 }
             } else if (setup) {
-                const std::size_t colon = text.find(": ");
+                const std::size_t colon = comment.find(": ");
                 if (colon != std::string::npos && colon < 60)
-                    setup->push_back({toEnglishKey(reverse, text.substr(0, colon)), text.substr(colon + 2)});
+                    setup->push_back({toEnglishKey(reverse, comment.substr(0, colon)), comment.substr(colon + 2)});
             }
             continue;
         }
 
         if (!tableSeen) {
-            if (trimLine(line) != "plot,series,x,y") {
-                error = "Line " + number + ": expected header plot,series,x,y";
+            if (trimLine(std::string(view)) != "plot,series,x,y") {
+                error = "Line " + std::to_string(lineNumber) + ": expected header plot,series,x,y";
                 return false;
             }
             tableSeen = true;
             continue;
         }
 
-        const std::vector<std::string> fields = splitCommas(line);
-        if (fields.size() != 4) {
-            error = "Line " + number + ": expected 4 fields";
+        std::string_view fields[4];
+        if (splitCommas(view, fields) != 4) {
+            error = "Line " + std::to_string(lineNumber) + ": expected 4 fields";
             return false;
         }
         double x = 0.0, y = 0.0;
         if (!parseNumber(fields[2], x) || !parseNumber(fields[3], y)) {
-            error = "Line " + number + ": not a number";
+            error = "Line " + std::to_string(lineNumber) + ": not a number";
             return false;
         }
-        const std::string key = plotKey(fields[0]);
-        auto plotIt = plotIndex.find(key);
-        if (plotIt == plotIndex.end()) {
-            Plot plot;
-            plot.title = toEnglishKey(reverse, fields[0]);
-            plotIt = plotIndex.emplace(key, page.plots.size()).first;
-            page.plots.push_back(std::move(plot));
+        if (!lastSeries || fields[0] != lastPlotText || fields[1] != lastSeriesText)
+            endRun();
+        if (!lastSeries || fields[0] != lastPlotText) {
+            const std::string title(fields[0]);
+            const std::string key = plotKey(title);
+            auto plotIt = plotIndex.find(key);
+            if (plotIt == plotIndex.end()) {
+                Plot plot;
+                plot.title = toEnglishKey(reverse, title);
+                plotIt = plotIndex.emplace(key, page.plots.size()).first;
+                page.plots.push_back(std::move(plot));
+            }
+            lastPlot = plotIt->second;
+            lastPlotText = title;
+            lastSeries = nullptr;
         }
-        std::string label;
-        std::int32_t channel = 0;
-        splitChannel(fields[1], label, channel);
-        const std::string name = toEnglishKey(reverse, label);
-        const auto seriesKey = std::make_tuple(plotIt->second, name, channel);
-        auto seriesIt = seriesIndex.find(seriesKey);
-        Plot& plot = page.plots[plotIt->second];
-        if (seriesIt == seriesIndex.end()) {
-            Series series;
-            series.name = name;
-            series.channel = channel;
-            seriesIt = seriesIndex.emplace(seriesKey, plot.series.size()).first;
-            plot.series.push_back(std::move(series));
+        if (!lastSeries || fields[1] != lastSeriesText) {
+            std::string label;
+            std::int32_t channel = 0;
+            lastSeriesText = std::string(fields[1]);
+            splitChannel(lastSeriesText, label, channel);
+            const std::string name = toEnglishKey(reverse, label);
+            const auto seriesKey = std::make_tuple(lastPlot, name, channel);
+            auto seriesIt = seriesIndex.find(seriesKey);
+            Plot& plot = page.plots[lastPlot];
+            if (seriesIt == seriesIndex.end()) {
+                Series series;
+                series.name = name;
+                series.channel = channel;
+                seriesIt = seriesIndex.emplace(seriesKey, plot.series.size()).first;
+                plot.series.push_back(std::move(series));
+            }
+            lastSeries = &plot.series[seriesIt->second];
         }
-        plot.series[seriesIt->second].points.emplace_back(x, y);
+        run.emplace_back(x, y);
     }
+    endRun();
 
     if (!pageSeen) {
         error = "Not a TN Plugin Kelvane CSV (no page line)";

@@ -173,6 +173,11 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
     const double rowHz = nyq / gridSize;
     std::vector<double> power(static_cast<std::size_t>(gridSize) * gridSize, 0.0);
     std::vector<std::complex<double>> spectrum(frame);
+    // The grid row of each bin, the same in every frame.
+    std::vector<std::size_t> binRow(frame / 2);
+    for (std::size_t b = 0; b < frame / 2; ++b)
+        binRow[b] = static_cast<std::size_t>(
+            std::min(gridSize - 1, static_cast<int>(static_cast<double>(b) * binHz / rowHz)));
     double largest = 1e-300;
     for (int c = 0; c < gridSize; ++c) {
         if (cancel && cancel())
@@ -182,8 +187,7 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
             spectrum[k] = start + k < output.size() ? window[k] * output[start + k] : 0.0;
         fftInPlace(spectrum, false);
         for (std::size_t b = 0; b < frame / 2; ++b) {
-            const int row = std::min(gridSize - 1, static_cast<int>(static_cast<double>(b) * binHz / rowHz));
-            double& cell = power[static_cast<std::size_t>(row) * gridSize + static_cast<std::size_t>(c)];
+            double& cell = power[binRow[b] * gridSize + static_cast<std::size_t>(c)];
             cell = std::max(cell, std::norm(spectrum[b]));
         }
     }

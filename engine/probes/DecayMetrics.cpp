@@ -1,8 +1,13 @@
 #include "engine/probes/DecayMetrics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 namespace tarnel {
 
@@ -18,26 +23,233 @@ constexpr double maxNonLinearityPerMille = 500.0;
 // underflow), and a decaying signal or filter would otherwise crawl through subnormal numbers.
 constexpr double flushBelow = 1e-280;
 
-// One biquad section in transposed direct form II, run over the signal in place.
+// One biquad section in transposed direct form II.
 struct Biquad {
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
 
-    void run(std::vector<double>& x) const
-    {
-        double z1 = 0.0, z2 = 0.0;
-        for (double& v : x) {
-            const double in = std::fabs(v) < flushBelow ? 0.0 : v;
-            const double y = b0 * in + z1;
-            z1 = b1 * in - a1 * y + z2;
-            z2 = b2 * in - a2 * y;
-            if (std::fabs(z1) < flushBelow)
-                z1 = 0.0;
-            if (std::fabs(z2) < flushBelow)
-                z2 = 0.0;
-            v = y;
+// State of one section.
+struct BiquadState {
+    double z1 = 0.0, z2 = 0.0;
+};
+
+// One sample through one section; the output is the next section's input.
+inline double step(const Biquad& s, BiquadState& z, double v)
+{
+    const double in = std::fabs(v) < flushBelow ? 0.0 : v;
+    const double y = s.b0 * in + z.z1;
+    z.z1 = s.b1 * in - s.a1 * y + z.z2;
+    z.z2 = s.b2 * in - s.a2 * y;
+    if (std::fabs(z.z1) < flushBelow)
+        z.z1 = 0.0;
+    if (std::fabs(z.z2) < flushBelow)
+        z.z2 = 0.0;
+    return y;
+}
+
+// The sections one after the other on every sample, in place: each sample passes all of them before the
+// next is read, which gives the same numbers as running each section over the whole signal in turn.
+// Once the input has no value left that the flush keeps and every state has been flushed to zero, each
+// further output is exactly zero, so the rest is filled without computing it.
+template <std::size_t count>
+void runSections(std::vector<double>& x, const Biquad (&sections)[count])
+{
+    std::size_t lastInput = x.size();
+    while (lastInput > 0 && std::fabs(x[lastInput - 1]) < flushBelow)
+        --lastInput;
+    BiquadState state[count];
+    const auto silent = [&] {
+        for (const BiquadState& z : state)
+            if (z.z1 != 0.0 || z.z2 != 0.0)
+                return false;
+        return true;
+    };
+    constexpr std::size_t checkEvery = 256;
+    std::size_t i = 0;
+    while (i < x.size()) {
+        if (i >= lastInput && silent()) {
+            std::fill(x.begin() + static_cast<std::ptrdiff_t>(i), x.end(), 0.0);
+            return;
+        }
+        const std::size_t end = std::min(x.size(), i + checkEvery);
+        for (; i < end; ++i) {
+            double v = x[i];
+            for (std::size_t j = 0; j < count; ++j)
+                v = step(sections[j], state[j], v);
+            x[i] = v;
         }
     }
-};
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define TARNEL_BANDS_SSE2 1
+// Four bands with the same sections side by side, two per vector: every lane does exactly the arithmetic
+// of step() on its own band (b x in computed, then added; the flush by magnitude), so each band's numbers
+// are those of runSections.
+template <std::size_t count>
+void runSectionsFourBands(const std::vector<double>& input, const Biquad (*sections)[count], double* const* out)
+{
+    const std::size_t n = input.size();
+    std::size_t lastInput = n;
+    while (lastInput > 0 && std::fabs(input[lastInput - 1]) < flushBelow)
+        --lastInput;
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d flush = _mm_set1_pd(flushBelow);
+    struct Lanes {
+        __m128d b0, b1, b2, a1, a2;
+    };
+    Lanes c[2][count];
+    __m128d z1[2][count], z2[2][count];
+    for (std::size_t v = 0; v < 2; ++v)
+        for (std::size_t j = 0; j < count; ++j) {
+            const Biquad& lo = sections[2 * v][j];
+            const Biquad& hi = sections[2 * v + 1][j];
+            c[v][j] = {_mm_set_pd(hi.b0, lo.b0), _mm_set_pd(hi.b1, lo.b1), _mm_set_pd(hi.b2, lo.b2),
+                       _mm_set_pd(hi.a1, lo.a1), _mm_set_pd(hi.a2, lo.a2)};
+            z1[v][j] = z2[v][j] = _mm_setzero_pd();
+        }
+    const auto kept = [&](__m128d x) { return _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(x, magnitude), flush), x); };
+    // Once a vector's states are all flushed to zero and no input is left, its two bands are exactly zero
+    // from there on, while the other vector may still ring (a lower band lasts longer).
+    const auto silent = [&](std::size_t v) {
+        __m128d any = _mm_setzero_pd();
+        for (std::size_t j = 0; j < count; ++j)
+            any = _mm_or_pd(any, _mm_or_pd(_mm_cmpneq_pd(z1[v][j], _mm_setzero_pd()),
+                                          _mm_cmpneq_pd(z2[v][j], _mm_setzero_pd())));
+        return _mm_movemask_pd(any) == 0;
+    };
+    const auto sample = [&](std::size_t v, __m128d y) {
+        for (std::size_t j = 0; j < count; ++j) {
+            const Lanes& k = c[v][j];
+            const __m128d in = kept(y);
+            y = _mm_add_pd(_mm_mul_pd(k.b0, in), z1[v][j]);
+            z1[v][j] = kept(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(k.b1, in), _mm_mul_pd(k.a1, y)), z2[v][j]));
+            z2[v][j] = kept(_mm_sub_pd(_mm_mul_pd(k.b2, in), _mm_mul_pd(k.a2, y)));
+        }
+        return y;
+    };
+    bool active[2] = {true, true};
+    constexpr std::size_t checkEvery = 256;
+    std::size_t i = 0;
+    while (i < n) {
+        if (i >= lastInput) {
+            for (std::size_t v = 0; v < 2; ++v)
+                if (active[v] && silent(v)) {
+                    std::fill(out[2 * v] + i, out[2 * v] + n, 0.0);
+                    std::fill(out[2 * v + 1] + i, out[2 * v + 1] + n, 0.0);
+                    active[v] = false;
+                }
+            if (!active[0] && !active[1])
+                return;
+        }
+        const std::size_t end = std::min(n, i + checkEvery);
+        if (active[0] && active[1]) {
+            for (; i < end; ++i) {
+                const __m128d x = _mm_set1_pd(input[i]);
+                const __m128d y0 = sample(0, x);
+                const __m128d y1 = sample(1, x);
+                _mm_storel_pd(out[0] + i, y0);
+                _mm_storeh_pd(out[1] + i, y0);
+                _mm_storel_pd(out[2] + i, y1);
+                _mm_storeh_pd(out[3] + i, y1);
+            }
+        } else {
+            const std::size_t v = active[0] ? 0 : 1;
+            for (; i < end; ++i) {
+                const __m128d y = sample(v, _mm_set1_pd(input[i]));
+                _mm_storel_pd(out[2 * v] + i, y);
+                _mm_storeh_pd(out[2 * v + 1] + i, y);
+            }
+        }
+    }
+}
+
+#if defined(__GNUC__)
+#define TARNEL_BANDS_AVX 1
+// Eight bands of four sections, four per vector in two vectors: the same per-lane arithmetic as above
+// with wider instructions (no fused multiply-add is enabled here), so the same numbers.
+__attribute__((target("avx"))) void runSectionsEightBandsAvx(const std::vector<double>& input,
+                                                              const Biquad (*sections)[4], double* const* out)
+{
+    constexpr std::size_t count = 4;
+    const std::size_t n = input.size();
+    std::size_t lastInput = n;
+    while (lastInput > 0 && std::fabs(input[lastInput - 1]) < flushBelow)
+        --lastInput;
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d flush = _mm256_set1_pd(flushBelow);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d b0[2][count], b1[2][count], b2[2][count], a1[2][count], a2[2][count], z1[2][count], z2[2][count];
+    for (std::size_t v = 0; v < 2; ++v)
+        for (std::size_t j = 0; j < count; ++j) {
+            const Biquad* l = &sections[4 * v][0];
+            const std::size_t stride = count; // Biquad entries between neighbouring bands
+            const Biquad& s0 = l[j];
+            const Biquad& s1 = l[stride + j];
+            const Biquad& s2 = l[2 * stride + j];
+            const Biquad& s3 = l[3 * stride + j];
+            b0[v][j] = _mm256_set_pd(s3.b0, s2.b0, s1.b0, s0.b0);
+            b1[v][j] = _mm256_set_pd(s3.b1, s2.b1, s1.b1, s0.b1);
+            b2[v][j] = _mm256_set_pd(s3.b2, s2.b2, s1.b2, s0.b2);
+            a1[v][j] = _mm256_set_pd(s3.a1, s2.a1, s1.a1, s0.a1);
+            a2[v][j] = _mm256_set_pd(s3.a2, s2.a2, s1.a2, s0.a2);
+            z1[v][j] = z2[v][j] = zero;
+        }
+#define TARNEL_KEPT(x) _mm256_andnot_pd(_mm256_cmp_pd(_mm256_and_pd((x), magnitude), flush, _CMP_LT_OQ), (x))
+    bool active[2] = {true, true};
+    constexpr std::size_t checkEvery = 256;
+    double lanes[4];
+    std::size_t i = 0;
+    while (i < n) {
+        if (i >= lastInput) {
+            for (std::size_t v = 0; v < 2; ++v) {
+                if (!active[v])
+                    continue;
+                __m256d any = zero;
+                for (std::size_t j = 0; j < count; ++j)
+                    any = _mm256_or_pd(any, _mm256_or_pd(_mm256_cmp_pd(z1[v][j], zero, _CMP_NEQ_UQ),
+                                                         _mm256_cmp_pd(z2[v][j], zero, _CMP_NEQ_UQ)));
+                if (_mm256_movemask_pd(any) == 0) {
+                    for (std::size_t l = 0; l < 4; ++l)
+                        std::fill(out[4 * v + l] + i, out[4 * v + l] + n, 0.0);
+                    active[v] = false;
+                }
+            }
+            if (!active[0] && !active[1])
+                break;
+        }
+        const std::size_t end = std::min(n, i + checkEvery);
+        for (; i < end; ++i) {
+            const __m256d x = _mm256_set1_pd(input[i]);
+            for (std::size_t v = 0; v < 2; ++v) {
+                if (!active[v])
+                    continue;
+                __m256d y = x;
+                for (std::size_t j = 0; j < count; ++j) {
+                    const __m256d in = TARNEL_KEPT(y);
+                    y = _mm256_add_pd(_mm256_mul_pd(b0[v][j], in), z1[v][j]);
+                    const __m256d next1 = _mm256_add_pd(
+                        _mm256_sub_pd(_mm256_mul_pd(b1[v][j], in), _mm256_mul_pd(a1[v][j], y)), z2[v][j]);
+                    const __m256d next2 = _mm256_sub_pd(_mm256_mul_pd(b2[v][j], in), _mm256_mul_pd(a2[v][j], y));
+                    z1[v][j] = TARNEL_KEPT(next1);
+                    z2[v][j] = TARNEL_KEPT(next2);
+                }
+                _mm256_storeu_pd(lanes, y);
+                for (std::size_t l = 0; l < 4; ++l)
+                    out[4 * v + l][i] = lanes[l];
+            }
+        }
+    }
+#undef TARNEL_KEPT
+}
+
+bool haveAvx()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+#endif
+#endif
 
 Biquad section(double cornerHz, double sampleRate, double q, bool highPass)
 {
@@ -58,6 +270,20 @@ Biquad section(double cornerHz, double sampleRate, double q, bool highPass)
     return s;
 }
 
+// The sections of the octave band around centreHz: two high-pass sections, and two low-pass sections
+// while sqrt(2) x centre lies below 0.45 x sampleRate. Returns the number of sections.
+std::size_t bandSections(double centreHz, double sampleRate, Biquad (&out)[4])
+{
+    const double root2 = std::sqrt(2.0);
+    out[0] = section(centreHz / root2, sampleRate, butterworthQ[0], true);
+    out[1] = section(centreHz / root2, sampleRate, butterworthQ[1], true);
+    if (!(root2 * centreHz < 0.45 * sampleRate))
+        return 2;
+    out[2] = section(root2 * centreHz, sampleRate, butterworthQ[0], false);
+    out[3] = section(root2 * centreHz, sampleRate, butterworthQ[1], false);
+    return 4;
+}
+
 // A time as a sample count, truncated; counts below 2 become 1.
 std::size_t stepSamples(double seconds, double sampleRate)
 {
@@ -70,15 +296,68 @@ std::size_t stepSamples(double seconds, double sampleRate)
 
 double ReverbBand::rt60() const { return std::isfinite(t30) ? t30 : t20; }
 
+void octaveBandFilterInPlace(std::vector<double>& signal, double centreHz, double sampleRate)
+{
+    Biquad sections[4];
+    if (bandSections(centreHz, sampleRate, sections) == 4) {
+        runSections(signal, sections);
+    } else {
+        const Biquad highPass[2] = {sections[0], sections[1]};
+        runSections(signal, highPass);
+    }
+}
+
+std::vector<std::vector<double>> octaveBandFilters(const std::vector<double>& signal,
+                                                   const std::vector<double>& centresHz, double sampleRate)
+{
+    std::vector<std::vector<double>> bands(centresHz.size());
+    std::vector<std::size_t> pending;
+    std::vector<std::array<Biquad, 4>> sections(centresHz.size());
+    for (std::size_t b = 0; b < centresHz.size(); ++b) {
+        Biquad s[4];
+        if (bandSections(centresHz[b], sampleRate, s) == 4) {
+            std::copy(s, s + 4, sections[b].begin());
+            pending.push_back(b);
+        } else {
+            bands[b] = octaveBandFilter(signal, centresHz[b], sampleRate);
+        }
+    }
+    std::size_t next = 0;
+#ifdef TARNEL_BANDS_AVX
+    for (; haveAvx() && next + 8 <= pending.size(); next += 8) {
+        Biquad group[8][4];
+        double* out[8];
+        for (std::size_t l = 0; l < 8; ++l) {
+            const std::size_t b = pending[next + l];
+            std::copy(sections[b].begin(), sections[b].end(), group[l]);
+            bands[b].resize(signal.size());
+            out[l] = bands[b].data();
+        }
+        runSectionsEightBandsAvx(signal, group, out);
+    }
+#endif
+#ifdef TARNEL_BANDS_SSE2
+    for (; next + 4 <= pending.size(); next += 4) {
+        Biquad group[4][4];
+        double* out[4];
+        for (std::size_t l = 0; l < 4; ++l) {
+            const std::size_t b = pending[next + l];
+            std::copy(sections[b].begin(), sections[b].end(), group[l]);
+            bands[b].resize(signal.size());
+            out[l] = bands[b].data();
+        }
+        runSectionsFourBands(signal, group, out);
+    }
+#endif
+    for (; next < pending.size(); ++next)
+        bands[pending[next]] = octaveBandFilter(signal, centresHz[pending[next]], sampleRate);
+    return bands;
+}
+
 std::vector<double> octaveBandFilter(const std::vector<double>& signal, double centreHz, double sampleRate)
 {
     std::vector<double> y(signal);
-    const double root2 = std::sqrt(2.0);
-    for (double q : butterworthQ)
-        section(centreHz / root2, sampleRate, q, true).run(y);
-    if (root2 * centreHz < 0.45 * sampleRate)
-        for (double q : butterworthQ)
-            section(root2 * centreHz, sampleRate, q, false).run(y);
+    octaveBandFilterInPlace(y, centreHz, sampleRate);
     return y;
 }
 

@@ -26,6 +26,12 @@ struct ReverbBand {
 // centre / sqrt(2), then, while sqrt(2) x centre lies below 0.45 x sampleRate, a fourth-order
 // Butterworth low-pass at sqrt(2) x centre.
 std::vector<double> octaveBandFilter(const std::vector<double>& signal, double centreHz, double sampleRate);
+// The same filter applied to the signal in place.
+void octaveBandFilterInPlace(std::vector<double>& signal, double centreHz, double sampleRate);
+// The signal through the octave band filters of several centres, one result per centre, each the same
+// numbers as octaveBandFilter gives; bands with the same sections are filtered side by side.
+std::vector<std::vector<double>> octaveBandFilters(const std::vector<double>& signal,
+                                                   const std::vector<double>& centresHz, double sampleRate);
 
 // Noise-compensated backward integration of a response from startIndex, sampled every stepMs, with the
 // EDT, T20 and T30 fits. The result has filterRt60 0 and reliable true.

@@ -39,12 +39,27 @@ double windowAmplitude(const QuadratureSums& sums, std::uint64_t start)
 QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t offset, std::uint64_t count,
                               double toneHz, double sampleRate, std::uint64_t window)
 {
+    return quadratureSums(output, offset, count, toneHz, sampleRate, window, nullptr);
+}
+
+QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t offset, std::uint64_t count,
+                              double toneHz, double sampleRate, std::uint64_t window, const double* sines)
+{
     QuadratureSums sums;
     sums.window = window;
     sums.sampleRate = sampleRate;
     sums.inPhase.assign(count + 1, 0.0);
     sums.quadrature.assign(count + 1, 0.0);
     const double step = twoPi * toneHz / sampleRate;
+    if (sines) {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const double z = output[offset + i];
+            const double phase = static_cast<double>(i) * step;
+            sums.inPhase[i + 1] = sums.inPhase[i] + std::cos(phase) * z;
+            sums.quadrature[i + 1] = sums.quadrature[i] + sines[i] * z;
+        }
+        return sums;
+    }
     for (std::uint64_t i = 0; i < count; ++i) {
         const double z = output[offset + i];
         const double phase = static_cast<double>(i) * step;
@@ -108,16 +123,22 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     const std::uint64_t latency = processor.latencySamples();
     checkLatencyLimit(latency, fs, "Reported latency exceeds ten seconds");
 
-    std::vector<double> signal = toneSignal(latency + 4 * second, 0, tone, fs, dbToGain(dynamicsQuietLevelDbfs));
-    const double loud = dbToGain(config.levelDbfs);
+    // sin(i x step) serves three times: the quiet and the loud tone, and the quadrature sums (whose phase
+    // starts at the first analysed sample with the same step), so each value is computed once.
     const double step = twoPi * tone / fs;
-    for (std::uint64_t i = second; i < 2 * second; ++i)
-        signal[i] = std::sin(static_cast<double>(i) * step) * loud;
+    std::vector<double> sines(latency + 4 * second);
+    for (std::uint64_t i = 0; i < sines.size(); ++i)
+        sines[i] = std::sin(static_cast<double>(i) * step);
+    const double quiet = dbToGain(dynamicsQuietLevelDbfs);
+    const double loud = dbToGain(config.levelDbfs);
+    std::vector<double> signal(sines.size());
+    for (std::uint64_t i = 0; i < signal.size(); ++i)
+        signal[i] = sines[i] * (i >= second && i < 2 * second ? loud : quiet);
 
     const std::vector<double> output = renderWhole(processor, signal, config, cancel);
     signal.clear();
     signal.shrink_to_fit();
-    const QuadratureSums sums = quadratureSums(output, latency, 4 * second, tone, fs, window);
+    const QuadratureSums sums = quadratureSums(output, latency, 4 * second, tone, fs, window, sines.data());
 
     DynamicsResult result;
     result.toneHz = tone;

@@ -37,6 +37,9 @@ struct QuadratureSums {
 // Prefix sums over count samples of output from index offset on.
 QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t offset, std::uint64_t count,
                               double toneHz, double sampleRate, std::uint64_t window);
+// The same with sines[i] = sin(i x 2 pi toneHz / sampleRate) for i below count given by the caller.
+QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t offset, std::uint64_t count,
+                              double toneHz, double sampleRate, std::uint64_t window, const double* sines);
 
 // Gain in dB (tone level out minus levelDbfs in) of the window that starts at start.
 double windowGainDb(const QuadratureSums& sums, std::uint64_t start, double levelDbfs);

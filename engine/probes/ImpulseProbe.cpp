@@ -295,6 +295,16 @@ ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, Can
     const std::size_t quarter = frameLength / 4;
     const std::vector<double> centres = bandCentres();
 
+    // The fade-in and the fade-out of the frames, the same for every slice: computed once.
+    std::vector<double> fadeInGain(std::min(fadeIn, frameLength)), fadeOutGain(quarter);
+    for (std::size_t r = 0; r < fadeInGain.size(); ++r)
+        fadeInGain[r] = 0.5 - 0.5 * std::cos(pi * static_cast<double>(r) / static_cast<double>(fadeIn));
+    for (std::size_t r = frameLength - quarter; r < frameLength; ++r)
+        fadeOutGain[r - (frameLength - quarter)] =
+            0.5 + 0.5 * std::cos(pi * (static_cast<double>(r) + static_cast<double>(quarter) -
+                                       static_cast<double>(frameLength)) /
+                                 static_cast<double>(quarter));
+
     std::vector<double> frame(frameLength);
     for (std::size_t v = 0; v < waterfallSliceCount; ++v) {
         const double startExact = span * fs * static_cast<double>(v) / static_cast<double>(waterfallSliceCount);
@@ -304,11 +314,9 @@ ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, Can
             const std::size_t i = o + d + r;
             double w = 1.0;
             if (v > 0 && r < fadeIn)
-                w *= 0.5 - 0.5 * std::cos(pi * static_cast<double>(r) / static_cast<double>(fadeIn));
+                w *= fadeInGain[r];
             if (r >= frameLength - quarter)
-                w *= 0.5 + 0.5 * std::cos(pi * (static_cast<double>(r) + static_cast<double>(quarter) -
-                                                 static_cast<double>(frameLength)) /
-                                          static_cast<double>(quarter));
+                w *= fadeOutGain[r - (frameLength - quarter)];
             frame[r] = i < n ? w * a[i] : 0.0;
         }
         result.waterfallSlices.push_back(sliceBands(realFft(frame), centres, fs));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace tarnel {
@@ -16,6 +18,29 @@ std::uint64_t samplesOf(double seconds, double sampleRate)
 {
     const double v = seconds * sampleRate;
     return v > 0.0 ? static_cast<std::uint64_t>(v) : 0;
+}
+
+// The decay time of the band filter itself: its response to a unit impulse of one second, analysed like a
+// band of the device. It depends only on the band and the sample rate, so each is computed once per
+// process and kept.
+double bandFilterRt60(double centre, double fs)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<double, double>, double> kept;
+    const std::pair<double, double> key(centre, fs);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto it = kept.find(key);
+        if (it != kept.end())
+            return it->second;
+    }
+    std::vector<double> unitImpulse(static_cast<std::size_t>(samplesOf(1.0, fs)), 0.0);
+    unitImpulse[0] = 1.0;
+    octaveBandFilterInPlace(unitImpulse, centre, fs);
+    const double rt60 = decayMetrics(unitImpulse, 0, fs, centre, 1.0).rt60();
+    const std::lock_guard<std::mutex> lock(mutex);
+    kept.emplace(key, rt60);
+    return rt60;
 }
 
 } // namespace
@@ -71,16 +96,20 @@ ReverbResult measureReverb(Processor& processor, MeasurementConfig config, Cance
     result.noiseDb = noisePower > 0.0 ? 10.0 * std::log10(noisePower) - result.peakDb : -300.0;
     result.noisy = noisePower > 0.0 && result.noiseDb > -60.0;
 
-    std::vector<double> unitImpulse(static_cast<std::size_t>(samplesOf(1.0, fs)), 0.0);
-    unitImpulse[0] = 1.0;
-    for (double centre : octaveCentres) {
+    std::vector<double> centres;
+    for (double centre : octaveCentres)
+        if (std::sqrt(2.0) * centre / 1.2 < fs / 2.0)
+            centres.push_back(centre);
+    if (cancel && cancel())
+        throw std::runtime_error("Measurement cancelled");
+    std::vector<std::vector<double>> filtered = octaveBandFilters(h, centres, fs);
+    for (std::size_t b = 0; b < centres.size(); ++b) {
+        const double centre = centres[b];
         if (cancel && cancel())
             throw std::runtime_error("Measurement cancelled");
-        if (std::sqrt(2.0) * centre / 1.2 >= fs / 2.0)
-            continue;
-        ReverbBand band = decayMetrics(octaveBandFilter(h, centre, fs), onset, fs, centre, 1.0);
-        const ReverbBand filter = decayMetrics(octaveBandFilter(unitImpulse, centre, fs), 0, fs, centre, 1.0);
-        const double filterRt60 = filter.rt60();
+        ReverbBand band = decayMetrics(filtered[b], onset, fs, centre, 1.0);
+        std::vector<double>().swap(filtered[b]);
+        const double filterRt60 = bandFilterRt60(centre, fs);
         band.filterRt60 = std::isfinite(filterRt60) ? filterRt60 : 0.0;
         double time = 0.0;
         if (std::isfinite(band.t30))

@@ -207,7 +207,8 @@ TEST(FftTest, RealFftKeepsLengthAndZeroImaginaryInput)
 TEST(FftTest, TwiddlesComeFromTheRecurrence)
 {
     // However the loops are arranged, every value must be the one the plain recurrence gives.
-    for (std::size_t n : {2, 16, 1024, 32768, 262144}) {
+    // Sizes on either side of the in-cache block, of the kept twiddle tables and of the chunked stages.
+    for (std::size_t n : {2, 4, 8, 16, 1024, 2048, 4096, 8192, 32768, 65536, 131072, 262144}) {
         const Spectrum x = pseudoRandom(n, 5);
         for (bool inverse : {false, true}) {
             Spectrum fast = x, plain = x;
@@ -217,6 +218,28 @@ TEST(FftTest, TwiddlesComeFromTheRecurrence)
             for (std::size_t i = 0; i < n; ++i)
                 differences += fast[i] != plain[i];
             EXPECT_EQ(differences, 0u) << "size " << n << (inverse ? " inverse" : " forward");
+        }
+    }
+}
+
+TEST(FftTest, RealSignalsAndRepeatedCallsMatchThePlainRecurrenceBitForBit)
+{
+    // Real input (zero imaginary parts) as the probes pass it, values of very different sizes, and the
+    // same sizes again in both directions, so no state is left over from a call before.
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t n : {64, 4096, 32768, 1048576}) {
+            Spectrum x = pseudoRandom(n, static_cast<std::uint32_t>(17 + n + round));
+            for (std::size_t i = 0; i < n; ++i)
+                x[i] = Complex(x[i].real() * std::ldexp(1.0, static_cast<int>(i % 97) - 48), 0.0);
+            for (bool inverse : {false, true}) {
+                Spectrum fast = x, plain = x;
+                tarnel::fftInPlace(fast, inverse);
+                plainRecurrenceFft(plain, inverse);
+                std::size_t differences = 0;
+                for (std::size_t i = 0; i < n; ++i)
+                    differences += fast[i] != plain[i];
+                EXPECT_EQ(differences, 0u) << "size " << n << (inverse ? " inverse" : " forward");
+            }
         }
     }
 }

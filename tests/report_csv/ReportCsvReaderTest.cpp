@@ -121,6 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Line 7: not a number"},
         BrokenCase{"EmptyNumber", "# Page: Frequency | X\nplot,series,x,y\nP,S,,2\n", "Line 3: not a number"},
         BrokenCase{"Overflow", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,1e999\n", "Line 3: not a number"},
+        BrokenCase{"NanIsNotANumber", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,2\nP,S,3,nan\n",
+                   "Line 4: not a number"},
+        BrokenCase{"InfIsNotANumber", "# Page: Frequency | X\nplot,series,x,y\nP,S,inf,2\n", "Line 3: not a number"},
+        BrokenCase{"SignedInfinity", "# Page: Frequency | X\nplot,series,x,y\nP,S,1, -Infinity\n",
+                   "Line 3: not a number"},
+        BrokenCase{"NanWithPayload", "# Page: Frequency | X\nplot,series,x,y\nP,S,+NAN(1),2\n", "Line 3: not a number"},
+        BrokenCase{"SignAlone", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,+-2\n", "Line 3: not a number"},
+        BrokenCase{"CrOnlyLinesCount", "# Page: Frequency | X\rplot,series,x,y\r\rP,S,1\r", "Line 4: expected 4 fields"},
         BrokenCase{"BlankLinesCount", "# Page: Frequency | X\nplot,series,x,y\n\n\nP,S,1\n", "Line 5: expected 4 fields"}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
@@ -146,6 +154,96 @@ TEST(ReportCsvReaderTest, NumbersFollowedByTextAndTrailingComma)
     ASSERT_EQ(pts.size(), 2u);
     EXPECT_EQ(pts[0], Point(1000.0, 2.5));
     EXPECT_EQ(pts[1], Point(2000.0, 3.0));
+}
+
+TEST(ReportCsvReaderTest, NumberFormsOfTheStandardConversion)
+{
+    // Leading white space and a plus sign, exponents, hexadecimal and a dot without leading digit.
+    const ReadResult r = read("# Page: Frequency | X\nplot,series,x,y\n"
+                              "P,S,\t+1.5e2,-.25\nP,S,0x10,1E-3x\nP,S,2.,-0\nP,S,123456789012345678901234567890,0.1\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto& pts = r.page.plots[0].series[0].points;
+    ASSERT_EQ(pts.size(), 4u);
+    EXPECT_EQ(pts[0], Point(150.0, -0.25));
+    EXPECT_EQ(pts[1], Point(16.0, 0.001));
+    EXPECT_EQ(pts[2].first, 2.0);
+    EXPECT_TRUE(std::signbit(pts[2].second));
+    EXPECT_EQ(pts[3], Point(1.2345678901234568e29, 0.1));
+}
+
+TEST(ReportCsvReaderTest, ByteOrderMarkAndCarriageReturnLineEndsReadLikeLf)
+{
+    const ReadResult plain = read(kGood);
+    ASSERT_TRUE(plain.ok) << plain.error;
+    std::string cr(kGood);
+    for (char& c : cr)
+        if (c == '\n')
+            c = '\r';
+    for (const std::string& text : {"\xEF\xBB\xBF" + std::string(kGood), cr, "\xEF\xBB\xBF" + cr}) {
+        const ReadResult r = read(text);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.page.title, plain.page.title);
+        EXPECT_EQ(r.setup, plain.setup);
+        ASSERT_EQ(r.page.plots.size(), plain.page.plots.size());
+        for (std::size_t i = 0; i < r.page.plots.size(); ++i) {
+            ASSERT_EQ(r.page.plots[i].series.size(), plain.page.plots[i].series.size());
+            for (std::size_t j = 0; j < r.page.plots[i].series.size(); ++j)
+                EXPECT_EQ(r.page.plots[i].series[j].points, plain.page.plots[i].series[j].points);
+        }
+    }
+    // A mark anywhere but at the very start is text: on the header line it breaks the header.
+    const ReadResult late = read("# Page: Frequency | X\n\xEF\xBB\xBFplot,series,x,y\nP,S,1,2\n");
+    EXPECT_FALSE(late.ok);
+    EXPECT_EQ(late.error, "Line 2: expected header plot,series,x,y");
+}
+
+TEST(ReportCsvReaderTest, LargeFilesReadTheSameWithEveryLineEnd)
+{
+    // Far more than one read buffer, with a setup value longer than the buffer: every kind of line end
+    // lands on a buffer boundary somewhere, and each must read like a line feed.
+    std::string lf = "# Page: Impulse | Impulse response\n# Long: " + std::string(200000, 'x') + "\nplot,series,x,y\n";
+    for (int i = 0; i < 40000; ++i)
+        lf += "W,S" + std::to_string(i % 3) + "," + std::to_string(i) + "," + std::to_string(i * 0.25) + "\n";
+    const ReadResult plain = read(lf);
+    ASSERT_TRUE(plain.ok) << plain.error;
+    ASSERT_EQ(plain.setup.size(), 1u);
+    EXPECT_EQ(plain.setup[0].second.size(), 200000u);
+    ASSERT_EQ(plain.page.plots.size(), 1u);
+    ASSERT_EQ(plain.page.plots[0].series.size(), 3u);
+    EXPECT_EQ(plain.page.plots[0].series[2].points.back(), Point(39998.0, 9999.5));
+    for (const char* end : {"\r\n", "\r"}) {
+        std::string text;
+        for (char c : lf) {
+            if (c == '\n')
+                text += end;
+            else
+                text += c;
+        }
+        const ReadResult r = read(text);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.setup, plain.setup);
+        ASSERT_EQ(r.page.plots.size(), 1u);
+        ASSERT_EQ(r.page.plots[0].series.size(), 3u);
+        for (std::size_t j = 0; j < 3; ++j)
+            EXPECT_EQ(r.page.plots[0].series[j].points, plain.page.plots[0].series[j].points);
+    }
+}
+
+TEST(ReportCsvReaderTest, RowsOfInterleavedSeriesLandInTheirOwnSeries)
+{
+    // Rows alternate between series and plots; each row must still find its own series.
+    const ReadResult r = read("# Page: Frequency | X\nplot,series,x,y\n"
+                              "P,A,1,1\nP,B,1,2\nQ,A,1,3\nP,A,2,4\nP,B L,3,5\nP,B,2,6\nQ,A,2,7\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.page.plots.size(), 2u);
+    const auto& p = r.page.plots[0].series;
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].points, (std::vector<Point>{{1, 1}, {2, 4}}));
+    EXPECT_EQ(p[1].points, (std::vector<Point>{{1, 2}, {2, 6}}));
+    EXPECT_EQ(p[2].name, "B");
+    EXPECT_EQ(p[2].channel, 1);
+    EXPECT_EQ(p[2].points, (std::vector<Point>{{3, 5}}));
+    EXPECT_EQ(r.page.plots[1].series[0].points, (std::vector<Point>{{1, 3}, {2, 7}}));
 }
 
 TEST(ReportCsvReaderTest, ProvisionalAndCaseInsensitiveKind)
