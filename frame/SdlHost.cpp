@@ -3,6 +3,7 @@
 #include "frame/Application.h"
 #include "frame/Fonts.h"
 #include "frame/Spawn.h"
+#include "frame/X11Platform.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -22,8 +23,6 @@
 #include <cstring>
 
 namespace frame {
-
-unsigned long x11WindowId(SDL_Window* window); // X11 headers stay in their own file
 
 namespace {
 
@@ -72,6 +71,9 @@ bool SdlHost::open(std::string& error)
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // The X server may refuse a connection for a moment right after another one closed (seen with
     // Xvfb): try a few times before giving up.
+    // X errors (plug-in editors send requests of their own on this thread) are recorded, never fatal.
+    // Installed before SDL starts, SDL keeps it as the handler it restores when it quits.
+    installXErrorHandler();
     bool started = false;
     for (int attempt = 0; attempt < 10 && !started; ++attempt) {
         if (attempt > 0)
@@ -83,6 +85,7 @@ bool SdlHost::open(std::string& error)
         return false;
     }
     sdlStarted_ = true;
+    installXErrorHandler(); // SDL's own handler would hand errors on to Xlib's, which exits
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -130,7 +133,7 @@ bool SdlHost::open(std::string& error)
 void SdlHost::closeWindow()
 {
     if (vg_) {
-        SDL_GL_MakeCurrent(window_, gl_);
+        forceGlCurrent(window_, gl_);
         nvgDeleteGL2(vg_);
         vg_ = nullptr;
     }
@@ -300,6 +303,10 @@ void SdlHost::handleEvent(const SDL_Event& e)
             keyUp(k);
             break;
         }
+        if (k.ctrl && !k.shift && !k.alt && k.vk == 'Q') {
+            closeRequested_ = true; // Quit, as the window's close box
+            break;
+        }
         if (k.ctrl && k.vk == 'V' && textEntryOpen()) {
             if (char* clip = SDL_GetClipboardText()) {
                 std::string text(clip);
@@ -339,7 +346,9 @@ void SdlHost::paintNow()
 {
     if (!isOpen())
         return;
-    SDL_GL_MakeCurrent(window_, gl_);
+    // Every paint: a plug-in editor may have made its own context current on this thread.
+    if (!forceGlCurrent(window_, gl_))
+        return;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     clearDirty(); // a control may mark itself dirty again while it draws
@@ -352,7 +361,8 @@ Image SdlHost::renderImage()
 {
     if (!isOpen())
         return {};
-    SDL_GL_MakeCurrent(window_, gl_);
+    if (!forceGlCurrent(window_, gl_))
+        return {};
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w <= 0 || h <= 0)
@@ -510,8 +520,48 @@ bool SdlHost::openUrl(const std::string& url)
     return true;
 }
 
+int SdlHost::runMessageBoxProgram(const std::string& title, const std::string& text, MessageBoxButtons buttons)
+{
+    if (messageBoxProgram_.empty())
+        return -1;
+    std::vector<std::string> argv{messageBoxProgram_, buttons == MessageBoxButtons::Ok ? "--info" : "--question",
+                                  "--title=" + title, "--text=" + text, "--no-markup", "--modal"};
+    if (buttons == MessageBoxButtons::YesNo) {
+        argv.push_back("--ok-label=Yes");
+        argv.push_back("--cancel-label=No");
+    } else if (buttons == MessageBoxButtons::OkCancel) {
+        argv.push_back("--ok-label=OK");
+        argv.push_back("--cancel-label=Cancel");
+    }
+    if (unsigned long id = nativeWindowId())
+        argv.push_back("--attach=" + std::to_string(id));
+    ChildProcess box;
+    if (!box.start(argv, false))
+        return -1;
+    // Modal: the loop waits for the answer.
+    while (!box.poll())
+        SDL_Delay(15);
+    // 0: OK or Yes; 1: Cancel, No or closed; anything else: the program failed.
+    if (box.exitCode() == 0)
+        return 1;
+    if (box.exitCode() == 1)
+        return 0;
+    return -1;
+}
+
 MessageBoxResult SdlHost::showMessageBox(const std::string& title, const std::string& text, MessageBoxButtons buttons)
 {
+    // A box of its own process (zenity): SDL's X11 message box, run in a forked child, does not show
+    // from this process. SDL's box stays as the fallback when the program is missing.
+    const int answer = runMessageBoxProgram(title, text, buttons);
+    if (answer >= 0) {
+        setDirty();
+        switch (buttons) {
+        case MessageBoxButtons::Ok: return MessageBoxResult::Ok;
+        case MessageBoxButtons::OkCancel: return answer == 1 ? MessageBoxResult::Ok : MessageBoxResult::Cancel;
+        case MessageBoxButtons::YesNo: return answer == 1 ? MessageBoxResult::Yes : MessageBoxResult::No;
+        }
+    }
     std::vector<SDL_MessageBoxButtonData> data;
     const uint32_t enter = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     const uint32_t escape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;

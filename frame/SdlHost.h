@@ -37,7 +37,7 @@ struct WindowOptions {
 // events to the Host's input routing, repaints a dirty window at most `fps` times a second, calls the
 // application's idle callback every `idleMs`, runs file and folder choosers as zenity processes (an
 // in-window path entry when zenity is missing), opens addresses with xdg-open and shows message boxes
-// with SDL. UI thread only.
+// with zenity (SDL's message box when zenity is missing). UI thread only.
 class SdlHost : public Host {
 public:
     explicit SdlHost(const WindowOptions& options = {});
@@ -75,6 +75,8 @@ public:
     // Programs started for choosers and addresses (tests put stand-ins here).
     void setChooserProgram(const std::string& program) { choosers_.setProgram(program); }
     void setOpenProgram(const std::string& program) { openProgram_ = program; }
+    // The program that shows message boxes (zenity's options); empty: SDL's message box.
+    void setMessageBoxProgram(const std::string& program) { messageBoxProgram_ = program; }
 
     // Host
     void requestWindowSize(float w, float h) override;
@@ -100,6 +102,8 @@ private:
     void pollChildren();
     void closeWindow();
     void renderFrame(int fbWidth, int fbHeight);
+    // 1: OK or Yes, 0: Cancel or No, -1: the program could not show the box.
+    int runMessageBoxProgram(const std::string& title, const std::string& text, MessageBoxButtons buttons);
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -115,6 +119,7 @@ private:
 
     ChooserService choosers_{*this};
     std::string openProgram_ = "xdg-open";
+    std::string messageBoxProgram_ = "zenity";
     std::vector<int> openers_; // pids of started openers, reaped without waiting
 };
 

@@ -70,6 +70,32 @@ NVGcolor seriesColour(const tarnel::Series& series, std::size_t position)
     return channelTint(curvePaletteColour(index), series.channel);
 }
 
+int sideColourIndex(const tarnel::Plot& plot, const tarnel::Series& series)
+{
+    if (series.prefix.empty() || series.auxiliary)
+        return -1;
+    std::vector<std::string> prefixes, names;
+    for (const tarnel::Series& s : plot.series) {
+        if (s.auxiliary)
+            continue;
+        if (std::find(prefixes.begin(), prefixes.end(), s.prefix) == prefixes.end())
+            prefixes.push_back(s.prefix);
+        if (std::find(names.begin(), names.end(), s.name) == names.end())
+            names.push_back(s.name);
+    }
+    if (prefixes.size() < 2 || names.size() != 1)
+        return -1;
+    return static_cast<int>(std::find(prefixes.begin(), prefixes.end(), series.prefix) - prefixes.begin());
+}
+
+NVGcolor seriesColour(const tarnel::Plot& plot, const tarnel::Series& series, std::size_t position)
+{
+    const int side = sideColourIndex(plot, series);
+    if (side >= 0)
+        return channelTint(curvePaletteColour(side), series.channel);
+    return seriesColour(series, position);
+}
+
 NVGcolor phaseCurveColour(const tarnel::Series& series)
 {
     return curvePaletteColour(series.prefix == "B" || series.secondary ? 3 : 4);
@@ -295,7 +321,7 @@ std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext&
         } else {
             for (std::size_t i = 0; i < plot.series.size(); ++i) {
                 const tarnel::Series& series = plot.series[i];
-                items.push_back({series.displayLabel(language), seriesColour(series, i), series.secondary});
+                items.push_back({series.displayLabel(language), seriesColour(plot, series, i), series.secondary});
             }
         }
         if (std::any_of(plot.markers.begin(), plot.markers.end(), [](const tarnel::PlotMarker& m) { return m.aliased; }))
@@ -402,6 +428,9 @@ void drawReadoutBox(NVGcontext* ctx, const UiRect& D, float mouseX, const std::s
     drawSpacedText(ctx, D.x + 10.0f, D.y + D.h - 12.5f, text, 12.0f, themeBrightText(), 0.2f, AlignLeft, fontSaira);
 }
 
+// The legend's backdrop hides the curves under it: a curve crossing the legend would cross its text.
+constexpr int legendBackdropAlpha = 242;
+
 void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiRect& D, const PlotContext& context)
 {
     if (items.empty())
@@ -438,7 +467,7 @@ void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiR
         return;
     const float lastMiddle = D.y + 13.0f + 17.0f * static_cast<float>(shownLines - 1);
     fillRoundedRect(ctx, {leftmost - 6.0f, D.y + 3.0f, D.x + D.w - 2.0f - (leftmost - 6.0f), lastMiddle + 11.0f - (D.y + 3.0f)},
-                    3.0f, themeColour(16, 18, 21, 200));
+                    3.0f, themeColour(16, 18, 21, legendBackdropAlpha));
 
     for (std::size_t l = 0; l < shownLines; ++l) {
         const float y = D.y + 13.0f + 17.0f * static_cast<float>(l);
@@ -504,7 +533,10 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
     const YMapping yMap{D, yLo, yHi};
 
     fillRoundedRect(ctx, D, 3.0f, plotBackgroundColour());
-    for (double v : yGridTicks(D, yLo, yHi, context.hasYRange)) {
+    std::vector<double> yTicks = yGridTicks(D, yLo, yHi, context.hasYRange);
+    if (plot.difference) // a difference is read against 0: label it (14 px keep the labels apart)
+        yTicks = withZeroTick(yTicks, yLo, yHi, 14.0 * (yHi - yLo) / std::max(D.h, 1.0f));
+    for (double v : yTicks) {
         const float y = yToPixel(yMap, v);
         fillRect(ctx, D.x, y - 0.5f, D.w, 1.0f, themeColour(42, 44, 49));
         drawTickLabel(ctx, D.x - 6.0f, y, formatTickLabel(roundToThreeDigits(v)), AlignRight);
@@ -514,14 +546,14 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
 
     std::vector<std::pair<double, std::string>> xTicks;
     if (window.log) {
-        for (double v : logDecadeTicks(window.lo, window.hi))
+        for (double v : logAxisTicks(window.lo, window.hi))
             xTicks.emplace_back(v, formatTickLabel(v));
     } else {
         for (double v : niceTicks(window.lo, window.hi, 5))
             xTicks.emplace_back(v, formatTickLabel(roundToThreeDigits(v)));
     }
     for (const auto& [v, label] : xTicks) {
-        const float x = xToPixel(xMap, v);
+        const float x = std::min(xToPixel(xMap, v), D.x + D.w); // a tick just past the end sits on it
         fillRect(ctx, x - 0.5f, D.y, 1.0f, D.h, themeColour(42, 44, 49));
         drawTickLabel(ctx, x, D.y + D.h + 13.0f, label, AlignCentre);
     }
@@ -618,7 +650,7 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
         const tarnel::Series& series = plot.series[i];
         if (isSeriesHidden(context, language, series))
             continue;
-        strokePolyline(ctx, curvePixelPoints(series, xMap, yMap), seriesColour(series, i), 1.6f * curveWidthFactor, series.secondary);
+        strokePolyline(ctx, curvePixelPoints(series, xMap, yMap), seriesColour(plot, series, i), 1.6f * curveWidthFactor, series.secondary);
     }
 
     for (const tarnel::PlotMarker& marker : plot.markers) {

@@ -72,6 +72,7 @@ void KelvaneView::paint(NVGcontext* vg, float w, float h)
         app->fillViewState(state);
     state.hoverX = hoverX;
     state.hoverY = hoverY;
+    state.popupMenuOpen = host() && host()->popupMenuOpen();
     state.dragRow = dragRow;
     state.dragY = dragY;
     state.notesScroll = notesScroll;
