@@ -154,6 +154,7 @@ void BM_HoverRepaintAgainstFullRepaint(benchmark::State& state)
 
     double full = 0.0, hover = 0.0;
     int n = 0;
+    const int rendersBefore = host.layers() ? host.layers()->renders() : 0;
     for (auto _ : state) {
         app.results[1][K::Frequency] = b[n % 2];
         double t0 = wallSeconds();
@@ -171,6 +172,8 @@ void BM_HoverRepaintAgainstFullRepaint(benchmark::State& state)
         state.counters["full_ms"] = 1000.0 * full / n;
         state.counters["hover_ms"] = 1000.0 * hover / n;
         state.counters["hover_to_full"] = hover / full;
+        state.counters["layer_renders_per_full"] =
+            static_cast<double>((host.layers() ? host.layers()->renders() : 0) - rendersBefore) / n;
     }
     releaseSpectrogramImages(host.vg());
 }

@@ -120,6 +120,7 @@ bool SdlHost::open(std::string& error)
         closeWindow();
         return false;
     }
+    layers_ = std::make_unique<LayerCache>(vg_);
     fallbackFont_ = nvgCreateFont(vg_, fallbackFontName, fallbackFontFile().c_str());
     choosers_.setParentWindow(nativeWindowId());
 
@@ -134,6 +135,7 @@ void SdlHost::closeWindow()
 {
     if (vg_) {
         forceGlCurrent(window_, gl_);
+        layers_.reset();
         nvgDeleteGL2(vg_);
         vg_ = nullptr;
     }
@@ -338,8 +340,13 @@ void SdlHost::renderFrame(int fbWidth, int fbHeight)
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     float ratio = width() > 0 ? static_cast<float>(fbWidth) / width() : 1.0f;
     nvgBeginFrame(vg_, width(), height(), ratio);
+    // Layers are kept at one window pixel per unit only.
+    setActiveLayerCache(ratio == 1.0f ? layers_.get() : nullptr);
     drawAll(vg_);
+    setActiveLayerCache(nullptr);
     nvgEndFrame(vg_);
+    if (layers_)
+        layers_->endFrame();
 }
 
 void SdlHost::paintNow()

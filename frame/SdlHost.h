@@ -3,6 +3,7 @@
 #include "frame/Chooser.h"
 #include "frame/FrameClock.h"
 #include "frame/Host.h"
+#include "frame/LayerCache.h"
 #include "frame/Screenshot.h"
 
 #include <cstdint>
@@ -68,6 +69,8 @@ public:
     Image renderImage();
 
     NVGcontext* vg() const { return vg_; }
+    // The off-screen layers the drawing code keeps between frames (null when not open).
+    LayerCache* layers() const { return layers_.get(); }
     // The X11 window id of the window (0 when not open or not on X11).
     unsigned long nativeWindowId() const;
     SDL_Window* window() const { return window_; }
@@ -109,6 +112,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* gl_ = nullptr;
     NVGcontext* vg_ = nullptr;
+    std::unique_ptr<LayerCache> layers_;
     int fallbackFont_ = -1;
     bool sdlStarted_ = false;
     bool closeRequested_ = false;

@@ -5,12 +5,15 @@
 #include "ui/TextDrawing.h"
 #include "ui/WidgetKit.h"
 
+#include "frame/LayerCache.h"
 #include "report/NoteRendering.h"
 #include "report/Texts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -428,6 +431,78 @@ void drawReadoutBox(NVGcontext* ctx, const UiRect& D, float mouseX, const std::s
     drawSpacedText(ctx, D.x + 10.0f, D.y + D.h - 12.5f, text, 12.0f, themeBrightText(), 0.2f, AlignLeft, fontSaira);
 }
 
+// Layer identity and key of a plot's curves: the slot is the place in the window, the key everything
+// the curves' pixels depend on (points, colours, visibility, mapping, theme, width).
+std::uint64_t mixKey(std::uint64_t h, std::uint64_t v)
+{
+    std::uint64_t z = h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t mixKey(std::uint64_t h, double v)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return mixKey(h, bits);
+}
+
+std::uint64_t mixKey(std::uint64_t h, const std::string& text)
+{
+    h = mixKey(h, static_cast<std::uint64_t>(text.size()));
+    for (unsigned char c : text)
+        h = mixKey(h, static_cast<std::uint64_t>(c));
+    return h;
+}
+
+std::uint64_t curveLayerSlot(const UiRect& D)
+{
+    std::uint64_t h = mixKey(0xC0FFEEull, static_cast<double>(D.x));
+    h = mixKey(h, static_cast<double>(D.y));
+    h = mixKey(h, static_cast<double>(D.w));
+    return mixKey(h, static_cast<double>(D.h));
+}
+
+std::uint64_t mixSeries(std::uint64_t h, const tarnel::Series& series, bool hidden)
+{
+    h = mixKey(h, series.name);
+    h = mixKey(h, series.prefix);
+    h = mixKey(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(series.colourIndex)) |
+                      (static_cast<std::uint64_t>(static_cast<std::uint32_t>(series.channel)) << 32));
+    h = mixKey(h, static_cast<std::uint64_t>((series.secondary ? 1u : 0u) | (series.auxiliary ? 2u : 0u) |
+                                             (hidden ? 4u : 0u)));
+    h = mixKey(h, static_cast<std::uint64_t>(series.points.size()));
+    for (const tarnel::Point& p : series.points) {
+        h = mixKey(h, p.first);
+        h = mixKey(h, p.second);
+    }
+    return h;
+}
+
+std::uint64_t curveLayerKey(const tarnel::Plot& plot, const PlotContext& context, tarnel::Language language,
+                            const XMapping& xMap, const YMapping& yMap, const YMapping& phaseMap)
+{
+    std::uint64_t h = mixKey(curveLayerSlot(xMap.rect), xMap.lo);
+    h = mixKey(h, xMap.hi);
+    h = mixKey(h, static_cast<std::uint64_t>(xMap.log ? 1u : 0u));
+    h = mixKey(h, yMap.lo);
+    h = mixKey(h, yMap.hi);
+    h = mixKey(h, phaseMap.lo);
+    h = mixKey(h, phaseMap.hi);
+    h = mixKey(h, static_cast<std::uint64_t>(currentThemeSlot()));
+    h = mixKey(h, static_cast<double>(curveWidthFactor));
+    h = mixKey(h, static_cast<std::uint64_t>(plot.series.size()));
+    for (const tarnel::Series& series : plot.series)
+        h = mixSeries(h, series, isSeriesHidden(context, language, series));
+    if (context.companion) {
+        h = mixKey(h, static_cast<std::uint64_t>(context.companion->series.size()) + 1u);
+        for (const tarnel::Series& series : context.companion->series)
+            h = mixSeries(h, series, isCompanionSeriesHidden(context, language, series));
+    }
+    return h;
+}
+
 // The legend's backdrop hides the curves under it: a curve crossing the legend would cross its text.
 constexpr int legendBackdropAlpha = 242;
 
@@ -624,13 +699,14 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
         }
     }
 
+    YMapping phaseMap{D, 0.0, 1.0};
     if (context.companion) {
         const tarnel::Plot& companion = *context.companion;
         double lo = context.hasPhaseRange ? context.phaseMin : companion.yMin;
         double hi = context.hasPhaseRange ? context.phaseMax : companion.yMax;
         if (hi <= lo)
             hi = lo + 1.0;
-        const YMapping phaseMap{D, lo, hi};
+        phaseMap = YMapping{D, lo, hi};
         const tarnel::Series first = companion.series.empty() ? tarnel::Series{} : companion.series.front();
         nvgRestore(ctx);
         for (double v : yGridTicks(D, lo, hi, context.hasPhaseRange))
@@ -638,20 +714,35 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
                            12.0f, scaleAlpha(phaseCurveColour(first), 0.9f), 0.2f, AlignLeft, fontRajdhani);
         nvgSave(ctx);
         nvgScissor(ctx, D.x, D.y, D.w, D.h);
-        for (const tarnel::Series& series : companion.series) {
-            if (isCompanionSeriesHidden(context, language, series))
-                continue;
-            strokePolyline(ctx, companionPixelPoints(series, xMap, phaseMap), scaleAlpha(channelTint(phaseCurveColour(series), series.channel), 0.8f),
-                           1.3f * curveWidthFactor, series.secondary);
-        }
     }
 
-    for (std::size_t i = 0; i < plot.series.size(); ++i) {
-        const tarnel::Series& series = plot.series[i];
-        if (isSeriesHidden(context, language, series))
-            continue;
-        strokePolyline(ctx, curvePixelPoints(series, xMap, yMap), seriesColour(plot, series, i), 1.6f * curveWidthFactor, series.secondary);
-    }
+    // The curves (phase first): the bulk of a frame. Drawn once into an off-screen layer of the window,
+    // then painted from it while nothing about them changes (a hover repaint, a new status text).
+    const auto drawCurves = [&](NVGcontext* c) {
+        nvgScissor(c, D.x, D.y, D.w, D.h);
+        if (context.companion)
+            for (const tarnel::Series& series : context.companion->series) {
+                if (isCompanionSeriesHidden(context, language, series))
+                    continue;
+                strokePolyline(c, companionPixelPoints(series, xMap, phaseMap),
+                               scaleAlpha(channelTint(phaseCurveColour(series), series.channel), 0.8f),
+                               1.3f * curveWidthFactor, series.secondary);
+            }
+        for (std::size_t i = 0; i < plot.series.size(); ++i) {
+            const tarnel::Series& series = plot.series[i];
+            if (isSeriesHidden(context, language, series))
+                continue;
+            strokePolyline(c, curvePixelPoints(series, xMap, yMap), seriesColour(plot, series, i),
+                           1.6f * curveWidthFactor, series.secondary);
+        }
+    };
+    frame::LayerCache* layers = frame::activeLayerCache();
+    const int lx = static_cast<int>(std::floor(D.x)), ly = static_cast<int>(std::floor(D.y));
+    const int lw = static_cast<int>(std::ceil(D.x + D.w)) - lx, lh = static_cast<int>(std::ceil(D.y + D.h)) - ly;
+    const std::uint64_t slot = curveLayerSlot(D);
+    if (!layers || !layers->paint(slot, curveLayerKey(plot, context, language, xMap, yMap, phaseMap), lx, ly, lw, lh,
+                                  drawCurves))
+        drawCurves(ctx);
 
     for (const tarnel::PlotMarker& marker : plot.markers) {
         if (!(marker.x >= window.lo && marker.x <= window.hi))
