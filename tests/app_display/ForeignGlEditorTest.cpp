@@ -2,6 +2,7 @@
 // (made current when attached and from its run-loop timer) and one whose X requests fail must leave
 // the main window painting, its screenshots right, and the application running.
 #include "app/TNPluginKelvane.h"
+#include "frame/Spawn.h"
 #include "frame/X11Platform.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/app_display/WindowPixels.h"
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -66,9 +70,11 @@ struct FillColour {
 
 } // namespace
 
-TEST(ForeignGlEditor, TheMainWindowPaintsAndScreenshotsBeforeDuringAndAfterTheEditor)
+namespace {
+
+// The main window before, during and after the GL editor is open: on screen and in screenshots.
+void expectTheMainWindowToKeepPaintingAroundTheGlEditor()
 {
-    REQUIRE_DISPLAY();
     kelvane_test::TempDir dir;
     TNPluginKelvane app(appOptions(dir.path()));
     frame::SdlHost host(windowBesideTheEditors());
@@ -111,6 +117,37 @@ TEST(ForeignGlEditor, TheMainWindowPaintsAndScreenshotsBeforeDuringAndAfterTheEd
     idleFor(app, 50);
     colour = {40, 90, 230};
     expectShows("after the editor closed");
+}
+
+} // namespace
+
+TEST(ForeignGlEditor, TheMainWindowPaintsAndScreenshotsBeforeDuringAndAfterTheEditor)
+{
+    REQUIRE_DISPLAY();
+    expectTheMainWindowToKeepPaintingAroundTheGlEditor();
+}
+
+TEST(ForeignGlEditor, TheSameUnderARealWindowManager)
+{
+    REQUIRE_DISPLAY();
+    // Openbox reparents both windows into frames, places the editor beside the main window and
+    // gives focus, as a desktop does. Skipped where it is not installed.
+    frame::SpawnedProcess wm = frame::spawnProgram({"openbox", "--sm-disable"}, false);
+    if (wm.pid <= 0)
+        GTEST_SKIP() << "openbox is not installed";
+    struct Ender {
+        pid_t pid;
+        ~Ender()
+        {
+            int status = 0;
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+        }
+    } ender{wm.pid};
+    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // it takes the screen over
+    int status = 0;
+    ASSERT_EQ(waitpid(wm.pid, &status, WNOHANG), 0) << "openbox ended at once (another window manager runs?)";
+    expectTheMainWindowToKeepPaintingAroundTheGlEditor();
 }
 
 TEST(ForeignGlEditor, XErrorsOfAnEditorAndOfTheWindowAreRecordedAndTheApplicationCarriesOn)
