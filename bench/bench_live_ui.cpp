@@ -7,8 +7,9 @@
 // measurement worker is not counted), paints_per_s and live_jobs_per_s.
 //
 // BM_HoverRepaintAgainstFullRepaint: the Frequency page in "A + B"; a full repaint follows a new
-// result of chain B, a hover repaint follows a pointer move over the plot only. Counters: full_ms,
-// hover_ms and hover_to_full (the goal is below 0.25).
+// result of chain B, a hover repaint follows a pointer move over the plot only (through the window's
+// input, so only what depends on the pointer is repainted). Counters: full_ms, hover_ms,
+// hover_to_full (the goal is below 0.25), layer_renders_per_full and partial_per_hover.
 #include "bench/BenchWindow.h"
 
 #include "app/TNPluginKelvane.h"
@@ -148,20 +149,20 @@ void BM_HoverRepaintAgainstFullRepaint(benchmark::State& state)
     app.results[0][K::Frequency] = a;
     app.pageKind = K::Frequency;
     app.viewMode = 1;
-    KelvaneView& view = *app.view;
-    view.hoverX = 700;
-    view.hoverY = 400;
+    const frame::MouseMod none;
+    host.mouseMove(700, 400, none);
 
     double full = 0.0, hover = 0.0;
     int n = 0;
     const int rendersBefore = host.layers() ? host.layers()->renders() : 0;
+    const int partialBefore = host.partialPaintCount();
     for (auto _ : state) {
         app.results[1][K::Frequency] = b[n % 2];
         double t0 = wallSeconds();
         host.paintNow();
         glFinish();
         full += wallSeconds() - t0;
-        view.hoverX = 700.0f + static_cast<float>(n % 7) * 3.0f;
+        host.mouseMove(700.0f + static_cast<float>(n % 7) * 3.0f + 3.0f, 400, none); // a hover repaint
         t0 = wallSeconds();
         host.paintNow();
         glFinish();
@@ -172,6 +173,7 @@ void BM_HoverRepaintAgainstFullRepaint(benchmark::State& state)
         state.counters["full_ms"] = 1000.0 * full / n;
         state.counters["hover_ms"] = 1000.0 * hover / n;
         state.counters["hover_to_full"] = hover / full;
+        state.counters["partial_per_hover"] = static_cast<double>(host.partialPaintCount() - partialBefore) / n;
         state.counters["layer_renders_per_full"] =
             static_cast<double>((host.layers() ? host.layers()->renders() : 0) - rendersBefore) / n;
     }

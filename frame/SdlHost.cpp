@@ -17,12 +17,15 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace frame {
+
+extern bool keepGlScissor; // NanoVgGl.cpp
 
 namespace {
 
@@ -135,6 +138,7 @@ void SdlHost::closeWindow()
 {
     if (vg_) {
         forceGlCurrent(window_, gl_);
+        releaseFrameBuffer();
         layers_.reset();
         nvgDeleteGL2(vg_);
         vg_ = nullptr;
@@ -333,20 +337,85 @@ void SdlHost::handleEvent(const SDL_Event& e)
 
 // ---------------------------------------------------------------- painting
 
-void SdlHost::renderFrame(int fbWidth, int fbHeight)
+void SdlHost::renderFrame(int fbWidth, int fbHeight, const int* scissor)
 {
     glViewport(0, 0, fbWidth, fbHeight);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    }
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (scissor)
+        glDisable(GL_SCISSOR_TEST); // off while layers render into their own buffers
     float ratio = width() > 0 ? static_cast<float>(fbWidth) / width() : 1.0f;
     nvgBeginFrame(vg_, width(), height(), ratio);
     // Layers are kept at one window pixel per unit only.
     setActiveLayerCache(ratio == 1.0f ? layers_.get() : nullptr);
     drawAll(vg_);
     setActiveLayerCache(nullptr);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        keepGlScissor = true;
+    }
     nvgEndFrame(vg_);
+    if (scissor) {
+        keepGlScissor = false;
+        glDisable(GL_SCISSOR_TEST);
+    }
     if (layers_)
         layers_->endFrame();
+}
+
+bool SdlHost::ensureFrameBuffer(int w, int h)
+{
+    if (frameFbo_ && frameW_ == w && frameH_ == h)
+        return true;
+    releaseFrameBuffer();
+    if (frameBufferFailed_ || w <= 0 || h <= 0)
+        return false;
+    GLuint fbo = 0, colour = 0, depthStencil = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenRenderbuffers(1, &depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    frameFbo_ = fbo;
+    frameColour_ = colour;
+    frameDepthStencil_ = depthStencil;
+    frameW_ = w;
+    frameH_ = h;
+    frameValid_ = false;
+    if (!complete) {
+        releaseFrameBuffer();
+        frameBufferFailed_ = true; // paint straight into the window from now on
+        return false;
+    }
+    return true;
+}
+
+void SdlHost::releaseFrameBuffer()
+{
+    GLuint fbo = frameFbo_, colour = frameColour_, depthStencil = frameDepthStencil_;
+    if (depthStencil)
+        glDeleteRenderbuffers(1, &depthStencil);
+    if (colour)
+        glDeleteRenderbuffers(1, &colour);
+    if (fbo)
+        glDeleteFramebuffers(1, &fbo);
+    frameFbo_ = frameColour_ = frameDepthStencil_ = 0;
+    frameW_ = frameH_ = 0;
+    frameValid_ = false;
 }
 
 void SdlHost::paintNow()
@@ -358,10 +427,51 @@ void SdlHost::paintNow()
         return;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
+    // The window keeps its last frame in a frame buffer of its own: a change of only part of it (the
+    // pointer moved) is rendered there with GL's scissor test on that part, then the frame is copied.
+    const bool sameSize = frameFbo_ && frameW_ == w && frameH_ == h;
+    const bool regionOnly = isDirty() && !fullyDirty(); // nothing dirty at all: a full paint was asked for
+    const bool partial = frameValid_ && sameSize && regionOnly && !textEntryOpen() && !popupMenuOpen() &&
+                         w == static_cast<int>(width()) && h == static_cast<int>(height());
+    const Rect region = dirtyRegion();
     clearDirty(); // a control may mark itself dirty again while it draws
-    renderFrame(w, h);
+    if (!ensureFrameBuffer(w, h)) {
+        renderFrame(w, h, nullptr);
+        SDL_GL_SwapWindow(window_);
+        ++paintCount_;
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+    if (partial) {
+        const int x0 = std::clamp(static_cast<int>(std::floor(region.x)) - 2, 0, w);
+        const int y0 = std::clamp(static_cast<int>(std::floor(region.y)) - 2, 0, h);
+        const int x1 = std::clamp(static_cast<int>(std::ceil(region.right())) + 2, 0, w);
+        const int y1 = std::clamp(static_cast<int>(std::ceil(region.bottom())) + 2, 0, h);
+        const int scissor[4] = {x0, h - y1, x1 - x0, y1 - y0}; // GL counts rows from the bottom
+        renderFrame(w, h, scissor);
+        ++partialPaintCount_;
+    } else {
+        renderFrame(w, h, nullptr);
+    }
+    frameValid_ = true;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(window_);
     ++paintCount_;
+}
+
+Image SdlHost::shownFrame()
+{
+    if (!isOpen() || !frameValid_ || !forceGlCurrent(window_, gl_))
+        return {};
+    std::vector<uint8_t> rows(static_cast<size_t>(frameW_) * static_cast<size_t>(frameH_) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, frameW_, frameH_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return imageFromGlRows(rows.data(), frameW_, frameH_);
 }
 
 Image SdlHost::renderImage()
@@ -394,7 +504,7 @@ Image SdlHost::renderImage()
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glReadBuffer(GL_BACK);
     }
-    renderFrame(w, h);
+    renderFrame(w, h, nullptr);
     glFinish();
     std::vector<uint8_t> rows(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -65,6 +65,10 @@ public:
     // Paints the window now, whatever the throttle says.
     void paintNow();
     int paintCount() const { return paintCount_; }
+    // Paints that rendered only the dirty region (the rest kept from the frame before).
+    int partialPaintCount() const { return partialPaintCount_; }
+    // The frame the window shows now, as it keeps it (top row first, opaque); empty before a paint.
+    Image shownFrame();
     // Renders the controls once into an off-screen buffer and returns the pixels (top row first, opaque).
     Image renderImage();
 
@@ -104,7 +108,10 @@ private:
 
     void pollChildren();
     void closeWindow();
-    void renderFrame(int fbWidth, int fbHeight);
+    // scissor: x, y (from the bottom), w, h of the only pixels to render; null for all of them.
+    void renderFrame(int fbWidth, int fbHeight, const int* scissor);
+    bool ensureFrameBuffer(int w, int h);
+    void releaseFrameBuffer();
     // 1: OK or Yes, 0: Cancel or No, -1: the program could not show the box.
     int runMessageBoxProgram(const std::string& title, const std::string& text, MessageBoxButtons buttons);
 
@@ -120,6 +127,11 @@ private:
     RepaintThrottle throttle_;
     PeriodicTick idle_;
     int paintCount_ = 0;
+    int partialPaintCount_ = 0;
+    unsigned frameFbo_ = 0, frameColour_ = 0, frameDepthStencil_ = 0; // the kept frame
+    int frameW_ = 0, frameH_ = 0;
+    bool frameValid_ = false;
+    bool frameBufferFailed_ = false;
 
     ChooserService choosers_{*this};
     std::string openProgram_ = "xdg-open";

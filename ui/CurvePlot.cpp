@@ -575,8 +575,11 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
               float mouseY, const PlotContext& context)
 {
     if (plot.waterfall) {
-        if (context.thirdView == 2)
+        if (context.thirdView == 2) {
+            if (context.readoutRects) // the spectrogram view's data rectangle
+                context.readoutRects->push_back({cell.x + 64.0f, cell.y + 30.0f, cell.w - 134.0f, cell.h - 60.0f});
             drawSpectrogramPlot(ctx, plot, cell, language, mouseX, mouseY);
+        }
         else
             drawWaterfallPlot(ctx, plot, cell, language);
         return;
@@ -584,6 +587,8 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
     const UiRect D = curvePlotDataRect(cell, context.companion != nullptr);
     if (D.w < 20.0f || D.h < 12.0f)
         return;
+    if (context.readoutRects)
+        context.readoutRects->push_back(D);
     const bool spectrogram = hasSpectrogram(plot);
 
     drawFittedText(ctx, cell.x + 8.0f, cell.y + 13.0f, upperCaseUtf8(plot.displayTitle(language)), 11.0f, 0.5f * cell.w,

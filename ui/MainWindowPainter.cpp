@@ -72,6 +72,11 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     // 1. Reset.
     hitZones.clear();
     legendZones.clear();
+    hoverRects.clear();
+    readoutRects.clear();
+    tooltipDrawn = false;
+    paintedW = W;
+    paintedH = H;
     notesMaxScroll = 0.0f;
     state = &s;
     vg = ctx;
@@ -197,7 +202,7 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     if (s.page) {
         const UiRect inner{plotRect.x + 6.0f, plotRect.y + 6.0f, plotRect.w - 12.0f, plotRect.h - 12.0f};
         drawPagePlots(vg, inner, *s.page, language, s.hoverX, s.hoverY, s.showPhase, s.impulseView, axisRangeMemory, s.xLo,
-                      s.xHi, s.showStaticCurve, &s.hiddenSeries, &legendZones);
+                      s.xHi, s.showStaticCurve, &s.hiddenSeries, &legendZones, &readoutRects);
         for (std::size_t i = 0; i < legendZones.size(); ++i) {
             const LegendZone& zone = legendZones[i];
             addZone(zone.x, zone.y, zone.w, zone.h, ZoneKind::LegendEntry, static_cast<int>(i), true);
@@ -224,7 +229,7 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
                    AlignLeft, fontSaira);
     {
         const UiRect R{N.x + N.w - 56.0f, N.y + 30.0f, 40.0f, 40.0f};
-        const bool hover = zoomed && R.contains(s.hoverX, s.hoverY);
+        const bool hover = zoomed && hovered(R.x, R.y, R.w, R.h);
         fillRoundedRect(vg, R, 20.0f, hover ? themeColour(40, 42, 46) : themeColour(26, 28, 31));
         strokeRoundedRect(vg, {R.x + 0.5f, R.y + 0.5f, 39.0f, 39.0f}, 20.0f,
                           hover ? themeAccentBColour() : (zoomed ? themeAccentBColour(160) : themeColour(64, 67, 72)), 1.2f);

@@ -23,6 +23,7 @@ struct PlotContext {
     double zoomLo = 0.0, zoomHi = 1.0; // x zoom window as fractions of the plot's x range
     const std::set<std::string>* hiddenSeries = nullptr;
     std::vector<LegendZone>* legendZones = nullptr;
+    std::vector<UiRect>* readoutRects = nullptr; // receives the data rectangle of a plot with a read-out
 };
 
 // One line of a legend while it is laid out.
