@@ -547,20 +547,26 @@ TEST(DisplayWindow, AMessageBoxAppearsAsAWindowAndGivesTheAnswerChosenInIt)
     std::string error;
     ASSERT_TRUE(host.open(error)) << error;
     // Another client finds the box by its title, then answers it with the keyboard (Enter: the
-    // first button) or closes it with Escape.
+    // first button, Escape: the second), again while the box is still there (a box that is not ready
+    // for keys yet loses them); a box that never goes is killed, so the test cannot hang.
     const auto answerBox = [&](const std::string& title, const std::string& key, bool& seen) {
-        for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
+        std::string id;
+        for (int attempt = 0; attempt < 150; ++attempt) {
             auto found = kelvane_test::runProcess(xdotool, {"search", "--onlyvisible", "--name", "^" + title + "$"});
-            if (found.exitCode == 0 && !found.out.empty()) {
-                const std::string id = found.out.substr(0, found.out.find('\n'));
+            const bool there = found.exitCode == 0 && !found.out.empty();
+            if (!there && seen)
+                return; // answered
+            if (there) {
+                id = found.out.substr(0, found.out.find('\n'));
                 seen = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 kelvane_test::runProcess(xdotool, {"windowfocus", "--sync", id});
                 kelvane_test::runProcess(xdotool, {"key", "--clearmodifiers", key});
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
+        if (!id.empty())
+            kelvane_test::runProcess(xdotool, {"windowkill", id});
     };
     struct Case {
         const char* title;
