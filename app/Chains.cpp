@@ -71,7 +71,7 @@ bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginE
     }
     if (restored) {
         if (slot < 0)
-            postStatus(tarnel::Note("Loaded {0} into chain {1}. Adjust it with Edit, then Measure.",
+            postStatus(tarnel::Note("Loaded {0} into chain {1}. Adjust it with \"Show Plugin\"; a page tab measures it.",
                                     {stage->entry.displayName(), chainLetter(chain)}));
         else
             postStatus(tarnel::Note("Replaced {0} with {1} in chain {2}.",

@@ -4,6 +4,7 @@
 #include "frame/Geometry.h"
 #include "frame/Host.h"
 #include "host/audio/DeviceResolution.h"
+#include "ui/AboutOverlay.h"
 #include "ui/BrowserZones.h"
 #include "ui/ColourTheme.h"
 
@@ -17,9 +18,6 @@ constexpr tarnel::PageKind kTabKinds[6] = {
     tarnel::PageKind::Frequency, tarnel::PageKind::Harmonics, tarnel::PageKind::Aliasing,
     tarnel::PageKind::Impulse,   tarnel::PageKind::Dynamics,  tarnel::PageKind::Reverb,
 };
-
-// The address the About overlay's web link opens.
-constexpr const char* kMakerSite = "https://www.tarnel.audio/";
 
 std::string trimBlanks(const std::string& text)
 {
@@ -234,7 +232,7 @@ void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const f
         aboutOpen = false;
         if (index == 1)
             if (frame::Host* host = ui())
-                host->openUrl(kMakerSite);
+                host->openUrl(makerWebAddress); // the address the overlay shows
         break;
     default:
         // PopoverBody, LegendEntry, the sliders, ChainRow, PlotArea and the browser's own zones.
@@ -319,6 +317,10 @@ bool TNPluginKelvane::onKey(const frame::KeyPress& key, bool isUp)
         return onBrowserKey(browser, *this, BrowserKey{key.vk, key.utf8, key.ctrl});
     if (key.vk == frame::key::Escape && openPanel != PanelKind::None) {
         closePanel();
+        return true;
+    }
+    if (key.vk == frame::key::Escape && isMeasuring() && !measureJob->live) {
+        cancelMeasurement();
         return true;
     }
     return false;

@@ -44,3 +44,18 @@ void TNPluginKelvane::stopMeasurement()
         for (auto& stage : chain)
             stage->insert.reset();
 }
+
+void TNPluginKelvane::cancelMeasurement()
+{
+    if (!isMeasuring())
+        return;
+    const bool latency = measureJob->kind == MeasureJobKind::DetectLatency;
+    const std::string firstPage =
+        measureJob->pages.empty() ? std::string() : tarnel::pageKindName(measureJob->pages.front());
+    stopMeasurement(); // the job's results are dropped; the pages measured before stay
+    const std::string reason = tarnel::translatableArg("Measurement cancelled");
+    if (latency)
+        postStatus(tarnel::Note("Detect latency failed: {0}", {reason}));
+    else
+        postStatus(tarnel::Note("{0} stopped: {1}", {tarnel::translatableArg(firstPage), reason}));
+}

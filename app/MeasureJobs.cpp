@@ -1,5 +1,7 @@
 #include "app/TNPluginKelvane.h"
 
+#include "app/PageFingerprint.h"
+
 #include "engine/HardwareInsert.h"
 #include "host/audio/HostAudio.h"
 #include "host/audio/RtDuplex.h"
@@ -321,8 +323,11 @@ void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
     measureThread = std::thread(runMeasureJob, std::move(start));
 
     if (job->kind != MeasureJobKind::DetectLatency && !job->live)
-        postStatus(tarnel::Note("Measuring… Stop cancels between audio blocks.", {}));
-    markDirty();
+        postStatus(tarnel::Note("Measuring… Escape cancels between audio blocks.", {}));
+    // A one-off job disables buttons; the next live job of the same page shows nothing new until its
+    // progress text or its result does (the idle handler and finishMeasureJob repaint then).
+    if (!job->live)
+        markDirty();
 }
 
 void TNPluginKelvane::finishMeasureJob()
@@ -376,12 +381,17 @@ void TNPluginKelvane::finishMeasureJob()
         return;
     }
     bool provisional = false;
+    bool changed = false;
     for (int chain = 0; chain < 2; ++chain)
         for (auto& [kind, page] : job->results[chain]) {
             provisional = provisional || page.provisional;
+            const auto old = results[chain].find(kind);
+            changed = changed || old == results[chain].end() || pageFingerprint(old->second) != pageFingerprint(page);
             results[chain][kind] = page;
             setupRows[chain][kind] = job->setup[chain];
         }
+    if (changed)
+        markDirty(); // a live job that measured the same again repaints nothing
 
     if (job->kind == MeasureJobKind::StoreReference) {
         StoredReference reference;

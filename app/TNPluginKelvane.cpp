@@ -1,5 +1,7 @@
 #include "app/TNPluginKelvane.h"
 
+#include "app/PageFingerprint.h"
+
 #include "frame/Host.h"
 #include "host/Paths.h"
 #include "host/audio/RtAudioBackend.h"
@@ -152,8 +154,19 @@ void TNPluginKelvane::OnIdle()
     if (isScanning())
         postStatus(tarnel::Note("Scanning plugins in isolated helper processes: {0} / {1}",
                                 {std::to_string(scanJob->doneCount.load()), std::to_string(scanJob->total.load())}));
-    if (isMeasuring())
-        markDirty();
+    if (isMeasuring()) {
+        // Repaint when the progress text changed, not on every tick: live measuring never ends.
+        std::string progress;
+        {
+            std::lock_guard<std::mutex> lock(measureJob->mutex);
+            progress = measureJob->progress;
+        }
+        // A job that has not said anything yet keeps the last job's text on screen.
+        if (!progress.empty() && progress != shownProgress) {
+            shownProgress = std::move(progress);
+            markDirty();
+        }
+    }
 }
 
 void TNPluginKelvane::layoutUi(frame::Host& host)
@@ -194,6 +207,8 @@ double TNPluginKelvane::testFrequency() const { return param(kTestFrequency)->va
 
 void TNPluginKelvane::postStatus(tarnel::Note note)
 {
+    if (sameNote(note, status))
+        return; // the same words: nothing to repaint (every live job posts its status again)
     status = std::move(note);
     markDirty();
 }

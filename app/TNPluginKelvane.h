@@ -212,6 +212,8 @@ public:
     bool isBusy() override;
     // Cancels the measurement job, waits for it (serving the worker's UI-thread calls) and drops it.
     void stopMeasurement();
+    // Escape during a one-off measurement: stops it (stopMeasurement) and says so in the status line.
+    void cancelMeasurement();
     void waitForMeasureThread();
 
     // ---- state, in the order the application declares it
@@ -230,6 +232,8 @@ public:
     std::array<std::map<tarnel::PageKind, tarnel::Page>, 2> results;
     std::array<std::map<tarnel::PageKind, tarnel::SetupTable>, 2> setupRows;
     std::optional<tarnel::Page> shownComparison;
+    int comparisonBuilds = 0; // how often comparisonPage compared two pages (it keeps its last result)
+    std::string shownProgress; // the measurement progress text of the last paint request
     std::int32_t viewMode = 1; // 0 "A only", 1 "A + B", 2 "A + Reference"
     bool showDifference = true;
     bool matchLevel = true;
@@ -266,6 +270,7 @@ public:
     std::string vst3FileName, vst3Folder;
 
 private:
+    std::optional<std::uint64_t> comparisonKey_; // the inputs of shownComparison
     std::string appDataFolder_;
     AppOptions options_;
 };

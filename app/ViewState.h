@@ -110,6 +110,7 @@ struct ViewState {
     bool preTestShown = false;
     bool detectingLatency = false;
     float hoverX = -1.0f, hoverY = -1.0f; // pointer position; -1, -1 when outside the window
+    bool popupMenuOpen = false;           // a popup menu is open over the window (no tooltip then)
     float notesScroll = 0.0f;
     bool liveActive = false;
     float scanFraction = -1.0f;

@@ -1,3 +1,4 @@
+#include "app/PageFingerprint.h"
 #include "app/TNPluginKelvane.h"
 
 #include "host/audio/ChannelLabels.h"
@@ -184,7 +185,7 @@ void TNPluginKelvane::fillViewState(ViewState& state)
     if (!state.page) {
         const tarnel::PageKind kind = preTestShown ? tarnel::PageKind::PreTest : pageKind;
         state.emptyPageText = tarnel::localizeNote(
-            tarnel::Note("No {0} measurement yet. Press Measure.", {tarnel::translatableArg(tarnel::pageKindName(kind))}),
+            tarnel::Note("No {0} measurement yet. Click its page tab to measure.", {tarnel::translatableArg(tarnel::pageKindName(kind))}),
             lang);
     }
 
@@ -217,32 +218,53 @@ const tarnel::Page* TNPluginKelvane::comparisonPage()
 {
     const tarnel::PageKind kind = preTestShown ? tarnel::PageKind::PreTest : pageKind;
     const auto a = results[0].find(kind);
-    if (a == results[0].end())
+    if (a == results[0].end()) {
+        shownComparison.reset();
+        comparisonKey_.reset();
         return nullptr;
+    }
+    const tarnel::Page* b = nullptr;
+    std::string nameB = "B";
+    if (viewMode == 1) {
+        const auto found = results[1].find(kind);
+        if (found != results[1].end())
+            b = &found->second;
+    } else if (viewMode == 2 && selectedReference < references.size()) {
+        const StoredReference& reference = references[selectedReference];
+        const auto found = reference.pages.find(kind);
+        if (found != reference.pages.end()) {
+            b = &found->second;
+            nameB = tarnel::translateText("Ref", language) + ": " + reference.name;
+        }
+    }
+    if (!b) {
+        shownComparison.reset();
+        comparisonKey_.reset();
+        return &a->second;
+    }
+
+    // The comparison is rebuilt only when one of its inputs changed: the two pages (by their content),
+    // the names and the options. Every paint asks for it.
+    std::uint64_t key = mixFingerprint(pageFingerprint(a->second), pageFingerprint(*b));
+    key = mixFingerprint(key, (showDifference ? 1u : 0u) | (matchLevel ? 2u : 0u));
+    for (unsigned char c : nameB)
+        key = mixFingerprint(key, c);
+    if (comparisonKey_ && *comparisonKey_ == key)
+        return shownComparison ? &*shownComparison : &a->second;
+
+    comparisonKey_ = key;
+    ++comparisonBuilds;
     shownComparison.reset();
     tarnel::CompareOptions options;
     options.nameA = "A";
-    options.nameB = "B";
+    options.nameB = nameB;
     options.difference = showDifference;
     options.levelMatch = matchLevel;
     options.matchLowHz = 200.0;
     options.matchHighHz = 5000.0;
     try {
-        if (viewMode == 1) {
-            const auto b = results[1].find(kind);
-            if (b != results[1].end()) {
-                shownComparison = tarnel::compareReports(a->second, b->second, options);
-                return &*shownComparison;
-            }
-        } else if (viewMode == 2 && selectedReference < references.size()) {
-            const StoredReference& reference = references[selectedReference];
-            const auto r = reference.pages.find(kind);
-            if (r != reference.pages.end()) {
-                options.nameB = tarnel::translateText("Ref", language) + ": " + reference.name;
-                shownComparison = tarnel::compareReports(a->second, r->second, options);
-                return &*shownComparison;
-            }
-        }
+        shownComparison = tarnel::compareReports(a->second, *b, options);
+        return &*shownComparison;
     } catch (const std::exception&) {
         shownComparison.reset();
     }

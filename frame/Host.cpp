@@ -174,7 +174,25 @@ void Host::attachCornerResizer(float size)
     setDirty();
 }
 
+void Host::setDirtyRegion(const Rect& region)
+{
+    if (region.w <= 0 || region.h <= 0)
+        return;
+    if (!regionDirty_) {
+        region_ = region;
+        regionDirty_ = true;
+        return;
+    }
+    region_ = Rect::fromEdges(std::min(region_.x, region.x), std::min(region_.y, region.y),
+                              std::max(region_.right(), region.right()), std::max(region_.bottom(), region.bottom()));
+}
+
 bool Host::isDirty() const
+{
+    return regionDirty_ || fullyDirty();
+}
+
+bool Host::fullyDirty() const
 {
     if (dirty_)
         return true;
@@ -187,6 +205,8 @@ bool Host::isDirty() const
 void Host::clearDirty()
 {
     dirty_ = false;
+    regionDirty_ = false;
+    region_ = Rect{};
     for (auto& c : controls_)
         c->clearDirty();
 }

@@ -88,7 +88,13 @@ public:
 
     // ---- repaint
     void setDirty() { dirty_ = true; }
+    // Only this part of the window (window coordinates) looks different; several calls add up. A
+    // window that keeps its last frame repaints just that part, unless a full repaint is due anyway.
+    void setDirtyRegion(const Rect& region);
     bool isDirty() const;
+    // True when the whole window must be repainted (not only the dirty region).
+    bool fullyDirty() const;
+    const Rect& dirtyRegion() const { return region_; }
     void clearDirty();
 
     // ---- platform services
@@ -180,6 +186,8 @@ private:
     KeyHandler keyHandler_;
     std::function<void()> screenshotKey_;
     bool dirty_ = true;
+    bool regionDirty_ = false;
+    Rect region_{};
     std::unique_ptr<OpenEntry> entry_;
     std::unique_ptr<OpenMenu> menu_;
     LoopTasks tasks_;

@@ -3,6 +3,7 @@
 #include "frame/Application.h"
 #include "frame/Fonts.h"
 #include "frame/Spawn.h"
+#include "frame/X11Platform.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,7 @@
 
 namespace frame {
 
-unsigned long x11WindowId(SDL_Window* window); // X11 headers stay in their own file
+extern bool keepGlScissor; // NanoVgGl.cpp
 
 namespace {
 
@@ -72,6 +74,9 @@ bool SdlHost::open(std::string& error)
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // The X server may refuse a connection for a moment right after another one closed (seen with
     // Xvfb): try a few times before giving up.
+    // X errors (plug-in editors send requests of their own on this thread) are recorded, never fatal.
+    // Installed before SDL starts, SDL keeps it as the handler it restores when it quits.
+    installXErrorHandler();
     bool started = false;
     for (int attempt = 0; attempt < 10 && !started; ++attempt) {
         if (attempt > 0)
@@ -83,6 +88,7 @@ bool SdlHost::open(std::string& error)
         return false;
     }
     sdlStarted_ = true;
+    installXErrorHandler(); // SDL's own handler would hand errors on to Xlib's, which exits
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -117,6 +123,7 @@ bool SdlHost::open(std::string& error)
         closeWindow();
         return false;
     }
+    layers_ = std::make_unique<LayerCache>(vg_);
     fallbackFont_ = nvgCreateFont(vg_, fallbackFontName, fallbackFontFile().c_str());
     choosers_.setParentWindow(nativeWindowId());
 
@@ -130,7 +137,9 @@ bool SdlHost::open(std::string& error)
 void SdlHost::closeWindow()
 {
     if (vg_) {
-        SDL_GL_MakeCurrent(window_, gl_);
+        forceGlCurrent(window_, gl_);
+        releaseFrameBuffer();
+        layers_.reset();
         nvgDeleteGL2(vg_);
         vg_ = nullptr;
     }
@@ -300,6 +309,10 @@ void SdlHost::handleEvent(const SDL_Event& e)
             keyUp(k);
             break;
         }
+        if (k.ctrl && !k.shift && !k.alt && k.vk == 'Q') {
+            closeRequested_ = true; // Quit, as the window's close box
+            break;
+        }
         if (k.ctrl && k.vk == 'V' && textEntryOpen()) {
             if (char* clip = SDL_GetClipboardText()) {
                 std::string text(clip);
@@ -324,35 +337,149 @@ void SdlHost::handleEvent(const SDL_Event& e)
 
 // ---------------------------------------------------------------- painting
 
-void SdlHost::renderFrame(int fbWidth, int fbHeight)
+void SdlHost::renderFrame(int fbWidth, int fbHeight, const int* scissor)
 {
     glViewport(0, 0, fbWidth, fbHeight);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    }
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (scissor)
+        glDisable(GL_SCISSOR_TEST); // off while layers render into their own buffers
     float ratio = width() > 0 ? static_cast<float>(fbWidth) / width() : 1.0f;
     nvgBeginFrame(vg_, width(), height(), ratio);
+    // Layers are kept at one window pixel per unit only.
+    setActiveLayerCache(ratio == 1.0f ? layers_.get() : nullptr);
     drawAll(vg_);
+    setActiveLayerCache(nullptr);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        keepGlScissor = true;
+    }
     nvgEndFrame(vg_);
+    if (scissor) {
+        keepGlScissor = false;
+        glDisable(GL_SCISSOR_TEST);
+    }
+    if (layers_)
+        layers_->endFrame();
+}
+
+bool SdlHost::ensureFrameBuffer(int w, int h)
+{
+    if (frameFbo_ && frameW_ == w && frameH_ == h)
+        return true;
+    releaseFrameBuffer();
+    if (frameBufferFailed_ || w <= 0 || h <= 0)
+        return false;
+    GLuint fbo = 0, colour = 0, depthStencil = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenRenderbuffers(1, &depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    frameFbo_ = fbo;
+    frameColour_ = colour;
+    frameDepthStencil_ = depthStencil;
+    frameW_ = w;
+    frameH_ = h;
+    frameValid_ = false;
+    if (!complete) {
+        releaseFrameBuffer();
+        frameBufferFailed_ = true; // paint straight into the window from now on
+        return false;
+    }
+    return true;
+}
+
+void SdlHost::releaseFrameBuffer()
+{
+    GLuint fbo = frameFbo_, colour = frameColour_, depthStencil = frameDepthStencil_;
+    if (depthStencil)
+        glDeleteRenderbuffers(1, &depthStencil);
+    if (colour)
+        glDeleteRenderbuffers(1, &colour);
+    if (fbo)
+        glDeleteFramebuffers(1, &fbo);
+    frameFbo_ = frameColour_ = frameDepthStencil_ = 0;
+    frameW_ = frameH_ = 0;
+    frameValid_ = false;
 }
 
 void SdlHost::paintNow()
 {
     if (!isOpen())
         return;
-    SDL_GL_MakeCurrent(window_, gl_);
+    // Every paint: a plug-in editor may have made its own context current on this thread.
+    if (!forceGlCurrent(window_, gl_))
+        return;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
+    // The window keeps its last frame in a frame buffer of its own: a change of only part of it (the
+    // pointer moved) is rendered there with GL's scissor test on that part, then the frame is copied.
+    const bool sameSize = frameFbo_ && frameW_ == w && frameH_ == h;
+    const bool regionOnly = isDirty() && !fullyDirty(); // nothing dirty at all: a full paint was asked for
+    const bool partial = frameValid_ && sameSize && regionOnly && !textEntryOpen() && !popupMenuOpen() &&
+                         w == static_cast<int>(width()) && h == static_cast<int>(height());
+    const Rect region = dirtyRegion();
     clearDirty(); // a control may mark itself dirty again while it draws
-    renderFrame(w, h);
+    if (!ensureFrameBuffer(w, h)) {
+        renderFrame(w, h, nullptr);
+        SDL_GL_SwapWindow(window_);
+        ++paintCount_;
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+    if (partial) {
+        const int x0 = std::clamp(static_cast<int>(std::floor(region.x)) - 2, 0, w);
+        const int y0 = std::clamp(static_cast<int>(std::floor(region.y)) - 2, 0, h);
+        const int x1 = std::clamp(static_cast<int>(std::ceil(region.right())) + 2, 0, w);
+        const int y1 = std::clamp(static_cast<int>(std::ceil(region.bottom())) + 2, 0, h);
+        const int scissor[4] = {x0, h - y1, x1 - x0, y1 - y0}; // GL counts rows from the bottom
+        renderFrame(w, h, scissor);
+        ++partialPaintCount_;
+    } else {
+        renderFrame(w, h, nullptr);
+    }
+    frameValid_ = true;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(window_);
     ++paintCount_;
+}
+
+Image SdlHost::shownFrame()
+{
+    if (!isOpen() || !frameValid_ || !forceGlCurrent(window_, gl_))
+        return {};
+    std::vector<uint8_t> rows(static_cast<size_t>(frameW_) * static_cast<size_t>(frameH_) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, frameW_, frameH_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return imageFromGlRows(rows.data(), frameW_, frameH_);
 }
 
 Image SdlHost::renderImage()
 {
     if (!isOpen())
         return {};
-    SDL_GL_MakeCurrent(window_, gl_);
+    if (!forceGlCurrent(window_, gl_))
+        return {};
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w <= 0 || h <= 0)
@@ -377,7 +504,7 @@ Image SdlHost::renderImage()
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glReadBuffer(GL_BACK);
     }
-    renderFrame(w, h);
+    renderFrame(w, h, nullptr);
     glFinish();
     std::vector<uint8_t> rows(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -510,8 +637,48 @@ bool SdlHost::openUrl(const std::string& url)
     return true;
 }
 
+int SdlHost::runMessageBoxProgram(const std::string& title, const std::string& text, MessageBoxButtons buttons)
+{
+    if (messageBoxProgram_.empty())
+        return -1;
+    std::vector<std::string> argv{messageBoxProgram_, buttons == MessageBoxButtons::Ok ? "--info" : "--question",
+                                  "--title=" + title, "--text=" + text, "--no-markup", "--modal"};
+    if (buttons == MessageBoxButtons::YesNo) {
+        argv.push_back("--ok-label=Yes");
+        argv.push_back("--cancel-label=No");
+    } else if (buttons == MessageBoxButtons::OkCancel) {
+        argv.push_back("--ok-label=OK");
+        argv.push_back("--cancel-label=Cancel");
+    }
+    if (unsigned long id = nativeWindowId())
+        argv.push_back("--attach=" + std::to_string(id));
+    ChildProcess box;
+    if (!box.start(argv, false))
+        return -1;
+    // Modal: the loop waits for the answer.
+    while (!box.poll())
+        SDL_Delay(15);
+    // 0: OK or Yes; 1: Cancel, No or closed; anything else: the program failed.
+    if (box.exitCode() == 0)
+        return 1;
+    if (box.exitCode() == 1)
+        return 0;
+    return -1;
+}
+
 MessageBoxResult SdlHost::showMessageBox(const std::string& title, const std::string& text, MessageBoxButtons buttons)
 {
+    // A box of its own process (zenity): SDL's X11 message box, run in a forked child, does not show
+    // from this process. SDL's box stays as the fallback when the program is missing.
+    const int answer = runMessageBoxProgram(title, text, buttons);
+    if (answer >= 0) {
+        setDirty();
+        switch (buttons) {
+        case MessageBoxButtons::Ok: return MessageBoxResult::Ok;
+        case MessageBoxButtons::OkCancel: return answer == 1 ? MessageBoxResult::Ok : MessageBoxResult::Cancel;
+        case MessageBoxButtons::YesNo: return answer == 1 ? MessageBoxResult::Yes : MessageBoxResult::No;
+        }
+    }
     std::vector<SDL_MessageBoxButtonData> data;
     const uint32_t enter = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     const uint32_t escape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;

@@ -3,6 +3,7 @@
 #include "frame/Chooser.h"
 #include "frame/FrameClock.h"
 #include "frame/Host.h"
+#include "frame/LayerCache.h"
 #include "frame/Screenshot.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ struct WindowOptions {
 // events to the Host's input routing, repaints a dirty window at most `fps` times a second, calls the
 // application's idle callback every `idleMs`, runs file and folder choosers as zenity processes (an
 // in-window path entry when zenity is missing), opens addresses with xdg-open and shows message boxes
-// with SDL. UI thread only.
+// with zenity (SDL's message box when zenity is missing). UI thread only.
 class SdlHost : public Host {
 public:
     explicit SdlHost(const WindowOptions& options = {});
@@ -64,10 +65,16 @@ public:
     // Paints the window now, whatever the throttle says.
     void paintNow();
     int paintCount() const { return paintCount_; }
+    // Paints that rendered only the dirty region (the rest kept from the frame before).
+    int partialPaintCount() const { return partialPaintCount_; }
+    // The frame the window shows now, as it keeps it (top row first, opaque); empty before a paint.
+    Image shownFrame();
     // Renders the controls once into an off-screen buffer and returns the pixels (top row first, opaque).
     Image renderImage();
 
     NVGcontext* vg() const { return vg_; }
+    // The off-screen layers the drawing code keeps between frames (null when not open).
+    LayerCache* layers() const { return layers_.get(); }
     // The X11 window id of the window (0 when not open or not on X11).
     unsigned long nativeWindowId() const;
     SDL_Window* window() const { return window_; }
@@ -75,6 +82,8 @@ public:
     // Programs started for choosers and addresses (tests put stand-ins here).
     void setChooserProgram(const std::string& program) { choosers_.setProgram(program); }
     void setOpenProgram(const std::string& program) { openProgram_ = program; }
+    // The program that shows message boxes (zenity's options); empty: SDL's message box.
+    void setMessageBoxProgram(const std::string& program) { messageBoxProgram_ = program; }
 
     // Host
     void requestWindowSize(float w, float h) override;
@@ -99,12 +108,18 @@ private:
 
     void pollChildren();
     void closeWindow();
-    void renderFrame(int fbWidth, int fbHeight);
+    // scissor: x, y (from the bottom), w, h of the only pixels to render; null for all of them.
+    void renderFrame(int fbWidth, int fbHeight, const int* scissor);
+    bool ensureFrameBuffer(int w, int h);
+    void releaseFrameBuffer();
+    // 1: OK or Yes, 0: Cancel or No, -1: the program could not show the box.
+    int runMessageBoxProgram(const std::string& title, const std::string& text, MessageBoxButtons buttons);
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
     void* gl_ = nullptr;
     NVGcontext* vg_ = nullptr;
+    std::unique_ptr<LayerCache> layers_;
     int fallbackFont_ = -1;
     bool sdlStarted_ = false;
     bool closeRequested_ = false;
@@ -112,9 +127,15 @@ private:
     RepaintThrottle throttle_;
     PeriodicTick idle_;
     int paintCount_ = 0;
+    int partialPaintCount_ = 0;
+    unsigned frameFbo_ = 0, frameColour_ = 0, frameDepthStencil_ = 0; // the kept frame
+    int frameW_ = 0, frameH_ = 0;
+    bool frameValid_ = false;
+    bool frameBufferFailed_ = false;
 
     ChooserService choosers_{*this};
     std::string openProgram_ = "xdg-open";
+    std::string messageBoxProgram_ = "zenity";
     std::vector<int> openers_; // pids of started openers, reaped without waiting
 };
 

@@ -45,6 +45,8 @@
 // The editor module's views: X11 windows on a connection of their own.
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include <GL/gl.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 // Xlib's macros clash with names used below.
@@ -140,6 +142,8 @@ enum class ControllerKind {
     EditorNoX11,   // supports "HWND" only
     EditorNoAttach, // attached fails
     EditorThrow,   // attached throws
+    EditorGl,      // draws with its own GLX context, made current from attached and a timer
+    EditorXError,  // provokes an X error (BadDrawable) when attached
 };
 
 enum : unsigned { kAcceptStereo = 1, kAcceptMono = 2, kAcceptMonoStereo = 4 };
@@ -270,8 +274,9 @@ const ClassSpec classes[] = {
 #define TNPK_VENDOR "Tarnel Test"
 #elif TNPK_MODULE == TNPK_MODULE_EDITOR
 #define TNPK_EDITOR_CTRL(n) 0x544E504B, 0x45444954, 0x43545231, n
-const uint32 editorCtrl[6][4] = {{TNPK_EDITOR_CTRL(0x40)}, {TNPK_EDITOR_CTRL(0x41)}, {TNPK_EDITOR_CTRL(0x42)},
-                                 {TNPK_EDITOR_CTRL(0x43)}, {TNPK_EDITOR_CTRL(0x44)}, {TNPK_EDITOR_CTRL(0x45)}};
+const uint32 editorCtrl[8][4] = {{TNPK_EDITOR_CTRL(0x40)}, {TNPK_EDITOR_CTRL(0x41)}, {TNPK_EDITOR_CTRL(0x42)},
+                                 {TNPK_EDITOR_CTRL(0x43)}, {TNPK_EDITOR_CTRL(0x44)}, {TNPK_EDITOR_CTRL(0x45)},
+                                 {TNPK_EDITOR_CTRL(0x46)}, {TNPK_EDITOR_CTRL(0x47)}};
 #define TNPK_EDITOR_EFFECT(uid, name, ctrl)                                                                       \
     {{uid}, kEffect, name, "Fx", false, 1, 1, SpeakerArr::kStereo, SpeakerArr::kStereo, kAcceptStereo, true, 0,   \
      false, Fault::None, ctrl, ControllerKind::None}
@@ -285,12 +290,16 @@ const ClassSpec classes[] = {
     TNPK_EDITOR_EFFECT(TNPK_UID_EDITOR_NO_X11, "TNPK Editor No X11", editorCtrl[3]),
     TNPK_EDITOR_EFFECT(TNPK_UID_EDITOR_NO_ATTACH, "TNPK Editor No Attach", editorCtrl[4]),
     TNPK_EDITOR_EFFECT(TNPK_UID_EDITOR_THROW, "TNPK Editor Throw", editorCtrl[5]),
+    TNPK_EDITOR_EFFECT(TNPK_UID_EDITOR_GL, "TNPK Editor GL", editorCtrl[6]),
+    TNPK_EDITOR_EFFECT(TNPK_UID_EDITOR_X_ERROR, "TNPK Editor X Error", editorCtrl[7]),
     TNPK_EDITOR_CONTROLLER(0x40, "TNPK Editor Controller", ControllerKind::EditorResizable),
     TNPK_EDITOR_CONTROLLER(0x41, "TNPK Editor Fixed Controller", ControllerKind::EditorFixed),
     TNPK_EDITOR_CONTROLLER(0x42, "TNPK Editor Zero Controller", ControllerKind::EditorZero),
     TNPK_EDITOR_CONTROLLER(0x43, "TNPK Editor No X11 Controller", ControllerKind::EditorNoX11),
     TNPK_EDITOR_CONTROLLER(0x44, "TNPK Editor No Attach Controller", ControllerKind::EditorNoAttach),
     TNPK_EDITOR_CONTROLLER(0x45, "TNPK Editor Throw Controller", ControllerKind::EditorThrow),
+    TNPK_EDITOR_CONTROLLER(0x46, "TNPK Editor GL Controller", ControllerKind::EditorGl),
+    TNPK_EDITOR_CONTROLLER(0x47, "TNPK Editor X Error Controller", ControllerKind::EditorXError),
 };
 #define TNPK_VENDOR "Tarnel Test"
 #else
@@ -664,12 +673,30 @@ public:
         attributes.event_mask = ExposureMask | StructureNotifyMask;
         const int w = kind_ == ControllerKind::EditorZero ? 640 : width_;
         const int h = kind_ == ControllerKind::EditorZero ? 400 : height_;
-        window_ = XCreateWindow(display_, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)), 0, 0,
-                                static_cast<unsigned>(w), static_cast<unsigned>(h), 0, CopyFromParent, InputOutput,
-                                CopyFromParent, CWBackPixel | CWEventMask, &attributes);
-        (void)screen;
+        const Window parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
+        if (kind_ == ControllerKind::EditorGl) {
+            int visualAttributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
+                                      GLX_BLUE_SIZE, 8, 0};
+            visual_ = glXChooseVisual(display_, screen, visualAttributes);
+            if (!visual_)
+                return kResultFalse;
+            attributes.colormap = XCreateColormap(display_, parentWindow, visual_->visual, AllocNone);
+            attributes.border_pixel = 0;
+            window_ = XCreateWindow(display_, parentWindow, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                                    0, visual_->depth, InputOutput, visual_->visual,
+                                    CWColormap | CWBorderPixel | CWEventMask, &attributes);
+            glContext_ = glXCreateContext(display_, visual_, nullptr, True);
+        } else {
+            window_ = XCreateWindow(display_, parentWindow, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                                    CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
+                                    &attributes);
+        }
         XMapWindow(display_, window_);
         XSync(display_, False);
+        if (kind_ == ControllerKind::EditorGl)
+            drawGl(); // and the context stays current
+        if (kind_ == ControllerKind::EditorXError)
+            drawIntoFreedPixmap();
         if (frame_ && frame_->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop_)) == kResultOk &&
             runLoop_) {
             tresult r = runLoop_->registerEventHandler(this, ConnectionNumber(display_));
@@ -689,6 +716,16 @@ public:
             runLoop_->unregisterEventHandler(this);
             runLoop_->release();
             runLoop_ = nullptr;
+        }
+        if (display_ && glContext_) {
+            // Like many editors: release whatever context is current, then destroy its own.
+            glXMakeCurrent(display_, 0, nullptr);
+            glXDestroyContext(display_, glContext_);
+            glContext_ = nullptr;
+        }
+        if (visual_) {
+            XFree(visual_);
+            visual_ = nullptr;
         }
         if (display_) {
             if (window_) {
@@ -776,7 +813,7 @@ public:
             XEvent event;
             XNextEvent(display_, &event);
             if (event.type == Expose && event.xexpose.count == 0)
-                draw();
+                kind_ == ControllerKind::EditorGl ? drawGl() : draw();
             else if (event.type == ConfigureNotify && event.xconfigure.window == window_)
                 tlog("view configure %dx%d", event.xconfigure.width, event.xconfigure.height);
             else if (event.type == DestroyNotify && event.xdestroywindow.window == window_)
@@ -787,6 +824,11 @@ public:
     // Linux::ITimerHandler: a pending resize request goes to the frame.
     void PLUGIN_API onTimer() override
     {
+        if (kind_ == ControllerKind::EditorGl) {
+            ++glTimerCalls_;
+            drawGl();
+            return;
+        }
         tlog("view timer");
         if (runLoop_)
             runLoop_->unregisterTimer(this);
@@ -873,6 +915,34 @@ private:
         return c.pixel;
     }
 
+    // Clears the window with its own GL context and leaves that context current on this thread.
+    void drawGl()
+    {
+        if (!window_ || !glContext_)
+            return;
+        glXMakeCurrent(display_, window_, glContext_);
+        glViewport(0, 0, width_, height_);
+        glClearColor(((TNPK_VIEW_COLOUR >> 16) & 0xFF) / 255.0f, ((TNPK_VIEW_COLOUR >> 8) & 0xFF) / 255.0f,
+                     (TNPK_VIEW_COLOUR & 0xFF) / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glXSwapBuffers(display_, window_);
+        if (glTimerCalls_ == 0 || glTimerCalls_ == 10)
+            tlog("view gl draw timer=%d", glTimerCalls_);
+    }
+
+    // Draws into a pixmap that no longer exists: the X server answers with BadDrawable.
+    void drawIntoFreedPixmap()
+    {
+        Pixmap pixmap = XCreatePixmap(display_, window_, 8, 8,
+                                      static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))));
+        GC gc = XCreateGC(display_, window_, 0, nullptr);
+        XFreePixmap(display_, pixmap);
+        XFillRectangle(display_, pixmap, gc, 0, 0, 4, 4);
+        XFreeGC(display_, gc);
+        XSync(display_, False);
+        tlog("view drew into a freed pixmap");
+    }
+
     void draw()
     {
         if (!window_)
@@ -899,6 +969,9 @@ private:
     Linux::IRunLoop* runLoop_ = nullptr;
     Display* display_ = nullptr;
     Window window_ = 0;
+    XVisualInfo* visual_ = nullptr;
+    GLXContext glContext_ = nullptr;
+    int glTimerCalls_ = 0;
     int32 width_ = TNPK_VIEW_WIDTH;
     int32 height_ = TNPK_VIEW_HEIGHT;
     int32 requestedWidth_ = TNPK_VIEW_WIDTH;

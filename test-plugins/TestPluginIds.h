@@ -72,6 +72,10 @@
 #define TNPK_UID_EDITOR_NO_ATTACH_TEXT "544E504B454449540000000000000044"
 #define TNPK_UID_EDITOR_THROW 0x544E504B, 0x45444954, 0x00000000, 0x00000045
 #define TNPK_UID_EDITOR_THROW_TEXT "544E504B454449540000000000000045"
+#define TNPK_UID_EDITOR_GL 0x544E504B, 0x45444954, 0x00000000, 0x00000046
+#define TNPK_UID_EDITOR_GL_TEXT "544E504B454449540000000000000046"
+#define TNPK_UID_EDITOR_X_ERROR 0x544E504B, 0x45444954, 0x00000000, 0x00000047
+#define TNPK_UID_EDITOR_X_ERROR_TEXT "544E504B454449540000000000000047"
 
 // Editor views of the editor module. The resizable view starts at 400 x 300 and constrains
 // sizes to 200..1600 x 150..650; the fixed view is 300 x 200 and cannot resize; the zero
@@ -90,6 +94,10 @@
 #define TNPK_VIEW_COLOUR 0x3060C0u
 #define TNPK_VIEW_INNER_COLOUR 0xF0C020u
 #define TNPK_VIEW_TIMER_MS 10
+// The GL view ("TNPK Editor GL") draws with a GLX context of its own, made current on the host's
+// thread when attached and again from a repeating run-loop timer, and leaves it current, as many
+// real editors do. It clears its window to TNPK_VIEW_COLOUR. The X error view ("TNPK Editor X
+// Error") draws into a freed pixmap when attached, which gives the host a BadDrawable error.
 
 // A mono effect whose processing never returns.
 #define TNPK_UID_HANG_PROCESS 0x544E504B, 0x48414E47, 0x50524F43, 0x00000050

@@ -77,7 +77,14 @@ NVGcolor themeBrightText() { return rgbColour(currentTheme().textBright); }
 NVGcolor themeText() { return rgbColour(currentTheme().text); }
 NVGcolor themeSecondaryText() { return rgbColour(currentTheme().textSecondary); }
 NVGcolor themeDimText() { return rgbColour(currentTheme().textDim); }
-NVGcolor disabledTextColour() { return themeColour(88, 91, 97); }
+NVGcolor disabledTextColour()
+{
+    // At least 3:1 against the window's panels and the plot background in every theme. The Light
+    // theme's inverted grey of the dark design's value would be far too pale, so it has its own.
+    if (currentTheme().light)
+        return nvgRGBA(112, 115, 120, 255);
+    return themeColour(120, 123, 129);
+}
 
 NVGcolor curvePaletteColour(int index)
 {

@@ -5,12 +5,15 @@
 #include "ui/TextDrawing.h"
 #include "ui/WidgetKit.h"
 
+#include "frame/LayerCache.h"
 #include "report/NoteRendering.h"
 #include "report/Texts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -68,6 +71,32 @@ NVGcolor seriesColour(const tarnel::Series& series, std::size_t position)
 {
     const int index = series.colourIndex >= 0 ? series.colourIndex : static_cast<int>(position);
     return channelTint(curvePaletteColour(index), series.channel);
+}
+
+int sideColourIndex(const tarnel::Plot& plot, const tarnel::Series& series)
+{
+    if (series.prefix.empty() || series.auxiliary)
+        return -1;
+    std::vector<std::string> prefixes, names;
+    for (const tarnel::Series& s : plot.series) {
+        if (s.auxiliary)
+            continue;
+        if (std::find(prefixes.begin(), prefixes.end(), s.prefix) == prefixes.end())
+            prefixes.push_back(s.prefix);
+        if (std::find(names.begin(), names.end(), s.name) == names.end())
+            names.push_back(s.name);
+    }
+    if (prefixes.size() < 2 || names.size() != 1)
+        return -1;
+    return static_cast<int>(std::find(prefixes.begin(), prefixes.end(), series.prefix) - prefixes.begin());
+}
+
+NVGcolor seriesColour(const tarnel::Plot& plot, const tarnel::Series& series, std::size_t position)
+{
+    const int side = sideColourIndex(plot, series);
+    if (side >= 0)
+        return channelTint(curvePaletteColour(side), series.channel);
+    return seriesColour(series, position);
 }
 
 NVGcolor phaseCurveColour(const tarnel::Series& series)
@@ -295,7 +324,7 @@ std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext&
         } else {
             for (std::size_t i = 0; i < plot.series.size(); ++i) {
                 const tarnel::Series& series = plot.series[i];
-                items.push_back({series.displayLabel(language), seriesColour(series, i), series.secondary});
+                items.push_back({series.displayLabel(language), seriesColour(plot, series, i), series.secondary});
             }
         }
         if (std::any_of(plot.markers.begin(), plot.markers.end(), [](const tarnel::PlotMarker& m) { return m.aliased; }))
@@ -402,6 +431,81 @@ void drawReadoutBox(NVGcontext* ctx, const UiRect& D, float mouseX, const std::s
     drawSpacedText(ctx, D.x + 10.0f, D.y + D.h - 12.5f, text, 12.0f, themeBrightText(), 0.2f, AlignLeft, fontSaira);
 }
 
+// Layer identity and key of a plot's curves: the slot is the place in the window, the key everything
+// the curves' pixels depend on (points, colours, visibility, mapping, theme, width).
+std::uint64_t mixKey(std::uint64_t h, std::uint64_t v)
+{
+    std::uint64_t z = h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t mixKey(std::uint64_t h, double v)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return mixKey(h, bits);
+}
+
+std::uint64_t mixKey(std::uint64_t h, const std::string& text)
+{
+    h = mixKey(h, static_cast<std::uint64_t>(text.size()));
+    for (unsigned char c : text)
+        h = mixKey(h, static_cast<std::uint64_t>(c));
+    return h;
+}
+
+std::uint64_t curveLayerSlot(const UiRect& D)
+{
+    std::uint64_t h = mixKey(0xC0FFEEull, static_cast<double>(D.x));
+    h = mixKey(h, static_cast<double>(D.y));
+    h = mixKey(h, static_cast<double>(D.w));
+    return mixKey(h, static_cast<double>(D.h));
+}
+
+std::uint64_t mixSeries(std::uint64_t h, const tarnel::Series& series, bool hidden)
+{
+    h = mixKey(h, series.name);
+    h = mixKey(h, series.prefix);
+    h = mixKey(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(series.colourIndex)) |
+                      (static_cast<std::uint64_t>(static_cast<std::uint32_t>(series.channel)) << 32));
+    h = mixKey(h, static_cast<std::uint64_t>((series.secondary ? 1u : 0u) | (series.auxiliary ? 2u : 0u) |
+                                             (hidden ? 4u : 0u)));
+    h = mixKey(h, static_cast<std::uint64_t>(series.points.size()));
+    for (const tarnel::Point& p : series.points) {
+        h = mixKey(h, p.first);
+        h = mixKey(h, p.second);
+    }
+    return h;
+}
+
+std::uint64_t curveLayerKey(const tarnel::Plot& plot, const PlotContext& context, tarnel::Language language,
+                            const XMapping& xMap, const YMapping& yMap, const YMapping& phaseMap)
+{
+    std::uint64_t h = mixKey(curveLayerSlot(xMap.rect), xMap.lo);
+    h = mixKey(h, xMap.hi);
+    h = mixKey(h, static_cast<std::uint64_t>(xMap.log ? 1u : 0u));
+    h = mixKey(h, yMap.lo);
+    h = mixKey(h, yMap.hi);
+    h = mixKey(h, phaseMap.lo);
+    h = mixKey(h, phaseMap.hi);
+    h = mixKey(h, static_cast<std::uint64_t>(currentThemeSlot()));
+    h = mixKey(h, static_cast<double>(curveWidthFactor));
+    h = mixKey(h, static_cast<std::uint64_t>(plot.series.size()));
+    for (const tarnel::Series& series : plot.series)
+        h = mixSeries(h, series, isSeriesHidden(context, language, series));
+    if (context.companion) {
+        h = mixKey(h, static_cast<std::uint64_t>(context.companion->series.size()) + 1u);
+        for (const tarnel::Series& series : context.companion->series)
+            h = mixSeries(h, series, isCompanionSeriesHidden(context, language, series));
+    }
+    return h;
+}
+
+// The legend's backdrop hides the curves under it: a curve crossing the legend would cross its text.
+constexpr int legendBackdropAlpha = 242;
+
 void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiRect& D, const PlotContext& context)
 {
     if (items.empty())
@@ -438,7 +542,7 @@ void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiR
         return;
     const float lastMiddle = D.y + 13.0f + 17.0f * static_cast<float>(shownLines - 1);
     fillRoundedRect(ctx, {leftmost - 6.0f, D.y + 3.0f, D.x + D.w - 2.0f - (leftmost - 6.0f), lastMiddle + 11.0f - (D.y + 3.0f)},
-                    3.0f, themeColour(16, 18, 21, 200));
+                    3.0f, themeColour(16, 18, 21, legendBackdropAlpha));
 
     for (std::size_t l = 0; l < shownLines; ++l) {
         const float y = D.y + 13.0f + 17.0f * static_cast<float>(l);
@@ -471,8 +575,11 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
               float mouseY, const PlotContext& context)
 {
     if (plot.waterfall) {
-        if (context.thirdView == 2)
+        if (context.thirdView == 2) {
+            if (context.readoutRects) // the spectrogram view's data rectangle
+                context.readoutRects->push_back({cell.x + 64.0f, cell.y + 30.0f, cell.w - 134.0f, cell.h - 60.0f});
             drawSpectrogramPlot(ctx, plot, cell, language, mouseX, mouseY);
+        }
         else
             drawWaterfallPlot(ctx, plot, cell, language);
         return;
@@ -480,6 +587,8 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
     const UiRect D = curvePlotDataRect(cell, context.companion != nullptr);
     if (D.w < 20.0f || D.h < 12.0f)
         return;
+    if (context.readoutRects)
+        context.readoutRects->push_back(D);
     const bool spectrogram = hasSpectrogram(plot);
 
     drawFittedText(ctx, cell.x + 8.0f, cell.y + 13.0f, upperCaseUtf8(plot.displayTitle(language)), 11.0f, 0.5f * cell.w,
@@ -504,7 +613,10 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
     const YMapping yMap{D, yLo, yHi};
 
     fillRoundedRect(ctx, D, 3.0f, plotBackgroundColour());
-    for (double v : yGridTicks(D, yLo, yHi, context.hasYRange)) {
+    std::vector<double> yTicks = yGridTicks(D, yLo, yHi, context.hasYRange);
+    if (plot.difference) // a difference is read against 0: label it (14 px keep the labels apart)
+        yTicks = withZeroTick(yTicks, yLo, yHi, 14.0 * (yHi - yLo) / std::max(D.h, 1.0f));
+    for (double v : yTicks) {
         const float y = yToPixel(yMap, v);
         fillRect(ctx, D.x, y - 0.5f, D.w, 1.0f, themeColour(42, 44, 49));
         drawTickLabel(ctx, D.x - 6.0f, y, formatTickLabel(roundToThreeDigits(v)), AlignRight);
@@ -514,14 +626,14 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
 
     std::vector<std::pair<double, std::string>> xTicks;
     if (window.log) {
-        for (double v : logDecadeTicks(window.lo, window.hi))
+        for (double v : logAxisTicks(window.lo, window.hi))
             xTicks.emplace_back(v, formatTickLabel(v));
     } else {
         for (double v : niceTicks(window.lo, window.hi, 5))
             xTicks.emplace_back(v, formatTickLabel(roundToThreeDigits(v)));
     }
     for (const auto& [v, label] : xTicks) {
-        const float x = xToPixel(xMap, v);
+        const float x = std::min(xToPixel(xMap, v), D.x + D.w); // a tick just past the end sits on it
         fillRect(ctx, x - 0.5f, D.y, 1.0f, D.h, themeColour(42, 44, 49));
         drawTickLabel(ctx, x, D.y + D.h + 13.0f, label, AlignCentre);
     }
@@ -592,13 +704,14 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
         }
     }
 
+    YMapping phaseMap{D, 0.0, 1.0};
     if (context.companion) {
         const tarnel::Plot& companion = *context.companion;
         double lo = context.hasPhaseRange ? context.phaseMin : companion.yMin;
         double hi = context.hasPhaseRange ? context.phaseMax : companion.yMax;
         if (hi <= lo)
             hi = lo + 1.0;
-        const YMapping phaseMap{D, lo, hi};
+        phaseMap = YMapping{D, lo, hi};
         const tarnel::Series first = companion.series.empty() ? tarnel::Series{} : companion.series.front();
         nvgRestore(ctx);
         for (double v : yGridTicks(D, lo, hi, context.hasPhaseRange))
@@ -606,20 +719,35 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
                            12.0f, scaleAlpha(phaseCurveColour(first), 0.9f), 0.2f, AlignLeft, fontRajdhani);
         nvgSave(ctx);
         nvgScissor(ctx, D.x, D.y, D.w, D.h);
-        for (const tarnel::Series& series : companion.series) {
-            if (isCompanionSeriesHidden(context, language, series))
-                continue;
-            strokePolyline(ctx, companionPixelPoints(series, xMap, phaseMap), scaleAlpha(channelTint(phaseCurveColour(series), series.channel), 0.8f),
-                           1.3f * curveWidthFactor, series.secondary);
-        }
     }
 
-    for (std::size_t i = 0; i < plot.series.size(); ++i) {
-        const tarnel::Series& series = plot.series[i];
-        if (isSeriesHidden(context, language, series))
-            continue;
-        strokePolyline(ctx, curvePixelPoints(series, xMap, yMap), seriesColour(series, i), 1.6f * curveWidthFactor, series.secondary);
-    }
+    // The curves (phase first): the bulk of a frame. Drawn once into an off-screen layer of the window,
+    // then painted from it while nothing about them changes (a hover repaint, a new status text).
+    const auto drawCurves = [&](NVGcontext* c) {
+        nvgScissor(c, D.x, D.y, D.w, D.h);
+        if (context.companion)
+            for (const tarnel::Series& series : context.companion->series) {
+                if (isCompanionSeriesHidden(context, language, series))
+                    continue;
+                strokePolyline(c, companionPixelPoints(series, xMap, phaseMap),
+                               scaleAlpha(channelTint(phaseCurveColour(series), series.channel), 0.8f),
+                               1.3f * curveWidthFactor, series.secondary);
+            }
+        for (std::size_t i = 0; i < plot.series.size(); ++i) {
+            const tarnel::Series& series = plot.series[i];
+            if (isSeriesHidden(context, language, series))
+                continue;
+            strokePolyline(c, curvePixelPoints(series, xMap, yMap), seriesColour(plot, series, i),
+                           1.6f * curveWidthFactor, series.secondary);
+        }
+    };
+    frame::LayerCache* layers = frame::activeLayerCache();
+    const int lx = static_cast<int>(std::floor(D.x)), ly = static_cast<int>(std::floor(D.y));
+    const int lw = static_cast<int>(std::ceil(D.x + D.w)) - lx, lh = static_cast<int>(std::ceil(D.y + D.h)) - ly;
+    const std::uint64_t slot = curveLayerSlot(D);
+    if (!layers || !layers->paint(slot, curveLayerKey(plot, context, language, xMap, yMap, phaseMap), lx, ly, lw, lh,
+                                  drawCurves))
+        drawCurves(ctx);
 
     for (const tarnel::PlotMarker& marker : plot.markers) {
         if (!(marker.x >= window.lo && marker.x <= window.hi))

@@ -72,6 +72,7 @@ void KelvaneView::paint(NVGcontext* vg, float w, float h)
         app->fillViewState(state);
     state.hoverX = hoverX;
     state.hoverY = hoverY;
+    state.popupMenuOpen = host() && host()->popupMenuOpen();
     state.dragRow = dragRow;
     state.dragY = dragY;
     state.notesScroll = notesScroll;
@@ -362,17 +363,28 @@ void KelvaneView::OnMouseWheel(float x, float y, const frame::MouseMod&, float d
     }
 }
 
+void KelvaneView::hoverMoved(float x, float y)
+{
+    const float oldX = hoverX, oldY = hoverY;
+    hoverX = x;
+    hoverY = y;
+    // Only what depends on the pointer is painted again (hover looks, read-out, tooltip).
+    UiRect damage;
+    if (host() && painter.hoverDamage(oldX, oldY, x, y, damage)) {
+        if (damage.w > 0.0f && damage.h > 0.0f)
+            host()->setDirtyRegion({damage.x + rect().x, damage.y + rect().y, damage.w, damage.h});
+        return;
+    }
+    redraw();
+}
+
 void KelvaneView::OnMouseOver(float x, float y, const frame::MouseMod&)
 {
     toLocal(x, y);
-    hoverX = x;
-    hoverY = y;
-    redraw();
+    hoverMoved(x, y);
 }
 
 void KelvaneView::OnMouseOut()
 {
-    hoverX = -1.0f;
-    hoverY = -1.0f;
-    redraw();
+    hoverMoved(-1.0f, -1.0f);
 }

@@ -68,5 +68,7 @@ public:
 
 private:
     void redraw() { SetDirty(false); }
+    // The pointer is at (x, y) now (-1, -1: outside): repaints what depends on it.
+    void hoverMoved(float x, float y);
     void toLocal(float& x, float& y) const;
 };

@@ -72,6 +72,11 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     // 1. Reset.
     hitZones.clear();
     legendZones.clear();
+    hoverRects.clear();
+    readoutRects.clear();
+    tooltipDrawn = false;
+    paintedW = W;
+    paintedH = H;
     notesMaxScroll = 0.0f;
     state = &s;
     vg = ctx;
@@ -197,7 +202,7 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     if (s.page) {
         const UiRect inner{plotRect.x + 6.0f, plotRect.y + 6.0f, plotRect.w - 12.0f, plotRect.h - 12.0f};
         drawPagePlots(vg, inner, *s.page, language, s.hoverX, s.hoverY, s.showPhase, s.impulseView, axisRangeMemory, s.xLo,
-                      s.xHi, s.showStaticCurve, &s.hiddenSeries, &legendZones);
+                      s.xHi, s.showStaticCurve, &s.hiddenSeries, &legendZones, &readoutRects);
         for (std::size_t i = 0; i < legendZones.size(); ++i) {
             const LegendZone& zone = legendZones[i];
             addZone(zone.x, zone.y, zone.w, zone.h, ZoneKind::LegendEntry, static_cast<int>(i), true);
@@ -224,7 +229,7 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
                    AlignLeft, fontSaira);
     {
         const UiRect R{N.x + N.w - 56.0f, N.y + 30.0f, 40.0f, 40.0f};
-        const bool hover = zoomed && R.contains(s.hoverX, s.hoverY);
+        const bool hover = zoomed && hovered(R.x, R.y, R.w, R.h);
         fillRoundedRect(vg, R, 20.0f, hover ? themeColour(40, 42, 46) : themeColour(26, 28, 31));
         strokeRoundedRect(vg, {R.x + 0.5f, R.y + 0.5f, 39.0f, 39.0f}, 20.0f,
                           hover ? themeAccentBColour() : (zoomed ? themeAccentBColour(160) : themeColour(64, 67, 72)), 1.2f);
@@ -250,12 +255,17 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     if (s.page) {
         const std::string text = tarnel::pageNotesText(*s.page, language);
         const float width = D - 8.0f - (N.x + 10.0f) - 10.0f;
-        const float visible = N.h - 14.0f;
         const float content = textBlockHeight(vg, text, width, 15.0f, 1.25f);
-        notesMaxScroll = std::max(content - visible, 0.0f);
-        const float scroll = std::min(std::max(s.notesScroll, 0.0f), notesMaxScroll);
+        // Whole lines only: the box never shows the top half of a line.
+        float pitch = textBlockLinePitch(vg, 15.0f, 1.25f);
+        if (!(pitch > 0.0f))
+            pitch = 15.0f * 1.25f; // no font: the nominal pitch
+        const WholeLineWindow lines = wholeLineWindow(N.h - 10.0f, pitch, content, s.notesScroll);
+        const float visible = lines.visible;
+        notesMaxScroll = lines.maxScroll;
+        const float scroll = lines.scroll;
         nvgSave(vg);
-        nvgScissor(vg, N.x + 1.0f, N.y + 3.0f, D - N.x - 2.0f, N.h - 6.0f);
+        nvgScissor(vg, N.x + 1.0f, N.y + 3.0f, D - N.x - 2.0f, 4.0f + visible);
         drawTextBlock(vg, {N.x + 10.0f, N.y + 7.0f - scroll, width, 0.0f}, text, 15.0f, themeSecondaryText(), 1.25f);
         nvgRestore(vg);
         if (notesMaxScroll > 0.0f) {
@@ -298,7 +308,7 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
         const float F = H - 27.0f;
         const float isoWidth = drawSpacedText(vg, 24.0f, F, "ISO 3382 \xC2\xB7 IMPULSE \xC2\xB7 STEPPED SINE", 7.5f,
                                               themeDimText(), 1.6f, AlignLeft, fontMichroma);
-        const float versionWidth = drawSpacedText(vg, W - 24.0f, F, s.versionText, 7.5f, themeColour(88, 91, 97), 1.6f,
+        const float versionWidth = drawSpacedText(vg, W - 24.0f, F, s.versionText, 7.5f, disabledTextColour(), 1.6f,
                                                   AlignRight, fontMichroma);
         const float makerRight = W - 24.0f - versionWidth - 10.0f;
         const float makerWidth = drawSpacedText(vg, makerRight, F, "TARNEL AUDIO", 7.5f, themeSecondaryText(), 0.9f,
@@ -332,7 +342,7 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     // 17. Browser, 18. tooltip, 19. About overlay.
     if (s.browser.open)
         paintBrowser(*this, s.browser, W, H, !s.busy);
-    if (s.tooltipsOn && s.openPanel == PanelKind::None && !s.browser.open && !s.aboutOpen)
+    if (s.tooltipsOn && s.openPanel == PanelKind::None && !s.browser.open && !s.aboutOpen && !s.popupMenuOpen)
         drawTooltip(W, H);
     if (s.aboutOpen)
         paintAboutOverlay(W, H);

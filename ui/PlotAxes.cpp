@@ -222,6 +222,27 @@ std::vector<double> logDecadeTicks(double lo, double hi)
     return values;
 }
 
+std::vector<double> logAxisTicks(double lo, double hi)
+{
+    return logDecadeTicks(lo, hi * 1.02);
+}
+
+std::vector<double> withZeroTick(const std::vector<double>& ticks, double lo, double hi, double minGap)
+{
+    if (!(lo <= 0.0 && 0.0 <= hi))
+        return ticks;
+    const double exact = (hi - lo) * 1e-9;
+    for (double v : ticks)
+        if (std::fabs(v) <= exact)
+            return ticks;
+    std::vector<double> values{0.0};
+    for (double v : ticks)
+        if (std::fabs(v) >= minGap)
+            values.push_back(v);
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
 std::vector<double> decadeTicksFrom10(double lo, double hi)
 {
     std::vector<double> values;

@@ -23,6 +23,7 @@ struct PlotContext {
     double zoomLo = 0.0, zoomHi = 1.0; // x zoom window as fractions of the plot's x range
     const std::set<std::string>* hiddenSeries = nullptr;
     std::vector<LegendZone>* legendZones = nullptr;
+    std::vector<UiRect>* readoutRects = nullptr; // receives the data rectangle of a plot with a read-out
 };
 
 // One line of a legend while it is laid out.
@@ -70,6 +71,12 @@ double powOf(double base, double exponent);
 // Values 1d, 2d and 5d of each decade d from the decade of lo up to hi that lie in [lo, hi]
 // (the grid of a log axis).
 std::vector<double> logDecadeTicks(double lo, double hi);
+// The labelled ticks of a log axis: those of logDecadeTicks, plus the next one just past the upper
+// end (within 2 %), so an axis whose data stop a hair below 20 kHz still names 20k at its end.
+std::vector<double> logAxisTicks(double lo, double hi);
+// The y ticks of a difference axis: 0 is always among them when it lies in [lo, hi]; ticks closer
+// to 0 than minGap lose their place to it.
+std::vector<double> withZeroTick(const std::vector<double>& ticks, double lo, double hi, double minGap);
 // The decade values from 10 upwards inside [lo, hi] (the frequency grid of the spectrogram views).
 std::vector<double> decadeTicksFrom10(double lo, double hi);
 

@@ -85,9 +85,11 @@ std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& 
 
 PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory,
                             bool phaseOverlay, int thirdView, double zoomLo, double zoomHi,
-                            const std::set<std::string>* hiddenSeries, std::vector<LegendZone>* legendZones)
+                            const std::set<std::string>* hiddenSeries, std::vector<LegendZone>* legendZones,
+                            std::vector<UiRect>* readoutRects)
 {
     PlotContext context;
+    context.readoutRects = readoutRects;
     context.thirdView = thirdView;
     context.zoomLo = zoomLo;
     context.zoomHi = zoomHi;
@@ -115,11 +117,11 @@ PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, Axi
 void drawPagePlots(NVGcontext* ctx, const UiRect& rect, const tarnel::Page& page, tarnel::Language language,
                    float mouseX, float mouseY, bool phaseOverlay, int thirdView, AxisRangeMemory& axisRangeMemory,
                    double zoomLo, double zoomHi, bool showStaticCurve, const std::set<std::string>* hiddenSeries,
-                   std::vector<LegendZone>* legendZones)
+                   std::vector<LegendZone>* legendZones, std::vector<UiRect>* readoutRects)
 {
     for (const PlacedPlot& placed : layoutPagePlots(page, rect, thirdView, showStaticCurve)) {
         const PlotContext context = pagePlotContext(page, placed.plotIndex, axisRangeMemory, phaseOverlay, thirdView,
-                                                    zoomLo, zoomHi, hiddenSeries, legendZones);
+                                                    zoomLo, zoomHi, hiddenSeries, legendZones, readoutRects);
         drawPlot(ctx, page.plots[placed.plotIndex], placed.cell, language, mouseX, mouseY, context);
     }
 }

@@ -26,9 +26,10 @@ std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& 
 // The context of one plot: sticky y ranges and the phase companion on the Frequency page.
 PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory,
                             bool phaseOverlay, int thirdView, double zoomLo, double zoomHi,
-                            const std::set<std::string>* hiddenSeries, std::vector<LegendZone>* legendZones);
+                            const std::set<std::string>* hiddenSeries, std::vector<LegendZone>* legendZones,
+                            std::vector<UiRect>* readoutRects = nullptr);
 
 void drawPagePlots(NVGcontext* ctx, const UiRect& rect, const tarnel::Page& page, tarnel::Language language,
                    float mouseX, float mouseY, bool phaseOverlay, int thirdView, AxisRangeMemory& axisRangeMemory,
                    double zoomLo, double zoomHi, bool showStaticCurve, const std::set<std::string>* hiddenSeries,
-                   std::vector<LegendZone>* legendZones);
+                   std::vector<LegendZone>* legendZones, std::vector<UiRect>* readoutRects = nullptr);

@@ -1,5 +1,8 @@
 #include "ui/TextDrawing.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstring>
 
 const char* const fontMichroma = "Michroma";
@@ -123,4 +126,25 @@ float textBlockHeight(NVGcontext* ctx, const std::string& text, float width, flo
     float bounds[4] = {0, 0, 0, 0};
     nvgTextBoxBounds(ctx, 0.0f, 0.0f, width, text.data(), text.data() + text.size(), bounds);
     return bounds[3] - bounds[1];
+}
+
+float textBlockLinePitch(NVGcontext* ctx, float size, float lineHeight)
+{
+    setBlockFont(ctx, size, lineHeight);
+    float lineh = 0.0f;
+    nvgTextMetrics(ctx, nullptr, nullptr, &lineh);
+    return lineh * lineHeight;
+}
+
+WholeLineWindow wholeLineWindow(float room, float pitch, float content, float requestedScroll)
+{
+    WholeLineWindow w;
+    if (!(pitch > 0.0f))
+        return w;
+    const float lines = std::max(std::floor(room / pitch + 1e-3f), 1.0f);
+    w.visible = lines * pitch;
+    w.maxScroll = std::max(std::ceil((content - w.visible) / pitch - 1e-3f), 0.0f) * pitch;
+    const float wanted = std::clamp(requestedScroll, 0.0f, w.maxScroll);
+    w.scroll = std::min(std::round(wanted / pitch) * pitch, w.maxScroll);
+    return w;
 }

@@ -42,3 +42,15 @@ void drawFittedText(NVGcontext* ctx, float x, float y, std::string text, float s
 void drawTextBlock(NVGcontext* ctx, const UiRect& rect, const std::string& text, float size, NVGcolor colour,
                    float lineHeight);
 float textBlockHeight(NVGcontext* ctx, const std::string& text, float width, float size, float lineHeight);
+// The distance between two lines of a text block.
+float textBlockLinePitch(NVGcontext* ctx, float size, float lineHeight);
+
+// A scrolled window onto a text block that shows whole lines only: the visible height (whole lines
+// that fit into `room`, at least one), the largest scroll (the last line ends at the window's bottom
+// edge or above it) and the requested scroll snapped to whole lines within 0..maxScroll.
+struct WholeLineWindow {
+    float visible = 0.0f;
+    float maxScroll = 0.0f;
+    float scroll = 0.0f;
+};
+WholeLineWindow wholeLineWindow(float room, float pitch, float content, float requestedScroll);

@@ -95,6 +95,8 @@ void ViewPainter::drawTooltip(float W, float H)
     if (y + bh > H - 12.0f)
         y = zone->y - 8.0f - bh;
 
+    tooltipBox = {x - 12.0f, y - 8.0f, bw + 24.0f, bh + 24.0f};
+    tooltipDrawn = true;
     nvgBeginPath(vg);
     nvgRect(vg, x - 12.0f, y - 8.0f, bw + 24.0f, bh + 24.0f);
     nvgFillPaint(vg, nvgBoxGradient(vg, x, y + 4.0f, bw, bh, 6.0f, 14.0f, nvgRGBA(0, 0, 0, 120), nvgRGBA(0, 0, 0, 0)));

@@ -34,7 +34,20 @@ struct ViewPainter {
     float drawCaption(float x, float y, const std::string& english);
 
     void addZone(float x, float y, float w, float h, int kind, int index, bool enabled);
+    // Whether the pointer is over the rectangle; every rectangle asked about is recorded, as its look
+    // depends on the pointer.
     bool hovered(float x, float y, float w, float h) const;
+
+    // What the last paint found to depend on the pointer: the rectangles hovered() was asked about,
+    // the data rectangles of plots with a read-out, and the tooltip box it drew.
+    mutable std::vector<UiRect> hoverRects;
+    std::vector<UiRect> readoutRects;
+    UiRect tooltipBox;
+    bool tooltipDrawn = false;
+    float paintedW = 0.0f, paintedH = 0.0f;
+    // The part of the window that a pointer move from (x0, y0) to (x1, y1) changes (empty: nothing),
+    // or false when the whole window must be painted again (a panel, the browser or the About card).
+    bool hoverDamage(float x0, float y0, float x1, float y1, UiRect& damage) const;
 
     float drawButton(float x, float y, float w, float h, const std::string& label, int kind, bool selected,
                      bool enabled, int style, int index);

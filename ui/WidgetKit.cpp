@@ -1,5 +1,7 @@
 #include "ui/WidgetKit.h"
 
+#include "ui/Tooltips.h"
+
 #include "app/ZoneKind.h"
 #include "ui/ColourTheme.h"
 #include "ui/TextDrawing.h"
@@ -237,7 +239,56 @@ bool ViewPainter::hovered(float x, float y, float w, float h) const
 {
     if (!state)
         return false;
+    hoverRects.push_back({x, y, w, h});
     return UiRect{x, y, w, h}.contains(state->hoverX, state->hoverY);
+}
+
+bool ViewPainter::hoverDamage(float x0, float y0, float x1, float y1, UiRect& damage) const
+{
+    if (!state || state->openPanel != PanelKind::None || state->browser.open || state->aboutOpen)
+        return false;
+    bool any = false;
+    float l = 0.0f, t = 0.0f, r = 0.0f, b = 0.0f;
+    const auto add = [&](const UiRect& u, float margin) {
+        if (u.w <= 0.0f || u.h <= 0.0f)
+            return;
+        const float ul = u.x - margin, ut = u.y - margin, ur = u.right() + margin, ub = u.bottom() + margin;
+        if (!any) {
+            l = ul, t = ut, r = ur, b = ub;
+            any = true;
+        } else {
+            l = std::min(l, ul), t = std::min(t, ut), r = std::max(r, ur), b = std::max(b, ub);
+        }
+    };
+    for (const auto& [px, py] : {std::pair<float, float>{x0, y0}, std::pair<float, float>{x1, y1}}) {
+        for (const UiRect& u : hoverRects)
+            if (u.contains(px, py))
+                add(u, 8.0f); // glows and focus rings reach past the box
+        for (const UiRect& D : readoutRects)
+            if (D.contains(px, py)) {
+                add({px - 2.0f, D.y, 4.0f, D.h}, 1.0f);           // the read-out line
+                add({D.x, D.bottom() - 23.0f, D.w, 21.0f}, 1.0f); // the read-out box
+            }
+    }
+    if (tooltipDrawn)
+        add(tooltipBox, 2.0f);
+    if (state->tooltipsOn && !state->popupMenuOpen && x1 >= 0.0f) {
+        // The tooltip of the zone now under the pointer, wherever its text puts it.
+        for (auto it = hitZones.rbegin(); it != hitZones.rend(); ++it)
+            if (it->contains(x1, y1)) {
+                if (tooltipText(it->kind, it->index)) {
+                    const float bw = std::min(paintedW - 32.0f, 340.0f);
+                    const float bx = std::min(std::max(x1 + 14.0f, 12.0f), paintedW - bw - 12.0f);
+                    const float tallest = 200.0f;
+                    add({bx - 12.0f, it->y - 8.0f - tallest - 8.0f, bw + 24.0f,
+                         it->h + 2.0f * (8.0f + tallest + 16.0f)},
+                        2.0f);
+                }
+                break;
+            }
+    }
+    damage = any ? UiRect{l, t, r - l, b - t} : UiRect{};
+    return true;
 }
 
 float ViewPainter::drawButton(float x, float y, float w, float h, const std::string& label, int kind, bool selected,

@@ -50,7 +50,7 @@ void expectStatus(const TNPluginKelvane& app, const std::string& pattern, const 
 TEST_F(Chains, LoadingIntoChainAReportsItAndSchedulesThePreTest)
 {
     ASSERT_TRUE(load(0, "tnpk-gain"));
-    expectStatus(*app, "Loaded {0} into chain {1}. Adjust it with Edit, then Measure.", {"TNPK Gain (Tarnel Test)", "A"});
+    expectStatus(*app, "Loaded {0} into chain {1}. Adjust it with \"Show Plugin\"; a page tab measures it.", {"TNPK Gain (Tarnel Test)", "A"});
     EXPECT_TRUE(app->autoPreTestPending);
     EXPECT_TRUE(app->livePending);
     ASSERT_EQ(app->chainStages(0).size(), 1u);
@@ -64,7 +64,7 @@ TEST_F(Chains, LoadingIntoChainAReportsItAndSchedulesThePreTest)
 TEST_F(Chains, LoadingIntoChainBSchedulesNoPreTest)
 {
     ASSERT_TRUE(load(1, "tnpk-mono"));
-    expectStatus(*app, "Loaded {0} into chain {1}. Adjust it with Edit, then Measure.", {"TNPK Mono", "B"});
+    expectStatus(*app, "Loaded {0} into chain {1}. Adjust it with \"Show Plugin\"; a page tab measures it.", {"TNPK Mono", "B"});
     EXPECT_FALSE(app->autoPreTestPending);
     EXPECT_FALSE(app->livePending); // chain A is still empty
 }

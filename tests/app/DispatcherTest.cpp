@@ -6,6 +6,7 @@
 #include "frame/Geometry.h"
 #include "frame/Keys.h"
 #include "frame/ScriptedHost.h"
+#include "ui/AboutOverlay.h"
 #include "report/ReportComparison.h"
 #include "ui/ColourTheme.h"
 
@@ -302,6 +303,17 @@ TEST_F(Dispatcher, EscapeClosesAboutThenThePanel)
     EXPECT_TRUE(app->onKey(key(frame::key::Escape), false));
     EXPECT_EQ(app->openPanel, PanelKind::None);
     EXPECT_FALSE(app->onKey(key(frame::key::Escape), false));
+}
+
+TEST_F(Dispatcher, TheAboutLinkOpensTheAddressTheOverlayShows)
+{
+    frame::ScriptedHost host;
+    app->attachUi(&host);
+    app->aboutOpen = true;
+    app->handleZone(ZoneKind::About, 1, nullptr, {}, false);
+    EXPECT_FALSE(app->aboutOpen);
+    EXPECT_EQ(host.openedUrls, std::vector<std::string>{makerWebAddress});
+    app->attachUi(nullptr);
 }
 
 TEST_F(Dispatcher, ExportUsesThePageNameAndTheSetupRowsOfBothSides)

@@ -5,6 +5,7 @@
 
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
+#include "frame/ScriptedHost.h"
 #include "report/NoteRendering.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -85,7 +86,7 @@ TEST_F(MeasureJobs, MeasuresOnTheWorkerCollectsInTheIdleHandlerAndThenGoesLive)
     loadA("tnpk-gain");
     app->measure(tarnel::PageKind::Frequency, false);
     ASSERT_TRUE(app->isMeasuring());
-    expectStatus("Measuring… Stop cancels between audio blocks.");
+    expectStatus("Measuring… Escape cancels between audio blocks.");
     {
         ViewState state;
         app->fillViewState(state);
@@ -99,7 +100,7 @@ TEST_F(MeasureJobs, MeasuresOnTheWorkerCollectsInTheIdleHandlerAndThenGoesLive)
         app->fillViewState(state);
         // Not collected yet: the page is not there.
         EXPECT_EQ(state.page, nullptr);
-        EXPECT_EQ(state.emptyPageText, "No Frequency measurement yet. Press Measure.");
+        EXPECT_EQ(state.emptyPageText, "No Frequency measurement yet. Click its page tab to measure.");
     }
     app->OnIdle();
     EXPECT_FALSE(app->measureJob);
@@ -426,4 +427,82 @@ TEST_F(MeasureJobs, FailuresEndTheJobWithTheirTextsAndStopLiveMeasuring)
     EXPECT_EQ(app->status.args[0], kFrequency);
     EXPECT_FALSE(app->measureJob);
     EXPECT_TRUE(app->results[0].empty());
+}
+
+TEST_F(MeasureJobs, EscapeStopsAOneOffJobKeepingThePagesMeasuredBeforeButNeverALiveOne)
+{
+    make();
+    loadA("tnpk-gain");
+    app->measure(tarnel::PageKind::Frequency, false);
+    collect();
+    const tarnel::Page before = app->results[0][tarnel::PageKind::Frequency];
+    frame::KeyPress escape;
+    escape.vk = frame::key::Escape;
+
+    // A reference store of every page: Escape first closes an open panel, then stops the job.
+    app->storeReference("Desk");
+    ASSERT_TRUE(app->isMeasuring());
+    expectStatus("Measuring… Escape cancels between audio blocks.");
+    app->openPanel = PanelKind::ChainA;
+    EXPECT_TRUE(app->onKey(escape, false));
+    EXPECT_EQ(app->openPanel, PanelKind::None);
+    EXPECT_TRUE(app->isMeasuring());
+    EXPECT_TRUE(app->onKey(escape, false));
+    EXPECT_FALSE(app->isMeasuring());
+    expectStatus("{0} stopped: {1}", {kFrequency, tarnel::translatableArg("Measurement cancelled")});
+    for (int i = 0; i < 3; ++i)
+        app->OnIdle();
+    EXPECT_TRUE(app->references.empty());
+    ASSERT_EQ(app->results[0].size(), 1u);
+    EXPECT_EQ(app->results[0][tarnel::PageKind::Frequency].plots.size(), before.plots.size());
+    EXPECT_EQ(app->results[0][tarnel::PageKind::Frequency].notes.size(), before.notes.size());
+    expectStatus("{0} stopped: {1}", {kFrequency, tarnel::translatableArg("Measurement cancelled")});
+
+    // A live job is not the user's to cancel: Escape leaves it (and the key) alone.
+    app->startLive();
+    ASSERT_TRUE(app->isMeasuring());
+    EXPECT_FALSE(app->onKey(escape, false));
+    EXPECT_TRUE(app->isMeasuring());
+    waitDone();
+}
+
+TEST_F(MeasureJobs, LiveMeasuringWithNothingChangingRepaintsNothing)
+{
+    make();
+    loadA("tnpk-gain");
+    frame::ScriptedHost host;
+    app->attachUi(&host);
+    app->startLive();
+    collect(); // the first live result is new: shown
+    EXPECT_TRUE(host.isDirty());
+    ASSERT_TRUE(app->isMeasuring()) << "live measuring goes on";
+
+    // Ticks of the idle handler while the same page is measured again and again.
+    int dirtyTicks = 0, jobs = 0;
+    std::shared_ptr<MeasureJob> job = app->measureJob;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    while (std::chrono::steady_clock::now() < end || jobs < 2) {
+        host.clearDirty();
+        app->OnIdle();
+        dirtyTicks += host.isDirty() ? 1 : 0;
+        if (app->measureJob != job) {
+            ++jobs;
+            job = app->measureJob;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_LT(jobs + dirtyTicks, 10000);
+    }
+    EXPECT_GE(jobs, 2);
+    EXPECT_LE(dirtyTicks, 1) << "only a changed progress text or result repaints";
+
+    // A changed setting changes what is measured: the next result is shown.
+    app->stopMeasurement();
+    app->setInputLevel(-12.0);
+    app->OnIdle();
+    ASSERT_TRUE(app->isMeasuring());
+    host.clearDirty();
+    collect();
+    EXPECT_TRUE(host.isDirty());
+    waitDone();
+    app->attachUi(nullptr);
 }

@@ -2,7 +2,11 @@
 
 #include "tests/app/AppTestSupport.h"
 
+#include "app/PageFingerprint.h"
 #include "host/audio/ChannelLabels.h"
+#include "report/ReportComparison.h"
+
+#include <functional>
 
 #include <filesystem>
 
@@ -85,7 +89,7 @@ TEST_F(ViewStateFill, AFreshApplication)
               "Uses the interface from Audio I/O (-, -, 48 kHz). The return is aligned by the measured latency.");
     EXPECT_EQ(state.hardwareOverviewText, "No hardware insert in a chain yet.");
     EXPECT_TRUE(state.followsInterfaceRate);
-    EXPECT_EQ(state.emptyPageText, "No Frequency measurement yet. Press Measure.");
+    EXPECT_EQ(state.emptyPageText, "No Frequency measurement yet. Click its page tab to measure.");
 
     app->languageSetting = "de";
     app->applyLanguage();
@@ -211,4 +215,56 @@ TEST_F(ViewStateFill, TheComparisonPageIsRebuiltOnEveryCall)
     app->references[0].pages[K::Frequency].plots.clear();
     state = fill();
     EXPECT_EQ(state.page, &app->results[0][K::Frequency]);
+}
+
+TEST_F(ViewStateFill, TheComparisonIsBuiltOnceWhileItsInputsStayTheSame)
+{
+    using K = tarnel::PageKind;
+    app->results[0][K::Frequency] = plainPage(K::Frequency, -6.0);
+    app->results[1][K::Frequency] = plainPage(K::Frequency, -8.0);
+    const tarnel::Page first = *fill().page;
+    const int builds = app->comparisonBuilds;
+    EXPECT_EQ(builds, 1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(fill().page->comparison);
+    EXPECT_EQ(app->comparisonBuilds, builds) << "paints with nothing changed compare nothing";
+
+    // A live job that measured the same again: a new page of the same content.
+    app->results[1][K::Frequency] = plainPage(K::Frequency, -8.0);
+    const tarnel::Page* same = fill().page;
+    EXPECT_EQ(app->comparisonBuilds, builds);
+    EXPECT_EQ(pageFingerprint(*same), pageFingerprint(first));
+
+    // Every input counts: one point of B, an option, the view mode, the page kind.
+    struct Step {
+        const char* what;
+        std::function<void(TNPluginKelvane&)> change;
+    };
+    const Step steps[] = {
+        {"one point of B", [](TNPluginKelvane& a) { a.results[1][K::Frequency].plots[0].series[0].points[1].second += 0.01; }},
+        {"difference off", [](TNPluginKelvane& a) { a.showDifference = false; }},
+        {"no level match", [](TNPluginKelvane& a) { a.matchLevel = false; }},
+        {"A only", [](TNPluginKelvane& a) { a.viewMode = 0; }},
+        {"A + B again", [](TNPluginKelvane& a) { a.viewMode = 1; }},
+    };
+    int expected = builds;
+    for (const Step& step : steps) {
+        step.change(*app);
+        const tarnel::Page* page = fill().page;
+        ASSERT_NE(page, nullptr) << step.what;
+        if (app->viewMode != 0)
+            ++expected;
+        EXPECT_EQ(app->comparisonBuilds, expected) << step.what;
+        // The kept result is what a fresh comparison gives.
+        if (app->viewMode == 1) {
+            tarnel::CompareOptions options;
+            options.difference = app->showDifference;
+            options.levelMatch = app->matchLevel;
+            options.matchLowHz = 200.0;
+            options.matchHighHz = 5000.0;
+            const tarnel::Page fresh =
+                tarnel::compareReports(app->results[0][K::Frequency], app->results[1][K::Frequency], options);
+            EXPECT_EQ(pageFingerprint(*page), pageFingerprint(fresh)) << step.what;
+        }
+    }
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 using namespace frame;
 using namespace frame_test;
@@ -318,6 +319,8 @@ TEST(DisplayWindow, RunLoopPaintsIdlesAndEndsFromATimer)
     std::string path = dir.file("start.png");
     LoopApp app;
     SdlHost host(smallWindow());
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error; // the timer counts from here, not from a slow start
     bool captured = false;
     // The --screenshot path: capture a while after start, then close.
     host.addTimer(300, [&] {
@@ -508,4 +511,81 @@ TEST(DisplayWindow, RealZenityChooserAnswersWithoutBlockingTheLoop)
     EXPECT_EQ(result[0], dir.file("report.csv"));
     EXPECT_EQ(result[1], dir.path());
     EXPECT_EQ(fileName, dir.file("report.csv"));
+}
+
+TEST(DisplayWindow, CtrlQQuitsLikeTheCloseBoxEvenWithAnEntryOpenButQAloneOrCtrlShiftQDoNot)
+{
+    REQUIRE_DISPLAY();
+    SdlHost host(smallWindow());
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    auto* view = host.attachControl(std::make_unique<LoggingControl>(Rect{0, 0, 640, 400}));
+    host.createTextEntry(*view, TextStyle{}, Rect{100, 100, 300, 30}, "name");
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_q;
+    e.key.keysym.mod = KMOD_LCTRL | KMOD_LSHIFT;
+    host.handleEvent(e);
+    EXPECT_FALSE(host.closeRequested());
+    e.key.keysym.mod = KMOD_NONE;
+    host.handleEvent(e);
+    EXPECT_FALSE(host.closeRequested());
+    e.key.keysym.mod = KMOD_LCTRL;
+    host.handleEvent(e);
+    EXPECT_TRUE(host.closeRequested());
+    EXPECT_FALSE(host.pumpOnce(0));
+}
+
+TEST(DisplayWindow, AMessageBoxAppearsAsAWindowAndGivesTheAnswerChosenInIt)
+{
+    REQUIRE_DISPLAY();
+    const std::string xdotool = findProgram("xdotool");
+    if (findProgram("zenity").empty() || xdotool.empty()) {
+        GTEST_SKIP() << "zenity or xdotool is not installed";
+    }
+    SdlHost host(smallWindow());
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    // Another client finds the box by its title, then answers it with the keyboard (Enter: the
+    // first button, Escape: the second), again while the box is still there (a box that is not ready
+    // for keys yet loses them); a box that never goes is killed, so the test cannot hang.
+    const auto answerBox = [&](const std::string& title, const std::string& key, bool& seen) {
+        std::string id;
+        for (int attempt = 0; attempt < 150; ++attempt) {
+            auto found = kelvane_test::runProcess(xdotool, {"search", "--onlyvisible", "--name", "^" + title + "$"});
+            const bool there = found.exitCode == 0 && !found.out.empty();
+            if (!there && seen)
+                return; // answered
+            if (there) {
+                id = found.out.substr(0, found.out.find('\n'));
+                seen = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                kelvane_test::runProcess(xdotool, {"windowfocus", "--sync", id});
+                kelvane_test::runProcess(xdotool, {"key", "--clearmodifiers", key});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (!id.empty())
+            kelvane_test::runProcess(xdotool, {"windowkill", id});
+    };
+    struct Case {
+        const char* title;
+        const char* key;
+        MessageBoxButtons buttons;
+        MessageBoxResult expected;
+    };
+    const Case cases[] = {
+        {"Screenshot Saved", "Return", MessageBoxButtons::YesNo, MessageBoxResult::Yes},
+        {"Screenshot Saved", "Escape", MessageBoxButtons::YesNo, MessageBoxResult::No},
+        {"Error", "Return", MessageBoxButtons::Ok, MessageBoxResult::Ok},
+    };
+    for (const Case& c : cases) {
+        bool seen = false;
+        std::thread answerer([&] { answerBox(c.title, c.key, seen); });
+        const MessageBoxResult result =
+            host.showMessageBox(c.title, "Screenshot saved to:\n/tmp/a <b>&</b> b.png\n\nOpen it?", c.buttons);
+        answerer.join();
+        EXPECT_TRUE(seen) << c.title << " " << c.key;
+        EXPECT_EQ(result, c.expected) << c.title << " " << c.key;
+    }
 }

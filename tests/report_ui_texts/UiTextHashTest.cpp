@@ -93,9 +93,9 @@ TEST_F(UiTextHash, ReorderedPlaceholdersTakeArgumentsByNumber) {
 }
 
 TEST_F(UiTextHash, StatusNotesWithTranslatedPageNames) {
-    const Note missing("No {0} measurement yet. Press Measure.", {translatableArg("Frequency")});
-    EXPECT_EQ(localizeNote(missing, Language::English), "No Frequency measurement yet. Press Measure.");
-    EXPECT_EQ(localizeNote(missing, Language::German), "Noch keine Messung für Frequenz. Auf Messen drücken.");
+    const Note missing("No {0} measurement yet. Click its page tab to measure.", {translatableArg("Frequency")});
+    EXPECT_EQ(localizeNote(missing, Language::English), "No Frequency measurement yet. Click its page tab to measure.");
+    EXPECT_EQ(localizeNote(missing, Language::German), "Noch keine Messung für Frequenz. Zum Messen auf den Seitenreiter klicken.");
 
     const Note stopped("{0} stopped: {1}", {translatableArg("Impulse"), translatableArg("Measurement cancelled")});
     EXPECT_EQ(localizeNote(stopped, Language::Italian), "Impulso interrotto: Misura annullata");

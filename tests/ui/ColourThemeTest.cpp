@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -117,3 +119,34 @@ TEST(ColourTheme, ScaleAlphaMultiplies)
 }
 
 } // namespace
+
+namespace {
+
+// WCAG contrast ratio of two opaque colours, from their relative luminances.
+double contrastRatio(NVGcolor a, NVGcolor b)
+{
+    const auto channel = [](float c) {
+        return c <= 0.04045f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](NVGcolor c) {
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+TEST(ColourTheme, DisabledLabelsAndTheVersionTextKeepThreeToOneAgainstEveryBackgroundInEveryTheme)
+{
+    ThemeGuard guard;
+    // The greys of the dark design that text sits on: the window panel's gradient ends, the plot
+    // background, the cards and the toggles' pill.
+    const int backgrounds[][3] = {{45, 47, 51}, {35, 37, 40}, {17, 19, 23}, {26, 28, 31}, {36, 38, 42}};
+    for (int theme = 0; theme < colourThemeCount; ++theme) {
+        currentThemeIndex = theme;
+        for (const auto& b : backgrounds)
+            EXPECT_GE(contrastRatio(disabledTextColour(), themeColour(b[0], b[1], b[2])), 3.0)
+                << colourThemes[static_cast<std::size_t>(theme)].name << " on " << b[0] << "," << b[1] << "," << b[2];
+    }
+}

@@ -395,3 +395,61 @@ TEST(CurvePlot, LogPlotStartingAtZeroIsDrawnLinear)
 }
 
 } // namespace
+
+TEST(CurvePlot, AStereoAAgainstBWithOneCurveNameGivesEachSideItsOwnColour)
+{
+    ThemeGuard guard;
+    currentThemeIndex = 0;
+    // Harmonics "A + B" of a stereo A and a mono B: one name, colour index 0 everywhere.
+    Plot p;
+    p.series = {series("Output spectrum", "A", 1), series("Output spectrum", "A", 2),
+                series("Output spectrum", "B", 0, true)};
+    for (Series& s : p.series)
+        s.colourIndex = 0;
+    const NVGcolor aLeft = seriesColour(p, p.series[0], 0);
+    const NVGcolor aRight = seriesColour(p, p.series[1], 1);
+    const NVGcolor b = seriesColour(p, p.series[2], 2);
+    const NVGcolor amber = rgb(255, 183, 74), cyan = rgb(62, 232, 242);
+    EXPECT_TRUE(sameColour(aLeft, channelTint(amber, 1)));
+    EXPECT_TRUE(sameColour(aRight, channelTint(amber, 2)));
+    EXPECT_TRUE(sameColour(b, cyan)) << "B is the second side's colour, as in single-curve comparisons";
+
+    // Several names: the names keep their colours (grouped legends), as before.
+    p.series.push_back(series("Harmonics", "A", 1));
+    p.series.back().colourIndex = 1;
+    EXPECT_TRUE(sameColour(seriesColour(p, p.series[2], 2), amber));
+    // A plot without sides is untouched.
+    Plot single;
+    single.series = {series("Magnitude")};
+    EXPECT_TRUE(sameColour(seriesColour(single, single.series[0], 0), amber));
+}
+
+TEST(CurvePlot, TheLegendSitsOnANearlyOpaqueBackdropOverTheCurves)
+{
+    ThemeGuard guard;
+    for (int theme : {0, 5}) {
+        currentThemeIndex = theme;
+        FakeCanvas canvas;
+        Plot p = levelPlot();
+        p.series = {series("Level", "A"), series("Level", "B", 0, true)};
+        canvas.beginFrame();
+        drawPlot(canvas.ctx, p, {0, 0, 800, 300}, Language::English, -1, -1, PlotContext{});
+        canvas.endFrame();
+        // The backdrop: a fill in the legend grey, drawn after the curves' strokes.
+        const std::size_t lastStroke = canvas.sequence.rfind('s');
+        ASSERT_NE(lastStroke, std::string::npos);
+        const NVGcolor grey = themeColour(16, 18, 21);
+        bool found = false;
+        std::size_t fill = 0;
+        for (std::size_t i = 0; i < canvas.sequence.size(); ++i) {
+            if (canvas.sequence[i] != 'f')
+                continue;
+            const NVGcolor c = canvas.fills[fill++].paint.innerColor;
+            if (i > canvas.sequence.find('s') && sameColour(nvgRGBAf(c.r, c.g, c.b, 1.0f), grey)) {
+                found = true;
+                EXPECT_GE(c.a, 0.94f) << "theme " << theme;
+            }
+        }
+        EXPECT_TRUE(found) << "theme " << theme;
+    }
+}

@@ -288,3 +288,32 @@ TEST(PlotAxes, SpectrogramPlotsIgnoreTheZoom)
 }
 
 } // namespace
+
+TEST(PlotAxes, LogAxisLabelsReachTheUpperEndOfTheData)
+{
+    // Frequency data stop at the last FFT bin below 20 kHz: the axis still names 20k at its end.
+    const std::vector<double> audio = logAxisTicks(20.0, 19998.05);
+    ASSERT_FALSE(audio.empty());
+    EXPECT_DOUBLE_EQ(audio.back(), 20000.0);
+    EXPECT_DOUBLE_EQ(audio.front(), 20.0);
+    // Well below the next value nothing is added.
+    EXPECT_DOUBLE_EQ(logAxisTicks(20.0, 15000.0).back(), 10000.0);
+    EXPECT_DOUBLE_EQ(logAxisTicks(20.0, 20000.0).back(), 20000.0);
+}
+
+TEST(PlotAxes, DifferenceAxesAlwaysLabelZero)
+{
+    struct Case {
+        std::vector<double> ticks;
+        double lo, hi, gap;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {{-3, 3, 9}, -3, 9, 1.0, {-3, 0, 3, 9}},  // two steps of a four-step range: 0 fell between
+        {{-3, 3, 9}, -3, 9, 4.0, {0, 9}},          // neighbours too close to 0 give way
+        {{-6, 0, 6}, -6, 6, 4.0, {-6, 0, 6}},      // already there
+        {{1, 3, 5}, 1, 5, 1.0, {1, 3, 5}},         // 0 outside the axis
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withZeroTick(c.ticks, c.lo, c.hi, c.gap), c.expected) << c.lo << ".." << c.hi << " gap " << c.gap;
+}

@@ -126,3 +126,20 @@ TEST(TextDrawing, TextBlockHeightGrowsWithWrapping)
 }
 
 } // namespace
+
+TEST(TextDrawing, TheNotesWindowShowsWholeLinesOnly)
+{
+    // The notes box leaves 102 px for 18.75 px lines: five whole lines, not five and a half.
+    const WholeLineWindow w = wholeLineWindow(102.0f, 18.75f, 8 * 18.75f, 0.0f);
+    EXPECT_FLOAT_EQ(w.visible, 5 * 18.75f);
+    EXPECT_FLOAT_EQ(w.maxScroll, 3 * 18.75f); // lines 4..8 at the end
+    EXPECT_FLOAT_EQ(w.scroll, 0.0f);
+    // A wheel position between lines snaps to a whole line, never past the end.
+    EXPECT_FLOAT_EQ(wholeLineWindow(102.0f, 18.75f, 8 * 18.75f, 28.0f).scroll, 18.75f);
+    EXPECT_FLOAT_EQ(wholeLineWindow(102.0f, 18.75f, 8 * 18.75f, 500.0f).scroll, 3 * 18.75f);
+    // A block of a fraction of a line more still gets its last line shown whole.
+    EXPECT_FLOAT_EQ(wholeLineWindow(102.0f, 18.75f, 5 * 18.75f + 3.0f, 0.0f).maxScroll, 18.75f);
+    // Text that fits does not scroll; a tiny box still shows one line.
+    EXPECT_FLOAT_EQ(wholeLineWindow(102.0f, 18.75f, 40.0f, 10.0f).maxScroll, 0.0f);
+    EXPECT_FLOAT_EQ(wholeLineWindow(10.0f, 18.75f, 40.0f, 0.0f).visible, 18.75f);
+}

@@ -68,7 +68,7 @@ TEST(WidgetKit, ButtonColoursByState)
     EXPECT_TRUE(sameColour(c.fill, nvgLerpRGBA(rgb(17, 19, 23), rgb(255, 183, 74), 0.24f)));
     c = buttonFaceColours(false, false, ButtonNormal, false);
     EXPECT_NEAR(c.border.a, 0.45f, 1e-6);
-    EXPECT_TRUE(sameColour(c.label, rgb(88, 91, 97)));
+    EXPECT_TRUE(sameColour(c.label, rgb(120, 123, 129))); // disabled: 3:1 against the panels
 
     currentThemeIndex = 5; // the danger fill is not themed
     c = buttonFaceColours(false, false, ButtonDanger, true);

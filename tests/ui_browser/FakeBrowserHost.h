@@ -40,7 +40,7 @@ public:
     std::vector<LoadCall> loads;
     std::vector<tarnel::Note> posted;
     // What a load posts, like the application's "Loaded {0} into chain {1}…"; none when empty.
-    std::string loadStatusPattern = "Loaded {0} into chain {1}. Adjust it with Edit, then Measure.";
+    std::string loadStatusPattern = "Loaded {0} into chain {1}. Adjust it with \"Show Plugin\"; a page tab measures it.";
 
     bool isBusy() override { return busy; }
 

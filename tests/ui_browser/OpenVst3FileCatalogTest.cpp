@@ -73,5 +73,5 @@ TEST(OpenVst3FileCatalog, UnwritableCatalogKeepsTheClassesInMemoryAndSaysSo)
     EXPECT_EQ(catalog.entries.size(), 1u);
     ASSERT_EQ(app.loads.size(), 1u);
     EXPECT_EQ(tarnel::localizeNote(app.currentStatus(), tarnel::Language::English),
-              "Loaded TNPK Gain into chain A. Adjust it with Edit, then Measure. | Cannot write plugin catalog");
+              "Loaded TNPK Gain into chain A. Adjust it with \"Show Plugin\"; a page tab measures it. | Cannot write plugin catalog");
 }

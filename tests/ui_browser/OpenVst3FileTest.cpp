@@ -76,7 +76,7 @@ TEST_F(OpenFileFixture, AppendsEveryClassWritesTheCatalogAndLoadsTheFirst)
     EXPECT_EQ(app.loads[0].entry.classId, TNPK_UID_MULTI_A_TEXT);
     EXPECT_EQ(app.loads[0].entry.modulePath, bundle("tnpk-multi"));
     EXPECT_EQ(app.loads[0].entry.subcategories, "Fx|EQ");
-    EXPECT_EQ(statusText(), "Loaded TNPK Multi A into chain B. Adjust it with Edit, then Measure.");
+    EXPECT_EQ(statusText(), "Loaded TNPK Multi A into chain B. Adjust it with \"Show Plugin\"; a page tab measures it.");
     EXPECT_EQ(app.posted.size(), 1u);
 }
 
@@ -145,7 +145,7 @@ TEST_F(OpenFileFixture, WriteErrorStaysVisibleAfterTheLoadPostsItsStatus)
     EXPECT_EQ(catalog.size(), 2u) << "the new class stays in the catalog in memory";
     ASSERT_EQ(app.loads.size(), 1u) << "the first class is loaded all the same";
     EXPECT_EQ(statusText(),
-              "Loaded TNPK Gain into chain A. Adjust it with Edit, then Measure. | Cannot write plugin catalog");
+              "Loaded TNPK Gain into chain A. Adjust it with \"Show Plugin\"; a page tab measures it. | Cannot write plugin catalog");
     // Both parts are translated on their own.
     tarnel::addUiTextsToHash();
     const std::string german = tarnel::localizeNote(app.currentStatus(), tarnel::Language::German);

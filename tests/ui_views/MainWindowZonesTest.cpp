@@ -455,6 +455,15 @@ TEST_F(Painter, TooltipOnlyWithoutPanelsAndOverTheTopmostZone)
     state.hoverY = level.y + 10;
     paint();
     EXPECT_EQ(canvas.texts.size(), panelOnly) << "no tooltip while a panel is open";
+
+    // The same point with a popup menu open (the menu itself is the window's overlay).
+    state.openPanel = PanelKind::None;
+    state.hoverX = level.x + 20;
+    state.hoverY = level.y + 10;
+    state.popupMenuOpen = true;
+    canvas.clear();
+    paint();
+    EXPECT_EQ(canvas.texts.size(), textsWithout) << "no tooltip under an open popup menu";
 }
 
 TEST_F(Painter, TooltipBoxStaysInsideTheWindow)

@@ -320,7 +320,7 @@ TEST(MainWindowShots, PanelsAndOverlays)
         s.openPanel = PanelKind::ChainA;
         s.expandedStageRow = 1;
         s.audioHelpText = "Uses the interface from Audio I/O (loop, Pulse, 48 kHz). The return is aligned by the measured latency.";
-        s.emptyPageText = "No Frequency measurement yet. Press Measure.";
+        s.emptyPageText = "No Frequency measurement yet. Click its page tab to measure.";
     }, [](KelvaneView& view) {
         view.dragRow = 0;
         view.dragY = 400;
