@@ -91,6 +91,11 @@ bool atNumericalFloor(double y, double curveMaximum)
     return y <= -300.0 || y < curveMaximum - numericalFloorDepthDb;
 }
 
+double levelAboveFloor(double y, double curveMaximum)
+{
+    return atNumericalFloor(y, curveMaximum) ? std::max(curveMaximum - numericalFloorDepthDb, -300.0) : y;
+}
+
 bool isLevelAxis(const std::string& yLabel)
 {
     const std::string seconds = "/ s";

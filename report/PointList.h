@@ -31,6 +31,11 @@ double largestLevel(const std::vector<Point>& points);
 // True when y lies at the numerical floor of a curve whose largest level is curveMaximum.
 bool atNumericalFloor(double y, double curveMaximum);
 
+// y measured no lower than the numerical floor of a curve whose largest level is curveMaximum: the
+// floor's top (curveMaximum - numericalFloorDepthDb, or the -300 dB clamp) for a y at the floor, else y
+// itself. A component against another curve's floor then differs by how far it stands above that floor.
+double levelAboveFloor(double y, double curveMaximum);
+
 // True for a y label of levels in dB (neither degrees nor seconds), the axes where a floor exists.
 bool isLevelAxis(const std::string& yLabel);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 namespace tarnel {
@@ -194,10 +195,10 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
     diff.differenceSubject = options.nameA + " - " + options.nameB;
     diff.heightWeight = 0.55f;
 
-    // Points where both curves lie at their numerical floor stay in the difference curve but are no
-    // difference worth a note.
+    // The note measures each level curve no lower than its own numerical floor, and leaves out points
+    // where both curves lie there (NaN); the difference curve keeps the plain differences.
     const bool levels = isLevelAxis(a.yLabel);
-    std::vector<std::vector<bool>> floorPairs;
+    std::vector<std::vector<double>> noteDifferences;
     for (const auto& s : a.series) {
         if (s.auxiliary)
             continue;
@@ -206,7 +207,7 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
             continue;
         const double maxA = largestLevel(s.points);
         const double maxB = largestLevel(partner->points) + d;
-        std::vector<bool> floors;
+        std::vector<double> measured;
         Series ds;
         ds.name = single ? std::string() : s.name;
         ds.prefix = single ? options.nameA + " - " + options.nameB : std::string();
@@ -219,12 +220,17 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
             double yB = 0.0;
             if (interpolateSeries(partner->points, x, a.logX, yB) && std::isfinite(yB)) {
                 ds.points.emplace_back(x, y - (yB + d));
-                floors.push_back(levels && atNumericalFloor(y, maxA) && atNumericalFloor(yB + d, maxB));
+                if (!levels)
+                    measured.push_back(y - (yB + d));
+                else if (atNumericalFloor(y, maxA) && atNumericalFloor(yB + d, maxB))
+                    measured.push_back(std::numeric_limits<double>::quiet_NaN());
+                else
+                    measured.push_back(levelAboveFloor(y, maxA) - levelAboveFloor(yB + d, maxB));
             }
         }
         if (!ds.points.empty()) {
             diff.series.push_back(std::move(ds));
-            floorPairs.push_back(std::move(floors));
+            noteDifferences.push_back(std::move(measured));
         }
     }
     if (diff.series.empty())
@@ -235,8 +241,9 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
     for (std::size_t i = 0; i < diff.series.size(); ++i) {
         const Series& s = diff.series[i];
         for (std::size_t j = 0; j < s.points.size(); ++j) {
-            const auto& [x, y] = s.points[j];
-            if (!floorPairs[i][j] && x >= a.xMin && x <= a.xMax && std::fabs(y) > bestAbs) {
+            const double x = s.points[j].first;
+            const double y = noteDifferences[i][j];
+            if (!std::isnan(y) && x >= a.xMin && x <= a.xMax && std::fabs(y) > bestAbs) {
                 bestAbs = std::fabs(y);
                 bestX = x;
                 where = &s;

@@ -42,7 +42,8 @@ Page combineStereoPages(const Page& left, const Page& right, const std::string& 
         const Plot& r = right.plots[i];
         if (!comparable(l, r))
             continue;
-        // Where both channels lie at their numerical floor they are not compared.
+        // Levels are measured no lower than each channel's numerical floor; where both channels lie at
+        // their floor they are not compared.
         const bool levels = isLevelAxis(l.yLabel);
         for (std::size_t j = 0; j < l.series.size(); ++j) {
             if (l.series[j].auxiliary)
@@ -58,7 +59,9 @@ Page combineStereoPages(const Page& left, const Page& right, const std::string& 
                 if (levels && atNumericalFloor(a[k].second, maxA) && atNumericalFloor(b[k].second, maxB))
                     continue;
                 compared = true;
-                const double d = std::fabs(a[k].second - b[k].second);
+                const double d = levels
+                                     ? std::fabs(levelAboveFloor(a[k].second, maxA) - levelAboveFloor(b[k].second, maxB))
+                                     : std::fabs(a[k].second - b[k].second);
                 if (d > largest) {
                     largest = d;
                     largestTitle = l.title;

@@ -316,6 +316,16 @@ TEST(StereoPageTest, ChannelsThatDifferOnlyInTheirFloorsAreIdentical)
     EXPECT_EQ(englishNotes(differ)[2], "Left and right differ: max. 1.50 dB in Spectrum.");
     EXPECT_EQ(differ.plots[0].series.size(), 2u);
 
+    // A component 100 dB under the peak in the left channel where the right lies at the clamp counts from
+    // the right channel's floor top, -18 - 140 = -158 dB: -118 - (-158) = 40 dB.
+    Page withComponent = spectrum(-300.0, 0.0, -18.0);
+    withComponent.plots[0].series[0].points[30].second = -118.0;
+    const Page oneSided = tarnel::combineStereoPages(withComponent, spectrum(-300.0, 0.0, -18.0), channelNote, -200.0);
+    EXPECT_EQ(englishNotes(oneSided)[2], "Left and right differ: max. 40.00 dB in Spectrum.");
+    const Page againstNoise =
+        tarnel::combineStereoPages(spectrum(-250.0, 20.0, -18.0), withComponent, channelNote, -200.0);
+    EXPECT_EQ(englishNotes(againstNoise)[2], "Left and right differ: max. 40.00 dB in Spectrum.");
+
     // Both channels at the clamp everywhere: nothing was compared, so no claim either way.
     const Page floors = tarnel::combineStereoPages(spectrum(-300.0, 0.0, -300.0), spectrum(-300.0, 0.0, -300.0),
                                                    channelNote, -200.0);

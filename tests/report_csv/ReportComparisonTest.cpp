@@ -228,12 +228,47 @@ TEST(ReportComparisonTest, DifferencesBetweenTwoFloorsAreNoDifference)
         EXPECT_GT(maxAbsY(result.plots[1]), 20.0);
     }
 
-    // A component that stands above one page's floor is a difference, even against the other's clamp.
-    Page a = spectrumPage(-300.0, 0.0);
-    a.plots[0].series[0].points[5].second = -100.0;
-    const Page result = compareReports(a, spectrumPage(-300.0, 0.0), options);
-    const std::string child = localizeNote(result.notes[0].children[0], Language::English);
-    EXPECT_EQ(child.rfind("Spectrum: max. 200.00 dB", 0), 0u) << child;
+}
+
+TEST(ReportComparisonTest, AComponentAgainstTheOtherFloorCountsFromThatFloor)
+{
+    CompareOptions options;
+    options.levelMatch = false;
+    // Both pages peak at -18 dBFS (the fundamental), so each floor's top lies at -18 - 140 = -158 dB.
+    // At 32.2 Hz (the sixth point, shown as "32 Hz") one page holds a harmonic, the other a level at or
+    // under its floor: the note gives how far the harmonic stands above -158 dB, never the distance to
+    // the floor's noise or to the clamp (182 dB here).
+    struct Case {
+        const char* name;
+        double levelA, levelB, floorA, rippleA, floorB, rippleB;
+        const char* note;
+    };
+    const Case cases[] = {
+        // -118 dB (100 dB under the peak) against the clamp: -118 - (-158) = 40 dB.
+        {"harmonic against the clamp", -118.0, -300.0, -300.0, 0.0, -300.0, 0.0, "Spectrum: max. 40.00 dB at 32 Hz"},
+        {"clamp against a harmonic", -300.0, -118.0, -300.0, 0.0, -300.0, 0.0, "Spectrum: max. 40.00 dB at 32 Hz"},
+        // Against rounding noise 230 dB down: the same 40 dB.
+        {"harmonic against noise", -118.0, -250.0, -300.0, 0.0, -250.0, 20.0, "Spectrum: max. 40.00 dB at 32 Hz"},
+        // -68 dB against the clamp: -68 - (-158) = 90 dB.
+        {"strong harmonic", -68.0, -300.0, -300.0, 0.0, -300.0, 0.0, "Spectrum: max. 90.00 dB at 32 Hz"},
+        // Both above their floors: the plain difference, -118 - (-130) = 12 dB.
+        {"two harmonics", -118.0, -130.0, -300.0, 0.0, -300.0, 0.0, "Spectrum: max. 12.00 dB at 32 Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page a = spectrumPage(c.floorA, c.rippleA);
+        Page b = spectrumPage(c.floorB, c.rippleB);
+        ASSERT_NEAR(a.plots[0].series[0].points[5].first, 20.0 * std::pow(1.1, 5), 1e-9);
+        a.plots[0].series[0].points[5].second = c.levelA;
+        b.plots[0].series[0].points[5].second = c.levelB;
+        const Page result = compareReports(a, b, options);
+        ASSERT_FALSE(result.notes.empty());
+        ASSERT_EQ(result.notes[0].children.size(), 1u);
+        EXPECT_EQ(localizeNote(result.notes[0].children[0], Language::English), c.note);
+        // The plotted difference stays the plain one.
+        ASSERT_EQ(result.plots.size(), 2u);
+        EXPECT_DOUBLE_EQ(result.plots[1].series[0].points[5].second, c.levelA - c.levelB);
+    }
 }
 
 TEST(ReportComparisonTest, HugeDifferencesArePrintedInFull)
