@@ -7,11 +7,14 @@
 #include "frame/FrameSettings.h"
 #include "frame/Host.h"
 #include "frame/SdlHost.h"
+#include "host/files/SafeFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,10 +55,27 @@ std::string screenshotFilePath(const std::string& folder, std::time_t when)
     return path + kProductName + "_screenshot_" + stamp + ".png";
 }
 
+std::string reserveScreenshotFile(const std::string& folder, std::time_t when)
+{
+    // The temporary folder is shared: the name is taken exclusively (a planted link or another
+    // user's file of that name is never opened) and another name is used when it is taken.
+    const std::string wanted = screenshotFilePath(folder, when);
+    const std::string extension = ".png";
+    std::string path;
+    const int fd = tarnel::files::createNewFile(wanted.substr(0, wanted.size() - extension.size()), extension, path,
+                                                nullptr, 0600);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return path;
+}
+
 void saveScreenshotOnCommand(frame::Host& host)
 {
-    const std::string path = screenshotFilePath(temporaryFolder(), std::time(nullptr));
-    if (!host.captureWindowPng(path)) {
+    const std::string path = reserveScreenshotFile(temporaryFolder(), std::time(nullptr));
+    if (path.empty() || !host.captureWindowPng(path)) {
+        if (!path.empty())
+            ::unlink(path.c_str());
         host.showMessageBox("Error", "Failed to save screenshot", frame::MessageBoxButtons::Ok);
         return;
     }
