@@ -114,6 +114,26 @@ void sendRaw(const std::string& socketPath, const std::string& bytes)
 
 } // namespace
 
+// The screenshot's name in the shared temporary folder is taken exclusively: a planted link or a file
+// already there is never opened, and the next free name is used.
+TEST(ScreenshotFile, TakesAFreeNameWithoutOpeningWhatIsThere)
+{
+    kelvane_test::TempDir dir;
+    const std::time_t t = 1773584701;
+    const std::string wanted = screenshotFilePath(dir.path(), t);
+    const std::string stem = wanted.substr(0, wanted.size() - 4);
+    kelvane_test::writeFile(dir.file("victim"), "precious");
+    ASSERT_EQ(::symlink(dir.file("victim").c_str(), wanted.c_str()), 0);
+
+    const std::string first = reserveScreenshotFile(dir.path(), t);
+    EXPECT_EQ(first, stem + "-2.png");
+    const std::string second = reserveScreenshotFile(dir.path(), t);
+    EXPECT_EQ(second, stem + "-3.png");
+    EXPECT_EQ(kelvane_test::readFile(dir.file("victim")), "precious");
+    EXPECT_EQ(kelvane_test::readFile(first), "");
+    EXPECT_EQ(reserveScreenshotFile(dir.file("missing"), t), "");
+}
+
 TEST(SingleInstanceLock, ASecondInstanceAsksTheFirstToRaiseItsWindow)
 {
     kelvane_test::TempDir dir;
