@@ -87,9 +87,16 @@ void saveScreenshotOnCommand(frame::Host& host)
 int appMain(int argc, char** argv)
 {
     SingleInstance instance;
+    if (!instance.problem().empty())
+        std::fprintf(stderr, "%s\n", instance.problem().c_str());
     if (!instance.isFirst()) {
-        instance.askFirstToRaise();
-        return 0;
+        if (instance.askFirstToRaise())
+            return 0;
+        std::fprintf(stderr,
+                     "%s is already running (lock %s), but the running instance cannot be reached through %s\n",
+                     kProductName, instance.lockPath().c_str(),
+                     instance.socketPath().empty() ? "its socket" : instance.socketPath().c_str());
+        return 1;
     }
     try {
         // The main view talks to the application through its handler; the handler outlives the
@@ -118,9 +125,13 @@ int appMain(int argc, char** argv)
             return 1;
         }
         host.setScreenshotKeyHandler([&host] { saveScreenshotOnCommand(host); });
-        if (instance.listenFd() >= 0)
-            host.loopTasks().addFdWatch(instance.listenFd(),
-                                        [&instance, &host] { instance.serve([&host] { host.raiseWindow(); }); });
+        // A second start's request is served on a thread of its own, which wakes the loop only
+        // when there is a window to raise: nothing is polled, and no client can hold the window.
+        instance.startServing([&host] { host.postFromAnyThread([&host] { host.raiseWindow(); }); });
+        struct StopServing {
+            SingleInstance& instance;
+            ~StopServing() { instance.stopServing(); } // before the host goes, also on an exception
+        } stopServing{instance};
         if (!options.screenshotPath.empty()) {
             const std::string path = options.screenshotPath;
             host.addTimer(kScreenshotDelayMs, [&host, path] {
@@ -129,6 +140,7 @@ int appMain(int argc, char** argv)
             });
         }
         const int result = host.run(*app);
+        instance.stopServing();
         app.reset(); // the window is gone: the application ends in its own order
         return result;
     } catch (const std::exception& e) {

@@ -83,6 +83,11 @@ bool SdlHost::open(std::string& error)
         return false;
     }
     sdlStarted_ = true;
+    if (wakeEvent_.load() == 0) {
+        const Uint32 type = SDL_RegisterEvents(1);
+        if (type != static_cast<Uint32>(-1))
+            wakeEvent_.store(type);
+    }
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -163,7 +168,9 @@ int SdlHost::run(Application& app)
     runLayout();
     idle_ = PeriodicTick(static_cast<uint64_t>(std::max(options_.idleMs, 1)) * 1000, steadyMicros());
     closeRequested_ = false;
-    while (pumpOnce(100)) {
+    // Nothing to do means sleeping: events, timers and posted jobs wake the loop; the bound is a
+    // safety net only.
+    while (pumpOnce(1000)) {
     }
     choosers_.cancel();
     removeAllControls();
@@ -186,7 +193,8 @@ bool SdlHost::pumpOnce(int maxWaitMs)
         return false;
     uint64_t now = steadyMicros();
     uint64_t wait = static_cast<uint64_t>(std::max(maxWaitMs, 0)) * 1000;
-    if (app_)
+    const bool idleWanted = app_ && app_->wantsIdle();
+    if (idleWanted)
         wait = std::min(wait, idle_.waitUs(now));
     if (isDirty())
         wait = std::min(wait, throttle_.waitUs(now));
@@ -203,10 +211,11 @@ bool SdlHost::pumpOnce(int maxWaitMs)
             handleEvent(event);
     }
 
+    runPosted();
     pollChildren();
     now = steadyMicros();
     loopTasks().runDue(now);
-    if (app_ && idle_.due(now)) {
+    if (app_ && idleWanted && idle_.due(now)) {
         idle_.ticked(now);
         app_->OnIdle();
     }
@@ -221,6 +230,31 @@ bool SdlHost::pumpOnce(int maxWaitMs)
 unsigned long SdlHost::nativeWindowId() const
 {
     return x11WindowId(window_);
+}
+
+void SdlHost::postFromAnyThread(std::function<void()> fn)
+{
+    {
+        std::lock_guard<std::mutex> lock(postedMutex_);
+        posted_.push_back(std::move(fn));
+    }
+    if (const Uint32 type = wakeEvent_.load(); type != 0) {
+        SDL_Event wake{};
+        wake.type = type;
+        SDL_PushEvent(&wake); // thread-safe; wakes SDL_WaitEventTimeout
+    }
+}
+
+void SdlHost::runPosted()
+{
+    std::vector<std::function<void()>> jobs;
+    {
+        std::lock_guard<std::mutex> lock(postedMutex_);
+        jobs.swap(posted_);
+    }
+    for (auto& job : jobs)
+        if (job)
+            job();
 }
 
 void SdlHost::raiseWindow()
