@@ -170,7 +170,7 @@ int SdlHost::run(Application& app)
     closeRequested_ = false;
     // Nothing to do means sleeping: events, timers and posted jobs wake the loop; the bound is a
     // safety net only.
-    while (pumpOnce(1000)) {
+    while (pumpOnce(30000)) {
     }
     choosers_.cancel();
     removeAllControls();
