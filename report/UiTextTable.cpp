@@ -508,6 +508,10 @@ const std::vector<TextRow>& uiTextTable() {
          "La chaîne B est vide : ajoutez un plugin ou un insert matériel.",
          "La catena B è vuota: aggiungi un plugin o un insert hardware.",
          "La cadena B está vacía: añada un plugin o una inserción de hardware."},
+        {"Measurement sample rate differs from Audio I/O", "Mess-Samplerate weicht von Audio-E/A ab",
+         "La fréquence d'échantillonnage de mesure diffère de celle des E/S audio",
+         "La frequenza di campionamento della misura differisce da quella di I/O audio",
+         "La frecuencia de muestreo de la medida difiere de la de E/S de audio"},
         {"Not a regular file", "Keine reguläre Datei", "Pas un fichier ordinaire", "Non è un file regolare",
          "No es un archivo normal"},
         {"File too large", "Datei zu groß", "Fichier trop volumineux", "File troppo grande",
@@ -516,10 +520,6 @@ const std::vector<TextRow>& uiTextTable() {
          "Impossibile aprire il file", "No se puede abrir el archivo"},
         {"Cannot read file", "Datei kann nicht gelesen werden", "Impossible de lire le fichier",
          "Impossibile leggere il file", "No se puede leer el archivo"},
-        {"Measurement sample rate differs from Audio I/O", "Mess-Samplerate weicht von Audio-E/A ab",
-         "La fréquence d'échantillonnage de mesure diffère de celle des E/S audio",
-         "La frequenza di campionamento della misura differisce da quella di I/O audio",
-         "La frecuencia de muestreo de la medida difiere de la de E/S de audio"},
     };
     return table;
 }
