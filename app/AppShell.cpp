@@ -55,27 +55,31 @@ std::string screenshotFilePath(const std::string& folder, std::time_t when)
     return path + kProductName + "_screenshot_" + stamp + ".png";
 }
 
-std::string reserveScreenshotFile(const std::string& folder, std::time_t when)
+std::string saveNewScreenshot(frame::Host& host, const std::string& folder, std::time_t when)
 {
-    // The temporary folder is shared: the name is taken exclusively (a planted link or another
-    // user's file of that name is never opened) and another name is used when it is taken.
+    // The temporary folder is shared: the picture is written under a name of its own taken
+    // exclusively, then given its final name by a link, which never replaces what is there (a planted
+    // link or another user's file) and appears only once the picture is whole; a taken name gets
+    // "-2", "-3", ... before ".png".
     const std::string wanted = screenshotFilePath(folder, when);
-    const std::string extension = ".png";
-    std::string path;
-    const int fd = tarnel::files::createNewFile(wanted.substr(0, wanted.size() - extension.size()), extension, path,
-                                                nullptr, 0600);
+    const std::string stem = wanted.substr(0, wanted.size() - 4);
+    std::string part;
+    const int fd = tarnel::files::createNewFile(stem, ".png.part", part, nullptr, 0600);
     if (fd < 0)
         return {};
     ::close(fd);
+    std::string path;
+    if (!host.captureWindowPng(part) || !tarnel::files::publishFile(part, stem, ".png", path)) {
+        ::unlink(part.c_str());
+        return {};
+    }
     return path;
 }
 
 void saveScreenshotOnCommand(frame::Host& host)
 {
-    const std::string path = reserveScreenshotFile(temporaryFolder(), std::time(nullptr));
-    if (path.empty() || !host.captureWindowPng(path)) {
-        if (!path.empty())
-            ::unlink(path.c_str());
+    const std::string path = saveNewScreenshot(host, temporaryFolder(), std::time(nullptr));
+    if (path.empty()) {
         host.showMessageBox("Error", "Failed to save screenshot", frame::MessageBoxButtons::Ok);
         return;
     }

@@ -180,6 +180,26 @@ int createNewFile(const std::string& stem, const std::string& extension, std::st
     return -1;
 }
 
+bool publishFile(const std::string& source, const std::string& stem, const std::string& extension, std::string& path,
+                 std::string* error)
+{
+    int lastError = 0;
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const std::string candidate =
+            attempt == 1 ? stem + extension : stem + "-" + std::to_string(attempt) + extension;
+        if (::link(source.c_str(), candidate.c_str()) == 0) {
+            ::unlink(source.c_str());
+            path = candidate;
+            return true;
+        }
+        lastError = errno;
+        if (lastError != EEXIST)
+            break;
+    }
+    setError(error, systemText(lastError));
+    return false;
+}
+
 ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::string& content)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -38,6 +38,14 @@ int removeStaleTemporaries(const std::string& path);
 int createNewFile(const std::string& stem, const std::string& extension, std::string& path,
                   std::string* error = nullptr, mode_t mode = 0666);
 
+// Gives a finished file its name in a folder others may share: a hard link named stem + extension,
+// or stem + "-2" + extension, "-3", ... when that is taken (a link never replaces an existing name
+// nor follows a planted link), then removes the source's name. So the file appears whole under its
+// name or not at all. The source must be in the same folder. False (source left) when no name could
+// be made.
+bool publishFile(const std::string& source, const std::string& stem, const std::string& extension,
+                 std::string& path, std::string* error = nullptr);
+
 enum class ReadStatus {
     Ok,
     Missing,    // no such file, or it cannot be opened
