@@ -1245,6 +1245,10 @@ __attribute__((visibility("default"))) bool ModuleEntry(void*)
 #if TNPK_MODULE == TNPK_MODULE_DAEMON
     if (first > 0)
         waitpid(first, nullptr, 0);
+    // Asked to, it then hangs as well, so the scan ends it at the time-out.
+    if (const char* hang = std::getenv("TNPK_DAEMON_THEN_HANG"); hang && *hang == '1')
+        for (;;)
+            sleep(1000);
 #endif
 #endif
     tlog("ModuleEntry");

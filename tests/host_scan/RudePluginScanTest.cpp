@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,22 @@ TEST(RudePluginScanTest, ProcessesThePluginStartsEndWithTheHelper)
         EXPECT_TRUE(ended(left));
         kill(left, SIGKILL);
     }
+}
+
+// At the time-out, everything below the helper goes with it, the daemon in its own session included.
+TEST(RudePluginScanTest, ADaemonIsEndedAtTheTimeOutToo)
+{
+    ::setenv("TNPK_DAEMON_THEN_HANG", "1", 1);
+    const HelperRun run = tarnel::host::runHelper(kelvane_test::binPath("pluginkelvane-cli"),
+                                                  {"scan-module", kelvane_test::bundle("tnpk-daemon"), "--protocol-fd",
+                                                   std::to_string(tarnel::host::helperResultFd)},
+                                                  2.0);
+    ::unsetenv("TNPK_DAEMON_THEN_HANG");
+    EXPECT_TRUE(run.timedOut);
+    const pid_t left = reportedPid(run.output, "DAEMON");
+    ASSERT_GT(left, 0) << run.output;
+    EXPECT_TRUE(ended(left));
+    kill(left, SIGKILL);
 }
 
 #endif
