@@ -45,39 +45,67 @@ int aboveStdio(int fd)
     return moved;
 }
 
-// The ids of every process below pid (children, their children, ...), read from /proc.
-std::vector<pid_t> descendantsOf(pid_t root)
+// The parent of a process as /proc shows it; 0 when it cannot be read.
+pid_t parentOf(pid_t pid)
+{
+    const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char buffer[512];
+    const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    buffer[n] = '\0';
+    const char* close = std::strrchr(buffer, ')'); // the name may hold blanks and parentheses
+    char state = 0;
+    int parent = 0;
+    if (!close || std::sscanf(close + 1, " %c %d", &state, &parent) != 2)
+        return 0;
+    return static_cast<pid_t>(parent);
+}
+
+// Every process below root (children, their children, ...) with its parent, read from /proc.
+std::vector<std::pair<pid_t, pid_t>> descendantsOf(pid_t root)
 {
     std::vector<std::pair<pid_t, pid_t>> parents; // (pid, parent)
     namespace fs = std::filesystem;
     std::error_code ec;
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+        if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const int fd = open(("/proc/" + name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char buffer[512];
-        const ssize_t n = read(fd, buffer, sizeof buffer - 1);
-        close(fd);
-        if (n <= 0)
-            continue;
-        buffer[n] = '\0';
-        const char* close = std::strrchr(buffer, ')'); // the name may hold blanks and parentheses
-        char state = 0;
-        int parent = 0;
-        if (!close || std::sscanf(close + 1, " %c %d", &state, &parent) != 2)
-            continue;
-        parents.emplace_back(static_cast<pid_t>(std::stol(name)), static_cast<pid_t>(parent));
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (const pid_t parent = parentOf(pid); parent > 0)
+            parents.emplace_back(pid, parent);
     }
-    std::vector<pid_t> found{root};
-    for (std::size_t i = 0; i < found.size(); ++i)
+    std::vector<std::pair<pid_t, pid_t>> found;
+    std::vector<pid_t> level{root};
+    for (std::size_t i = 0; i < level.size(); ++i)
         for (const auto& [pid, parent] : parents)
-            if (parent == found[i] && std::find(found.begin(), found.end(), pid) == found.end())
-                found.push_back(pid);
-    found.erase(found.begin());
+            if (parent == level[i] && std::find(level.begin(), level.end(), pid) == level.end()) {
+                level.push_back(pid);
+                found.emplace_back(pid, parent);
+            }
     return found;
+}
+
+// Sends a signal to pid only while it is still the child of parent: through a process descriptor
+// opened before the check, so an id that was freed and given to another process meanwhile is never
+// signalled.
+void signalIfChildOf(pid_t pid, pid_t parent, int signal)
+{
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    if (fd < 0)
+        return; // gone
+    if (parentOf(pid) == parent)
+        syscall(SYS_pidfd_send_signal, static_cast<int>(fd), signal, nullptr, 0);
+    close(static_cast<int>(fd));
+#else
+    if (parentOf(pid) == parent)
+        kill(pid, signal);
+#endif
 }
 
 // Ends a helper and everything below it, and its process group. A helper that made itself the
@@ -195,23 +223,26 @@ bool reapWithin(pid_t pid, int processFd, Clock::time_point limit, int& status)
 
 int killProcessesBelow(pid_t pid)
 {
-    // Every process found is stopped at once, so nothing can fork away while the tree is walked;
-    // the walk is repeated until it finds nothing new, then all of them are killed.
-    std::vector<pid_t> stopped;
+    // Every process found is stopped at once, so nothing can fork away while the tree is walked
+    // (and a stopped parent cannot reap, so the ids below it stay theirs); the walk is repeated
+    // until it finds nothing new, then all of them are killed.
+    std::vector<std::pair<pid_t, pid_t>> stopped;
     for (int round = 0; round < 100; ++round) {
         bool more = false;
-        for (pid_t p : descendantsOf(pid)) {
-            if (std::find(stopped.begin(), stopped.end(), p) != stopped.end())
+        for (const auto& [p, parent] : descendantsOf(pid)) {
+            if (std::find_if(stopped.begin(), stopped.end(), [p = p](const auto& s) { return s.first == p; }) !=
+                stopped.end())
                 continue;
-            kill(p, SIGSTOP);
-            stopped.push_back(p);
+            signalIfChildOf(p, parent, SIGSTOP);
+            stopped.emplace_back(p, parent);
             more = true;
         }
         if (!more)
             break;
     }
-    for (pid_t p : stopped)
-        kill(p, SIGKILL);
+    // Deepest first: a process killed before its children would hand them to another parent.
+    for (auto it = stopped.rbegin(); it != stopped.rend(); ++it)
+        signalIfChildOf(it->first, it->second, SIGKILL);
     return static_cast<int>(stopped.size());
 }
 
@@ -297,9 +328,12 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
 
     // Whether the helper has ended, without reaping it: while it is a zombie its id (and so its
     // process group's id) cannot be taken by another process.
-    auto ended = [pid]() {
+    // -1: reaped elsewhere (SIGCHLD ignored), so it has ended with an exit code nobody knows.
+    auto ended = [pid]() -> int {
         siginfo_t info{};
-        return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return errno == ECHILD ? -1 : 0;
+        return info.si_pid == pid ? 1 : 0;
     };
 
     int status = 0;
@@ -322,10 +356,11 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
             if (r->open())
                 r->readAvailable(deadline);
 
-        if (ended())
+        const int state = ended();
+        if (state == 1)
             break;
-        if (waitpid(pid, &status, WNOHANG) < 0 && errno == ECHILD) {
-            lost = true; // reaped elsewhere (SIGCHLD ignored): ended, exit code unknown
+        if (state < 0) {
+            lost = true;
             break;
         }
         if (Clock::now() >= deadline) {
