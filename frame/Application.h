@@ -12,8 +12,9 @@ class Host;
 // Base of the application object. The frame creates it before any window exists, attaches the window's
 // host when the window opens (ui() is null before that, afterwards and in tests that attach none),
 // calls layoutUi once the window and its drawing context exist and again after every resize, calls
-// OnIdle every 20 ms while the window is open and wantsIdle says so, and calls onUiClosed after the window's controls are
-// gone. Everything runs on the UI thread; only the parameter values may be read from other threads.
+// OnIdle every 20 ms while the window is open and wantsIdle says so, and calls onUiClosed after the
+// window's controls are gone. Everything runs on the UI thread; only the parameter values may be read
+// from other threads.
 class Application {
 public:
     explicit Application(int parameterCount);
