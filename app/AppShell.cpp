@@ -7,11 +7,14 @@
 #include "frame/FrameSettings.h"
 #include "frame/Host.h"
 #include "frame/SdlHost.h"
+#include "host/files/SafeFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,10 +55,31 @@ std::string screenshotFilePath(const std::string& folder, std::time_t when)
     return path + kProductName + "_screenshot_" + stamp + ".png";
 }
 
+std::string saveNewScreenshot(frame::Host& host, const std::string& folder, std::time_t when)
+{
+    // The temporary folder is shared: the picture is written under a name of its own taken
+    // exclusively, then given its final name by a link, which never replaces what is there (a planted
+    // link or another user's file) and appears only once the picture is whole; a taken name gets
+    // "-2", "-3", ... before ".png".
+    const std::string wanted = screenshotFilePath(folder, when);
+    const std::string stem = wanted.substr(0, wanted.size() - 4);
+    std::string part;
+    const int fd = tarnel::files::createNewFile(stem, ".png.part", part, nullptr, 0600);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    std::string path;
+    if (!host.captureWindowPng(part) || !tarnel::files::publishFile(part, stem, ".png", path)) {
+        ::unlink(part.c_str());
+        return {};
+    }
+    return path;
+}
+
 void saveScreenshotOnCommand(frame::Host& host)
 {
-    const std::string path = screenshotFilePath(temporaryFolder(), std::time(nullptr));
-    if (!host.captureWindowPng(path)) {
+    const std::string path = saveNewScreenshot(host, temporaryFolder(), std::time(nullptr));
+    if (path.empty()) {
         host.showMessageBox("Error", "Failed to save screenshot", frame::MessageBoxButtons::Ok);
         return;
     }
@@ -67,9 +91,16 @@ void saveScreenshotOnCommand(frame::Host& host)
 int appMain(int argc, char** argv)
 {
     SingleInstance instance;
+    if (!instance.problem().empty())
+        std::fprintf(stderr, "%s\n", instance.problem().c_str());
     if (!instance.isFirst()) {
-        instance.askFirstToRaise();
-        return 0;
+        if (instance.askFirstToRaise())
+            return 0;
+        std::fprintf(stderr,
+                     "%s is already running (lock %s), but the running instance cannot be reached through %s\n",
+                     kProductName, instance.lockPath().c_str(),
+                     instance.socketPath().empty() ? "its socket" : instance.socketPath().c_str());
+        return 1;
     }
     try {
         // The main view talks to the application through its handler; the handler outlives the
@@ -98,9 +129,13 @@ int appMain(int argc, char** argv)
             return 1;
         }
         host.setScreenshotKeyHandler([&host] { saveScreenshotOnCommand(host); });
-        if (instance.listenFd() >= 0)
-            host.loopTasks().addFdWatch(instance.listenFd(),
-                                        [&instance, &host] { instance.serve([&host] { host.raiseWindow(); }); });
+        // A second start's request is served on a thread of its own, which wakes the loop only
+        // when there is a window to raise: nothing is polled, and no client can hold the window.
+        instance.startServing([&host] { host.postFromAnyThread([&host] { host.raiseWindow(); }); });
+        struct StopServing {
+            SingleInstance& instance;
+            ~StopServing() { instance.stopServing(); } // before the host goes, also on an exception
+        } stopServing{instance};
         if (!options.screenshotPath.empty()) {
             const std::string path = options.screenshotPath;
             host.addTimer(kScreenshotDelayMs, [&host, path] {
@@ -109,6 +144,7 @@ int appMain(int argc, char** argv)
             });
         }
         const int result = host.run(*app);
+        instance.stopServing();
         app.reset(); // the window is gone: the application ends in its own order
         return result;
     } catch (const std::exception& e) {

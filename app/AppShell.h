@@ -23,6 +23,10 @@ std::string temporaryFolder();
 
 // The file Ctrl+Shift+S writes: "<folder>/TN Plugin Kelvane_screenshot_YYYYmmdd_HHMMSS.png" in local time.
 std::string screenshotFilePath(const std::string& folder, std::time_t when);
+// Saves the Ctrl+Shift+S screenshot of the host's window into the folder, under screenshotFilePath's
+// name, or the same name with "-2", "-3", ... before ".png" when it is taken; what is already there
+// is never opened or replaced. Returns the path, or empty when nothing was saved.
+std::string saveNewScreenshot(frame::Host& host, const std::string& folder, std::time_t when);
 
 // Ctrl+Shift+S: saves the window into the temporary folder and tells where, offering to open it, or
 // says that it failed.

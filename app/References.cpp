@@ -1,6 +1,7 @@
 #include "app/TNPluginKelvane.h"
 
 #include "frame/Host.h"
+#include "host/files/SafeFiles.h"
 #include "report/ReportCsvReader.h"
 #include "report/ReportCsvWriter.h"
 
@@ -77,9 +78,11 @@ void TNPluginKelvane::loadReferences()
             continue;
         StoredReference reference;
         reference.folder = it->path().filename().string();
-        std::ifstream info(it->path() / "info.txt", std::ios::binary);
+        std::string infoText;
+        tarnel::files::readRegularFile((it->path() / "info.txt").string(), tarnel::files::referenceInfoLimit, infoText);
+        std::istringstream info(infoText);
         std::string line;
-        while (info && std::getline(info, line)) {
+        while (std::getline(info, line)) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             const std::size_t tab = line.find('\t');
@@ -98,9 +101,17 @@ void TNPluginKelvane::loadReferences()
                 files.push_back(file->path());
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
-            std::ifstream in(file, std::ios::binary);
-            if (!in)
+            // A FIFO or device among the pages is refused unread, so it cannot hang the start.
+            std::string text;
+            const tarnel::files::ReadStatus read =
+                tarnel::files::readRegularFile(file.string(), tarnel::files::reportCsvLimit, text);
+            if (read != tarnel::files::ReadStatus::Ok) {
+                if (read == tarnel::files::ReadStatus::NotRegular || read == tarnel::files::ReadStatus::TooLarge)
+                    postStatus(tarnel::Note("Could not read {0}: {1}",
+                                            {file.string(), tarnel::translatableArg(tarnel::files::readStatusText(read))}));
                 continue;
+            }
+            std::istringstream in(text);
             tarnel::Page page;
             tarnel::SetupTable setup;
             std::string error;
@@ -127,34 +138,24 @@ bool TNPluginKelvane::writeReference(const StoredReference& reference, std::stri
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     bool ok = true;
-    {
-        const fs::path infoPath = folder / "info.txt";
-        std::ofstream info(infoPath, std::ios::binary | std::ios::trunc);
-        info << "name\t" << reference.name << "\nwhen\t" << reference.when << "\n";
-        info.flush();
-        if (!info) {
-            failedPath = infoPath.string();
-            ok = false;
-        }
+    // Every file is replaced whole, so a crash while writing never leaves a page cut short.
+    const fs::path infoPath = folder / "info.txt";
+    if (tarnel::files::replaceFile(infoPath.string(), "name\t" + reference.name + "\nwhen\t" + reference.when + "\n") !=
+        tarnel::files::ReplaceResult::Ok) {
+        failedPath = infoPath.string();
+        ok = false;
     }
     for (const tarnel::PageKind kind : kAllKinds) {
         const auto page = reference.pages.find(kind);
         if (page == reference.pages.end())
             continue;
         const fs::path path = folder / pageFileName(kind);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            if (ok)
-                failedPath = path.string();
-            ok = false;
-            continue;
-        }
         const auto setup = reference.setup.find(kind);
+        std::ostringstream out;
         tarnel::writeReportCsv(out, page->second,
                                setup != reference.setup.end() ? setup->second : tarnel::SetupTable{},
                                tarnel::Language::English);
-        out.flush();
-        if (!out) {
+        if (!out || tarnel::files::replaceFile(path.string(), out.str()) != tarnel::files::ReplaceResult::Ok) {
             if (ok)
                 failedPath = path.string();
             ok = false;
@@ -229,11 +230,14 @@ void TNPluginKelvane::loadReferenceCsv(const std::string& fileName)
     tarnel::Page page;
     tarnel::SetupTable setup;
     std::string error;
-    std::ifstream in(fs::u8path(fileName), std::ios::binary);
-    if (!in) {
-        postStatus(tarnel::Note("Could not read {0}: {1}", {fileName, "Cannot open file"}));
+    std::string text;
+    const tarnel::files::ReadStatus read = tarnel::files::readRegularFile(fileName, tarnel::files::reportCsvLimit, text);
+    if (read != tarnel::files::ReadStatus::Ok) {
+        postStatus(tarnel::Note("Could not read {0}: {1}",
+                                {fileName, tarnel::translatableArg(tarnel::files::readStatusText(read))}));
         return;
     }
+    std::istringstream in(text);
     if (!tarnel::readReportCsv(in, page, &setup, error)) {
         postStatus(tarnel::Note("Could not read {0}: {1}", {fileName, error}));
         return;

@@ -1,5 +1,6 @@
 #include "app/SessionFile.h"
 #include "app/TNPluginKelvane.h"
+#include "host/files/SafeFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -16,15 +17,10 @@ const char* const kSessionFile = "session.txt";
 const char* const kCrashMarker = "loading-plugin.txt";
 const std::array<const char*, 6> kThemeNames = {"Tarnel", "Night", "Petrol", "Mint", "Ember", "Light"};
 
-bool readWholeFile(const std::string& path, std::string& text)
+// Only a regular file of a sane size is a session: a FIFO or a link to a device is refused unread.
+tarnel::files::ReadStatus readWholeFile(const std::string& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    text = out.str();
-    return true;
+    return tarnel::files::readRegularFile(path, tarnel::files::sessionFileLimit, text);
 }
 
 bool flag(const SessionMap& session, const std::string& key, bool defaultValue)
@@ -83,7 +79,14 @@ void TNPluginKelvane::readSession()
 {
     const std::string path = appDataFilePath(kSessionFile);
     std::string text;
-    if (path.empty() || !readWholeFile(path, text))
+    if (path.empty())
+        return;
+    const tarnel::files::ReadStatus read = readWholeFile(path, text);
+    if (read == tarnel::files::ReadStatus::NotRegular || read == tarnel::files::ReadStatus::TooLarge) {
+        status = tarnel::Note("Could not read {0}: {1}", {path, tarnel::translatableArg(tarnel::files::readStatusText(read))});
+        return;
+    }
+    if (read != tarnel::files::ReadStatus::Ok)
         return;
     SessionMap session = parseSessionText(text);
 
@@ -224,7 +227,7 @@ void TNPluginKelvane::writeSession()
         // The worker is using the plug-ins, so their state cannot be taken now: the chains stored
         // before are carried over as they are.
         std::string previous;
-        if (readWholeFile(path, previous)) {
+        if (readWholeFile(path, previous) == tarnel::files::ReadStatus::Ok) {
             SessionMap old = parseSessionText(previous);
             if (old.find("version") == old.end() && old.find("module") != old.end())
                 for (const char* key : {"module", "class", "state"})

@@ -1,17 +1,13 @@
 #include "app/SessionFile.h"
 
+#include "host/files/SafeFiles.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <locale>
 #include <sstream>
-#include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 SessionMap parseSessionText(const std::string& text)
 {
@@ -128,30 +124,5 @@ bool isChainKey(const std::string& key) { return key.rfind("chainA.", 0) == 0 ||
 
 bool replaceFileContents(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    std::size_t written = 0;
-    while (ok && written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<std::size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-    }
-    return ok;
+    return tarnel::files::replaceFile(path, text) == tarnel::files::ReplaceResult::Ok;
 }

@@ -1,10 +1,11 @@
 #include "app/SingleInstance.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +16,13 @@
 #include <unistd.h>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one connection may take to say its message.
+constexpr auto kConnectionTime = std::chrono::milliseconds(200);
+// Connections served at once; more wait in the listen queue.
+constexpr std::size_t kMaxConnections = 64;
 
 bool makeAddress(const std::string& path, sockaddr_un& address)
 {
@@ -38,32 +46,110 @@ bool privateFolder(const std::string& folder)
     return (info.st_mode & 0077) == 0;
 }
 
+// A folder of this user (a runtime folder or one given by the caller).
+bool ownFolder(const std::string& folder)
+{
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+           (info.st_mode & 0022) == 0;
+}
+
+// The user id of the process at the other end of a UNIX socket; -1 when unknown.
+long peerUid(int fd)
+{
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return -1;
+    return static_cast<long>(credentials.uid);
+}
+
+// Opens and locks a lock file of this user. -1 when it cannot be opened or belongs to someone else
+// (problem set), -2 when another process holds the lock.
+int takeLock(const std::string& path, std::string& problem)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        problem = "Cannot open the single-instance lock " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (!ownedLockFile(fd)) {
+        // Someone else's file (planted where ours belongs): its lock says nothing about our instances.
+        ::close(fd);
+        problem = "The single-instance lock " + path + " belongs to another user";
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        ::close(fd);
+        if (taken)
+            return -2;
+        problem = "Cannot lock " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
+
+bool ownedLockFile(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid();
+}
+
+bool ownedSocket(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid();
+}
 
 SingleInstance::SingleInstance(const std::string& folder)
 {
+    std::vector<std::string> locks; // in the order tried
     std::string socketFolder;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!folder.empty()) {
         lockPath_ = folder + "/TNPluginKelvane.lock";
-        socketFolder = folder;
-    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        locks.push_back(lockPath_);
+        socketFolder = ownFolder(folder) ? folder : std::string();
+    } else if (runtime && *runtime) {
         lockPath_ = std::string(runtime) + "/TNPluginKelvane.lock";
-        socketFolder = runtime;
+        locks.push_back(lockPath_);
+        socketFolder = ownFolder(runtime) ? std::string(runtime) : std::string();
     } else {
+        // /tmp is shared: the lock beside the private folder, or inside it when another user has put
+        // a file of that name there first.
         const std::string base = "/tmp/TNPluginKelvane-" + std::to_string(::getuid());
         lockPath_ = base + ".lock";
-        socketFolder = privateFolder(base) ? base : std::string();
+        locks.push_back(lockPath_);
+        if (privateFolder(base)) {
+            socketFolder = base;
+            locks.push_back(base + "/TNPluginKelvane.lock");
+        }
     }
     if (!socketFolder.empty())
         socketPath_ = socketFolder + "/TNPluginKelvane.sock";
 
-    lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0)
-        return; // without a lock file no other instance can be known: run unguarded
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        first_ = errno != EWOULDBLOCK;
-        ::close(lockFd_);
-        lockFd_ = -1;
+    std::string problem;
+    for (const std::string& lock : locks) {
+        lockFd_ = takeLock(lock, problem);
+        if (lockFd_ == -2) {
+            lockFd_ = -1;
+            first_ = false;
+            return;
+        }
+        if (lockFd_ >= 0) {
+            lockPath_ = lock;
+            break;
+        }
+    }
+    if (lockFd_ < 0) {
+        problem_ = problem + ": running without the single-instance guard";
+        return; // without a lock of our own no other instance can be known: run unguarded
+    }
+    if (socketPath_.empty()) {
+        problem_ = "No private folder for the single-instance socket: a second start cannot raise this window";
         return;
     }
 
@@ -77,7 +163,7 @@ SingleInstance::SingleInstance(const std::string& folder)
     const mode_t oldMask = ::umask(0077);
     const bool bound = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::umask(oldMask);
-    if (!bound || ::listen(listenFd_, 4) != 0) {
+    if (!bound || ::listen(listenFd_, static_cast<int>(kMaxConnections)) != 0) {
         ::close(listenFd_);
         listenFd_ = -1;
     }
@@ -85,6 +171,7 @@ SingleInstance::SingleInstance(const std::string& folder)
 
 SingleInstance::~SingleInstance()
 {
+    stopServing();
     if (listenFd_ >= 0) {
         ::close(listenFd_);
         ::unlink(socketPath_.c_str());
@@ -98,58 +185,157 @@ bool SingleInstance::askFirstToRaise(int waitMs) const
     sockaddr_un address;
     if (!makeAddress(socketPath_, address))
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     while (true) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            const std::size_t length = std::strlen(kRaiseMessage);
-            const bool sent = ::send(fd, kRaiseMessage, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+        // Only a socket of this user, answered by a process of this user, is the first instance.
+        if (ownedSocket(socketPath_)) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return false;
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                bool sent = false;
+                if (peerUid(fd) == static_cast<long>(::getuid())) {
+                    const std::size_t length = std::strlen(kRaiseMessage);
+                    sent = ::send(fd, kRaiseMessage, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+                }
+                ::close(fd);
+                return sent;
+            }
             ::close(fd);
-            return sent;
         }
-        ::close(fd);
         // The first instance may still be starting: its socket appears right after its lock.
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (Clock::now() >= deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::usleep(50000);
     }
 }
 
-void SingleInstance::serve(const std::function<void()>& raise)
+void SingleInstance::serve(const std::function<void()>& raise) { serveUntil(raise, false); }
+
+void SingleInstance::startServing(std::function<void()> raise)
+{
+    if (listenFd_ < 0 || server_.joinable())
+        return;
+    if (::pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        stopPipe_[0] = stopPipe_[1] = -1;
+        return;
+    }
+    server_ = std::thread([this, raise = std::move(raise)] { serveUntil(raise, true); });
+}
+
+void SingleInstance::stopServing()
+{
+    if (server_.joinable()) {
+        const char stop = 's';
+        while (::write(stopPipe_[1], &stop, 1) < 0 && errno == EINTR) {
+        }
+        server_.join();
+    }
+    for (int& fd : stopPipe_) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void SingleInstance::serveUntil(const std::function<void()>& raise, bool waitForMore)
 {
     if (listenFd_ < 0)
         return;
-    const std::string expected = kRaiseMessage;
-    while (true) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
-            return; // nothing more waiting
+    struct Connection {
+        int fd;
+        Clock::time_point deadline;
         std::string received;
-        char buffer[64];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        while (received.size() <= expected.size()) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                received.append(buffer, static_cast<std::size_t>(n));
+    };
+    const std::string expected = kRaiseMessage;
+    const long uid = static_cast<long>(::getuid());
+    const auto endOfCall = Clock::now() + kConnectionTime;
+    std::vector<Connection> open;
+    auto finish = [&](Connection& c) {
+        ::close(c.fd);
+        if (c.received == expected && raise)
+            raise();
+    };
+
+    for (;;) {
+        // Take what is waiting, up to the limit; a peer of another user is hung up on at once.
+        bool listenEmpty = false;
+        bool acceptFailed = false; // out of descriptors or memory: wait a little instead of spinning
+        while (open.size() < kMaxConnections) {
+            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                listenEmpty = errno == EAGAIN || errno == EWOULDBLOCK;
+                acceptFailed = !listenEmpty;
+                break;
+            }
+            if (peerUid(fd) != uid) {
+                ::close(fd);
                 continue;
             }
-            if (n == 0)
-                break;
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                break;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            pollfd waitFor{fd, POLLIN, 0};
-            ::poll(&waitFor, 1, static_cast<int>(left.count()));
+            open.push_back({fd, Clock::now() + kConnectionTime, {}});
         }
-        ::close(fd);
-        if (received == expected && raise)
-            raise();
+
+        // Read what the connections have said; each ends at its end of file, when it says too much,
+        // or at its deadline.
+        const auto now = Clock::now();
+        for (std::size_t i = 0; i < open.size();) {
+            Connection& c = open[i];
+            bool done = false;
+            char buffer[64];
+            for (;;) {
+                const ssize_t n = ::read(c.fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    c.received.append(buffer, static_cast<std::size_t>(n));
+                    if (c.received.size() > expected.size()) {
+                        done = true;
+                        break;
+                    }
+                    continue;
+                }
+                if (n < 0 && errno == EINTR)
+                    continue;
+                done = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                break;
+            }
+            if (done || now >= c.deadline || (!waitForMore && now >= endOfCall)) {
+                finish(c);
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+        if (!waitForMore && open.empty() && (listenEmpty || Clock::now() >= endOfCall))
+            return;
+
+        if (acceptFailed && waitForMore)
+            ::usleep(50000);
+        std::vector<pollfd> polled;
+        if (open.size() < kMaxConnections && !acceptFailed)
+            polled.push_back({listenFd_, POLLIN, 0});
+        if (waitForMore && stopPipe_[0] >= 0)
+            polled.push_back({stopPipe_[0], POLLIN, 0});
+        Clock::time_point wakeAt = Clock::time_point::max();
+        for (const Connection& c : open) {
+            polled.push_back({c.fd, POLLIN, 0});
+            wakeAt = std::min(wakeAt, c.deadline);
+        }
+        if (!waitForMore)
+            wakeAt = std::min(wakeAt, endOfCall);
+        int timeout = -1;
+        if (wakeAt != Clock::time_point::max())
+            timeout = static_cast<int>(std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count() + 1));
+        ::poll(polled.data(), polled.size(), timeout);
+
+        if (waitForMore && stopPipe_[0] >= 0) {
+            char stop;
+            if (::read(stopPipe_[0], &stop, 1) == 1) {
+                for (Connection& c : open)
+                    ::close(c.fd);
+                return;
+            }
+        }
     }
 }

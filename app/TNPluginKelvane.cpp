@@ -169,6 +169,18 @@ void TNPluginKelvane::OnIdle()
     }
 }
 
+bool TNPluginKelvane::wantsIdle() const
+{
+    if (isJobRunning() || autoPreTestPending || livePending)
+        return true;
+    if ((measureJob && measureThread.joinable()) || (scanJob && scanThread.joinable()))
+        return true; // finished, to be collected
+    for (const auto& chain : chains)
+        if (!chain.empty())
+            return true;
+    return mainThreadQueue && mainThreadQueue->pendingCount() > 0;
+}
+
 void TNPluginKelvane::layoutUi(frame::Host& host)
 {
     if (options_.layoutView)

@@ -208,6 +208,9 @@ public:
     bool isMeasuring() const;  // a measurement job exists and is not done
     bool isScanning() const;   // a scan job exists and is not done
     bool isJobRunning() const; // either; no side effect
+    // The idle handler has work: a job to run or collect, plug-ins or hardware stages in a chain (their
+    // output parameters, editors and timers), or jobs queued for the UI thread.
+    bool wantsIdle() const override;
     // Stops a live measurement first, then answers like isJobRunning. Every edit asks it first.
     bool isBusy() override;
     // Cancels the measurement job, waits for it (serving the worker's UI-thread calls) and drops it.

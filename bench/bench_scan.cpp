@@ -113,7 +113,8 @@ void BM_OneModuleIsolated(benchmark::State& state)
     const std::string helper = tarnel::host::findScanHelper();
     const std::string module = copies().modules().front();
     for (auto _ : state) {
-        const tarnel::host::HelperRun run = tarnel::host::runHelper(helper, {"scan-module", module}, 60.0);
+        const tarnel::host::HelperRun run = tarnel::host::runHelper(
+            helper, {"scan-module", module, "--protocol-fd", std::to_string(tarnel::host::helperResultFd)}, 60.0);
         std::vector<tarnel::host::PluginEntry> entries;
         std::string error;
         tarnel::host::judgeHelperRun(module, run, 60.0, entries, error);

@@ -30,6 +30,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first)
                 ++i;
             } else {
                 line.options.emplace(arg, std::string());
+                line.lastWithoutValue = arg;
             }
         } else {
             line.positionals.push_back(arg);
@@ -54,6 +55,57 @@ std::vector<std::string> CommandLine::optionValues(const std::string& option) co
     for (auto it = range.first; it != range.second; ++it)
         values.push_back(it->second);
     return values;
+}
+
+CommandOptions commandOptions(const std::string& command)
+{
+    const std::vector<std::string> report = {"--out", "--lang"};
+    const std::vector<std::string> measurement = {"--level", "--frequency", "--reverb-seconds"};
+    auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    if (command == "reference")
+        return {join(join({"--page", "--fixture"}, report), measurement), {}};
+    if (command == "compare")
+        return {join({"--name-a", "--name-b"}, report), {"--no-difference", "--no-match"}};
+    if (command == "measure")
+        return {join(join({"--page", "--class", "--set"}, report), measurement), {"--offline"}};
+    if (command == "params")
+        return {{"--class"}, {}};
+    if (command == "scan")
+        return {{"--folder", "--catalog", "--timeout"}, {"--in-process"}};
+    if (command == "list")
+        return {{"--catalog"}, {}};
+    if (command == "scan-module")
+        return {{"--protocol-fd"}, {}};
+    return {};
+}
+
+int checkOptions(const CommandLine& line, const CommandOptions& known)
+{
+    auto contains = [](const std::vector<std::string>& words, const std::string& word) {
+        for (const std::string& w : words)
+            if (w == word)
+                return true;
+        return false;
+    };
+    // A value-taking option at the end would silently mean "empty" (for scan --folder: the default
+    // folders, and the user's catalog overwritten): refuse it.
+    if (!line.lastWithoutValue.empty() && contains(known.withValue, line.lastWithoutValue)) {
+        const std::string text = "Missing value for " + line.lastWithoutValue + "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return printUsage();
+    }
+    std::string warnings;
+    for (const auto& [word, value] : line.options)
+        if (!contains(known.withValue, word) && !contains(known.flags, word))
+            warnings += "Ignoring unknown option " + word + "\n";
+    if (!warnings.empty()) {
+        std::fwrite(warnings.data(), 1, warnings.size(), stderr);
+        std::fflush(stderr);
+    }
+    return 0;
 }
 
 int printUsage()

@@ -16,7 +16,24 @@ struct CommandLine {
     bool hasOption(const std::string& option) const;
     // Every value of a repeatable option, in command-line order.
     std::vector<std::string> optionValues(const std::string& option) const;
+    // An option word that was the last argument although it takes a value (empty when none was).
+    std::string lastWithoutValue;
 };
+
+// The options one command reads: those that take a value and those that take none.
+struct CommandOptions {
+    std::vector<std::string> withValue;
+    std::vector<std::string> flags;
+};
+
+// The options of a command word ("reference", "scan", ...); empty for an unknown word.
+CommandOptions commandOptions(const std::string& command);
+
+// Checks a command line against the command's options: an option the command reads with a value that
+// has none is a usage error (the text "Missing value for OPTION" and the usage text on standard
+// error; returns 2); every other option the command does not read gets one line "Ignoring unknown
+// option OPTION" on standard error. Returns 0 when the command may run.
+int checkOptions(const CommandLine& line, const CommandOptions& known);
 
 CommandLine parseCommandLine(int argc, const char* const* argv, int first);
 

@@ -14,6 +14,20 @@ int dispatch(int argc, const char* const* argv)
         return printUsage();
     const CommandLine line = parseCommandLine(argc, argv, 2);
     const std::string command = argv[1] ? argv[1] : "";
+    if (command == "--version") {
+        // The other arguments are ignored. A version that could not be written is a failure.
+        const bool written = std::printf("%s\n", versionText) >= 0;
+        if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
+            std::fputs("Cannot write standard output\n", stderr);
+            std::fflush(stderr);
+            return 1;
+        }
+        return 0;
+    }
+    const CommandOptions known = commandOptions(command);
+    if (!known.withValue.empty() || !known.flags.empty())
+        if (const int usage = checkOptions(line, known); usage != 0)
+            return usage;
     if (command == "reference")
         return runReference(line);
     if (command == "compare")
@@ -28,11 +42,6 @@ int dispatch(int argc, const char* const* argv)
         return runParams(line);
     if (command == "scan-module")
         return runScanModule(line);
-    if (command == "--version") {
-        std::printf("%s\n", versionText);
-        std::fflush(stdout);
-        return 0;
-    }
     return printUsage();
 }
 

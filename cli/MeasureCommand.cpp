@@ -8,6 +8,7 @@
 #include "host/Vst3Plugin.h"
 #include "report/PageBuilder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <locale>
 #include <memory>
@@ -93,7 +94,11 @@ int runMeasure(const CommandLine& line)
         plugins.push_back(std::move(plugin));
     }
 
-    for (const std::string& setting : line.optionValues("--set")) {
+    const std::vector<std::string> settings = line.optionValues("--set");
+    std::vector<tarnel::host::ParameterEntry> known;
+    if (!settings.empty())
+        known = plugins.front()->parameters();
+    for (const std::string& setting : settings) {
         const std::size_t equals = setting.find('=');
         if (equals == std::string::npos) {
             writeError("--set expects ID=VALUE\n");
@@ -101,6 +106,11 @@ int runMeasure(const CommandLine& line)
         }
         const double value = parseDouble(setting.substr(equals + 1));
         const std::uint32_t id = parseUnsigned32(setting.substr(0, equals));
+        // A typo in the ID would otherwise pass unnoticed: the plug-in ignores an ID it does not have.
+        if (std::none_of(known.begin(), known.end(), [id](const tarnel::host::ParameterEntry& p) { return p.id == id; })) {
+            writeError("Ignoring --set for unknown parameter " + std::to_string(id) + "\n");
+            continue;
+        }
         // A value that is not a finite number is refused here (std::invalid_argument).
         plugins.front()->setParameter(id, value);
     }

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/NumberParsing.h"
 
 #include "host/Catalog.h"
 #include "host/HelperProcess.h"
@@ -17,7 +18,14 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -98,14 +106,77 @@ int runScanModule(const CommandLine& line)
 {
     if (line.positionals.size() != 1)
         return printUsage();
+    // The answer's descriptor: standard output when run by hand, a pipe of its own when the scanner
+    // starts this helper, so that nothing the plug-in prints can pass for the answer.
+    int answerFd = 1;
+    if (line.hasOption("--protocol-fd")) {
+        answerFd = static_cast<int>(parseUnsigned32(line.optionValue("--protocol-fd", "")));
+        if (answerFd < 3 || fcntl(answerFd, F_GETFD) < 0) {
+            writeText(stderr, "--protocol-fd expects an open descriptor above 2\n");
+            return 2;
+        }
+        fcntl(answerFd, F_SETFD, FD_CLOEXEC); // never handed to a program the plug-in starts
+    }
     // A module that crashes here must only end this helper: no core file for it.
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
 
-    std::string error;
-    const std::vector<tarnel::host::PluginEntry> entries = tarnel::host::examineModule(line.positionals[0], error);
-    writeText(stdout, tarnel::host::writeScanResult(entries, entries.empty() ? error : std::string()));
-    return 0;
+    // The module is loaded in a child process; this one only watches it. As the reaper of its
+    // orphans it inherits whatever the plug-in leaves running (even a daemon in a session of its own)
+    // and ends it when the child is done, whether the child answered, crashed or was ended.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const bool reaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    const pid_t child = reaper ? fork() : -1;
+    if (child == 0 || child < 0) {
+        std::string error;
+        const std::vector<tarnel::host::PluginEntry> entries =
+            tarnel::host::examineModule(line.positionals[0], error);
+        const std::string answer = tarnel::host::writeScanResult(entries, entries.empty() ? error : std::string());
+        if (answerFd == 1) {
+            writeText(stdout, answer);
+        } else {
+            std::string_view left = answer;
+            while (!left.empty()) {
+                const ssize_t n = write(answerFd, left.data(), left.size());
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                left.remove_prefix(static_cast<std::size_t>(n));
+            }
+        }
+        return 0;
+    }
+
+    if (answerFd != 1)
+        close(answerFd); // the answer is the child's to give
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // Whatever the plug-in left behind is below this process now: end it and reap it.
+    for (int round = 0; round < 100; ++round) {
+        tarnel::host::killProcessesBelow(getpid());
+        bool childrenLeft = false;
+        for (;;) {
+            const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
+            if (reaped > 0)
+                continue;
+            childrenLeft = reaped == 0;
+            break;
+        }
+        if (!childrenLeft)
+            break;
+        usleep(2000);
+    }
+    if (WIFSIGNALED(status)) {
+        // Ended the way the child ended, so the scanner sees the crash as it was.
+        const int signal = WTERMSIG(status);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return 128 + signal;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 int runList(const CommandLine& line)

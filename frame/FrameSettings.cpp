@@ -1,8 +1,9 @@
 #include "frame/FrameSettings.h"
 
+#include "host/files/SafeFiles.h"
+
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -106,27 +107,13 @@ bool initFrameSettings(const std::string& folder, FrameSettings& settings, std::
         }
     }
     fs::path file = dir / settingsFileName;
-    if (existed && fs::is_regular_file(file, ec)) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        settings = parseSettingsIni(text.str());
-    }
-    // Written through a temporary file, so an interrupted write never leaves half a file.
-    fs::path temp = dir / (std::string(settingsFileName) + ".tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << settingsIniText(settings);
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            error = "Could not write " + file.string();
-            return false;
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    std::string text;
+    // A FIFO or device in the file's place is not read (and then replaced by a regular file).
+    if (existed && tarnel::files::readRegularFile(file.string(), tarnel::files::settingsFileLimit, text) ==
+                       tarnel::files::ReadStatus::Ok)
+        settings = parseSettingsIni(text);
+    // Replaced whole, so an interrupted write never leaves half a file.
+    if (tarnel::files::replaceFile(file.string(), settingsIniText(settings)) != tarnel::files::ReplaceResult::Ok) {
         error = "Could not write " + file.string();
         return false;
     }

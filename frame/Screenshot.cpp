@@ -1,5 +1,7 @@
 #include "frame/Screenshot.h"
 
+#include "host/files/SafeFiles.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -59,14 +61,10 @@ bool writePng(const std::string& path, const Image& image)
     std::vector<uint8_t> bytes = encodePng(image);
     if (bytes.empty())
         return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok)
-        std::remove(path.c_str());
-    return ok;
+    // Replaced whole through a temporary file of our own: a link planted at path is replaced, not
+    // followed, and a failed write leaves no half-written picture.
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return tarnel::files::replaceFile(path, data) == tarnel::files::ReplaceResult::Ok;
 }
 
 } // namespace frame

@@ -89,6 +89,11 @@ bool SdlHost::open(std::string& error)
     }
     sdlStarted_ = true;
     installXErrorHandler(); // SDL's own handler would hand errors on to Xlib's, which exits
+    if (wakeEvent_.load() == 0) {
+        const Uint32 type = SDL_RegisterEvents(1);
+        if (type != static_cast<Uint32>(-1))
+            wakeEvent_.store(type);
+    }
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -172,7 +177,9 @@ int SdlHost::run(Application& app)
     runLayout();
     idle_ = PeriodicTick(static_cast<uint64_t>(std::max(options_.idleMs, 1)) * 1000, steadyMicros());
     closeRequested_ = false;
-    while (pumpOnce(100)) {
+    // Nothing to do means sleeping: events, timers and posted jobs wake the loop; the bound is a
+    // safety net only.
+    while (pumpOnce(30000)) {
     }
     choosers_.cancel();
     removeAllControls();
@@ -195,7 +202,8 @@ bool SdlHost::pumpOnce(int maxWaitMs)
         return false;
     uint64_t now = steadyMicros();
     uint64_t wait = static_cast<uint64_t>(std::max(maxWaitMs, 0)) * 1000;
-    if (app_)
+    const bool idleWanted = app_ && app_->wantsIdle();
+    if (idleWanted)
         wait = std::min(wait, idle_.waitUs(now));
     if (isDirty())
         wait = std::min(wait, throttle_.waitUs(now));
@@ -212,10 +220,11 @@ bool SdlHost::pumpOnce(int maxWaitMs)
             handleEvent(event);
     }
 
+    runPosted();
     pollChildren();
     now = steadyMicros();
     loopTasks().runDue(now);
-    if (app_ && idle_.due(now)) {
+    if (app_ && idleWanted && idle_.due(now)) {
         idle_.ticked(now);
         app_->OnIdle();
     }
@@ -230,6 +239,31 @@ bool SdlHost::pumpOnce(int maxWaitMs)
 unsigned long SdlHost::nativeWindowId() const
 {
     return x11WindowId(window_);
+}
+
+void SdlHost::postFromAnyThread(std::function<void()> fn)
+{
+    {
+        std::lock_guard<std::mutex> lock(postedMutex_);
+        posted_.push_back(std::move(fn));
+    }
+    if (const Uint32 type = wakeEvent_.load(); type != 0) {
+        SDL_Event wake{};
+        wake.type = type;
+        SDL_PushEvent(&wake); // thread-safe; wakes SDL_WaitEventTimeout
+    }
+}
+
+void SdlHost::runPosted()
+{
+    std::vector<std::function<void()>> jobs;
+    {
+        std::lock_guard<std::mutex> lock(postedMutex_);
+        jobs.swap(posted_);
+    }
+    for (auto& job : jobs)
+        if (job)
+            job();
 }
 
 void SdlHost::raiseWindow()

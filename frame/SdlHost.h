@@ -6,9 +6,11 @@
 #include "frame/LayerCache.h"
 #include "frame/Screenshot.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,10 @@ public:
     bool closeRequested() const { return closeRequested_; }
     // Brings the window to the front (restoring it when minimised).
     void raiseWindow();
+    // Any thread: runs fn on the UI thread in the next pass of the loop, and wakes the loop at once
+    // (an SDL event), so a thread that waits for something need not be polled. Jobs still waiting
+    // when the host is destroyed are dropped.
+    void postFromAnyThread(std::function<void()> fn);
     // A one-shot timer run from the loop (counted from now; open the window first to count from there).
     // Repeating timers and watched descriptors: loopTasks().
     void addTimer(int delayMs, std::function<void()> fn);
@@ -137,6 +143,11 @@ private:
     std::string openProgram_ = "xdg-open";
     std::string messageBoxProgram_ = "zenity";
     std::vector<int> openers_; // pids of started openers, reaped without waiting
+
+    void runPosted();
+    std::mutex postedMutex_;
+    std::vector<std::function<void()>> posted_;
+    std::atomic<uint32_t> wakeEvent_{0}; // an SDL user event type, 0 until the window system runs
 };
 
 } // namespace frame

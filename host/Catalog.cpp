@@ -2,18 +2,12 @@
 
 #include "host/CatalogText.h"
 #include "host/Paths.h"
+#include "host/files/SafeFiles.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <string_view>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarnel::host {
 
@@ -35,63 +29,11 @@ int compareBytes(std::string_view a, std::string_view b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-bool readWholeFile(const std::string& path, std::string& content)
-{
-    // Not blocking on a FIFO; only a regular file is a catalog.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
-    }
-    content.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            content.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            close(fd);
-            return false;
-        }
-    }
-    close(fd);
-    return true;
-}
-
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 } // namespace
 
-// FNV-1a of the thread id's four bytes, low byte first: unique between concurrent writers of one
-// process, and through the thread id between processes.
-std::string catalogTemporaryPath(const std::string& path, const Catalog& catalog)
+std::string catalogTemporaryPath(const std::string& path, const Catalog&)
 {
-    const auto tid = static_cast<std::uint32_t>(gettid());
-    std::uint64_t hash = 14695981039346656037ull;
-    for (int i = 0; i < 4; ++i) {
-        hash ^= (tid >> (8 * i)) & 0xFFu;
-        hash *= 1099511628211ull;
-    }
-    std::ostringstream name;
-    name << path << ".tmp-" << hash << "-" << static_cast<const void*>(&catalog);
-    return name.str();
+    return files::temporaryPathFor(path);
 }
 
 namespace {
@@ -131,8 +73,9 @@ std::string catalogPath()
 
 bool Catalog::readCatalog(const std::string& path, std::string& error)
 {
+    // Only a regular file is a catalog: a FIFO or device is refused without blocking or reading.
     std::string content;
-    if (!readWholeFile(path, content)) {
+    if (files::readRegularFile(path, files::catalogFileLimit, content) != files::ReadStatus::Ok) {
         error = "No plugin catalog yet: scan plugins";
         return false;
     }
@@ -168,34 +111,17 @@ bool writeCatalog(const Catalog& catalog, const std::string& path, std::string& 
         fs::create_directories(parent, ec); // a failure shows when the file is created
     }
 
-    // Created exclusively: an existing file or a planted link of that name is never opened.
-    const std::string base = catalogTemporaryPath(path, catalog);
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
+    switch (files::replaceFile(path, catalogText(catalog))) {
+    case files::ReplaceResult::Ok:
+        return true;
+    case files::ReplaceResult::WriteFailed:
         error = "Cannot write plugin catalog";
         return false;
+    case files::ReplaceResult::RenameFailed:
+        break;
     }
-
-    const bool written = writeAll(fd, catalogText(catalog)) && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) {
-        unlink(temporary.c_str());
-        error = "Cannot write plugin catalog";
-        return false;
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        error = "Cannot replace plugin catalog";
-        return false;
-    }
-    return true;
+    error = "Cannot replace plugin catalog";
+    return false;
 }
 
 std::vector<PluginEntry> Catalog::queryCatalog(const std::string& query) const

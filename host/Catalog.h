@@ -41,8 +41,8 @@ std::string catalogPath();
 // Writes the catalog to a fresh temporary file beside path and renames it over path.
 bool writeCatalog(const Catalog& catalog, const std::string& path, std::string& error);
 
-// The first name writeCatalog tries for its temporary file: path + ".tmp-" + a hash of the
-// calling thread's id + "-" + the catalog's address. Another name is tried when it is taken.
+// The first name writeCatalog tries for its temporary file (path + ".tmp-" + process id + "-" +
+// thread id, the same for every file the programs replace). Another name is tried when it is taken.
 std::string catalogTemporaryPath(const std::string& path, const Catalog& catalog);
 
 // Listing order: names compared lower-cased byte by byte, then vendors as they are.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace tarnel::host {
 
 // The result of one helper-process run.
@@ -16,7 +18,15 @@ struct HelperRun {
     // Standard output and standard error as bytes (at most helperOutputCap of them), or the
     // reason the process could not be started.
     std::string output;
+    // What the helper wrote to its result descriptor (helperResultFd), kept apart from the output,
+    // at most helperResultCap bytes.
+    std::string result;
 };
+
+// The helper's result descriptor: a pipe of its own, so that what a loaded plug-in prints on standard
+// output can never be taken for the helper's answer.
+inline constexpr int helperResultFd = 3;
+inline constexpr std::size_t helperResultCap = std::size_t(8) << 20;
 
 // How much of a helper's output is kept; the rest is read and discarded so the helper never blocks.
 inline constexpr std::size_t helperOutputCap = std::size_t(8) << 20;
@@ -25,10 +35,16 @@ inline constexpr std::size_t helperOutputCap = std::size_t(8) << 20;
 inline constexpr int helperDrainMilliseconds = 500;
 
 // Runs the program at helperPath (never searched in PATH) with the arguments, standard output and
-// standard error joined into one pipe and standard input from /dev/null, in a process group of
-// its own. When timeoutSeconds have passed, the whole group is killed. Blocks for the whole run.
+// standard error joined into one pipe, the result descriptor into another, and standard input from
+// /dev/null, in a process group of its own. When the helper ends, its process group is killed, so
+// nothing it started there outlives the run. When timeoutSeconds have passed, the helper, every
+// process below it and its process group are killed. Blocks for the whole run.
 HelperRun runHelper(const std::string& helperPath, const std::vector<std::string>& arguments,
                     double timeoutSeconds);
+
+// Stops and then kills every process below pid (its children, their children, ... as /proc shows
+// them); returns how many there were.
+int killProcessesBelow(pid_t pid);
 
 // The scan helper's path: "pluginkelvane-cli" beside this executable, else in "Helpers" or
 // "Resources" beside the executable's folder; empty when none exists.

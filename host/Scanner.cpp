@@ -63,8 +63,11 @@ void scanWorker(SharedScan& scan)
             std::vector<PluginEntry> entries;
             std::string error;
             if (!scan.options.helperPath.empty()) {
-                const HelperRun run = runHelper(scan.options.helperPath, {"scan-module", modulePath},
-                                                scan.options.timeoutSeconds);
+                // The answer comes on a descriptor of its own: what the plug-in prints is kept apart.
+                const HelperRun run =
+                    runHelper(scan.options.helperPath,
+                              {"scan-module", modulePath, "--protocol-fd", std::to_string(helperResultFd)},
+                              scan.options.timeoutSeconds);
                 judgeHelperRun(modulePath, run, scan.options.timeoutSeconds, entries, error);
             } else {
                 examineInProcess(scan.examiner, modulePath, entries, error);
@@ -98,7 +101,7 @@ void judgeHelperRun(const std::string& modulePath, const HelperRun& run, double 
         error = "Timed out after " + wholeSeconds(timeoutSeconds) + " s (plugin hangs while loading)";
     } else if (run.crashed) {
         error = "Plugin crashed while loading (exit code " + std::to_string(run.exitCode) + ")";
-    } else if (!parseScanOutput(modulePath, run.output, entries, error) && run.exitCode != 0) {
+    } else if (!parseScanOutput(modulePath, run.result, entries, error) && run.exitCode != 0) {
         error = "Plugin crashed or aborted while loading (exit code " + std::to_string(run.exitCode) + ")";
     }
 }

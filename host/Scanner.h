@@ -35,7 +35,8 @@ Catalog scanModules(const std::vector<std::string>& modules, const ScanOptions& 
                     const ModuleExaminer& examiner);
 
 // Turns one helper run into the module's entries, or an error text when there are none worth
-// reporting: could not start, timed out, crashed, or the helper's answer was incomplete.
+// reporting: could not start, timed out, crashed, or the helper's answer (its result descriptor,
+// never its standard output) was incomplete.
 void judgeHelperRun(const std::string& modulePath, const HelperRun& run, double timeoutSeconds,
                     std::vector<PluginEntry>& entries, std::string& error);
 

@@ -81,6 +81,14 @@ std::shared_ptr<Vst3Module> Vst3Module::create(const std::string& path, std::str
             return nullptr;
         }
     }
+    // dlopen would wait forever on a FIFO and read a device without end: only a regular file is a library.
+    {
+        struct stat st {};
+        if (::stat(library.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            errorDescription = "Not a regular file: " + library;
+            return nullptr;
+        }
+    }
     dlerror();
     module->handle_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module->handle_) {

@@ -87,6 +87,11 @@ int dynamicsProbeMain()
     }
     out << '}';
     out.flush();
+    if (!out) {
+        // A full disk or a closed pipe: the line was not written, so this run did not succeed.
+        std::cerr << "Cannot write standard output\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -514,6 +514,14 @@ const std::vector<TextRow>& uiTextTable() {
          "La fréquence d'échantillonnage de mesure diffère de celle des E/S audio",
          "La frequenza di campionamento della misura differisce da quella di I/O audio",
          "La frecuencia de muestreo de la medida difiere de la de E/S de audio"},
+        {"Not a regular file", "Keine reguläre Datei", "Pas un fichier ordinaire", "Non è un file regolare",
+         "No es un archivo normal"},
+        {"File too large", "Datei zu groß", "Fichier trop volumineux", "File troppo grande",
+         "Archivo demasiado grande"},
+        {"Cannot open file", "Datei kann nicht geöffnet werden", "Impossible d'ouvrir le fichier",
+         "Impossibile aprire il file", "No se puede abrir el archivo"},
+        {"Cannot read file", "Datei kann nicht gelesen werden", "Impossible de lire le fichier",
+         "Impossibile leggere il file", "No se puede leer el archivo"},
     };
     return table;
 }

@@ -27,6 +27,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -73,6 +75,10 @@
 #define TNPK_MODULE_INSTRUMENT_ONLY 12
 #define TNPK_MODULE_EDITOR 13
 #define TNPK_MODULE_HANG_PROCESS 14
+#define TNPK_MODULE_FORGE 15   // prints a forged scan answer of its own while loading
+#define TNPK_MODULE_FLOOD 16   // prints 9 MB while loading
+#define TNPK_MODULE_FORK 17    // leaves a child process running when it is loaded
+#define TNPK_MODULE_DAEMON 18  // leaves a daemon (double fork, new session) when it is loaded
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -198,6 +204,14 @@ const ClassSpec classes[] = {
      kAcceptMono, false, 0, false, Fault::HangProcess, nullptr, ControllerKind::None},
 };
 #define TNPK_VENDOR "Tarnel Test"
+#elif TNPK_MODULE == TNPK_MODULE_FORGE || TNPK_MODULE == TNPK_MODULE_FLOOD || TNPK_MODULE == TNPK_MODULE_FORK || \
+    TNPK_MODULE == TNPK_MODULE_DAEMON
+// A healthy mono effect whose module misbehaves while it is loaded.
+const ClassSpec classes[] = {
+    {{TNPK_UID_MONO}, kEffect, "TNPK Rude", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono, kAcceptMono,
+     false, 0, false, Fault::None, nullptr, ControllerKind::None},
+};
+#define TNPK_VENDOR "Tarnel Test"
 #elif TNPK_MODULE == TNPK_MODULE_MONOSTEREO
 const ClassSpec classes[] = {
     {{TNPK_UID_MONOSTEREO}, kEffect, "TNPK Mono To Stereo", "Fx|Spatial", false, 1, 1, SpeakerArr::kMono,
@@ -311,7 +325,8 @@ const ClassSpec* const classes = nullptr;
 #if TNPK_MODULE == TNPK_MODULE_GAIN || TNPK_MODULE == TNPK_MODULE_MONO || TNPK_MODULE == TNPK_MODULE_MONOSTEREO ||     \
     TNPK_MODULE == TNPK_MODULE_MULTI || TNPK_MODULE == TNPK_MODULE_RESTART || TNPK_MODULE == TNPK_MODULE_REFUSALS || \
     TNPK_MODULE == TNPK_MODULE_INSTRUMENT_ONLY || TNPK_MODULE == TNPK_MODULE_EDITOR || \
-    TNPK_MODULE == TNPK_MODULE_HANG_PROCESS
+    TNPK_MODULE == TNPK_MODULE_HANG_PROCESS || TNPK_MODULE == TNPK_MODULE_FORGE || TNPK_MODULE == TNPK_MODULE_FLOOD || \
+    TNPK_MODULE == TNPK_MODULE_FORK || TNPK_MODULE == TNPK_MODULE_DAEMON
 const int32 classCount = static_cast<int32>(sizeof classes / sizeof classes[0]);
 #else
 const int32 classCount = 0;
@@ -1241,6 +1256,21 @@ private:
 // ---------------------------------------------------------------------------------
 // Linux entry points
 
+#if TNPK_MODULE >= TNPK_MODULE_FORGE && TNPK_MODULE <= TNPK_MODULE_DAEMON
+namespace {
+void rudeWrite(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+} // namespace
+#endif
+
 extern "C" {
 
 __attribute__((visibility("default"))) bool ModuleEntry(void*)
@@ -1250,6 +1280,49 @@ __attribute__((visibility("default"))) bool ModuleEntry(void*)
 #elif TNPK_MODULE == TNPK_MODULE_HANG
     for (;;)
         sleep(1000);
+#elif TNPK_MODULE == TNPK_MODULE_FORGE
+    const char forged[] = "TNPK-SCAN 1\nCLASS\tFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\tForged\tNobody\t6.6.6\tVST 3.7.2\tFx\nEND\n";
+    rudeWrite(1, forged);
+    rudeWrite(2, forged);
+#elif TNPK_MODULE == TNPK_MODULE_FLOOD
+    const std::string block(1 << 16, 'x');
+    for (int i = 0; i < 9 * 16; ++i)
+        rudeWrite(1, block);
+#elif TNPK_MODULE == TNPK_MODULE_FORK || TNPK_MODULE == TNPK_MODULE_DAEMON
+    // The process left behind reports its id first; loading goes on only after that report.
+    int reported[2];
+    if (pipe(reported) != 0)
+        return false;
+    const pid_t first = fork();
+    if (first == 0) {
+        close(reported[0]);
+#if TNPK_MODULE == TNPK_MODULE_DAEMON
+        setsid();
+        if (fork() != 0)
+            _exit(0);
+        const char* word = "DAEMON ";
+#else
+        const char* word = "FORKED ";
+#endif
+        rudeWrite(1, word + std::to_string(getpid()) + "\n");
+        rudeWrite(reported[1], "x");
+        close(reported[1]);
+        sleep(60);
+        _exit(0);
+    }
+    close(reported[1]);
+    char c;
+    while (read(reported[0], &c, 1) < 0) {
+    }
+    close(reported[0]);
+#if TNPK_MODULE == TNPK_MODULE_DAEMON
+    if (first > 0)
+        waitpid(first, nullptr, 0);
+    // Asked to, it then hangs as well, so the scan ends it at the time-out.
+    if (const char* hang = std::getenv("TNPK_DAEMON_THEN_HANG"); hang && *hang == '1')
+        for (;;)
+            sleep(1000);
+#endif
 #endif
     tlog("ModuleEntry");
     return true;

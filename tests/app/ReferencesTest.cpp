@@ -2,6 +2,9 @@
 
 #include "tests/app/AppTestSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
 #include "frame/ScriptedHost.h"
@@ -126,6 +129,51 @@ TEST_F(References, LoadedAtStartInFolderOrderWithTheirInfo)
     EXPECT_EQ(state.references[2].pagesText, "Reverb");
     EXPECT_TRUE(state.references[0].selected);
     EXPECT_FALSE(state.references[1].selected);
+}
+
+// A FIFO among the stored pages, or in place of info.txt, is refused unread: the start does not hang
+// and the other pages and references load.
+TEST_F(References, SpecialFilesAmongTheStoredFilesAreSkipped)
+{
+    seed("100", "name\tGood\n", {{"Frequency.csv", csvText(samplePage(tarnel::PageKind::Frequency))}});
+    seed("200", "name\tMixed\n", {{"Harmonics.csv", csvText(samplePage(tarnel::PageKind::Harmonics))}});
+    ASSERT_EQ(mkfifo((refDir("200") + "/Frequency.csv").c_str(), 0600), 0);
+    seed("300", "", {{"Reverb.csv", csvText(samplePage(tarnel::PageKind::Reverb))}});
+    ASSERT_EQ(mkfifo((refDir("300") + "/info.txt").c_str(), 0600), 0);
+    app = makeApp();
+    ASSERT_EQ(app->references.size(), 3u);
+    EXPECT_EQ(app->references[0].name, "300"); // no readable info: the folder name
+    EXPECT_EQ(app->references[0].pages.size(), 1u);
+    EXPECT_EQ(app->references[1].name, "Mixed");
+    ASSERT_EQ(app->references[1].pages.size(), 1u);
+    EXPECT_EQ(app->references[1].pages.begin()->first, tarnel::PageKind::Harmonics);
+    EXPECT_EQ(app->references[2].name, "Good");
+
+    // Importing a FIFO says why it was refused.
+    const std::string fifo = dir.path() + "/import.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    app->loadReferenceCsv(fifo);
+    EXPECT_EQ(app->references.size(), 3u);
+    ViewState state;
+    app->fillViewState(state);
+    EXPECT_EQ(state.statusText, "Could not read " + fifo + ": Not a regular file");
+}
+
+// Every stored file is replaced whole; a link planted in the folder is replaced, not written through.
+TEST_F(References, StoredFilesAreReplacedNotWrittenThrough)
+{
+    app = makeApp();
+    const std::string victim = dir.path() + "/victim";
+    kelvane_test::writeFile(victim, "precious");
+    fs::create_directories(refDir("500"));
+    ASSERT_EQ(symlink(victim.c_str(), (refDir("500") + "/info.txt").c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (refDir("500") + "/Frequency.csv").c_str()), 0);
+    std::string failed;
+    ASSERT_TRUE(app->writeReference(reference("500", "Linked", {tarnel::PageKind::Frequency}), failed)) << failed;
+    EXPECT_EQ(kelvane_test::readFile(victim), "precious");
+    EXPECT_EQ(kelvane_test::readFile(refDir("500") + "/info.txt"), "name\tLinked\nwhen\t2026-01-02 03:04\n");
+    EXPECT_FALSE(fs::is_symlink(refDir("500") + "/Frequency.csv"));
+    EXPECT_EQ(kelvane_test::readFile(refDir("500") + "/Frequency.csv").rfind("# ", 0), 0u);
 }
 
 TEST_F(References, StoringChainAWritesTheFolderAndTheLevelDecidesThePages)

@@ -1,11 +1,13 @@
 #include "app/AppShell.h"
 #include "app/SingleInstance.h"
 #include "frame/ScriptedHost.h"
+#include "host/files/SafeFiles.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <ctime>
 
@@ -69,7 +71,14 @@ TEST(Screenshot, SavedOnCommandWithAnOfferToOpenIt)
     host.messageBoxAnswers.push_back(frame::MessageBoxResult::Yes);
     saveScreenshotOnCommand(host);
     ASSERT_EQ(host.captures.size(), 1u);
-    const std::string path = host.captures[0];
+    ASSERT_EQ(host.messageBoxes.size(), 1u);
+    // Captured under a name of its own, then given its name beside it.
+    const std::string prefix = "Screenshot saved to:\n";
+    const std::string shown = host.messageBoxes[0].text;
+    const std::string path = shown.substr(prefix.size(), shown.find("\n\nOpen it?") - prefix.size());
+    EXPECT_EQ(host.captures[0], path + ".part");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(host.captures[0]));
     EXPECT_EQ(path.rfind(dir.path() + "/TN Plugin Kelvane_screenshot_", 0), 0u) << path;
     EXPECT_EQ(path.size(), dir.path().size() + std::strlen("/TN Plugin Kelvane_screenshot_20260315_142501.png"));
     ASSERT_EQ(host.messageBoxes.size(), 1u);
@@ -113,6 +122,49 @@ void sendRaw(const std::string& socketPath, const std::string& bytes)
 }
 
 } // namespace
+
+namespace {
+
+// A host whose window captures as a small file.
+class CapturingHost : public frame::ScriptedHost {
+public:
+    bool captureWindowPng(const std::string& path) override
+    {
+        captures.push_back(path);
+        return captureResult && tarnel::files::replaceFile(path, "PNG") == tarnel::files::ReplaceResult::Ok;
+    }
+};
+
+} // namespace
+
+// The screenshot's name in the shared temporary folder is taken without opening or replacing what is
+// there (a planted link, another file), and the picture appears under it only when whole.
+TEST(ScreenshotFile, TakesAFreeNameWithoutOpeningWhatIsThere)
+{
+    kelvane_test::TempDir dir;
+    const std::time_t t = 1773584701;
+    const std::string wanted = screenshotFilePath(dir.path(), t);
+    const std::string stem = wanted.substr(0, wanted.size() - 4);
+    kelvane_test::writeFile(dir.file("victim"), "precious");
+    ASSERT_EQ(::symlink(dir.file("victim").c_str(), wanted.c_str()), 0);
+
+    CapturingHost host;
+    const std::string first = saveNewScreenshot(host, dir.path(), t);
+    EXPECT_EQ(first, stem + "-2.png");
+    const std::string second = saveNewScreenshot(host, dir.path(), t);
+    EXPECT_EQ(second, stem + "-3.png");
+    EXPECT_EQ(kelvane_test::readFile(dir.file("victim")), "precious");
+    EXPECT_EQ(kelvane_test::readFile(first), "PNG");
+    ASSERT_EQ(host.captures.size(), 2u);
+    EXPECT_NE(host.captures[0], first); // written under a name of its own first
+    EXPECT_FALSE(std::filesystem::exists(host.captures[0]));
+
+    host.captureResult = false; // a failed capture leaves nothing behind
+    EXPECT_EQ(saveNewScreenshot(host, dir.path(), t), "");
+    EXPECT_FALSE(std::filesystem::exists(stem + "-4.png"));
+    EXPECT_FALSE(std::filesystem::exists(host.captures[2]));
+    EXPECT_EQ(saveNewScreenshot(host, dir.file("missing"), t), "");
+}
 
 TEST(SingleInstanceLock, ASecondInstanceAsksTheFirstToRaiseItsWindow)
 {

@@ -219,6 +219,21 @@ TEST(MeasureCommand, SetValuesAreClampedAndTheLastWins)
         ASSERT_NEAR(v, 24.0, 1e-6);
 }
 
+// An ID the plug-in does not have is a typo to be told about, not a silent no-op; the others still apply.
+TEST(MeasureCommand, SetWithAnUnknownParameterIdWarns)
+{
+    const ProcessResult r = runCli({"measure", bundle("tnpk-gain"), "--page", "frequency", "--set", "7=0.5", "--set",
+                                    "0=0.375"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("Ignoring --set for unknown parameter 7\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("Ignoring", 1), std::string::npos) << r.err;
+    EXPECT_TRUE(hasRow(r.out, "# Parameter 0 Gain: -6.0000 dB (normalized 0.375000)"));
+    // A hidden parameter is still one of the plug-in's.
+    const ProcessResult hidden = runCli({"measure", bundle("tnpk-gain"), "--page", "frequency", "--set", "2=0.5"});
+    ASSERT_EQ(hidden.exitCode, 0);
+    EXPECT_EQ(hidden.err.find("Ignoring"), std::string::npos) << hidden.err;
+}
+
 TEST(ParamsCommand, ListsEveryParameterWithFlags)
 {
     const ProcessResult r = runCli({"params", bundle("tnpk-gain")});

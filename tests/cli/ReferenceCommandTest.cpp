@@ -154,7 +154,8 @@ TEST(ReferenceCommandTest, UsageAndOptionErrors)
         {{"reference", "--page", "frequency", "--reverb-seconds", "0.5"}, 1,
          "Error: Invalid measurement configuration\n"},
         {{"reference", "--page", "frequency", "--level", "nan"}, 1, "Error: Invalid measurement configuration\n"},
-        {{"reference", "--page", "frequency", "--level"}, 1, "Error: invalid stod argument\n"},
+        // An option that takes a value and has none is a usage error, not an empty value.
+        {{"reference", "--page", "frequency", "--level"}, 2, "Missing value for --level\n" + usage},
         {{"reference", "--page", "frequency", "--level", "loud"}, 1, "Error: invalid stod argument\n"},
         {{"reference", "--page", "frequency", "--level", "-1e999"}, 1, "Error: stod argument out of range\n"},
         {{"reference", "--page", "frequency", "--fixture", "unity", "--lang", "xx"}, 1,
@@ -165,8 +166,8 @@ TEST(ReferenceCommandTest, UsageAndOptionErrors)
     for (const Case& c : cases) {
         const ProcessResult r = runCli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back();
-        if (c.err == usage)
-            EXPECT_EQ(r.err.substr(0, usage.size()), usage) << c.args.back();
+        if (c.err.size() >= usage.size() && c.err.compare(c.err.size() - usage.size(), usage.size(), usage) == 0)
+            EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args.back(); // the usage text follows
         else
             EXPECT_EQ(r.err, c.err) << c.args.back();
         EXPECT_EQ(r.out, "") << c.args.back();

@@ -95,10 +95,11 @@ TEST(ListCommandTest, ReadsThePerUserCatalogByDefault)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "Squash\tTarnel\tFx|Dynamics\t/p/Squash.vst3\tAA\n");
 
-    // "--catalog" as the last argument has the empty value, which is used as it is.
+    // "--catalog" as the last argument has no value: a usage error, and nothing is read.
     const ProcessResult empty = run({"list", "--catalog"}, dir);
-    EXPECT_EQ(empty.exitCode, 1);
-    EXPECT_EQ(empty.err, "No plugin catalog yet: scan plugins\n");
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_EQ(empty.err.rfind("Missing value for --catalog\nTN Plugin Kelvane 1.0.2\nUsage:\n", 0), 0u) << empty.err;
+    EXPECT_EQ(empty.out, "");
 }
 
 TEST(ListCommandTest, CatalogErrors)

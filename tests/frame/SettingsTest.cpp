@@ -6,6 +6,9 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace frame;
 
 namespace {
@@ -75,4 +78,30 @@ TEST(FrameSettings, FolderThatCannotBeCreatedIsReported)
     std::string error;
     EXPECT_FALSE(initFrameSettings(dir.file("blocker/TN Plugin Kelvane"), s, error));
     EXPECT_NE(error.find("Could not create"), std::string::npos) << error;
+}
+
+// Links planted beside the file or in its place are never written through; a FIFO in its place is
+// not read (the start would hang) and is replaced by the file.
+TEST(FrameSettings, PlantedLinksAndFifosAreReplacedNotFollowed)
+{
+    kelvane_test::TempDir dir;
+    const std::string victim = dir.file("victim");
+    kelvane_test::writeFile(victim, "precious");
+    const std::string folder = dir.file("config");
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(symlink(victim.c_str(), (folder + "/settings.ini.tmp").c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (folder + "/settings.ini").c_str()), 0);
+    FrameSettings s;
+    std::string error;
+    ASSERT_TRUE(initFrameSettings(folder, s, error)) << error;
+    EXPECT_EQ(kelvane_test::readFile(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder + "/settings.ini"));
+    EXPECT_EQ(kelvane_test::readFile(folder + "/settings.ini"), settingsIniText(FrameSettings{}));
+
+    std::filesystem::remove(folder + "/settings.ini");
+    ASSERT_EQ(mkfifo((folder + "/settings.ini").c_str(), 0600), 0);
+    FrameSettings fromFifo;
+    ASSERT_TRUE(initFrameSettings(folder, fromFifo, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/settings.ini"));
+    EXPECT_EQ(kelvane_test::readFile(folder + "/settings.ini"), settingsIniText(FrameSettings{}));
 }

@@ -138,8 +138,18 @@ TEST(HelperProcessTest, ReturnsWhenLeftBehindProcessHoldsThePipe)
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.output.find("helper done\n"), std::string::npos);
-    EXPECT_FALSE(processEnded(grandchild)); // it was not ours to end
+    // It was in the helper's process group, which ends with the helper.
+    EXPECT_TRUE(waitUntilEnded(grandchild));
     kill(grandchild, SIGKILL);
+}
+
+// The result descriptor is a pipe of its own: what goes to standard output never mixes with it.
+TEST(HelperProcessTest, ResultDescriptorIsKeptApartFromTheOutput)
+{
+    const HelperRun run = runHelper(helper(), {"result", "printed\n", "answer\n"}, 30.0);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "printed\n");
+    EXPECT_EQ(run.result, "answer\n");
 }
 
 // At the time-out the whole process group goes, including what the helper started.

@@ -23,13 +23,15 @@ using tarnel::host::scanModules;
 
 namespace {
 
-HelperRun finished(int exitCode, std::string output)
+// A run that ended with the exit code and gave the answer on its result descriptor.
+HelperRun finished(int exitCode, std::string answer, std::string printed = "")
 {
     HelperRun run;
     run.started = true;
     run.exitCode = exitCode;
     run.crashed = exitCode < 0;
-    run.output = std::move(output);
+    run.result = std::move(answer);
+    run.output = std::move(printed);
     return run;
 }
 
@@ -85,6 +87,10 @@ TEST(ScannerTest, JudgesHelperRuns)
         {"nothing, exit code 0", finished(0, ""), 60.0, 0, "Scan helper produced no result"},
         {"truncated, exit code 0", finished(0, "TNPK-SCAN 1\nCLASS\tID\tComp\tV\t1\tS\tFx\n"), 60.0, 1,
          "Scan result truncated"},
+        // What the plug-in printed is never the answer, however well it imitates one.
+        {"answer only printed", finished(0, "", oneClass), 60.0, 0, "Scan helper produced no result"},
+        {"forged answer printed", finished(0, "TNPK-SCAN 1\nERROR\tModule could not be loaded\nEND\n", oneClass), 60.0,
+         0, "Module could not be loaded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,7 +107,7 @@ TEST(ScannerTest, ScansModulesInHelperProcesses)
 {
     kelvane_test::TempDir dir;
     const std::vector<std::string> modules = {
-        dir.file("aborted.vst3"),  dir.file("chatty.vst3"),    dir.file("crash.vst3"),
+        dir.file("aborted.vst3"),  dir.file("chatty.vst3"),    dir.file("crash.vst3"),   dir.file("forged.vst3"),
         dir.file("hang.vst3"),     dir.file("healthy.vst3"),   dir.file("noclass.vst3"),
         dir.file("nothing.vst3"),  dir.file("silent.vst3"),    dir.file("truncated.vst3"),
         dir.file("two.vst3"),      dir.file("unknown.vst3"),
@@ -121,7 +127,7 @@ TEST(ScannerTest, ScansModulesInHelperProcesses)
     std::multiset<std::string> names;
     for (const PluginEntry& e : catalog.entries)
         names.insert(e.modulePath.substr(dir.path().size() + 1) + ":" + e.name);
-    EXPECT_EQ(names, (std::multiset<std::string>{"chatty.vst3:Fake Comp", "healthy.vst3:Fake Comp",
+    EXPECT_EQ(names, (std::multiset<std::string>{"chatty.vst3:Fake Comp", "forged.vst3:Fake Comp", "healthy.vst3:Fake Comp",
                                                  "truncated.vst3:Kept", "two.vst3:First", "two.vst3:Second"}));
     const std::vector<ScanFailure> expected = {
         {dir.file("aborted.vst3"), "Plugin crashed or aborted while loading (exit code 3)"},
@@ -133,7 +139,7 @@ TEST(ScannerTest, ScansModulesInHelperProcesses)
         {dir.file("unknown.vst3"), "Module could not be loaded"},
     };
     EXPECT_EQ(catalog.failures, expected);
-    EXPECT_EQ(doneCounts, (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(doneCounts, (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(reported, std::set<std::string>(modules.begin(), modules.end()));
 }
 

@@ -328,3 +328,12 @@ TEST(DynamicsProbeProgramTest, RunsAreByteIdentical)
     ASSERT_EQ(again.exitCode, 0);
     EXPECT_TRUE(again.out == firstRun().result.out);
 }
+
+// A line that could not be written is not a success.
+TEST(DynamicsProbeProgramTest, FullStandardOutputFails)
+{
+    const kelvane_test::ProcessResult r = kelvane_test::runProcess(
+        "/bin/sh", {"-c", "exec \"$0\" >/dev/full", kelvane_test::binPath("dynamics-probe")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Cannot write standard output\n");
+}

@@ -60,7 +60,7 @@ std::vector<TableCase> bothTables() {
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
     EXPECT_EQ(reportTextTable().size(), 139u);
-    EXPECT_EQ(uiTextTable().size(), 201u);
+    EXPECT_EQ(uiTextTable().size(), 205u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
         for (const TextRow& row : *table.rows) {
@@ -283,6 +283,9 @@ const FixedRow kFixedRows[] = {
     {"ui", 185, "Measurement cancelled", "Messung abgebrochen", "Mesure annulée", "Misura annullata",
      "Medida cancelada"},
     {"ui", 201, "Measurement sample rate differs from Audio I/O", nullptr, nullptr, nullptr, nullptr},
+    {"ui", 202, "Not a regular file", "Keine reguläre Datei", "Pas un fichier ordinaire", "Non è un file regolare",
+     "No es un archivo normal"},
+    {"ui", 203, "File too large", nullptr, nullptr, nullptr, nullptr},
 };
 
 } // namespace

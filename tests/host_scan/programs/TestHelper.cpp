@@ -64,40 +64,46 @@ void leaveGrandchild(int seconds)
 
 const char* const healthyAnswer = "TNPK-SCAN 1\nCLASS\tABCDEF0123456789ABCDEF0123456789\tFake Comp\tFake Vendor\t1.0.0\tVST 3.7.2\tFx|Dynamics\nEND\n";
 
+// Where the scan answer goes: standard output, or the descriptor given with --protocol-fd.
+int answerFd = 1;
+
 int scanModule(const std::string& modulePath)
 {
     const std::size_t slash = modulePath.find_last_of('/');
     std::string name = slash == std::string::npos ? modulePath : modulePath.substr(slash + 1);
     name = name.substr(0, name.find('.'));
     if (name == "healthy") {
-        writeAll(1, healthyAnswer);
+        writeAll(answerFd, healthyAnswer);
     } else if (name == "two") {
-        writeAll(1, "TNPK-SCAN 1\r\nCLASS\t11111111111111111111111111111111\tFirst\tV\t1\tS\tFx\r\n"
+        writeAll(answerFd, "TNPK-SCAN 1\r\nCLASS\t11111111111111111111111111111111\tFirst\tV\t1\tS\tFx\r\n"
                     "CLASS\t22222222222222222222222222222222\tSecond\tV\t1\tS\tFx|EQ\r\nEND\r\n");
     } else if (name == "chatty") {
         writeAll(2, "plug-in says hello TNPK-SCAN 1\n");
-        writeAll(1, healthyAnswer);
+        writeAll(answerFd, healthyAnswer);
+    } else if (name == "forged") {
+        writeAll(1, "TNPK-SCAN 1\nCLASS\tFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\tForged\tX\t1\tS\tFx\nEND\n");
+        writeAll(answerFd, healthyAnswer);
     } else if (name == "crash") {
-        writeAll(1, "TNPK-SCAN 1\n");
+        writeAll(answerFd, "TNPK-SCAN 1\n");
         crash();
     } else if (name == "hang") {
         sleepForever();
     } else if (name == "noclass") {
-        writeAll(1, "TNPK-SCAN 1\nERROR\tModule contains no VST3 audio processor class\nEND\n");
+        writeAll(answerFd, "TNPK-SCAN 1\nERROR\tModule contains no VST3 audio processor class\nEND\n");
     } else if (name == "silent") {
-        writeAll(1, "TNPK-SCAN 1\nEND\n");
+        writeAll(answerFd, "TNPK-SCAN 1\nEND\n");
     } else if (name == "truncated") {
-        writeAll(1, "TNPK-SCAN 1\nCLASS\t11111111111111111111111111111111\tKept\tV\t1\tS\tFx\n");
+        writeAll(answerFd, "TNPK-SCAN 1\nCLASS\t11111111111111111111111111111111\tKept\tV\t1\tS\tFx\n");
     } else if (name == "aborted") {
-        writeAll(1, "TNPK-SCAN 1\n");
+        writeAll(answerFd, "TNPK-SCAN 1\n");
         return 3;
     } else if (name == "nothing") {
         return 0;
     } else if (name == "grandchild") {
         leaveGrandchild(3);
-        writeAll(1, healthyAnswer);
+        writeAll(answerFd, healthyAnswer);
     } else {
-        writeAll(1, "TNPK-SCAN 1\nERROR\tModule could not be loaded\nEND\n");
+        writeAll(answerFd, "TNPK-SCAN 1\nERROR\tModule could not be loaded\nEND\n");
     }
     return 0;
 }
@@ -109,6 +115,15 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "scan-module" && argc == 3)
         return scanModule(argv[2]);
+    if (mode == "scan-module" && argc == 5 && std::string(argv[3]) == "--protocol-fd") {
+        answerFd = std::atoi(argv[4]);
+        return scanModule(argv[2]);
+    }
+    if (mode == "result" && argc == 4) { // one text on standard output, another on the result descriptor
+        writeAll(1, argv[2]);
+        writeAll(3, argv[3]);
+        return 0;
+    }
     if (mode == "print" && argc == 3) {
         writeAll(1, argv[2]);
         return 0;

@@ -1,0 +1,267 @@
+#include "host/files/SafeFiles.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnel::files {
+
+namespace {
+
+std::string systemText(int code) { return std::strerror(code); }
+
+void setError(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Folder and file name of a path ("." for a bare name).
+void splitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd); // durability of the rename only; the replacement itself has already happened
+    ::close(fd);
+}
+
+// The process id in a temporary file's name after "<name>.tmp-", or 0 when there is none.
+pid_t writerOf(std::string_view suffix)
+{
+    long long pid = 0;
+    std::size_t digits = 0;
+    while (digits < suffix.size() && suffix[digits] >= '0' && suffix[digits] <= '9' && digits < 10) {
+        pid = pid * 10 + (suffix[digits] - '0');
+        ++digits;
+    }
+    if (digits == 0 || (digits < suffix.size() && suffix[digits] != '-') || pid <= 0 || pid > INT_MAX)
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+} // namespace
+
+std::string temporaryPathFor(const std::string& path)
+{
+    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(::gettid());
+}
+
+int removeStaleTemporaries(const std::string& path)
+{
+    std::string folder, name;
+    splitPath(path, folder, name);
+    const std::string prefix = name + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName.size() <= prefix.size() || entryName.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const pid_t writer = writerOf(entryName.substr(prefix.size()));
+        if (writer == 0 || writer == ::getpid())
+            continue; // not one of ours, or a writer of this process at work
+        if (::kill(writer, 0) == 0 || errno != ESRCH)
+            continue; // its writer still runs (or belongs to someone else)
+        const std::string stale = folder + "/" + std::string(entryName);
+        struct stat info {};
+        if (::lstat(stale.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue; // only our own regular files, never a link or someone else's file
+        if (::unlink(stale.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+ReplaceResult replaceFile(const std::string& path, std::string_view data, std::string* error, mode_t mode)
+{
+    if (path.empty()) {
+        setError(error, systemText(ENOENT));
+        return ReplaceResult::WriteFailed;
+    }
+    removeStaleTemporaries(path);
+
+    const std::string base = temporaryPathFor(path);
+    std::string temporary;
+    int fd = -1;
+    int openError = 0;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        openError = errno;
+        if (fd < 0 && openError != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        setError(error, systemText(openError));
+        return ReplaceResult::WriteFailed;
+    }
+
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    ReplaceResult result = ok ? ReplaceResult::Ok : ReplaceResult::WriteFailed;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        result = ReplaceResult::RenameFailed;
+        failure = errno;
+    }
+    if (result != ReplaceResult::Ok) {
+        ::unlink(temporary.c_str());
+        setError(error, systemText(failure));
+        return result;
+    }
+    std::string folder, name;
+    splitPath(path, folder, name);
+    syncFolder(folder);
+    return ReplaceResult::Ok;
+}
+
+int createNewFile(const std::string& stem, const std::string& extension, std::string& path, std::string* error,
+                  mode_t mode)
+{
+    int lastError = 0;
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const std::string candidate =
+            attempt == 1 ? stem + extension : stem + "-" + std::to_string(attempt) + extension;
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            path = candidate;
+            return fd;
+        }
+        lastError = errno;
+        if (lastError != EEXIST)
+            break;
+    }
+    setError(error, systemText(lastError));
+    return -1;
+}
+
+bool publishFile(const std::string& source, const std::string& stem, const std::string& extension, std::string& path,
+                 std::string* error)
+{
+    int lastError = 0;
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const std::string candidate =
+            attempt == 1 ? stem + extension : stem + "-" + std::to_string(attempt) + extension;
+        if (::link(source.c_str(), candidate.c_str()) == 0) {
+            ::unlink(source.c_str());
+            path = candidate;
+            return true;
+        }
+        lastError = errno;
+        if (lastError != EEXIST)
+            break;
+    }
+    setError(error, systemText(lastError));
+    return false;
+}
+
+ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::string& content)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return ReadStatus::Missing;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return ReadStatus::Failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return ReadStatus::NotRegular;
+    }
+    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > limit) {
+        ::close(fd);
+        return ReadStatus::TooLarge;
+    }
+    std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            if (text.size() + static_cast<std::size_t>(n) > limit) { // grew while being read
+                ::close(fd);
+                return ReadStatus::TooLarge;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return ReadStatus::Failed;
+        }
+    }
+    ::close(fd);
+    content = std::move(text);
+    return ReadStatus::Ok;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+const char* readStatusText(ReadStatus status)
+{
+    switch (status) {
+    case ReadStatus::Ok:
+        return "";
+    case ReadStatus::Missing:
+        return "Cannot open file";
+    case ReadStatus::NotRegular:
+        return "Not a regular file";
+    case ReadStatus::TooLarge:
+        return "File too large";
+    case ReadStatus::Failed:
+        break;
+    }
+    return "Cannot read file";
+}
+
+} // namespace tarnel::files

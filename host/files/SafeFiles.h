@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace tarnel::files {
+
+// Replaces the file at path with data, so that a reader sees either the old file or the new one,
+// whole: a temporary file in the same folder (created with O_CREAT|O_EXCL|O_NOFOLLOW, so neither an
+// existing file nor a planted link of that name is ever opened), written, synced, renamed over path
+// (a link at path is replaced, never followed), and the folder synced. Temporary files of this path
+// left by a writer that was killed are removed first. On failure nothing under path changes and no
+// temporary file stays.
+enum class ReplaceResult {
+    Ok,
+    WriteFailed,  // the temporary file could not be created, written or synced
+    RenameFailed, // it could not be renamed over path
+};
+// error (when given) says why a replacement failed, in the system's words.
+ReplaceResult replaceFile(const std::string& path, std::string_view data, std::string* error = nullptr,
+                          mode_t mode = 0666);
+
+// The name the next replaceFile of path from this thread tries first for its temporary file:
+// path + ".tmp-" + process id + "-" + thread id. A name that is taken gets "-1", "-2", ... appended.
+std::string temporaryPathFor(const std::string& path);
+
+// Removes the temporary files of path whose writer is gone: regular files named like
+// temporaryPathFor's names whose process id no longer runs. Returns how many were removed.
+int removeStaleTemporaries(const std::string& path);
+
+// Creates a new file for writing in a folder others may share: stem + extension, or when that name
+// is taken, stem + "-2" + extension, "-3", ... (up to 1000 tries). Opened with
+// O_CREAT|O_EXCL|O_NOFOLLOW, so an existing file or a planted link is never opened. Returns the open
+// descriptor (close-on-exec) and sets path, or -1 with error set.
+int createNewFile(const std::string& stem, const std::string& extension, std::string& path,
+                  std::string* error = nullptr, mode_t mode = 0666);
+
+// Gives a finished file its name in a folder others may share: a hard link named stem + extension,
+// or stem + "-2" + extension, "-3", ... when that is taken (a link never replaces an existing name
+// nor follows a planted link), then removes the source's name. So the file appears whole under its
+// name or not at all. The source must be in the same folder. False (source left) when no name could
+// be made.
+bool publishFile(const std::string& source, const std::string& stem, const std::string& extension,
+                 std::string& path, std::string* error = nullptr);
+
+enum class ReadStatus {
+    Ok,
+    Missing,    // no such file, or it cannot be opened
+    NotRegular, // a FIFO, device, socket or folder: refused without reading
+    TooLarge,   // larger than the limit
+    Failed,     // a read error
+};
+
+// Reads a whole regular file of at most limit bytes. The file is opened non-blocking and checked
+// with fstat before anything is read, so a FIFO never blocks and a device such as /dev/zero is
+// never read. Content is set only when the result is Ok.
+ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::string& content);
+
+// Whether path names a regular file (links followed); a FIFO, device or folder is not one.
+bool isRegularFile(const std::string& path);
+
+// Size limits of the files the programs read.
+inline constexpr std::size_t sessionFileLimit = std::size_t(64) << 20;
+inline constexpr std::size_t settingsFileLimit = std::size_t(1) << 20;
+inline constexpr std::size_t catalogFileLimit = std::size_t(256) << 20;
+inline constexpr std::size_t referenceInfoLimit = std::size_t(64) << 10;
+inline constexpr std::size_t reportCsvLimit = std::size_t(512) << 20;
+
+// The English text of a refused read ("Not a regular file", "File too large", "Cannot open file",
+// "Cannot read file"); empty for Ok.
+const char* readStatusText(ReadStatus status);
+
+} // namespace tarnel::files

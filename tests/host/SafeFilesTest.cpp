@@ -1,0 +1,171 @@
+// The shared file writer and reader: replacement through an exclusive temporary file, new files in
+// shared folders, and reads that refuse anything but a regular file of a sane size.
+#include "host/files/SafeFiles.h"
+
+#include "tests/support/RunProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace tarnel::files;
+
+namespace {
+
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+bool isLink(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The id of a process that has ended and been reaped.
+pid_t endedProcessId()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+} // namespace
+
+// Links planted at the file's name or at the temporary file's name are never written through.
+TEST(SafeFilesTest, ReplacingNeverFollowsAPlantedLink)
+{
+    kelvane_test::TempDir dir;
+    const std::string victim = dir.file("victim");
+    kelvane_test::writeFile(victim, "precious");
+    const std::string path = dir.file("settings.ini");
+
+    ASSERT_EQ(symlink(victim.c_str(), temporaryPathFor(path).c_str()), 0);
+    ASSERT_EQ(replaceFile(path, "first\n"), ReplaceResult::Ok);
+    EXPECT_EQ(kelvane_test::readFile(path), "first\n");
+    EXPECT_TRUE(isLink(temporaryPathFor(path))); // left alone: not ours
+
+    fs::remove(path);
+    ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+    ASSERT_EQ(replaceFile(path, "second\n"), ReplaceResult::Ok);
+    EXPECT_FALSE(isLink(path)); // the link itself was replaced by a file
+    EXPECT_EQ(kelvane_test::readFile(path), "second\n");
+    EXPECT_EQ(kelvane_test::readFile(victim), "precious");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"settings.ini", "victim",
+                                                          fs::path(temporaryPathFor(path)).filename().string()}));
+}
+
+// A reader holding the old file sees it whole; failures leave no temporary file and the old entry.
+TEST(SafeFilesTest, ReplacementIsWholeOrNothing)
+{
+    kelvane_test::TempDir dir;
+    const std::string path = dir.file("catalog.tsv");
+    kelvane_test::writeFile(path, "old\n");
+    const int reader = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(replaceFile(path, "new contents\n"), ReplaceResult::Ok);
+    char buffer[16] = {};
+    EXPECT_EQ(read(reader, buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::string(buffer), "old\n");
+    close(reader);
+
+    std::string error;
+    EXPECT_EQ(replaceFile(dir.file("no-folder/x"), "x", &error), ReplaceResult::WriteFailed);
+    EXPECT_EQ(error, "No such file or directory");
+    fs::create_directories(dir.file("busy/inside"));
+    EXPECT_EQ(replaceFile(dir.file("busy"), "x", &error), ReplaceResult::RenameFailed);
+    EXPECT_TRUE(fs::is_directory(dir.file("busy/inside")));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"busy", "catalog.tsv"}));
+}
+
+// Temporary files of a writer that was killed go with the next write; those of a running writer,
+// links and other files stay.
+TEST(SafeFilesTest, StaleTemporariesAreRemovedOnTheNextWrite)
+{
+    kelvane_test::TempDir dir;
+    const std::string path = dir.file("session.txt");
+    const std::string dead = std::to_string(endedProcessId());
+    const std::string alive = std::to_string(getppid());
+    kelvane_test::writeFile(path + ".tmp-" + dead, "left by a kill (old name form)");
+    kelvane_test::writeFile(path + ".tmp-" + dead + "-77", "left by a kill");
+    kelvane_test::writeFile(path + ".tmp-" + alive + "-5", "being written by another process");
+    kelvane_test::writeFile(dir.file("other.txt.tmp-" + dead + "-1"), "another file's");
+    kelvane_test::writeFile(path + ".tmp-abc", "not a writer's name");
+    ASSERT_EQ(symlink("/etc/hostname", (path + ".tmp-" + dead + "-9").c_str()), 0);
+
+    ASSERT_EQ(replaceFile(path, "v2\n"), ReplaceResult::Ok);
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::set<std::string>{"session.txt", "session.txt.tmp-" + alive + "-5", "other.txt.tmp-" + dead + "-1",
+                                     "session.txt.tmp-abc", "session.txt.tmp-" + dead + "-9"}));
+}
+
+// A new file in a shared folder takes a free name and never opens what is already there.
+TEST(SafeFilesTest, NewFilesTakeAFreeNameExclusively)
+{
+    kelvane_test::TempDir dir;
+    const std::string stem = dir.file("TN Plugin Kelvane_screenshot_20260315_142501");
+    kelvane_test::writeFile(dir.file("victim"), "precious");
+    ASSERT_EQ(symlink(dir.file("victim").c_str(), (stem + ".png").c_str()), 0);
+    kelvane_test::writeFile(stem + "-2.png", "someone else's");
+
+    std::string path;
+    const int fd = createNewFile(stem, ".png", path);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(path, stem + "-3.png");
+    EXPECT_EQ(write(fd, "png", 3), 3);
+    close(fd);
+    EXPECT_EQ(kelvane_test::readFile(dir.file("victim")), "precious");
+    EXPECT_EQ(kelvane_test::readFile(stem + "-2.png"), "someone else's");
+    EXPECT_EQ(kelvane_test::readFile(path), "png");
+
+    std::string error;
+    EXPECT_LT(createNewFile(dir.file("missing/x"), ".png", path, &error), 0);
+    EXPECT_EQ(error, "No such file or directory");
+}
+
+// A FIFO, a device and anything too large are refused at once, without reading or blocking.
+TEST(SafeFilesTest, ReadingRefusesWhatIsNotARegularFileOfASaneSize)
+{
+    kelvane_test::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.file("zero").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("fifo").c_str(), dir.file("fifo-link").c_str()), 0);
+    kelvane_test::writeFile(dir.file("small"), "key\tvalue\n");
+    kelvane_test::writeFile(dir.file("large"), std::string(1001, 'x'));
+    fs::create_directories(dir.file("folder"));
+
+    struct Case {
+        const char* name;
+        ReadStatus status;
+    };
+    const Case cases[] = {
+        {"fifo", ReadStatus::NotRegular},  {"fifo-link", ReadStatus::NotRegular}, {"zero", ReadStatus::NotRegular},
+        {"folder", ReadStatus::NotRegular}, {"large", ReadStatus::TooLarge},     {"missing", ReadStatus::Missing},
+        {"small", ReadStatus::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content = "unchanged";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(readRegularFile(dir.file(c.name), 1000, content), c.status);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(content, c.status == ReadStatus::Ok ? "key\tvalue\n" : "unchanged");
+    }
+    EXPECT_FALSE(isRegularFile(dir.file("fifo")));
+    EXPECT_TRUE(isRegularFile(dir.file("small")));
+}
