@@ -15,6 +15,10 @@
 #include <filesystem>
 #include <system_error>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // How long the application end waits for a measurement worker before leaving it running.
@@ -103,7 +107,14 @@ TNPluginKelvane::~TNPluginKelvane()
             measureThread.detach();
             for (auto& chain : chains)
                 for (auto& stage : chain) {
-                    (void)stage->plugin.release();
+                    // Never freed: the stuck worker may still call it, and its teardown would have
+                    // to run on this thread, which is about to end.
+                    auto* kept = stage->plugin.release();
+#if defined(__SANITIZE_ADDRESS__)
+                    if (kept)
+                        __lsan_ignore_object(kept);
+#endif
+                    (void)kept;
                     if (stage->insert)
                         measureJob->keptAlive.push_back(std::move(stage->insert));
                 }

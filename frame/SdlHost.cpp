@@ -175,7 +175,14 @@ int SdlHost::run(Application& app)
     app.attachUi(this);
     setLayoutFunction([&app](Host& host) { app.layoutUi(host); });
     runLayout();
-    idle_ = PeriodicTick(static_cast<uint64_t>(std::max(options_.idleMs, 1)) * 1000, steadyMicros());
+    // The first frame is painted and the first idle tick is due before the loop runs anything
+    // else: a timer that fell due while a slow start was opening the window (the screenshot
+    // after 500 ms) then sees a painted window and a running application.
+    const uint64_t idleUs = static_cast<uint64_t>(std::max(options_.idleMs, 1)) * 1000;
+    const uint64_t startUs = steadyMicros();
+    paintNow();
+    throttle_.painted(startUs);
+    idle_ = PeriodicTick(idleUs, startUs >= idleUs ? startUs - idleUs : 0);
     closeRequested_ = false;
     // Nothing to do means sleeping: events, timers and posted jobs wake the loop; the bound is a
     // safety net only.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -33,6 +34,22 @@ namespace {
 RoundTripResult detectLoop(tarnel::AudioDuplex& duplex)
 {
     return tarnel::detectRoundTrip(duplex, 48000, -12.0, {}, 1.0);
+}
+
+// The loop's sink starts a new stream on its next block boundary (scripts/with-pulse): the
+// round trip is the same whole number of samples at every opening, except that a client
+// that misses a boundary (a busy machine) starts one block later. The block is the smallest
+// latency a client asks for; the 256-frame buffers of these tests give 5333 us, 255 samples.
+constexpr std::int64_t kLoopBlock = 255;
+
+// Streams one render may open before the test gives up on seeing the loop keep its round
+// trip: a late start is not a fault of the code under test, but a render that is off by
+// anything other than whole blocks is.
+constexpr int kAttempts = 6;
+
+std::int64_t signedDifference(std::uint64_t a, std::uint64_t b)
+{
+    return static_cast<std::int64_t>(a) - static_cast<std::int64_t>(b);
 }
 
 class PulseLoopTest : public ::testing::Test {
@@ -147,64 +164,72 @@ TEST_F(PulseLoopTest, ChirpRoundTripIsSeveralThousandSamplesAndStable)
     int runs = 3;
     if (const char* n = std::getenv("KELVANE_LOOP_RUNS"))
         runs = std::max(2, std::atoi(n));
-    std::vector<RoundTripResult> results;
-    for (int i = 0; i < runs; ++i)
-        results.push_back(detectLoop(*duplex));
-
+    // Every opening comes back with the same round trip to the sample, or whole blocks later
+    // when its stream started late (a busy machine). The shortest must come back at least
+    // twice: a few more openings are made while it has not (late starts are the machine's).
     std::vector<std::uint64_t> lags;
-    for (const RoundTripResult& r : results) {
+    const auto atShortest = [&] {
+        const std::uint64_t shortest = *std::min_element(lags.begin(), lags.end());
+        return std::count(lags.begin(), lags.end(), shortest);
+    };
+    for (int i = 0; i < runs || (atShortest() < 2 && i < runs + kAttempts); ++i) {
+        const RoundTripResult r = detectLoop(*duplex);
         std::cout << "loop round trip " << r.roundTripSamples << " samples, level " << r.returnLevelDb << " dB, peak ratio "
                   << r.peakRatio << (r.polarityInverted ? ", inverted" : "") << "\n";
         EXPECT_GE(r.roundTripSamples, 2000u);
         EXPECT_LE(r.roundTripSamples, 20000u);
-        EXPECT_NEAR(r.returnLevelDb, 0.0, 0.05);
+        EXPECT_NEAR(r.returnLevelDb, 0.0, 1e-6);  // the loop carries float samples
         EXPECT_GT(r.peakRatio, 1.5);
         EXPECT_FALSE(r.polarityInverted);
         lags.push_back(r.roundTripSamples);
     }
     std::sort(lags.begin(), lags.end());
     const std::uint64_t median = lags[lags.size() / 2];
-    std::cout << "spread over " << runs << " runs: " << (lags.back() - lags.front()) << " samples\n";
-    // Between stream openings the loop's round trip moves by a few samples; a stream that
-    // starts late (a busy machine) comes back a few hundred samples later, never earlier.
+    std::cout << "spread over " << lags.size() << " runs: " << (lags.back() - lags.front()) << " samples\n";
     for (std::uint64_t lag : lags)
-        EXPECT_LE(lag - lags.front(), 1024u) << "lags from " << lags.front() << " to " << lags.back();
-    int near = 0;
-    for (std::uint64_t lag : lags)
-        near += lag - lags.front() <= 32 ? 1 : 0;
-    std::cout << near << " of " << runs << " runs within 32 samples of the shortest (median " << median << ")\n";
+        EXPECT_EQ(signedDifference(lag, lags.front()) % kLoopBlock, 0)
+            << "lags " << lags.front() << " and " << lag << " are not whole blocks apart";
+    std::cout << atShortest() << " of " << lags.size() << " runs at the shortest (median " << median << ")\n";
+    EXPECT_GE(atShortest(), 2) << "lags from " << lags.front() << " to " << lags.back();
     expectNoStreamsLeft();
 }
 
-TEST_F(PulseLoopTest, HardwareInsertRendersAnImpulseFlat)
+TEST_F(PulseLoopTest, HardwareInsertRendersAnImpulseExactly)
 {
     const AudioIoConfig config = loopConfig();
     auto duplex = std::make_shared<RtDuplex>(config, ChannelRoute{0, 1, 0, 1});
     tarnel::HardwareInsert insert;
     insert.duplex = duplex;
-    const RoundTripResult trip = detectLoop(*duplex);
-    insert.roundTripSamples = trip.roundTripSamples;
-    insert.latencyMeasured = true;
 
     tarnel::MeasurementConfig measurement;
     measurement.sampleRate = 48000;
     std::vector<double> impulse(8192, 0.0);
     impulse[2048] = 0.5;
     std::vector<double> output;
-    ASSERT_TRUE(insert.renderMono(impulse, output, measurement, {}));
-    ASSERT_EQ(output.size(), impulse.size());
-
-    // A new stream settles a few samples (now and then a few hundred) away from the
-    // measured round trip; the impulse sits far enough in to be found either way.
-    const std::size_t peak = peakIndex(output);
-    EXPECT_LE(peak > 2048 ? peak - 2048 : 2048 - peak, 1024u) << "peak at " << peak;
-    EXPECT_NEAR(output[peak], 0.5, 1e-3);
-    for (std::size_t i = 0; i < output.size(); ++i) {
-        if (i != peak) {
-            ASSERT_LT(std::abs(output[i]), 1e-3) << "sample " << i;
+    // On a loop that keeps its round trip the insert is transparent: the impulse comes back
+    // at its own place, bit for bit (the loop carries float samples). An opening that starts
+    // late moves everything by whole blocks and is measured again.
+    std::int64_t shift = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        insert.roundTripSamples = detectLoop(*duplex).roundTripSamples;
+        insert.latencyMeasured = true;
+        ASSERT_TRUE(insert.renderMono(impulse, output, measurement, {}));
+        ASSERT_EQ(output.size(), impulse.size());
+        const std::size_t peak = peakIndex(output);
+        if (output[peak] == 0.0) {  // moved out of the window
+            shift = static_cast<std::int64_t>(output.size());
+            continue;
         }
+        shift = signedDifference(peak, 2048);
+        ASSERT_EQ(shift % kLoopBlock, 0) << "peak at " << peak;
+        if (shift == 0)
+            break;
+        std::cout << "opening " << attempt + 1 << " moved by " << shift << " samples\n";
     }
-    EXPECT_LT(worstDeviationDb(output, 0.5, 48000), 0.02);
+    ASSERT_EQ(shift, 0) << "the loop never kept its round trip in " << kAttempts << " openings";
+    for (std::size_t i = 0; i < output.size(); ++i)
+        ASSERT_EQ(output[i], i == 2048 ? 0.5 : 0.0) << "sample " << i;
+    EXPECT_LT(worstDeviationDb(output, 0.5, 48000), 1e-9);
     expectNoStreamsLeft();
 }
 
@@ -215,33 +240,40 @@ TEST_F(PulseLoopTest, FrequencyProbeThroughTheLoopIsFlat)
     tarnel::HardwareInsert insert;
     insert.duplex = duplex;
     // The probe's impulse sits at the very start of the signal: cut a little less than the
-    // measured round trip, so a stream that settles a few samples early keeps the impulse.
-    // What the probe then sees is a pure delay of about that margin.
+    // measured round trip, so the impulse is kept even when this opening starts a few blocks
+    // earlier than the detection's did. What the probe then sees is a pure delay of the margin.
     const std::uint64_t margin = 1024;
-    const std::uint64_t trip = detectLoop(*duplex).roundTripSamples;
-    ASSERT_GT(trip, margin);
-    insert.roundTripSamples = trip - margin;
-    insert.latencyMeasured = true;
-
     tarnel::MeasurementConfig measurement;
     measurement.sampleRate = 48000;
     measurement.settleSeconds = 0.0;
-    const tarnel::FrequencyResult result = tarnel::measureFrequencyResponse(insert, measurement, {});
-    ASSERT_FALSE(result.magnitude.empty());
+    tarnel::FrequencyResult result;
+    double delay = 0.0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::uint64_t trip = detectLoop(*duplex).roundTripSamples;
+        ASSERT_GT(trip, margin);
+        insert.roundTripSamples = trip - margin;
+        insert.latencyMeasured = true;
+        result = tarnel::measureFrequencyResponse(insert, measurement, {});
+        ASSERT_FALSE(result.magnitude.empty());
+        // The phase is that of a whole-sample delay: the margin, or the margin give or take
+        // whole blocks when the detection's or the probe's opening started late.
+        const auto& [f, degrees] = result.phase.back();
+        delay = -degrees / 360.0 * 48000.0 / f;
+        std::cout << "delay seen by the probe: " << delay << " samples\n";
+        ASSERT_NEAR(delay, std::round(delay), 0.01);
+        ASSERT_EQ((std::llround(delay) - static_cast<long long>(margin)) % kLoopBlock, 0);
+        if (std::llround(delay) == static_cast<long long>(margin))
+            break;
+    }
+    EXPECT_EQ(std::llround(delay), static_cast<long long>(margin))
+        << "the loop never kept its round trip in " << kAttempts << " openings";
     EXPECT_EQ(result.latencySamples, 0u);
     double worst = 0.0;
     for (const auto& [f, dB] : result.magnitude)
         worst = std::max(worst, std::abs(dB));
     std::cout << "frequency probe through the loop: worst deviation " << worst << " dB over "
               << result.magnitude.size() << " bins\n";
-    EXPECT_LT(worst, 0.02);
-
-    // The phase is that of a whole-sample delay near the margin.
-    const auto& [f, degrees] = result.phase.back();
-    const double delay = -degrees / 360.0 * 48000.0 / f;
-    std::cout << "delay seen by the probe: " << delay << " samples\n";
-    EXPECT_NEAR(delay, std::round(delay), 0.01);
-    EXPECT_NEAR(delay, static_cast<double>(margin), 1000.0);
+    EXPECT_LT(worst, 1e-5);
     expectNoStreamsLeft();
 }
 
@@ -252,24 +284,30 @@ TEST_F(PulseLoopTest, StereoInsertKeepsItsChannels)
     tarnel::HardwareInsert insert;
     insert.duplex = duplex;
     insert.channels = 2;
-    insert.roundTripSamples = detectLoop(*duplex).roundTripSamples;
-    insert.latencyMeasured = true;
-
     tarnel::MeasurementConfig measurement;
     std::vector<double> left(8192, 0.0), right(8192, 0.0);
     left[2000] = 0.5;
     right[3700] = -0.25;
     std::vector<double> outLeft, outRight;
-    ASSERT_TRUE(insert.renderStereo(left, right, outLeft, outRight, measurement, {}));
-    const std::size_t pl = peakIndex(outLeft);
-    const std::size_t pr = peakIndex(outRight);
-    EXPECT_NEAR(static_cast<double>(pl), 2000.0, 1024.0);
-    EXPECT_NEAR(static_cast<double>(pr), 3700.0, 1024.0);
-    EXPECT_EQ(pr - pl, 1700u) << "both channels travel the same stream";
-    EXPECT_NEAR(outLeft[pl], 0.5, 1e-3);
-    EXPECT_NEAR(outRight[pr], -0.25, 1e-3);
-    EXPECT_LT(std::abs(outLeft[pr]), 1e-3);
-    EXPECT_LT(std::abs(outRight[pl]), 1e-3);
+    std::size_t pl = 0, pr = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        insert.roundTripSamples = detectLoop(*duplex).roundTripSamples;
+        insert.latencyMeasured = true;
+        ASSERT_TRUE(insert.renderStereo(left, right, outLeft, outRight, measurement, {}));
+        pl = peakIndex(outLeft);
+        pr = peakIndex(outRight);
+        if (outLeft[pl] != 0.0 && outRight[pr] != 0.0) {
+            ASSERT_EQ(signedDifference(pr, pl), 1700) << "both channels travel the same stream";
+            ASSERT_EQ(signedDifference(pl, 2000) % kLoopBlock, 0) << "left peak at " << pl;
+            if (pl == 2000)
+                break;
+        }
+    }
+    EXPECT_EQ(pl, 2000u) << "the loop never kept its round trip in " << kAttempts << " openings";
+    EXPECT_EQ(outLeft[pl], 0.5);
+    EXPECT_EQ(outRight[pr], -0.25);
+    EXPECT_EQ(outLeft[pr], 0.0);
+    EXPECT_EQ(outRight[pl], 0.0);
 }
 
 TEST_F(PulseLoopTest, CancelStopsARunningPlayAndRecord)
