@@ -69,15 +69,17 @@ int ViewPainter::nearestChainRow(float y) const
 
 void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewState& s)
 {
-    // 1. Reset.
-    hitZones.clear();
-    legendZones.clear();
-    hoverRects.clear();
-    readoutRects.clear();
+    // 1. Reset (a partial paint keeps the last full paint's record).
+    if (!keepRecord) {
+        hitZones.clear();
+        legendZones.clear();
+        hoverRects.clear();
+        readoutRects.clear();
+        paintedW = W;
+        paintedH = H;
+        notesMaxScroll = 0.0f;
+    }
     tooltipDrawn = false;
-    paintedW = W;
-    paintedH = H;
-    notesMaxScroll = 0.0f;
     state = &s;
     vg = ctx;
     const auto language = static_cast<tarnel::Language>(s.language);
@@ -92,6 +94,7 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     nvgStroke(vg);
 
     // 4. Top bar: logo and word mark, then the buttons from the right.
+    if (inClip({0.0f, 0.0f, W, 78.0f})) {
     drawLogoIcon(vg, 24.0f, 44.0f, 26.0f, themeBrightText(), themeAccentColour());
     const float pluginWidth = drawSpacedText(vg, 70.09375f, 44.5f, "PLUGIN", 17.0f, themeBrightText(), 2.4f, AlignLeft,
                                              fontMichroma);
@@ -128,10 +131,12 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
 
     // 5. Separator.
     drawSeparator(vg, 9.0f, W - 9.0f, 74.0f);
+    }
 
     // 6. Chain cards.
     chainCardARect = {24.0f, 84.0f, W / 2.0f - 30.0f, 51.0f};
     chainCardBRect = {W / 2.0f + 6.0f, 84.0f, W / 2.0f - 30.0f, 51.0f};
+    if (inClip({0.0f, 80.0f, W, 80.0f})) {
     drawChainCard(chainCardARect, "A", themeAccentColour(), chainTitle(s.chainA.rows), chainSummary(s.chainA.rows),
                   s.openPanel == PanelKind::ChainA, true, ZoneKind::ChainCardA);
     if (s.viewMode == CompareMode::AAndReference) {
@@ -154,8 +159,11 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     if (s.viewMode == CompareMode::AAndB)
         drawFittedText(vg, chainCardBRect.x + 2.0f, 149.0f, chainHeadline("B", s.chainB), 11.25f, chainCardBRect.w,
                        themeAccentBColour(), 1.2f, AlignLeft, fontMichroma);
+    }
 
-    // 8. Control row: page tabs, view modes, toggles.
+    // 8. Control row: page tabs, view modes, toggles (a partial paint knows the row's place from the plot's).
+    float T = 165.0f;
+    if (!keepRecord || inClip({0.0f, 160.0f, W, plotRect.y - 2.0f - 160.0f})) {
     std::vector<std::string> tabs;
     for (const char* label : {"Frequency", "Harmonics", "Aliasing", "Impulse", "Dynamics", "Reverb"})
         tabs.push_back(trLabel(label));
@@ -179,7 +187,6 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
         thirdWidth = toggleWidth(trLabel("Phase"), 45.0f);
     const float togglesTotal = toggleWidth(differenceLabel, 45.0f) + toggleWidth(matchLabel, 45.0f) + 36.0f + thirdWidth;
     float tx = modesRight + 20.0f;
-    float T = 165.0f;
     if (modesRight + 20.0f + togglesTotal > W - 24.0f) {
         tx = 24.0f;
         T = 220.0f;
@@ -194,16 +201,21 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     else
         drawToggle(tx, T, 45.0f, trLabel("Phase"), s.showPhase, ZoneKind::PhaseToggle,
                    s.pageKind == static_cast<int>(tarnel::PageKind::Frequency) && !s.preTestShown);
+    } else {
+        T = plotRect.y - 55.0f;
+    }
 
     // 9. Plot area.
     plotRect = {24.0f, T + 55.0f, W - 48.0f, H - 331.0f - T};
+    if (inClip(plotRect)) {
     drawPlotFrame(vg, plotRect);
     addZone(plotRect.x, plotRect.y, plotRect.w, plotRect.h, ZoneKind::PlotArea, 0, true);
     if (s.page) {
         const UiRect inner{plotRect.x + 6.0f, plotRect.y + 6.0f, plotRect.w - 12.0f, plotRect.h - 12.0f};
         drawPagePlots(vg, inner, *s.page, language, s.hoverX, s.hoverY, s.showPhase, s.impulseView, axisRangeMemory, s.xLo,
-                      s.xHi, s.showStaticCurve, &s.hiddenSeries, &legendZones, &readoutRects);
-        for (std::size_t i = 0; i < legendZones.size(); ++i) {
+                      s.xHi, s.showStaticCurve, &s.hiddenSeries, keepRecord ? nullptr : &legendZones,
+                      keepRecord ? nullptr : &readoutRects);
+        for (std::size_t i = 0; !keepRecord && i < legendZones.size(); ++i) {
             const LegendZone& zone = legendZones[i];
             addZone(zone.x, zone.y, zone.w, zone.h, ZoneKind::LegendEntry, static_cast<int>(i), true);
         }
@@ -211,9 +223,11 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
         drawSpacedText(vg, plotRect.x + plotRect.w / 2.0f, plotRect.y + plotRect.h / 2.0f, s.emptyPageText, 11.0f,
                        themeDimText(), 0.4f, AlignCentre, fontSaira);
     }
+    }
 
     // 10. Notes box.
     notesRect = {24.0f, H - 268.0f, W - 48.0f, 112.0f};
+    if (inClip(notesRect)) {
     const UiRect& N = notesRect;
     fillRoundedRect(vg, N, 4.0f, themeColour(16, 18, 21));
     strokeRoundedRect(vg, N, 4.0f, themeColour(42, 44, 49), 1.0f);
@@ -275,9 +289,10 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
             fillRoundedRect(vg, {D - 8.0f, top, 3.0f, thumb}, 1.5f, themeDimText());
         }
     }
+    }
 
     // 13. Level and tone row.
-    {
+    if (inClip({0.0f, H - 156.0f, W, 52.0f})) {
         const float w = (W - 88.0f) / 2.0f;
         drawLevelControl(24.0f, H - 148.0f, w, 36.0f);
         const bool toneActive = !s.preTestShown && (s.pageKind == static_cast<int>(tarnel::PageKind::Harmonics) ||
@@ -286,7 +301,7 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     }
 
     // 14. Bottom row.
-    {
+    if (inClip({0.0f, H - 106.0f, W, 46.0f})) {
         const float B = H - 102.0f;
         const NVGcolor live = s.liveActive ? themeAccentColour() : themeColour(88, 91, 97);
         drawGlowDot(vg, 30.0f, B + 18.0f, 5.0f, live, s.liveActive);
@@ -303,7 +318,7 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     }
 
     // 15. Footer.
-    {
+    if (inClip({0.0f, H - 50.0f, W, 50.0f})) {
         drawSeparator(vg, 9.0f, W - 9.0f, H - 46.0f);
         const float F = H - 27.0f;
         const float isoWidth = drawSpacedText(vg, 24.0f, F, "ISO 3382 \xC2\xB7 IMPULSE \xC2\xB7 STEPPED SINE", 7.5f,
@@ -346,4 +361,12 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
         drawTooltip(W, H);
     if (s.aboutOpen)
         paintAboutOverlay(W, H);
+}
+
+void ViewPainter::paintMainWindowPart(NVGcontext* ctx, float W, float H, const ViewState& s, const UiRect& part)
+{
+    keepRecord = true;
+    clip = part;
+    paintMainWindow(ctx, W, H, s);
+    keepRecord = false;
 }
