@@ -214,7 +214,7 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
         const UiRect inner{plotRect.x + 6.0f, plotRect.y + 6.0f, plotRect.w - 12.0f, plotRect.h - 12.0f};
         drawPagePlots(vg, inner, *s.page, language, s.hoverX, s.hoverY, s.showPhase, s.impulseView, axisRangeMemory, s.xLo,
                       s.xHi, s.showStaticCurve, &s.hiddenSeries, keepRecord ? nullptr : &legendZones,
-                      keepRecord ? nullptr : &readoutRects);
+                      keepRecord ? nullptr : &readoutRects, keepRecord ? &clip : nullptr);
         for (std::size_t i = 0; !keepRecord && i < legendZones.size(); ++i) {
             const LegendZone& zone = legendZones[i];
             addZone(zone.x, zone.y, zone.w, zone.h, ZoneKind::LegendEntry, static_cast<int>(i), true);
