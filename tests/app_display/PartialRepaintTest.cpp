@@ -34,6 +34,19 @@ long differingPixels(const frame::Image& a, const frame::Image& b)
     return n;
 }
 
+// The zones input is tested against, as text (kind, index, enabled, rectangle).
+std::vector<std::string> zoneList(const ViewPainter& painter)
+{
+    std::vector<std::string> out;
+    for (const HitZone& z : painter.hitZones)
+        out.push_back(std::to_string(z.kind) + "/" + std::to_string(z.index) + (z.enabled ? "+" : "-") + " " +
+                      std::to_string(z.x) + "," + std::to_string(z.y) + " " + std::to_string(z.w) + "x" +
+                      std::to_string(z.h));
+    for (const LegendZone& z : painter.legendZones)
+        out.push_back("legend " + z.name + " " + std::to_string(z.x) + "," + std::to_string(z.y));
+    return out;
+}
+
 } // namespace
 
 TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepaint)
@@ -75,9 +88,12 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
             host.paintNow();
             EXPECT_EQ(host.partialPaintCount(), partialBefore + 1) << what << " " << x << "," << y;
             const frame::Image partial = host.shownFrame();
+            const std::vector<std::string> zonesAfterPartial = zoneList(app.view->painter);
             host.setDirty();
             host.paintNow();
             const frame::Image full = host.shownFrame();
+            // Input after a partial repaint meets the same zones as after a full one.
+            EXPECT_EQ(zonesAfterPartial, zoneList(app.view->painter)) << what << ": pointer at " << x << "," << y;
             ASSERT_GT(full.width, 0);
             EXPECT_EQ(differingPixels(partial, full), 0) << what << ": pointer at " << x << "," << y;
         }
