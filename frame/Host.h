@@ -95,7 +95,13 @@ public:
     // True when the whole window must be repainted (not only the dirty region).
     bool fullyDirty() const;
     const Rect& dirtyRegion() const { return region_; }
+    // The parts given since the last paint, merged where that saves little: at most a few
+    // rectangles whose union is dirtyRegion(). Empty when no part was given.
+    std::vector<Rect> dirtyParts() const;
     void clearDirty();
+    // While a window repaints only part of itself: that part (window coordinates); controls may
+    // leave out what lies wholly outside it. Null during a full repaint.
+    const Rect* paintClip() const { return paintClipSet_ ? &paintClip_ : nullptr; }
 
     // ---- platform services
     // A font face from a file: an absolute path, else looked up in the fonts folders. False on failure.
@@ -188,11 +194,23 @@ private:
     bool dirty_ = true;
     bool regionDirty_ = false;
     Rect region_{};
+    std::vector<Rect> parts_;
     std::unique_ptr<OpenEntry> entry_;
     std::unique_ptr<OpenMenu> menu_;
     LoopTasks tasks_;
     std::string menuFace_ = fallbackFontName;
     float menuSize_ = 14;
+
+protected:
+    void setPaintClip(const Rect* clip)
+    {
+        paintClipSet_ = clip != nullptr;
+        paintClip_ = clip ? *clip : Rect{};
+    }
+
+private:
+    bool paintClipSet_ = false;
+    Rect paintClip_{};
 };
 
 } // namespace frame

@@ -405,7 +405,8 @@ void SdlHost::renderFrame(int fbWidth, int fbHeight, const int* scissor)
         keepGlScissor = false;
         glDisable(GL_SCISSOR_TEST);
     }
-    if (layers_)
+    // Layers a part left out stay: only a full paint drops the ones no longer drawn.
+    if (layers_ && !scissor)
         layers_->endFrame();
 }
 
@@ -474,7 +475,7 @@ void SdlHost::paintNow()
     const bool regionOnly = isDirty() && !fullyDirty(); // nothing dirty at all: a full paint was asked for
     const bool partial = frameValid_ && sameSize && regionOnly && !textEntryOpen() && !popupMenuOpen() &&
                          w == static_cast<int>(width()) && h == static_cast<int>(height());
-    const Rect region = dirtyRegion();
+    const std::vector<Rect> parts = dirtyParts();
     clearDirty(); // a control may mark itself dirty again while it draws
     if (!ensureFrameBuffer(w, h)) {
         renderFrame(w, h, nullptr);
@@ -483,13 +484,22 @@ void SdlHost::paintNow()
         return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
-    if (partial) {
-        const int x0 = std::clamp(static_cast<int>(std::floor(region.x)) - 2, 0, w);
-        const int y0 = std::clamp(static_cast<int>(std::floor(region.y)) - 2, 0, h);
-        const int x1 = std::clamp(static_cast<int>(std::ceil(region.right())) + 2, 0, w);
-        const int y1 = std::clamp(static_cast<int>(std::ceil(region.bottom())) + 2, 0, h);
-        const int scissor[4] = {x0, h - y1, x1 - x0, y1 - y0}; // GL counts rows from the bottom
-        renderFrame(w, h, scissor);
+    if (partial && !parts.empty()) {
+        // One pass per part, each with its own scissor; the controls may leave out what lies outside.
+        for (const Rect& region : parts) {
+            const int x0 = std::clamp(static_cast<int>(std::floor(region.x)) - 2, 0, w);
+            const int y0 = std::clamp(static_cast<int>(std::floor(region.y)) - 2, 0, h);
+            const int x1 = std::clamp(static_cast<int>(std::ceil(region.right())) + 2, 0, w);
+            const int y1 = std::clamp(static_cast<int>(std::ceil(region.bottom())) + 2, 0, h);
+            if (x1 <= x0 || y1 <= y0)
+                continue;
+            const Rect clip = Rect::fromEdges(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
+                                              static_cast<float>(y1));
+            const int scissor[4] = {x0, h - y1, x1 - x0, y1 - y0}; // GL counts rows from the bottom
+            setPaintClip(&clip);
+            renderFrame(w, h, scissor);
+            setPaintClip(nullptr);
+        }
         ++partialPaintCount_;
     } else {
         renderFrame(w, h, nullptr);

@@ -76,7 +76,13 @@ void KelvaneView::paint(NVGcontext* vg, float w, float h)
     state.dragRow = dragRow;
     state.dragY = dragY;
     state.notesScroll = notesScroll;
-    painter.paintMainWindow(vg, w, h, state);
+    // A repaint of part of the window changes only what depends on the pointer: the zones and the
+    // rest of the last paint's record stay, and what lies outside the part is left out.
+    const frame::Rect* clip = host() ? host()->paintClip() : nullptr;
+    if (clip)
+        painter.paintMainWindowPart(vg, w, h, state, {clip->x - rect().x, clip->y - rect().y, clip->w, clip->h});
+    else
+        painter.paintMainWindow(vg, w, h, state);
 }
 
 void KelvaneView::Draw(NVGcontext* vg)
@@ -369,10 +375,11 @@ void KelvaneView::hoverMoved(float x, float y)
     hoverX = x;
     hoverY = y;
     // Only what depends on the pointer is painted again (hover looks, read-out, tooltip).
-    UiRect damage;
+    std::vector<UiRect> damage;
     if (host() && painter.hoverDamage(oldX, oldY, x, y, damage)) {
-        if (damage.w > 0.0f && damage.h > 0.0f)
-            host()->setDirtyRegion({damage.x + rect().x, damage.y + rect().y, damage.w, damage.h});
+        for (const UiRect& part : damage)
+            if (part.w > 0.0f && part.h > 0.0f)
+                host()->setDirtyRegion({part.x + rect().x, part.y + rect().y, part.w, part.h});
         return;
     }
     redraw();

@@ -69,15 +69,17 @@ int ViewPainter::nearestChainRow(float y) const
 
 void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewState& s)
 {
-    // 1. Reset.
-    hitZones.clear();
-    legendZones.clear();
-    hoverRects.clear();
-    readoutRects.clear();
+    // 1. Reset (a partial paint keeps the last full paint's record).
+    if (!keepRecord) {
+        hitZones.clear();
+        legendZones.clear();
+        hoverRects.clear();
+        readoutRects.clear();
+        paintedW = W;
+        paintedH = H;
+        notesMaxScroll = 0.0f;
+    }
     tooltipDrawn = false;
-    paintedW = W;
-    paintedH = H;
-    notesMaxScroll = 0.0f;
     state = &s;
     vg = ctx;
     const auto language = static_cast<tarnel::Language>(s.language);
@@ -92,192 +94,205 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     nvgStroke(vg);
 
     // 4. Top bar: logo and word mark, then the buttons from the right.
-    drawLogoIcon(vg, 24.0f, 44.0f, 26.0f, themeBrightText(), themeAccentColour());
-    const float pluginWidth = drawSpacedText(vg, 70.09375f, 44.5f, "PLUGIN", 17.0f, themeBrightText(), 2.4f, AlignLeft,
-                                             fontMichroma);
-    const float kelvaneX = 70.09375f + pluginWidth + 12.0f;
-    const float kelvaneWidth = drawSpacedText(vg, kelvaneX, 44.5f, "KELVANE", 17.0f, themeSecondaryText(), 2.4f,
-                                              AlignLeft, fontMichroma);
-    addZone(20.0f, 26.0f, kelvaneX + kelvaneWidth - 16.0f, 36.0f, ZoneKind::Logo, 0, true);
+    if (inClip({0.0f, 0.0f, W, 78.0f})) {
+        drawLogoIcon(vg, 24.0f, 44.0f, 26.0f, themeBrightText(), themeAccentColour());
+        const float pluginWidth = drawSpacedText(vg, 70.09375f, 44.5f, "PLUGIN", 17.0f, themeBrightText(), 2.4f, AlignLeft,
+                                                 fontMichroma);
+        const float kelvaneX = 70.09375f + pluginWidth + 12.0f;
+        const float kelvaneWidth = drawSpacedText(vg, kelvaneX, 44.5f, "KELVANE", 17.0f, themeSecondaryText(), 2.4f,
+                                                  AlignLeft, fontMichroma);
+        addZone(20.0f, 26.0f, kelvaneX + kelvaneWidth - 16.0f, 36.0f, ZoneKind::Logo, 0, true);
 
-    float right = drawSettingsButton(W - 24.0f, 22.0f, 44.0f);
-    {
-        const std::string label = trLabel("Show Plugin");
-        const float w = buttonWidth(label, 180.0f);
-        drawButton(right - w, 22.0f, w, 44.0f, label, ZoneKind::ShowPlugin, false, s.hasPluginStage, ButtonNormal, 0);
-        right -= w + 8.0f;
-    }
-    {
-        const std::string label = trLabel("Scan");
-        const float w = buttonWidth(label, 130.0f);
-        if (s.scanFraction >= 0.0f) {
-            drawProgressBar({right - w, 22.0f, w, 44.0f}, s.scanFraction);
-            addZone(right - w, 22.0f, w, 44.0f, ZoneKind::Scan, 0, false);
-        } else {
-            drawButton(right - w, 22.0f, w, 44.0f, label, ZoneKind::Scan, false, !s.busy, ButtonNormal, 0);
+        float right = drawSettingsButton(W - 24.0f, 22.0f, 44.0f);
+        {
+            const std::string label = trLabel("Show Plugin");
+            const float w = buttonWidth(label, 180.0f);
+            drawButton(right - w, 22.0f, w, 44.0f, label, ZoneKind::ShowPlugin, false, s.hasPluginStage, ButtonNormal, 0);
+            right -= w + 8.0f;
         }
-        right -= w + 8.0f;
-    }
-    {
-        const std::string label = trLabel("Audio I/O");
-        const float w = buttonWidth(label, 160.0f);
-        drawButton(right - w, 22.0f, w, 44.0f, label, ZoneKind::AudioIo, s.openPanel == PanelKind::AudioIo, !s.busy,
-                   ButtonNormal, 0);
-        audioButtonRect = {right - w, 22.0f, w, 44.0f};
-    }
+        {
+            const std::string label = trLabel("Scan");
+            const float w = buttonWidth(label, 130.0f);
+            if (s.scanFraction >= 0.0f) {
+                drawProgressBar({right - w, 22.0f, w, 44.0f}, s.scanFraction);
+                addZone(right - w, 22.0f, w, 44.0f, ZoneKind::Scan, 0, false);
+            } else {
+                drawButton(right - w, 22.0f, w, 44.0f, label, ZoneKind::Scan, false, !s.busy, ButtonNormal, 0);
+            }
+            right -= w + 8.0f;
+        }
+        {
+            const std::string label = trLabel("Audio I/O");
+            const float w = buttonWidth(label, 160.0f);
+            drawButton(right - w, 22.0f, w, 44.0f, label, ZoneKind::AudioIo, s.openPanel == PanelKind::AudioIo, !s.busy,
+                       ButtonNormal, 0);
+            audioButtonRect = {right - w, 22.0f, w, 44.0f};
+        }
 
-    // 5. Separator.
-    drawSeparator(vg, 9.0f, W - 9.0f, 74.0f);
+        // 5. Separator.
+        drawSeparator(vg, 9.0f, W - 9.0f, 74.0f);
+    }
 
     // 6. Chain cards.
     chainCardARect = {24.0f, 84.0f, W / 2.0f - 30.0f, 51.0f};
     chainCardBRect = {W / 2.0f + 6.0f, 84.0f, W / 2.0f - 30.0f, 51.0f};
-    drawChainCard(chainCardARect, "A", themeAccentColour(), chainTitle(s.chainA.rows), chainSummary(s.chainA.rows),
-                  s.openPanel == PanelKind::ChainA, true, ZoneKind::ChainCardA);
-    if (s.viewMode == CompareMode::AAndReference) {
-        std::string title = tr("No reference stored");
-        for (const ReferenceRow& row : s.references)
-            if (row.selected)
-                title = row.name;
-        const std::string summary =
-            std::to_string(s.references.size()) + " " + tr(s.references.size() == 1 ? "reference" : "references");
-        drawChainCard(chainCardBRect, "R", curvePaletteColour(2), title, summary, s.openPanel == PanelKind::References,
-                      true, ZoneKind::ChainCardB);
-    } else {
-        drawChainCard(chainCardBRect, "B", themeAccentBColour(), chainTitle(s.chainB.rows), chainSummary(s.chainB.rows),
-                      s.openPanel == PanelKind::ChainB, s.viewMode == CompareMode::AAndB, ZoneKind::ChainCardB);
+    if (inClip({0.0f, 80.0f, W, 80.0f})) {
+        drawChainCard(chainCardARect, "A", themeAccentColour(), chainTitle(s.chainA.rows), chainSummary(s.chainA.rows),
+                      s.openPanel == PanelKind::ChainA, true, ZoneKind::ChainCardA);
+        if (s.viewMode == CompareMode::AAndReference) {
+            std::string title = tr("No reference stored");
+            for (const ReferenceRow& row : s.references)
+                if (row.selected)
+                    title = row.name;
+            const std::string summary =
+                std::to_string(s.references.size()) + " " + tr(s.references.size() == 1 ? "reference" : "references");
+            drawChainCard(chainCardBRect, "R", curvePaletteColour(2), title, summary, s.openPanel == PanelKind::References,
+                          true, ZoneKind::ChainCardB);
+        } else {
+            drawChainCard(chainCardBRect, "B", themeAccentBColour(), chainTitle(s.chainB.rows), chainSummary(s.chainB.rows),
+                          s.openPanel == PanelKind::ChainB, s.viewMode == CompareMode::AAndB, ZoneKind::ChainCardB);
+        }
+
+        // 7. Headlines.
+        drawFittedText(vg, chainCardARect.x + 2.0f, 149.0f, chainHeadline("A", s.chainA), 11.25f, chainCardARect.w,
+                       themeAccentColour(), 1.2f, AlignLeft, fontMichroma);
+        if (s.viewMode == CompareMode::AAndB)
+            drawFittedText(vg, chainCardBRect.x + 2.0f, 149.0f, chainHeadline("B", s.chainB), 11.25f, chainCardBRect.w,
+                           themeAccentBColour(), 1.2f, AlignLeft, fontMichroma);
     }
 
-    // 7. Headlines.
-    drawFittedText(vg, chainCardARect.x + 2.0f, 149.0f, chainHeadline("A", s.chainA), 11.25f, chainCardARect.w,
-                   themeAccentColour(), 1.2f, AlignLeft, fontMichroma);
-    if (s.viewMode == CompareMode::AAndB)
-        drawFittedText(vg, chainCardBRect.x + 2.0f, 149.0f, chainHeadline("B", s.chainB), 11.25f, chainCardBRect.w,
-                       themeAccentBColour(), 1.2f, AlignLeft, fontMichroma);
-
-    // 8. Control row: page tabs, view modes, toggles.
-    std::vector<std::string> tabs;
-    for (const char* label : {"Frequency", "Harmonics", "Aliasing", "Impulse", "Dynamics", "Reverb"})
-        tabs.push_back(trLabel(label));
-    const float tabsRight = drawSegmented(24.0f, 165.0f, 45.0f, tabs, tabOfPage(s.pageKind, s.preTestShown),
-                                          ZoneKind::PageTab, true);
-    const std::vector<std::string> modes{trLabel("A only"), "A + B", trLabel("A + Reference")};
-    const float modesRight = drawSegmented(tabsRight + 14.0f, 165.0f, 45.0f, modes, s.viewMode, ZoneKind::ViewMode,
-                                           !s.busy);
-
-    const bool impulsePage = s.pageKind == static_cast<int>(tarnel::PageKind::Impulse) && !s.preTestShown;
-    const bool dynamicsPage = s.pageKind == static_cast<int>(tarnel::PageKind::Dynamics);
-    const std::vector<std::string> impulseLabels{trLabel("Off"), trLabel("Waterfall"), trLabel("Spectrogram")};
-    const std::string differenceLabel = trLabel("Difference");
-    const std::string matchLabel = trLabel("Match level");
-    float thirdWidth = 0.0f;
-    if (impulsePage)
-        thirdWidth = segmentedWidth(impulseLabels, 45.0f);
-    else if (dynamicsPage)
-        thirdWidth = toggleWidth(trLabel("Static curve"), 45.0f);
-    else
-        thirdWidth = toggleWidth(trLabel("Phase"), 45.0f);
-    const float togglesTotal = toggleWidth(differenceLabel, 45.0f) + toggleWidth(matchLabel, 45.0f) + 36.0f + thirdWidth;
-    float tx = modesRight + 20.0f;
+    // 8. Control row: page tabs, view modes, toggles (a partial paint knows the row's place from the plot's).
     float T = 165.0f;
-    if (modesRight + 20.0f + togglesTotal > W - 24.0f) {
-        tx = 24.0f;
-        T = 220.0f;
+    if (!keepRecord || inClip({0.0f, 160.0f, W, plotRect.y - 2.0f - 160.0f})) {
+        std::vector<std::string> tabs;
+        for (const char* label : {"Frequency", "Harmonics", "Aliasing", "Impulse", "Dynamics", "Reverb"})
+            tabs.push_back(trLabel(label));
+        const float tabsRight = drawSegmented(24.0f, 165.0f, 45.0f, tabs, tabOfPage(s.pageKind, s.preTestShown),
+                                              ZoneKind::PageTab, true);
+        const std::vector<std::string> modes{trLabel("A only"), "A + B", trLabel("A + Reference")};
+        const float modesRight = drawSegmented(tabsRight + 14.0f, 165.0f, 45.0f, modes, s.viewMode, ZoneKind::ViewMode,
+                                               !s.busy);
+
+        const bool impulsePage = s.pageKind == static_cast<int>(tarnel::PageKind::Impulse) && !s.preTestShown;
+        const bool dynamicsPage = s.pageKind == static_cast<int>(tarnel::PageKind::Dynamics);
+        const std::vector<std::string> impulseLabels{trLabel("Off"), trLabel("Waterfall"), trLabel("Spectrogram")};
+        const std::string differenceLabel = trLabel("Difference");
+        const std::string matchLabel = trLabel("Match level");
+        float thirdWidth = 0.0f;
+        if (impulsePage)
+            thirdWidth = segmentedWidth(impulseLabels, 45.0f);
+        else if (dynamicsPage)
+            thirdWidth = toggleWidth(trLabel("Static curve"), 45.0f);
+        else
+            thirdWidth = toggleWidth(trLabel("Phase"), 45.0f);
+        const float togglesTotal = toggleWidth(differenceLabel, 45.0f) + toggleWidth(matchLabel, 45.0f) + 36.0f + thirdWidth;
+        float tx = modesRight + 20.0f;
+        if (modesRight + 20.0f + togglesTotal > W - 24.0f) {
+            tx = 24.0f;
+            T = 220.0f;
+        }
+        const bool compares = s.viewMode != CompareMode::AOnly;
+        tx = drawToggle(tx, T, 45.0f, differenceLabel, s.showDifference, ZoneKind::DifferenceToggle, compares) + 18.0f;
+        tx = drawToggle(tx, T, 45.0f, matchLabel, s.matchLevel, ZoneKind::MatchLevelToggle, compares) + 18.0f;
+        if (impulsePage)
+            drawSegmented(tx, T, 45.0f, impulseLabels, s.impulseView, ZoneKind::ImpulseView, true);
+        else if (dynamicsPage)
+            drawToggle(tx, T, 45.0f, trLabel("Static curve"), s.showStaticCurve, ZoneKind::StaticCurveToggle, true);
+        else
+            drawToggle(tx, T, 45.0f, trLabel("Phase"), s.showPhase, ZoneKind::PhaseToggle,
+                       s.pageKind == static_cast<int>(tarnel::PageKind::Frequency) && !s.preTestShown);
+    } else {
+        T = plotRect.y - 55.0f;
     }
-    const bool compares = s.viewMode != CompareMode::AOnly;
-    tx = drawToggle(tx, T, 45.0f, differenceLabel, s.showDifference, ZoneKind::DifferenceToggle, compares) + 18.0f;
-    tx = drawToggle(tx, T, 45.0f, matchLabel, s.matchLevel, ZoneKind::MatchLevelToggle, compares) + 18.0f;
-    if (impulsePage)
-        drawSegmented(tx, T, 45.0f, impulseLabels, s.impulseView, ZoneKind::ImpulseView, true);
-    else if (dynamicsPage)
-        drawToggle(tx, T, 45.0f, trLabel("Static curve"), s.showStaticCurve, ZoneKind::StaticCurveToggle, true);
-    else
-        drawToggle(tx, T, 45.0f, trLabel("Phase"), s.showPhase, ZoneKind::PhaseToggle,
-                   s.pageKind == static_cast<int>(tarnel::PageKind::Frequency) && !s.preTestShown);
 
     // 9. Plot area.
     plotRect = {24.0f, T + 55.0f, W - 48.0f, H - 331.0f - T};
-    drawPlotFrame(vg, plotRect);
-    addZone(plotRect.x, plotRect.y, plotRect.w, plotRect.h, ZoneKind::PlotArea, 0, true);
-    if (s.page) {
-        const UiRect inner{plotRect.x + 6.0f, plotRect.y + 6.0f, plotRect.w - 12.0f, plotRect.h - 12.0f};
-        drawPagePlots(vg, inner, *s.page, language, s.hoverX, s.hoverY, s.showPhase, s.impulseView, axisRangeMemory, s.xLo,
-                      s.xHi, s.showStaticCurve, &s.hiddenSeries, &legendZones, &readoutRects);
-        for (std::size_t i = 0; i < legendZones.size(); ++i) {
-            const LegendZone& zone = legendZones[i];
-            addZone(zone.x, zone.y, zone.w, zone.h, ZoneKind::LegendEntry, static_cast<int>(i), true);
+    if (inClip(plotRect)) {
+        drawPlotFrame(vg, plotRect);
+        addZone(plotRect.x, plotRect.y, plotRect.w, plotRect.h, ZoneKind::PlotArea, 0, true);
+        if (s.page) {
+            const UiRect inner{plotRect.x + 6.0f, plotRect.y + 6.0f, plotRect.w - 12.0f, plotRect.h - 12.0f};
+            drawPagePlots(vg, inner, *s.page, language, s.hoverX, s.hoverY, s.showPhase, s.impulseView, axisRangeMemory, s.xLo,
+                          s.xHi, s.showStaticCurve, &s.hiddenSeries, keepRecord ? nullptr : &legendZones,
+                          keepRecord ? nullptr : &readoutRects, keepRecord ? &clip : nullptr);
+            for (std::size_t i = 0; !keepRecord && i < legendZones.size(); ++i) {
+                const LegendZone& zone = legendZones[i];
+                addZone(zone.x, zone.y, zone.w, zone.h, ZoneKind::LegendEntry, static_cast<int>(i), true);
+            }
+        } else {
+            drawSpacedText(vg, plotRect.x + plotRect.w / 2.0f, plotRect.y + plotRect.h / 2.0f, s.emptyPageText, 11.0f,
+                           themeDimText(), 0.4f, AlignCentre, fontSaira);
         }
-    } else {
-        drawSpacedText(vg, plotRect.x + plotRect.w / 2.0f, plotRect.y + plotRect.h / 2.0f, s.emptyPageText, 11.0f,
-                       themeDimText(), 0.4f, AlignCentre, fontSaira);
     }
 
     // 10. Notes box.
     notesRect = {24.0f, H - 268.0f, W - 48.0f, 112.0f};
-    const UiRect& N = notesRect;
-    fillRoundedRect(vg, N, 4.0f, themeColour(16, 18, 21));
-    strokeRoundedRect(vg, N, 4.0f, themeColour(42, 44, 49), 1.0f);
+    if (inClip(notesRect)) {
+        const UiRect& N = notesRect;
+        fillRoundedRect(vg, N, 4.0f, themeColour(16, 18, 21));
+        strokeRoundedRect(vg, N, 4.0f, themeColour(42, 44, 49), 1.0f);
 
-    // 11. Zoom panel.
-    const bool zoomed = std::fabs(s.xLo) > 1e-6 || std::fabs(s.xHi - 1.0) > 1e-6;
-    const float D = N.x + N.w - 170.0f;
-    fillRect(vg, D, N.y + 8.0f, 1.0f, N.h - 16.0f, themeColour(42, 44, 49));
-    drawSpacedText(vg, D + 16.0f, N.y + 22.0f, "ZOOM", 11.0f, themeDimText(), 1.4f, AlignLeft, fontMichroma);
-    drawSpacedText(vg, D + 16.0f, N.y + 52.0f, zoomFactorText(s.xLo, s.xHi, language), 22.0f,
-                   zoomed ? themeAccentColour() : themeColour(88, 91, 97), 0.2f, AlignLeft, fontRajdhani);
-    drawFittedText(vg, D + 16.0f, N.y + N.h - 18.0f, trLabel("Mouse wheel"), 10.0f, 146.0f, themeColour(88, 91, 97), 0.2f,
-                   AlignLeft, fontSaira);
-    {
-        const UiRect R{N.x + N.w - 56.0f, N.y + 30.0f, 40.0f, 40.0f};
-        const bool hover = zoomed && hovered(R.x, R.y, R.w, R.h);
-        fillRoundedRect(vg, R, 20.0f, hover ? themeColour(40, 42, 46) : themeColour(26, 28, 31));
-        strokeRoundedRect(vg, {R.x + 0.5f, R.y + 0.5f, 39.0f, 39.0f}, 20.0f,
-                          hover ? themeAccentBColour() : (zoomed ? themeAccentBColour(160) : themeColour(64, 67, 72)), 1.2f);
-        const NVGcolor icon = hover ? themeBrightText() : (zoomed ? themeAccentBColour() : themeColour(88, 91, 97));
-        const float cx = R.x + 20.0f, cy = R.y + 20.0f;
-        nvgBeginPath(vg);
-        nvgArc(vg, cx, cy, 10.0f, -1.2f, 4.3f, NVG_CW);
-        nvgStrokeColor(vg, icon);
-        nvgStrokeWidth(vg, 2.0f);
-        nvgStroke(vg);
-        const float px = cx + 10.0f * std::cos(-1.2f), py = cy + 10.0f * std::sin(-1.2f);
-        nvgBeginPath(vg);
-        nvgMoveTo(vg, px + 5.0f, py - 1.0f);
-        nvgLineTo(vg, px - 1.0f, py - 6.0f);
-        nvgLineTo(vg, px - 2.0f, py + 3.0f);
-        nvgClosePath(vg);
-        nvgFillColor(vg, icon);
-        nvgFill(vg);
-        addZone(R.x, R.y, R.w, R.h, ZoneKind::ResetZoom, 0, zoomed);
-    }
+        // 11. Zoom panel.
+        const bool zoomed = std::fabs(s.xLo) > 1e-6 || std::fabs(s.xHi - 1.0) > 1e-6;
+        const float D = N.x + N.w - 170.0f;
+        fillRect(vg, D, N.y + 8.0f, 1.0f, N.h - 16.0f, themeColour(42, 44, 49));
+        drawSpacedText(vg, D + 16.0f, N.y + 22.0f, "ZOOM", 11.0f, themeDimText(), 1.4f, AlignLeft, fontMichroma);
+        drawSpacedText(vg, D + 16.0f, N.y + 52.0f, zoomFactorText(s.xLo, s.xHi, language), 22.0f,
+                       zoomed ? themeAccentColour() : themeColour(88, 91, 97), 0.2f, AlignLeft, fontRajdhani);
+        drawFittedText(vg, D + 16.0f, N.y + N.h - 18.0f, trLabel("Mouse wheel"), 10.0f, 146.0f, themeColour(88, 91, 97), 0.2f,
+                       AlignLeft, fontSaira);
+        {
+            const UiRect R{N.x + N.w - 56.0f, N.y + 30.0f, 40.0f, 40.0f};
+            const bool hover = zoomed && hovered(R.x, R.y, R.w, R.h);
+            fillRoundedRect(vg, R, 20.0f, hover ? themeColour(40, 42, 46) : themeColour(26, 28, 31));
+            strokeRoundedRect(vg, {R.x + 0.5f, R.y + 0.5f, 39.0f, 39.0f}, 20.0f,
+                              hover ? themeAccentBColour() : (zoomed ? themeAccentBColour(160) : themeColour(64, 67, 72)), 1.2f);
+            const NVGcolor icon = hover ? themeBrightText() : (zoomed ? themeAccentBColour() : themeColour(88, 91, 97));
+            const float cx = R.x + 20.0f, cy = R.y + 20.0f;
+            nvgBeginPath(vg);
+            nvgArc(vg, cx, cy, 10.0f, -1.2f, 4.3f, NVG_CW);
+            nvgStrokeColor(vg, icon);
+            nvgStrokeWidth(vg, 2.0f);
+            nvgStroke(vg);
+            const float px = cx + 10.0f * std::cos(-1.2f), py = cy + 10.0f * std::sin(-1.2f);
+            nvgBeginPath(vg);
+            nvgMoveTo(vg, px + 5.0f, py - 1.0f);
+            nvgLineTo(vg, px - 1.0f, py - 6.0f);
+            nvgLineTo(vg, px - 2.0f, py + 3.0f);
+            nvgClosePath(vg);
+            nvgFillColor(vg, icon);
+            nvgFill(vg);
+            addZone(R.x, R.y, R.w, R.h, ZoneKind::ResetZoom, 0, zoomed);
+        }
 
-    // 12. Notes text.
-    if (s.page) {
-        const std::string text = tarnel::pageNotesText(*s.page, language);
-        const float width = D - 8.0f - (N.x + 10.0f) - 10.0f;
-        const float content = textBlockHeight(vg, text, width, 15.0f, 1.25f);
-        // Whole lines only: the box never shows the top half of a line.
-        float pitch = textBlockLinePitch(vg, 15.0f, 1.25f);
-        if (!(pitch > 0.0f))
-            pitch = 15.0f * 1.25f; // no font: the nominal pitch
-        const WholeLineWindow lines = wholeLineWindow(N.h - 10.0f, pitch, content, s.notesScroll);
-        const float visible = lines.visible;
-        notesMaxScroll = lines.maxScroll;
-        const float scroll = lines.scroll;
-        nvgSave(vg);
-        nvgScissor(vg, N.x + 1.0f, N.y + 3.0f, D - N.x - 2.0f, 4.0f + visible);
-        drawTextBlock(vg, {N.x + 10.0f, N.y + 7.0f - scroll, width, 0.0f}, text, 15.0f, themeSecondaryText(), 1.25f);
-        nvgRestore(vg);
-        if (notesMaxScroll > 0.0f) {
-            fillRoundedRect(vg, {D - 8.0f, N.y + 4.0f, 3.0f, N.h - 8.0f}, 1.5f, themeColour(42, 44, 49));
-            const float thumb = std::max((N.h - 8.0f) * visible / content, 14.0f);
-            const float top = N.y + 4.0f + (N.h - 8.0f - thumb) * scroll / notesMaxScroll;
-            fillRoundedRect(vg, {D - 8.0f, top, 3.0f, thumb}, 1.5f, themeDimText());
+        // 12. Notes text.
+        if (s.page) {
+            const std::string text = tarnel::pageNotesText(*s.page, language);
+            const float width = D - 8.0f - (N.x + 10.0f) - 10.0f;
+            const float content = textBlockHeight(vg, text, width, 15.0f, 1.25f);
+            // Whole lines only: the box never shows the top half of a line.
+            float pitch = textBlockLinePitch(vg, 15.0f, 1.25f);
+            if (!(pitch > 0.0f))
+                pitch = 15.0f * 1.25f; // no font: the nominal pitch
+            const WholeLineWindow lines = wholeLineWindow(N.h - 10.0f, pitch, content, s.notesScroll);
+            const float visible = lines.visible;
+            notesMaxScroll = lines.maxScroll;
+            const float scroll = lines.scroll;
+            nvgSave(vg);
+            nvgScissor(vg, N.x + 1.0f, N.y + 3.0f, D - N.x - 2.0f, 4.0f + visible);
+            drawTextBlock(vg, {N.x + 10.0f, N.y + 7.0f - scroll, width, 0.0f}, text, 15.0f, themeSecondaryText(), 1.25f);
+            nvgRestore(vg);
+            if (notesMaxScroll > 0.0f) {
+                fillRoundedRect(vg, {D - 8.0f, N.y + 4.0f, 3.0f, N.h - 8.0f}, 1.5f, themeColour(42, 44, 49));
+                const float thumb = std::max((N.h - 8.0f) * visible / content, 14.0f);
+                const float top = N.y + 4.0f + (N.h - 8.0f - thumb) * scroll / notesMaxScroll;
+                fillRoundedRect(vg, {D - 8.0f, top, 3.0f, thumb}, 1.5f, themeDimText());
+            }
         }
     }
 
     // 13. Level and tone row.
-    {
+    if (inClip({0.0f, H - 156.0f, W, 52.0f})) {
         const float w = (W - 88.0f) / 2.0f;
         drawLevelControl(24.0f, H - 148.0f, w, 36.0f);
         const bool toneActive = !s.preTestShown && (s.pageKind == static_cast<int>(tarnel::PageKind::Harmonics) ||
@@ -286,7 +301,7 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     }
 
     // 14. Bottom row.
-    {
+    if (inClip({0.0f, H - 106.0f, W, 46.0f})) {
         const float B = H - 102.0f;
         const NVGcolor live = s.liveActive ? themeAccentColour() : themeColour(88, 91, 97);
         drawGlowDot(vg, 30.0f, B + 18.0f, 5.0f, live, s.liveActive);
@@ -303,7 +318,7 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     }
 
     // 15. Footer.
-    {
+    if (inClip({0.0f, H - 50.0f, W, 50.0f})) {
         drawSeparator(vg, 9.0f, W - 9.0f, H - 46.0f);
         const float F = H - 27.0f;
         const float isoWidth = drawSpacedText(vg, 24.0f, F, "ISO 3382 \xC2\xB7 IMPULSE \xC2\xB7 STEPPED SINE", 7.5f,
@@ -346,4 +361,12 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
         drawTooltip(W, H);
     if (s.aboutOpen)
         paintAboutOverlay(W, H);
+}
+
+void ViewPainter::paintMainWindowPart(NVGcontext* ctx, float W, float H, const ViewState& s, const UiRect& part)
+{
+    keepRecord = true;
+    clip = part;
+    paintMainWindow(ctx, W, H, s);
+    keepRecord = false;
 }

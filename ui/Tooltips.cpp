@@ -97,6 +97,8 @@ void ViewPainter::drawTooltip(float W, float H)
 
     tooltipBox = {x - 12.0f, y - 8.0f, bw + 24.0f, bh + 24.0f};
     tooltipDrawn = true;
+    if (!inClip(tooltipBox))
+        return;
     nvgBeginPath(vg);
     nvgRect(vg, x - 12.0f, y - 8.0f, bw + 24.0f, bh + 24.0f);
     nvgFillPaint(vg, nvgBoxGradient(vg, x, y + 4.0f, bw, bh, 6.0f, 14.0f, nvgRGBA(0, 0, 0, 120), nvgRGBA(0, 0, 0, 0)));

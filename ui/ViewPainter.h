@@ -45,9 +45,16 @@ struct ViewPainter {
     UiRect tooltipBox;
     bool tooltipDrawn = false;
     float paintedW = 0.0f, paintedH = 0.0f;
-    // The part of the window that a pointer move from (x0, y0) to (x1, y1) changes (empty: nothing),
+    // The parts of the window that a pointer move from (x0, y0) to (x1, y1) changes (none: nothing),
     // or false when the whole window must be painted again (a panel, the browser or the About card).
-    bool hoverDamage(float x0, float y0, float x1, float y1, UiRect& damage) const;
+    bool hoverDamage(float x0, float y0, float x1, float y1, std::vector<UiRect>& damage) const;
+
+    // While only a part of the window is painted again (keepRecord): the zones and the rest of the
+    // record stay those of the last full paint, and what lies wholly outside the part is left out.
+    bool keepRecord = false;
+    UiRect clip;
+    // Whether anything inside the rectangle (grown by a margin for glows and shadows) is to be drawn.
+    bool inClip(const UiRect& r) const;
 
     float drawButton(float x, float y, float w, float h, const std::string& label, int kind, bool selected,
                      bool enabled, int style, int index);
@@ -74,6 +81,9 @@ struct ViewPainter {
 
     // Paints the whole window from the state and registers its zones in paint order.
     void paintMainWindow(NVGcontext* ctx, float width, float height, const ViewState& state);
+    // Paints what of the window lies in the part (view coordinates) for a state that differs from the
+    // last full paint's only in the pointer; registers nothing.
+    void paintMainWindowPart(NVGcontext* ctx, float width, float height, const ViewState& state, const UiRect& part);
     // The zone that decides a point: the last registered zone containing it, or null when that zone
     // is disabled or no zone contains it.
     const HitZone* zoneAt(float x, float y) const;

@@ -224,6 +224,8 @@ float ViewPainter::drawCaption(float x, float y, const std::string& english)
 
 void ViewPainter::addZone(float x, float y, float w, float h, int kind, int index, bool enabled)
 {
+    if (keepRecord)
+        return;
     HitZone zone;
     zone.x = x;
     zone.y = y;
@@ -239,26 +241,29 @@ bool ViewPainter::hovered(float x, float y, float w, float h) const
 {
     if (!state)
         return false;
-    hoverRects.push_back({x, y, w, h});
+    if (!keepRecord)
+        hoverRects.push_back({x, y, w, h});
     return UiRect{x, y, w, h}.contains(state->hoverX, state->hoverY);
 }
 
-bool ViewPainter::hoverDamage(float x0, float y0, float x1, float y1, UiRect& damage) const
+bool ViewPainter::inClip(const UiRect& r) const
 {
+    if (!keepRecord)
+        return true;
+    const float margin = 16.0f; // glows, shadows and focus rings reach past a box
+    return r.x - margin < clip.right() && clip.x < r.right() + margin && r.y - margin < clip.bottom() &&
+           clip.y < r.bottom() + margin;
+}
+
+bool ViewPainter::hoverDamage(float x0, float y0, float x1, float y1, std::vector<UiRect>& damage) const
+{
+    damage.clear();
     if (!state || state->openPanel != PanelKind::None || state->browser.open || state->aboutOpen)
         return false;
-    bool any = false;
-    float l = 0.0f, t = 0.0f, r = 0.0f, b = 0.0f;
     const auto add = [&](const UiRect& u, float margin) {
         if (u.w <= 0.0f || u.h <= 0.0f)
             return;
-        const float ul = u.x - margin, ut = u.y - margin, ur = u.right() + margin, ub = u.bottom() + margin;
-        if (!any) {
-            l = ul, t = ut, r = ur, b = ub;
-            any = true;
-        } else {
-            l = std::min(l, ul), t = std::min(t, ut), r = std::max(r, ur), b = std::max(b, ub);
-        }
+        damage.push_back({u.x - margin, u.y - margin, u.w + 2.0f * margin, u.h + 2.0f * margin});
     };
     for (const auto& [px, py] : {std::pair<float, float>{x0, y0}, std::pair<float, float>{x1, y1}}) {
         for (const UiRect& u : hoverRects)
@@ -267,7 +272,7 @@ bool ViewPainter::hoverDamage(float x0, float y0, float x1, float y1, UiRect& da
         for (const UiRect& D : readoutRects)
             if (D.contains(px, py)) {
                 add({px - 2.0f, D.y, 4.0f, D.h}, 1.0f);           // the read-out line
-                add({D.x, D.bottom() - 23.0f, D.w, 21.0f}, 1.0f); // the read-out box
+                add({D.x, D.bottom() - 23.0f, D.w, 21.0f}, 1.0f); // the read-out box, as wide as its text
             }
     }
     if (tooltipDrawn)
@@ -287,7 +292,6 @@ bool ViewPainter::hoverDamage(float x0, float y0, float x1, float y1, UiRect& da
                 break;
             }
     }
-    damage = any ? UiRect{l, t, r - l, b - t} : UiRect{};
     return true;
 }
 
