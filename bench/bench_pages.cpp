@@ -2,7 +2,7 @@
 // configuration, on the unity and the reverb test processors. The processor time is that of the whole
 // process, so analysis spread over helper threads counts in full.
 
-#include "cli/Fixture.h"
+#include "bench/CountingFixture.h"
 #include "engine/Chain.h"
 #include "engine/MemoryReuse.h"
 #include "report/PageBuilder.h"
@@ -13,27 +13,6 @@
 #include <ctime>
 
 namespace {
-
-// Forwards to a fixture and counts the samples it processes.
-class Counting : public tarnel::Processor {
-public:
-    explicit Counting(tarnel::FixtureKind kind) : inner(kind) {}
-    tarnel::Fixture inner;
-    std::uint64_t samples = 0;
-    std::uint64_t latencySamples() override { return inner.latencySamples(); }
-    void prepare(double sampleRate, std::uint64_t blockSize) override { inner.prepare(sampleRate, blockSize); }
-    void processMono(double* block, std::uint64_t n) override
-    {
-        samples += n;
-        inner.processMono(block, n);
-    }
-    std::int32_t channelCount() override { return 1; }
-    void processStereo(double* left, double* right, std::uint64_t n) override
-    {
-        samples += n;
-        inner.processStereo(left, right, n);
-    }
-};
 
 double processSeconds()
 {
@@ -46,7 +25,7 @@ double processSeconds()
 void BM_Page(benchmark::State& state)
 {
     const auto kind = static_cast<tarnel::PageKind>(state.range(0));
-    Counting device(static_cast<tarnel::FixtureKind>(state.range(1)));
+    CountingFixture device(static_cast<tarnel::FixtureKind>(state.range(1)));
     tarnel::Chain chain;
     chain.addStage(&device, "device", false);
     const tarnel::MeasurementConfig config;

@@ -1,7 +1,7 @@
 // Harmonics, dynamics, level-curve and pre-test probes on the built-in test processors at the default
 // measurement configuration: wall time per run and seconds of audio processed per second.
 
-#include "cli/Fixture.h"
+#include "bench/CountingFixture.h"
 #include "engine/probes/DynamicsProbe.h"
 #include "engine/probes/HarmonicsProbe.h"
 #include "engine/probes/PreTestProbe.h"
@@ -12,31 +12,10 @@
 
 namespace {
 
-// Forwards to a fixture and counts the samples it processes.
-class Counting : public tarnel::Processor {
-public:
-    explicit Counting(tarnel::FixtureKind kind) : inner(kind) {}
-    tarnel::Fixture inner;
-    std::uint64_t samples = 0;
-    std::uint64_t latencySamples() override { return inner.latencySamples(); }
-    void prepare(double sampleRate, std::uint64_t blockSize) override { inner.prepare(sampleRate, blockSize); }
-    void processMono(double* block, std::uint64_t n) override
-    {
-        samples += n;
-        inner.processMono(block, n);
-    }
-    std::int32_t channelCount() override { return 1; }
-    void processStereo(double* left, double* right, std::uint64_t n) override
-    {
-        samples += n;
-        inner.processStereo(left, right, n);
-    }
-};
-
 template <typename Probe>
 void runProbe(benchmark::State& state, Probe probe)
 {
-    Counting device(static_cast<tarnel::FixtureKind>(state.range(0)));
+    CountingFixture device(static_cast<tarnel::FixtureKind>(state.range(0)));
     const tarnel::MeasurementConfig config;
     for (auto _ : state)
         benchmark::DoNotOptimize(probe(device, config));

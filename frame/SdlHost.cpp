@@ -46,6 +46,38 @@ uint32_t mouseButtons()
     return SDL_GetMouseState(nullptr, nullptr);
 }
 
+// A frame buffer object with a colour and a depth/stencil render buffer of w x h pixels.
+struct OffscreenTarget {
+    GLuint fbo = 0, colour = 0, depthStencil = 0;
+};
+
+// Creates the target and leaves it bound; returns whether GL calls it complete.
+bool createOffscreenTarget(int w, int h, OffscreenTarget& target)
+{
+    glGenFramebuffers(1, &target.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glGenRenderbuffers(1, &target.colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.colour);
+    glGenRenderbuffers(1, &target.depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depthStencil);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.depthStencil);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void deleteOffscreenTarget(OffscreenTarget target)
+{
+    if (target.depthStencil)
+        glDeleteRenderbuffers(1, &target.depthStencil);
+    if (target.colour)
+        glDeleteRenderbuffers(1, &target.colour);
+    if (target.fbo)
+        glDeleteFramebuffers(1, &target.fbo);
+}
+
 } // namespace
 
 SdlHost::SdlHost(const WindowOptions& options)
@@ -417,24 +449,13 @@ bool SdlHost::ensureFrameBuffer(int w, int h)
     releaseFrameBuffer();
     if (frameBufferFailed_ || w <= 0 || h <= 0)
         return false;
-    GLuint fbo = 0, colour = 0, depthStencil = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depthStencil);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    OffscreenTarget target;
+    const bool complete = createOffscreenTarget(w, h, target);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    frameFbo_ = fbo;
-    frameColour_ = colour;
-    frameDepthStencil_ = depthStencil;
+    frameFbo_ = target.fbo;
+    frameColour_ = target.colour;
+    frameDepthStencil_ = target.depthStencil;
     frameW_ = w;
     frameH_ = h;
     frameValid_ = false;
@@ -448,13 +469,7 @@ bool SdlHost::ensureFrameBuffer(int w, int h)
 
 void SdlHost::releaseFrameBuffer()
 {
-    GLuint fbo = frameFbo_, colour = frameColour_, depthStencil = frameDepthStencil_;
-    if (depthStencil)
-        glDeleteRenderbuffers(1, &depthStencil);
-    if (colour)
-        glDeleteRenderbuffers(1, &colour);
-    if (fbo)
-        glDeleteFramebuffers(1, &fbo);
+    deleteOffscreenTarget({frameFbo_, frameColour_, frameDepthStencil_});
     frameFbo_ = frameColour_ = frameDepthStencil_ = 0;
     frameW_ = frameH_ = 0;
     frameValid_ = false;
@@ -537,19 +552,8 @@ Image SdlHost::renderImage()
         return {};
 
     // Off-screen frame buffer, so a covered or hidden window still gives its own pixels.
-    GLuint fbo = 0, colour = 0, depthStencil = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depthStencil);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
-    bool offscreen = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    OffscreenTarget target;
+    const bool offscreen = createOffscreenTarget(w, h, target);
     if (!offscreen) {
         // Without frame buffer objects: the back buffer, never swapped.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -562,9 +566,7 @@ Image SdlHost::renderImage()
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glDeleteRenderbuffers(1, &depthStencil);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteFramebuffers(1, &fbo);
+    deleteOffscreenTarget(target);
     setDirty(); // the window's own buffer was not touched; repaint it to be sure
     return imageFromGlRows(rows.data(), w, h);
 }
