@@ -1,4 +1,4 @@
-#include "app/AppShell.h"
+#include "gui/AppShell.h"
 #include "app/SingleInstance.h"
 #include "frame/ScriptedHost.h"
 #include "host/files/SafeFiles.h"

@@ -2,7 +2,7 @@
 // comparison modes, with measured pages of the built-in processors and the gain test plug-in in both
 // chains. Set KELVANE_APP_SHOTS to a folder to write them there; otherwise the test skips.
 #include "app/TNPluginKelvane.h"
-#include "app/ViewBridge.h"
+#include "gui/ViewBridge.h"
 #include "cli/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "frame/Screenshot.h"

@@ -1,4 +1,4 @@
-#include "app/ViewBridge.h"
+#include "gui/ViewBridge.h"
 
 #include "frame/Host.h"
 #include "frame/Keys.h"
