@@ -5,7 +5,7 @@
 #include "frame/Host.h"
 #include "host/audio/DeviceResolution.h"
 #include "ui/AboutOverlay.h"
-#include "ui/BrowserZones.h"
+#include "app/browser/BrowserZones.h"
 #include "ui/ColourTheme.h"
 
 #include <algorithm>

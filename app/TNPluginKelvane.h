@@ -14,7 +14,7 @@
 #include "report/ReportModel.h"
 #include "report/SetupTable.h"
 #include "report/Texts.h"
-#include "ui/BrowserActions.h"
+#include "app/browser/BrowserActions.h"
 
 #include <array>
 #include <cstdint>

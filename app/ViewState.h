@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BrowserModel.h"
+#include "app/browser/BrowserModel.h"
 
 #include <set>
 #include <string>
