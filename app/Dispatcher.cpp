@@ -4,9 +4,7 @@
 #include "frame/Geometry.h"
 #include "frame/Host.h"
 #include "host/audio/DeviceResolution.h"
-#include "ui/AboutOverlay.h"
 #include "app/browser/BrowserZones.h"
-#include "ui/ColourTheme.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -345,9 +343,6 @@ void TNPluginKelvane::onSettingsMenu(int tag)
         lineWidthFactor = 1.6;
     else if (tag == 300)
         tooltipsOn = !tooltipsOn;
-    // The views paint with the drawing kit's globals; the session keeps the application's copies.
-    currentThemeIndex = themeIndex;
-    curveWidthFactor = static_cast<float>(lineWidthFactor);
     writeSession();
     markDirty();
 }

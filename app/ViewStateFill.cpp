@@ -86,6 +86,8 @@ void TNPluginKelvane::fillViewState(ViewState& state)
     state.pageKind = static_cast<int>(pageKind);
     state.viewMode = viewMode;
     state.showDifference = showDifference;
+    state.themeIndex = themeIndex;
+    state.curveWidthFactor = static_cast<float>(lineWidthFactor);
     state.matchLevel = matchLevel;
     state.showPhase = showPhase;
     state.impulseView = impulseView;

@@ -91,7 +91,11 @@ Painted paint(int width, int height, const std::function<void(ViewState&)>& fill
     }
     loadViewFonts(host);
     FakeViewHandler app;
-    app.fill = fill;
+    app.fill = [&fill, theme](ViewState& s) {
+        s.themeIndex = theme; // the view paints in the theme of the state it is given
+        if (fill)
+            fill(s);
+    };
     auto owned = std::make_unique<KelvaneView>(&app, frame::Rect{0, 0, static_cast<float>(width), static_cast<float>(height)});
     KelvaneView* view = owned.get();
     host.attachControl(std::move(owned));
