@@ -3,6 +3,7 @@
 #include "frame/Host.h"
 #include "frame/Keys.h"
 #include "ui/KelvaneView.h"
+#include "app/AudioMenuSource.h"
 #include "ui/PopupMenus.h"
 
 #include <algorithm>
