@@ -1,6 +1,6 @@
 #include "gui/AppShell.h"
 
-#include "app/SingleInstance.h"
+#include "frame/SingleInstance.h"
 #include "app/TNPluginKelvane.h"
 #include "gui/ViewBridge.h"
 #include "ui/ViewLayout.h"
