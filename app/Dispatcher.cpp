@@ -311,12 +311,18 @@ void TNPluginKelvane::setInputLevel(double dB)
     markDirty();
 }
 
+double TNPluginKelvane::clampedToneHz(double hz) const
+{
+    const double upper = std::min(0.45 * static_cast<double>(effectiveSampleRate()), 20000.0);
+    // The upper bound wins when the two cross.
+    return std::min(std::max(hz, 20.0), upper);
+}
+
 void TNPluginKelvane::setTestFrequency(double hz)
 {
     if (isJobRunning() && !(isMeasuring() && measureJob->live))
         return;
-    const double upper = std::min(0.45 * static_cast<double>(effectiveSampleRate()), 20000.0);
-    param(kTestFrequency)->set(std::min(std::max(hz, 20.0), upper));
+    param(kTestFrequency)->set(clampedToneHz(hz));
     if (!isJobRunning() && !preTestShown && !chains[0].empty())
         livePending = true;
     markDirty();

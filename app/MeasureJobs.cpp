@@ -105,9 +105,7 @@ tarnel::MeasurementConfig TNPluginKelvane::measurementConfig() const
     tarnel::MeasurementConfig config;
     config.sampleRate = static_cast<double>(effectiveSampleRate());
     config.levelDbfs = inputLevel();
-    const double upper = std::min(0.45 * config.sampleRate, 20000.0);
-    // The upper bound wins when the two cross.
-    config.toneHz = std::min(std::max(testFrequency(), 20.0), upper);
+    config.toneHz = clampedToneHz(testFrequency());
     config.settleSeconds = 1.0;
     config.bandLowHz = 20.0;
     config.bandHighHz = 20000.0;
@@ -338,14 +336,7 @@ void TNPluginKelvane::finishMeasureJob()
         measureThread.join();
     std::shared_ptr<MeasureJob> job = std::move(measureJob);
     measureJob.reset();
-
-    if (hostAudioClosed) {
-        pk_io::retryHostAudio();
-        hostAudioClosed = false;
-    }
-    for (auto& chain : chains)
-        for (auto& stage : chain)
-            stage->insert.reset();
+    releaseMeasureAudio();
 
     std::lock_guard<std::mutex> lock(job->mutex);
     if (job->kind == MeasureJobKind::DetectLatency) {

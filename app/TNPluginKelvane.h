@@ -132,6 +132,9 @@ public:
     void refreshAudioDevices();
     pk_io::AudioIoConfig currentAudioIoConfig() const;
     std::uint32_t effectiveSampleRate() const;
+    // A test tone frequency kept within 20 Hz .. min(0.45 x the sample rate, 20 kHz) (the upper
+    // bound wins when the two cross).
+    double clampedToneHz(double hz) const;
 
     // ---- setup rows of a chain as every measured page carries them
     tarnel::SetupTable describeSetup(int chain);
@@ -224,6 +227,9 @@ public:
     // Escape during a one-off measurement: stops it (stopMeasurement) and says so in the status line.
     void cancelMeasurement();
     void waitForMeasureThread();
+    // After a measurement job: gives the host's audio back if the job closed it and drops the
+    // hardware inserts' open devices.
+    void releaseMeasureAudio();
 
     // ---- state, in the order the application declares it
     tarnel::host::Catalog catalog;
