@@ -14,10 +14,9 @@
 #include "engine/MeasurementConfig.h"
 #include "report/PageBuilder.h"
 #include "report/Texts.h"
+#include "tests/support/DisplayHarness.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -25,32 +24,7 @@
 #include <functional>
 #include <memory>
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11.so\n"
-           "leak:libSDL2\nleak:libgallium\n";
-}
-
 namespace {
-
-struct KeepGlDriverLoaded {
-    KeepGlDriverLoaded()
-    {
-        for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-    }
-} keepGlDriverLoaded;
-
-bool haveDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-#define REQUIRE_DISPLAY()                                                                                    \
-    if (!haveDisplay()) {                                                                                    \
-        GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run -a -s \"-screen 0 1920x1200x24\""; \
-    }
 
 struct Pixel {
     int r, g, b;
