@@ -96,7 +96,7 @@ bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* view, c
         startLive();
         return true;
     case ZoneKind::ViewMode:
-        viewMode = std::clamp(index, 0, 2);
+        viewMode = std::clamp(index, static_cast<int>(CompareMode::AOnly), static_cast<int>(CompareMode::AAndReference));
         if (viewMode == CompareMode::AAndReference && openPanel == PanelKind::ChainB)
             openPanel = PanelKind::References;
         else if (viewMode != CompareMode::AAndReference && openPanel == PanelKind::References)

@@ -122,8 +122,8 @@ void TNPluginKelvane::measure(tarnel::PageKind page, bool live)
     finishMeasureJob();
     if (isJobRunning())
         return;
-    const bool chainBEmpty = viewMode == 1 && chains[1].empty() && page != tarnel::PageKind::PreTest;
-    const bool measureB = viewMode == 1 && !chainBEmpty;
+    const bool chainBEmpty = viewMode == CompareMode::AAndB && chains[1].empty() && page != tarnel::PageKind::PreTest;
+    const bool measureB = viewMode == CompareMode::AAndB && !chainBEmpty;
     // The sample rate of a hardware insert comes from the interface: list the devices before the
     // configuration takes its rate, or the first measurement would run at the default rate.
     if (!devicesProbed) {

@@ -249,7 +249,7 @@ public:
     std::optional<tarnel::Page> shownComparison;
     int comparisonBuilds = 0; // how often comparisonPage compared two pages (it keeps its last result)
     std::string shownProgress; // the measurement progress text of the last paint request
-    std::int32_t viewMode = 1; // 0 "A only", 1 "A + B", 2 "A + Reference"
+    std::int32_t viewMode = CompareMode::AAndB; // CompareMode: "A only", "A + B", "A + Reference"
     bool showDifference = true;
     bool matchLevel = true;
     std::int32_t impulseView = 0; // 0 off, 1 waterfall, 2 spectrogram
