@@ -4,9 +4,7 @@
 #include "frame/Geometry.h"
 #include "frame/Host.h"
 #include "host/audio/DeviceResolution.h"
-#include "ui/AboutOverlay.h"
-#include "ui/BrowserZones.h"
-#include "ui/ColourTheme.h"
+#include "app/browser/BrowserZones.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,13 +34,22 @@ tarnel::PageKind pageKindForTab(int index) { return kTabKinds[std::clamp(index, 
 
 void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor, bool doubleClick)
 {
-    const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
-    const auto validIn = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
     // The browser's own zones (and closing it) while it is open.
     if (browser.state.open && handleBrowserZone(browser, *this, kind, index, doubleClick)) {
         markDirty();
         return;
     }
+    // Every zone kind belongs to one part of the window; the rest (PopoverBody, LegendEntry, the
+    // sliders, ChainRow, PlotArea and the browser's own zones) do nothing here.
+    handleHeaderZone(kind, index, view, anchor) || handlePlotControlZone(kind, index) ||
+        handleChainPanelZone(kind, index, view, anchor) || handleReferencesZone(kind, index, view, doubleClick) ||
+        handleAudioPanelZone(kind, view, anchor);
+    markDirty();
+}
+
+bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor)
+{
+    const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
     switch (kind) {
     case ZoneKind::AudioIo:
         if (openPanel == PanelKind::AudioIo) {
@@ -51,10 +58,10 @@ void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const f
             openPanel = PanelKind::AudioIo;
             refreshAudioDevices();
         }
-        break;
+        return true;
     case ZoneKind::Scan:
         startScan({}, false);
-        break;
+        return true;
     case ZoneKind::ShowPlugin:
         for (int chain : {panelChain, 1 - panelChain}) {
             bool opened = false;
@@ -67,73 +74,99 @@ void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const f
             if (opened)
                 break;
         }
-        break;
+        return true;
     case ZoneKind::Settings:
         if (viewHooks.showSettingsMenu)
             viewHooks.showSettingsMenu(view, anchor);
-        break;
+        return true;
     case ZoneKind::ChainCardA:
         openPanel = openPanel == PanelKind::ChainA ? PanelKind::None : PanelKind::ChainA;
         expandedStageRow = -1;
-        break;
+        return true;
     case ZoneKind::ChainCardB: {
         const int target = viewMode == CompareMode::AAndReference ? PanelKind::References : PanelKind::ChainB;
         openPanel = openPanel == target ? PanelKind::None : target;
         expandedStageRow = -1;
-        break;
+        return true;
     }
     case ZoneKind::PageTab:
         pageKind = pageKindForTab(index);
         preTestShown = false;
         // Live measuring is always on.
         startLive();
-        break;
+        return true;
     case ZoneKind::ViewMode:
-        viewMode = std::clamp(index, 0, 2);
+        viewMode = std::clamp(index, static_cast<int>(CompareMode::AOnly), static_cast<int>(CompareMode::AAndReference));
         if (viewMode == CompareMode::AAndReference && openPanel == PanelKind::ChainB)
             openPanel = PanelKind::References;
         else if (viewMode != CompareMode::AAndReference && openPanel == PanelKind::References)
             openPanel = PanelKind::ChainB;
         if (livePending && isMeasuring() && measureJob->live)
             stopMeasurement();
-        break;
+        return true;
+    case ZoneKind::Logo:
+        aboutOpen = true;
+        return true;
+    case ZoneKind::About:
+        aboutOpen = false;
+        if (index == 1)
+            if (frame::Host* host = ui())
+                host->openUrl(makerWebAddress); // the address the overlay shows
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TNPluginKelvane::handlePlotControlZone(int kind, int index)
+{
+    switch (kind) {
     case ZoneKind::DifferenceToggle:
         showDifference = !showDifference;
-        break;
+        return true;
     case ZoneKind::MatchLevelToggle:
         matchLevel = !matchLevel;
-        break;
+        return true;
     case ZoneKind::PhaseToggle:
         showPhase = !showPhase;
-        break;
+        return true;
     case ZoneKind::StaticCurveToggle:
         showStaticCurve = !showStaticCurve;
-        break;
+        return true;
     case ZoneKind::ImpulseView:
         impulseView = std::clamp(index, 0, 2);
-        break;
+        return true;
     case ZoneKind::ResetZoom:
         resetZoom();
-        break;
+        return true;
     case ZoneKind::ExportCsv:
         promptExportCsv();
-        break;
+        return true;
     case ZoneKind::StoreReference:
         storeReference(defaultReferenceName());
-        break;
+        return true;
     case ZoneKind::LoadReference:
-    case ZoneKind::ReferenceLoadCsv:
         promptLoadReferenceCsv();
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor)
+{
+    const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
+    const auto validIn = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
+    switch (kind) {
     case ZoneKind::ClosePanel:
         if (browser.state.open)
             closeBrowser(browser, *this);
         else
             closePanel();
-        break;
+        return true;
     case ZoneKind::ChainMute:
         if (isBusy() || !validIn(chains[panelChain].size()))
-            break;
+            return true;
         {
             ChainStage& stage = *chains[panelChain][static_cast<std::size_t>(index)];
             stage.muted = !stage.muted;
@@ -141,11 +174,11 @@ void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const f
                 stage.editor->setBypassed(stage.muted);
             invalidateChainResults(panelChain);
         }
-        break;
+        return true;
     case ZoneKind::ChainEdit:
     case ZoneKind::ChainReplace:
         if (!validIn(chains[panelChain].size()))
-            break;
+            return true;
         if (chains[panelChain][static_cast<std::size_t>(index)]->hardware) {
             expandedStageRow = expandedStageRow == index ? -1 : index;
         } else if (kind == ZoneKind::ChainEdit) {
@@ -155,63 +188,88 @@ void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const f
             BrowserReplacedStage replaced{stage.stageName(), stage.entry};
             openBrowser(browser, *this, panelChain, index, &replaced);
         }
-        break;
+        return true;
     case ZoneKind::ChainAddPlugin:
         openBrowser(browser, *this, panelChain, -1);
-        break;
+        return true;
     case ZoneKind::BrowserOpenFile: {
         const int chain = browser.state.chain;
         const int slot = browser.state.slot;
         closeBrowser(browser, *this);
         promptVst3File(chain, slot);
-        break;
+        return true;
     }
+    case ZoneKind::BrowserScanFolder:
+        if (frame::Host* host = ui())
+            host->promptForDirectory(scanFolderPath,
+                                     [this](const std::string& folder) { scanFolderDialogCallback(folder); });
+        return true;
     case ZoneKind::ChainRemove:
         removeStage(panelChain, index);
-        break;
+        return true;
     case ZoneKind::ChainAddHardware:
         addHardwareInsert(panelChain);
-        break;
+        return true;
     case ZoneKind::InsertName:
         if (validIn(chains[panelChain].size()) && view && viewHooks.beginTextEntry)
             viewHooks.beginTextEntry(view, ZoneKind::InsertName, index, TextEntryKind::StageName, index,
                                      chains[panelChain][static_cast<std::size_t>(index)]->name);
-        break;
+        return true;
     case ZoneKind::InsertSend:
     case ZoneKind::InsertReturn:
         if (viewHooks.showChannelMenu)
             viewHooks.showChannelMenu(panelChain, index, kind == ZoneKind::InsertSend, view, anchor);
-        break;
+        return true;
     case ZoneKind::InsertDetectLatency:
         detectInsertLatency(panelChain, index);
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* view, bool doubleClick)
+{
+    const bool validRow = index >= 0 && static_cast<std::size_t>(index) < references.size();
+    switch (kind) {
+    case ZoneKind::ReferenceLoadCsv:
+        promptLoadReferenceCsv();
+        return true;
     case ZoneKind::ReferenceRow:
-        if (!validIn(references.size()))
-            break;
+        if (!validRow)
+            return true;
         selectedReference = static_cast<std::uint32_t>(index);
         if (doubleClick && view && viewHooks.beginTextEntry)
             viewHooks.beginTextEntry(view, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
                                      references[static_cast<std::size_t>(index)].name);
-        break;
+        return true;
     case ZoneKind::ReferenceRename:
-        if (validIn(references.size()) && view && viewHooks.beginTextEntry)
+        if (validRow && view && viewHooks.beginTextEntry)
             viewHooks.beginTextEntry(view, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
                                      references[static_cast<std::size_t>(index)].name);
-        break;
+        return true;
     case ZoneKind::ReferenceExport:
         promptExportReference(index);
-        break;
+        return true;
     case ZoneKind::ReferenceDelete:
         deleteReference(index);
-        break;
+        return true;
     case ZoneKind::ReferenceNameField:
         if (view && viewHooks.beginTextEntry)
             viewHooks.beginTextEntry(view, ZoneKind::ReferenceNameField, 0, TextEntryKind::NewReferenceName, 0,
                                      pendingReferenceName.empty() ? defaultReferenceName() : pendingReferenceName);
-        break;
+        return true;
     case ZoneKind::ReferenceStoreA:
         storeReference(pendingReferenceName.empty() ? defaultReferenceName() : pendingReferenceName);
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TNPluginKelvane::handleAudioPanelZone(int kind, KelvaneView* view, const frame::Rect& anchor)
+{
+    switch (kind) {
     case ZoneKind::AudioDriver:
     case ZoneKind::AudioOutput:
     case ZoneKind::AudioInput:
@@ -219,26 +277,10 @@ void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const f
     case ZoneKind::AudioBuffer:
         if (viewHooks.showAudioMenu)
             viewHooks.showAudioMenu(kind, view, anchor);
-        break;
-    case ZoneKind::BrowserScanFolder:
-        if (frame::Host* host = ui())
-            host->promptForDirectory(scanFolderPath,
-                                     [this](const std::string& folder) { scanFolderDialogCallback(folder); });
-        break;
-    case ZoneKind::Logo:
-        aboutOpen = true;
-        break;
-    case ZoneKind::About:
-        aboutOpen = false;
-        if (index == 1)
-            if (frame::Host* host = ui())
-                host->openUrl(makerWebAddress); // the address the overlay shows
-        break;
+        return true;
     default:
-        // PopoverBody, LegendEntry, the sliders, ChainRow, PlotArea and the browser's own zones.
-        break;
+        return false;
     }
-    markDirty();
 }
 
 void TNPluginKelvane::applyTextEntry(int entryKind, int index, const std::string& text)
@@ -269,12 +311,18 @@ void TNPluginKelvane::setInputLevel(double dB)
     markDirty();
 }
 
+double TNPluginKelvane::clampedToneHz(double hz) const
+{
+    const double upper = std::min(0.45 * static_cast<double>(effectiveSampleRate()), 20000.0);
+    // The upper bound wins when the two cross.
+    return std::min(std::max(hz, 20.0), upper);
+}
+
 void TNPluginKelvane::setTestFrequency(double hz)
 {
     if (isJobRunning() && !(isMeasuring() && measureJob->live))
         return;
-    const double upper = std::min(0.45 * static_cast<double>(effectiveSampleRate()), 20000.0);
-    param(kTestFrequency)->set(std::min(std::max(hz, 20.0), upper));
+    param(kTestFrequency)->set(clampedToneHz(hz));
     if (!isJobRunning() && !preTestShown && !chains[0].empty())
         livePending = true;
     markDirty();
@@ -345,9 +393,6 @@ void TNPluginKelvane::onSettingsMenu(int tag)
         lineWidthFactor = 1.6;
     else if (tag == 300)
         tooltipsOn = !tooltipsOn;
-    // The views paint with the drawing kit's globals; the session keeps the application's copies.
-    currentThemeIndex = themeIndex;
-    curveWidthFactor = static_cast<float>(lineWidthFactor);
     writeSession();
     markDirty();
 }

@@ -36,6 +36,11 @@ void TNPluginKelvane::stopMeasurement()
     measureJob->cancel = true;
     waitForMeasureThread();
     measureJob.reset();
+    releaseMeasureAudio();
+}
+
+void TNPluginKelvane::releaseMeasureAudio()
+{
     if (hostAudioClosed) {
         pk_io::retryHostAudio();
         hostAudioClosed = false;

@@ -105,9 +105,7 @@ tarnel::MeasurementConfig TNPluginKelvane::measurementConfig() const
     tarnel::MeasurementConfig config;
     config.sampleRate = static_cast<double>(effectiveSampleRate());
     config.levelDbfs = inputLevel();
-    const double upper = std::min(0.45 * config.sampleRate, 20000.0);
-    // The upper bound wins when the two cross.
-    config.toneHz = std::min(std::max(testFrequency(), 20.0), upper);
+    config.toneHz = clampedToneHz(testFrequency());
     config.settleSeconds = 1.0;
     config.bandLowHz = 20.0;
     config.bandHighHz = 20000.0;
@@ -124,8 +122,8 @@ void TNPluginKelvane::measure(tarnel::PageKind page, bool live)
     finishMeasureJob();
     if (isJobRunning())
         return;
-    const bool chainBEmpty = viewMode == 1 && chains[1].empty() && page != tarnel::PageKind::PreTest;
-    const bool measureB = viewMode == 1 && !chainBEmpty;
+    const bool chainBEmpty = viewMode == CompareMode::AAndB && chains[1].empty() && page != tarnel::PageKind::PreTest;
+    const bool measureB = viewMode == CompareMode::AAndB && !chainBEmpty;
     // The sample rate of a hardware insert comes from the interface: list the devices before the
     // configuration takes its rate, or the first measurement would run at the default rate.
     if (!devicesProbed) {
@@ -338,14 +336,7 @@ void TNPluginKelvane::finishMeasureJob()
         measureThread.join();
     std::shared_ptr<MeasureJob> job = std::move(measureJob);
     measureJob.reset();
-
-    if (hostAudioClosed) {
-        pk_io::retryHostAudio();
-        hostAudioClosed = false;
-    }
-    for (auto& chain : chains)
-        for (auto& stage : chain)
-            stage->insert.reset();
+    releaseMeasureAudio();
 
     std::lock_guard<std::mutex> lock(job->mutex);
     if (job->kind == MeasureJobKind::DetectLatency) {

@@ -253,8 +253,8 @@ void TNPluginKelvane::loadReferenceCsv(const std::string& fileName)
     const std::string name = reference.name;
     references.insert(references.begin(), std::move(reference));
     selectedReference = 0;
-    if (viewMode != 2) {
-        viewMode = 2;
+    if (viewMode != CompareMode::AAndReference) {
+        viewMode = CompareMode::AAndReference;
         if (openPanel == PanelKind::ChainB)
             openPanel = PanelKind::References;
     }

@@ -94,7 +94,7 @@ void TNPluginKelvane::readSession()
     param(kTestFrequency)->set(std::clamp(sessionNumber(session, "tone", 1000.0), 20.0, 20000.0));
     if (const std::string* lang = find(session, "lang"))
         languageSetting = *lang;
-    viewMode = wholeClamped(session, "mode", 1, 0, 2);
+    viewMode = wholeClamped(session, "mode", CompareMode::AAndB, CompareMode::AOnly, CompareMode::AAndReference);
     showDifference = flag(session, "diff", true);
     matchLevel = flag(session, "match", true);
     showPhase = flag(session, "phase", false);

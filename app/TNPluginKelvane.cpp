@@ -5,7 +5,6 @@
 #include "frame/Host.h"
 #include "host/Paths.h"
 #include "host/audio/RtAudioBackend.h"
-#include "ui/ColourTheme.h"
 
 #if KELVANE_HAVE_EDITOR
 #include "host/editor/EditorLoop.h"
@@ -67,8 +66,6 @@ TNPluginKelvane::TNPluginKelvane(AppOptions options)
 
     loadReferences();
     readSession();
-    currentThemeIndex = themeIndex;
-    curveWidthFactor = static_cast<float>(lineWidthFactor);
 
     livePending = !chains[0].empty();
     for (const auto& stage : chains[0])

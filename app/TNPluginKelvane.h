@@ -14,7 +14,7 @@
 #include "report/ReportModel.h"
 #include "report/SetupTable.h"
 #include "report/Texts.h"
-#include "ui/BrowserActions.h"
+#include "app/browser/BrowserActions.h"
 
 #include <array>
 #include <cstdint>
@@ -132,6 +132,9 @@ public:
     void refreshAudioDevices();
     pk_io::AudioIoConfig currentAudioIoConfig() const;
     std::uint32_t effectiveSampleRate() const;
+    // A test tone frequency kept within 20 Hz .. min(0.45 x the sample rate, 20 kHz) (the upper
+    // bound wins when the two cross).
+    double clampedToneHz(double hz) const;
 
     // ---- setup rows of a chain as every measured page carries them
     tarnel::SetupTable describeSetup(int chain);
@@ -173,6 +176,12 @@ public:
 
     // ---- dispatcher
     void handleZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor, bool doubleClick);
+    // The zones of one part of the window each; true when the kind belongs to that part.
+    bool handleHeaderZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor);
+    bool handlePlotControlZone(int kind, int index);
+    bool handleChainPanelZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor);
+    bool handleReferencesZone(int kind, int index, KelvaneView* view, bool doubleClick);
+    bool handleAudioPanelZone(int kind, KelvaneView* view, const frame::Rect& anchor);
     void applyTextEntry(int entryKind, int index, const std::string& text);
     void setInputLevel(double dB);
     void setTestFrequency(double hz);
@@ -218,6 +227,9 @@ public:
     // Escape during a one-off measurement: stops it (stopMeasurement) and says so in the status line.
     void cancelMeasurement();
     void waitForMeasureThread();
+    // After a measurement job: gives the host's audio back if the job closed it and drops the
+    // hardware inserts' open devices.
+    void releaseMeasureAudio();
 
     // ---- state, in the order the application declares it
     tarnel::host::Catalog catalog;
@@ -237,7 +249,7 @@ public:
     std::optional<tarnel::Page> shownComparison;
     int comparisonBuilds = 0; // how often comparisonPage compared two pages (it keeps its last result)
     std::string shownProgress; // the measurement progress text of the last paint request
-    std::int32_t viewMode = 1; // 0 "A only", 1 "A + B", 2 "A + Reference"
+    std::int32_t viewMode = CompareMode::AAndB; // CompareMode: "A only", "A + B", "A + Reference"
     bool showDifference = true;
     bool matchLevel = true;
     std::int32_t impulseView = 0; // 0 off, 1 waterfall, 2 spectrogram

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BrowserModel.h"
+#include "app/browser/BrowserModel.h"
 
 #include <set>
 #include <string>
@@ -53,6 +53,9 @@ struct ReferenceRow {
     bool selected = false;
 };
 
+// The maker's web address that the About overlay shows and its link opens.
+inline constexpr const char* makerWebAddress = "https://tarnel-audio.com";
+
 // What the About overlay shows.
 struct AboutInfo {
     std::string versionText;
@@ -78,6 +81,8 @@ struct ViewState {
     double xLo = 0.0, xHi = 1.0;
     bool showStaticCurve = false;
     bool tooltipsOn = true;
+    int themeIndex = 0;            // into the colour theme table; out of range reads as the first
+    float curveWidthFactor = 1.0f; // multiplies every curve width of the plots
     std::set<std::string> hiddenSeries;
     AboutInfo about;
     bool aboutOpen = false;

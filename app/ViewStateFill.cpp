@@ -86,6 +86,8 @@ void TNPluginKelvane::fillViewState(ViewState& state)
     state.pageKind = static_cast<int>(pageKind);
     state.viewMode = viewMode;
     state.showDifference = showDifference;
+    state.themeIndex = themeIndex;
+    state.curveWidthFactor = static_cast<float>(lineWidthFactor);
     state.matchLevel = matchLevel;
     state.showPhase = showPhase;
     state.impulseView = impulseView;
@@ -225,11 +227,11 @@ const tarnel::Page* TNPluginKelvane::comparisonPage()
     }
     const tarnel::Page* b = nullptr;
     std::string nameB = "B";
-    if (viewMode == 1) {
+    if (viewMode == CompareMode::AAndB) {
         const auto found = results[1].find(kind);
         if (found != results[1].end())
             b = &found->second;
-    } else if (viewMode == 2 && selectedReference < references.size()) {
+    } else if (viewMode == CompareMode::AAndReference && selectedReference < references.size()) {
         const StoredReference& reference = references[selectedReference];
         const auto found = reference.pages.find(kind);
         if (found != reference.pages.end()) {

@@ -13,7 +13,7 @@
 #include "bench/BenchWindow.h"
 
 #include "app/TNPluginKelvane.h"
-#include "app/ViewBridge.h"
+#include "gui/ViewBridge.h"
 #include "cli/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "report/PageBuilder.h"

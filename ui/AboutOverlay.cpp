@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-const char* const makerWebAddress = "https://tarnel-audio.com";
 
 void drawLogoIcon(NVGcontext* ctx, float x, float centreY, float size, NVGcolor colour, NVGcolor accentColour)
 {

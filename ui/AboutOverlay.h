@@ -7,9 +7,6 @@
 
 #include <string>
 
-// The maker's web address that the About overlay shows and opens.
-extern const char* const makerWebAddress;
-
 // The seven-bar logo, 79/64 of size wide, centred vertically on centreY.
 void drawLogoIcon(NVGcontext* ctx, float x, float centreY, float size, NVGcolor colour, NVGcolor accentColour);
 void drawLogoBlock(NVGcontext* ctx, const UiRect& panel);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BrowserModel.h"
+#include "app/browser/BrowserModel.h"
 #include "ui/ViewPainter.h"
 
 #include "nanovg.h"

@@ -569,28 +569,10 @@ void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiR
     }
 }
 
-} // namespace
-
-void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language, float mouseX,
-              float mouseY, const PlotContext& context)
+// The title at the top left, the y label (and the companion's) and the x label at the top right.
+void drawPlotHeader(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language,
+                    const PlotContext& context)
 {
-    if (plot.waterfall) {
-        if (context.thirdView == 2) {
-            if (context.readoutRects) // the spectrogram view's data rectangle
-                context.readoutRects->push_back({cell.x + 64.0f, cell.y + 30.0f, cell.w - 134.0f, cell.h - 60.0f});
-            drawSpectrogramPlot(ctx, plot, cell, language, mouseX, mouseY);
-        }
-        else
-            drawWaterfallPlot(ctx, plot, cell, language);
-        return;
-    }
-    const UiRect D = curvePlotDataRect(cell, context.companion != nullptr);
-    if (D.w < 20.0f || D.h < 12.0f)
-        return;
-    if (context.readoutRects)
-        context.readoutRects->push_back(D);
-    const bool spectrogram = hasSpectrogram(plot);
-
     drawFittedText(ctx, cell.x + 8.0f, cell.y + 13.0f, upperCaseUtf8(plot.displayTitle(language)), 11.0f, 0.5f * cell.w,
                    themeBrightText(), 1.4f, AlignLeft, fontMichroma);
     float e = cell.x + cell.w - 12.0f;
@@ -603,17 +585,16 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
     }
     drawFittedText(ctx, e, cell.y + 13.0f, plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language), 12.0f,
                    0.45f * cell.w, themeDimText(), 0.2f, AlignRight, fontSaira);
+}
 
-    const XWindow window = plotXWindow(plot, context.zoomLo, context.zoomHi);
-    double yLo = context.hasYRange ? context.yMin : plot.yMin;
-    double yHi = context.hasYRange ? context.yMax : plot.yMax;
-    if (yHi <= yLo)
-        yHi = yLo + 1.0;
-    const XMapping xMap{window.log, window.lo, window.hi, D};
-    const YMapping yMap{D, yLo, yHi};
-
+// The data rectangle's background, the grid lines with their tick labels on both axes and the
+// dotted x markers.
+void drawPlotGrid(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, const XWindow& window,
+                  const XMapping& xMap, const YMapping& yMap, bool hasYRange)
+{
+    const double yLo = yMap.lo, yHi = yMap.hi;
     fillRoundedRect(ctx, D, 3.0f, plotBackgroundColour());
-    std::vector<double> yTicks = yGridTicks(D, yLo, yHi, context.hasYRange);
+    std::vector<double> yTicks = yGridTicks(D, yLo, yHi, hasYRange);
     if (plot.difference) // a difference is read against 0: label it (14 px keep the labels apart)
         yTicks = withZeroTick(yTicks, yLo, yHi, 14.0 * (yHi - yLo) / std::max(D.h, 1.0f));
     for (double v : yTicks) {
@@ -648,28 +629,34 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
         nvgFillColor(ctx, themeDimText());
         nvgFill(ctx);
     }
+}
 
-    nvgSave(ctx);
-    nvgScissor(ctx, D.x, D.y, D.w, D.h);
-
-    if (spectrogram) {
-        const tarnel::Spectrogram& sg = plot.spectrogram;
-        const int image = spectrogramImage(ctx, sg);
-        if (image != 0) {
-            const float x0 = xToPixel(xMap, sg.xMin), x1 = xToPixel(xMap, sg.xMax);
-            const float y0 = yToPixel(yMap, sg.yMax), y1 = yToPixel(yMap, sg.yMin);
-            nvgBeginPath(ctx);
-            nvgRect(ctx, x0, y0, x1 - x0, y1 - y0);
-            nvgFillPaint(ctx, nvgImagePattern(ctx, x0, y0, x1 - x0, y1 - y0, 0.0f, image, 1.0f));
-            nvgFill(ctx);
-        }
-        const NVGcolor grid = scaleAlpha(themeColour(120, 124, 130), 0.18f);
-        for (double v : niceTicks(yLo, yHi, D.h < 90.0f ? 2 : 4))
-            fillRect(ctx, D.x, yToPixel(yMap, v) - 0.5f, D.w, 1.0f, grid);
-        for (double v : niceTicks(window.lo, window.hi, 5))
-            fillRect(ctx, xToPixel(xMap, v) - 0.5f, D.y, 1.0f, D.h, grid);
+// The spectrogram's image with a faint grid over it.
+void drawSpectrogramImage(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, const XWindow& window,
+                          const XMapping& xMap, const YMapping& yMap)
+{
+    const tarnel::Spectrogram& sg = plot.spectrogram;
+    const int image = spectrogramImage(ctx, sg);
+    if (image != 0) {
+        const float x0 = xToPixel(xMap, sg.xMin), x1 = xToPixel(xMap, sg.xMax);
+        const float y0 = yToPixel(yMap, sg.yMax), y1 = yToPixel(yMap, sg.yMin);
+        nvgBeginPath(ctx);
+        nvgRect(ctx, x0, y0, x1 - x0, y1 - y0);
+        nvgFillPaint(ctx, nvgImagePattern(ctx, x0, y0, x1 - x0, y1 - y0, 0.0f, image, 1.0f));
+        nvgFill(ctx);
     }
+    const NVGcolor grid = scaleAlpha(themeColour(120, 124, 130), 0.18f);
+    for (double v : niceTicks(yMap.lo, yMap.hi, D.h < 90.0f ? 2 : 4))
+        fillRect(ctx, D.x, yToPixel(yMap, v) - 0.5f, D.w, 1.0f, grid);
+    for (double v : niceTicks(window.lo, window.hi, 5))
+        fillRect(ctx, xToPixel(xMap, v) - 0.5f, D.y, 1.0f, D.h, grid);
+}
 
+// The dashed Nyquist line of a plot whose y axis is a frequency, and the dashed unity line.
+void drawGuideLines(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, tarnel::Language language,
+                    const XWindow& window, const XMapping& xMap, const YMapping& yMap)
+{
+    const double yLo = yMap.lo, yHi = yMap.hi;
     if (plot.nyquistHz > 0.0 && !window.log && plot.nyquistHz <= yHi) {
         const float y = yToPixel(yMap, plot.nyquistHz);
         nvgBeginPath(ctx);
@@ -703,7 +690,12 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
             }
         }
     }
+}
 
+// The companion's (phase) axis: its mapping, and its tick labels right of the data rectangle, drawn
+// outside the data rectangle's scissor, which is set again afterwards.
+YMapping companionAxis(NVGcontext* ctx, const PlotContext& context, const UiRect& D)
+{
     YMapping phaseMap{D, 0.0, 1.0};
     if (context.companion) {
         const tarnel::Plot& companion = *context.companion;
@@ -720,9 +712,14 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
         nvgSave(ctx);
         nvgScissor(ctx, D.x, D.y, D.w, D.h);
     }
+    return phaseMap;
+}
 
-    // The curves (phase first): the bulk of a frame. Drawn once into an off-screen layer of the window,
-    // then painted from it while nothing about them changes (a hover repaint, a new status text).
+// The curves (phase first): the bulk of a frame. Drawn once into an off-screen layer of the window,
+// then painted from it while nothing about them changes (a hover repaint, a new status text).
+void drawCurveLayer(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, tarnel::Language language,
+                    const PlotContext& context, const XMapping& xMap, const YMapping& yMap, const YMapping& phaseMap)
+{
     const auto drawCurves = [&](NVGcontext* c) {
         nvgScissor(c, D.x, D.y, D.w, D.h);
         if (context.companion)
@@ -748,7 +745,12 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
     if (!layers || !layers->paint(slot, curveLayerKey(plot, context, language, xMap, yMap, phaseMap), lx, ly, lw, lh,
                                   drawCurves))
         drawCurves(ctx);
+}
 
+// The labelled point markers: pills over a spectrogram, an arrow and a line for an aliased one.
+void drawPointMarkers(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, const XWindow& window,
+                      const XMapping& xMap, const YMapping& yMap, bool spectrogram)
+{
     for (const tarnel::PlotMarker& marker : plot.markers) {
         if (!(marker.x >= window.lo && marker.x <= window.hi))
             continue;
@@ -770,6 +772,50 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
             drawSpacedText(ctx, px, py - 10.0f, marker.label, 12.0f, themeBrightText(), 0.2f, AlignCentre, fontRajdhani);
         }
     }
+}
+
+} // namespace
+
+void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language, float mouseX,
+              float mouseY, const PlotContext& context)
+{
+    if (plot.waterfall) {
+        if (context.thirdView == 2) {
+            if (context.readoutRects) // the spectrogram view's data rectangle
+                context.readoutRects->push_back({cell.x + 64.0f, cell.y + 30.0f, cell.w - 134.0f, cell.h - 60.0f});
+            drawSpectrogramPlot(ctx, plot, cell, language, mouseX, mouseY);
+        }
+        else
+            drawWaterfallPlot(ctx, plot, cell, language);
+        return;
+    }
+    const UiRect D = curvePlotDataRect(cell, context.companion != nullptr);
+    if (D.w < 20.0f || D.h < 12.0f)
+        return;
+    if (context.readoutRects)
+        context.readoutRects->push_back(D);
+    const bool spectrogram = hasSpectrogram(plot);
+
+    drawPlotHeader(ctx, plot, cell, language, context);
+
+    const XWindow window = plotXWindow(plot, context.zoomLo, context.zoomHi);
+    double yLo = context.hasYRange ? context.yMin : plot.yMin;
+    double yHi = context.hasYRange ? context.yMax : plot.yMax;
+    if (yHi <= yLo)
+        yHi = yLo + 1.0;
+    const XMapping xMap{window.log, window.lo, window.hi, D};
+    const YMapping yMap{D, yLo, yHi};
+
+    drawPlotGrid(ctx, plot, D, window, xMap, yMap, context.hasYRange);
+
+    nvgSave(ctx);
+    nvgScissor(ctx, D.x, D.y, D.w, D.h);
+    if (spectrogram)
+        drawSpectrogramImage(ctx, plot, D, window, xMap, yMap);
+    drawGuideLines(ctx, plot, D, language, window, xMap, yMap);
+    const YMapping phaseMap = companionAxis(ctx, context, D);
+    drawCurveLayer(ctx, plot, D, language, context, xMap, yMap, phaseMap);
+    drawPointMarkers(ctx, plot, D, window, xMap, yMap, spectrogram);
     nvgRestore(ctx);
 
     drawLegend(ctx, legendItems(plot, context, language), D, context);

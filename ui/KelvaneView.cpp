@@ -2,6 +2,7 @@
 
 #include "app/ZoneKind.h"
 #include "frame/Host.h"
+#include "ui/ColourTheme.h"
 #include "ui/ViewHandler.h"
 
 #include <algorithm>
@@ -76,6 +77,9 @@ void KelvaneView::paint(NVGcontext* vg, float w, float h)
     state.dragRow = dragRow;
     state.dragY = dragY;
     state.notesScroll = notesScroll;
+    // The drawing kit paints in the theme and curve width of the state it is given.
+    currentThemeIndex = state.themeIndex;
+    curveWidthFactor = state.curveWidthFactor;
     // A repaint of part of the window changes only what depends on the pointer: the zones and the
     // rest of the last paint's record stay, and what lies outside the part is left out.
     const frame::Rect* clip = host() ? host()->paintClip() : nullptr;

@@ -82,8 +82,24 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     tooltipDrawn = false;
     state = &s;
     vg = ctx;
-    const auto language = static_cast<tarnel::Language>(s.language);
 
+    // Then the window from top to bottom, the open panel and what lies over everything; each step
+    // registers its zones in this order.
+    paintWindowFrame(W, H);
+    paintTopBar(W);
+    paintChainCards(W);
+    const float T = paintControlRow(W);
+    paintPlotArea(W, H, T);
+    paintNotesBox(W, H);
+    paintLevelToneRow(W, H);
+    paintBottomRow(W, H);
+    paintFooter(W, H);
+    paintOpenPanel();
+    paintOverlays(W, H);
+}
+
+void ViewPainter::paintWindowFrame(float W, float H)
+{
     // 2. Background and 3. frame.
     fillRect(vg, 0.0f, 0.0f, W, H, themeColour(17, 19, 23));
     pathRoundedRect(vg, {8.0f, 8.0f, W - 16.0f, H - 16.0f}, 10.0f);
@@ -92,7 +108,11 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     nvgStrokeColor(vg, themeColour(62, 65, 70));
     nvgStrokeWidth(vg, 1.0f);
     nvgStroke(vg);
+}
 
+void ViewPainter::paintTopBar(float W)
+{
+    const ViewState& s = *state;
     // 4. Top bar: logo and word mark, then the buttons from the right.
     if (inClip({0.0f, 0.0f, W, 78.0f})) {
         drawLogoIcon(vg, 24.0f, 44.0f, 26.0f, themeBrightText(), themeAccentColour());
@@ -132,7 +152,11 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
         // 5. Separator.
         drawSeparator(vg, 9.0f, W - 9.0f, 74.0f);
     }
+}
 
+void ViewPainter::paintChainCards(float W)
+{
+    const ViewState& s = *state;
     // 6. Chain cards.
     chainCardARect = {24.0f, 84.0f, W / 2.0f - 30.0f, 51.0f};
     chainCardBRect = {W / 2.0f + 6.0f, 84.0f, W / 2.0f - 30.0f, 51.0f};
@@ -160,7 +184,12 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
             drawFittedText(vg, chainCardBRect.x + 2.0f, 149.0f, chainHeadline("B", s.chainB), 11.25f, chainCardBRect.w,
                            themeAccentBColour(), 1.2f, AlignLeft, fontMichroma);
     }
+}
 
+// Returns the top of the toggles' row (165, or 220 when they wrap below the tabs).
+float ViewPainter::paintControlRow(float W)
+{
+    const ViewState& s = *state;
     // 8. Control row: page tabs, view modes, toggles (a partial paint knows the row's place from the plot's).
     float T = 165.0f;
     if (!keepRecord || inClip({0.0f, 160.0f, W, plotRect.y - 2.0f - 160.0f})) {
@@ -204,7 +233,13 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     } else {
         T = plotRect.y - 55.0f;
     }
+    return T;
+}
 
+void ViewPainter::paintPlotArea(float W, float H, float T)
+{
+    const ViewState& s = *state;
+    const auto language = static_cast<tarnel::Language>(s.language);
     // 9. Plot area.
     plotRect = {24.0f, T + 55.0f, W - 48.0f, H - 331.0f - T};
     if (inClip(plotRect)) {
@@ -224,73 +259,96 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
                            themeDimText(), 0.4f, AlignCentre, fontSaira);
         }
     }
+}
 
-    // 10. Notes box.
+void ViewPainter::paintNotesBox(float W, float H)
+{
+    // 10. Notes box, 11. zoom panel, 12. notes text.
     notesRect = {24.0f, H - 268.0f, W - 48.0f, 112.0f};
     if (inClip(notesRect)) {
         const UiRect& N = notesRect;
         fillRoundedRect(vg, N, 4.0f, themeColour(16, 18, 21));
         strokeRoundedRect(vg, N, 4.0f, themeColour(42, 44, 49), 1.0f);
 
-        // 11. Zoom panel.
-        const bool zoomed = std::fabs(s.xLo) > 1e-6 || std::fabs(s.xHi - 1.0) > 1e-6;
-        const float D = N.x + N.w - 170.0f;
-        fillRect(vg, D, N.y + 8.0f, 1.0f, N.h - 16.0f, themeColour(42, 44, 49));
-        drawSpacedText(vg, D + 16.0f, N.y + 22.0f, "ZOOM", 11.0f, themeDimText(), 1.4f, AlignLeft, fontMichroma);
-        drawSpacedText(vg, D + 16.0f, N.y + 52.0f, zoomFactorText(s.xLo, s.xHi, language), 22.0f,
-                       zoomed ? themeAccentColour() : themeColour(88, 91, 97), 0.2f, AlignLeft, fontRajdhani);
-        drawFittedText(vg, D + 16.0f, N.y + N.h - 18.0f, trLabel("Mouse wheel"), 10.0f, 146.0f, themeColour(88, 91, 97), 0.2f,
-                       AlignLeft, fontSaira);
-        {
-            const UiRect R{N.x + N.w - 56.0f, N.y + 30.0f, 40.0f, 40.0f};
-            const bool hover = zoomed && hovered(R.x, R.y, R.w, R.h);
-            fillRoundedRect(vg, R, 20.0f, hover ? themeColour(40, 42, 46) : themeColour(26, 28, 31));
-            strokeRoundedRect(vg, {R.x + 0.5f, R.y + 0.5f, 39.0f, 39.0f}, 20.0f,
-                              hover ? themeAccentBColour() : (zoomed ? themeAccentBColour(160) : themeColour(64, 67, 72)), 1.2f);
-            const NVGcolor icon = hover ? themeBrightText() : (zoomed ? themeAccentBColour() : themeColour(88, 91, 97));
-            const float cx = R.x + 20.0f, cy = R.y + 20.0f;
-            nvgBeginPath(vg);
-            nvgArc(vg, cx, cy, 10.0f, -1.2f, 4.3f, NVG_CW);
-            nvgStrokeColor(vg, icon);
-            nvgStrokeWidth(vg, 2.0f);
-            nvgStroke(vg);
-            const float px = cx + 10.0f * std::cos(-1.2f), py = cy + 10.0f * std::sin(-1.2f);
-            nvgBeginPath(vg);
-            nvgMoveTo(vg, px + 5.0f, py - 1.0f);
-            nvgLineTo(vg, px - 1.0f, py - 6.0f);
-            nvgLineTo(vg, px - 2.0f, py + 3.0f);
-            nvgClosePath(vg);
-            nvgFillColor(vg, icon);
-            nvgFill(vg);
-            addZone(R.x, R.y, R.w, R.h, ZoneKind::ResetZoom, 0, zoomed);
-        }
+        const float D = paintZoomPanel(N);
+        paintNotesText(N, D);
+    }
+}
 
-        // 12. Notes text.
-        if (s.page) {
-            const std::string text = tarnel::pageNotesText(*s.page, language);
-            const float width = D - 8.0f - (N.x + 10.0f) - 10.0f;
-            const float content = textBlockHeight(vg, text, width, 15.0f, 1.25f);
-            // Whole lines only: the box never shows the top half of a line.
-            float pitch = textBlockLinePitch(vg, 15.0f, 1.25f);
-            if (!(pitch > 0.0f))
-                pitch = 15.0f * 1.25f; // no font: the nominal pitch
-            const WholeLineWindow lines = wholeLineWindow(N.h - 10.0f, pitch, content, s.notesScroll);
-            const float visible = lines.visible;
-            notesMaxScroll = lines.maxScroll;
-            const float scroll = lines.scroll;
-            nvgSave(vg);
-            nvgScissor(vg, N.x + 1.0f, N.y + 3.0f, D - N.x - 2.0f, 4.0f + visible);
-            drawTextBlock(vg, {N.x + 10.0f, N.y + 7.0f - scroll, width, 0.0f}, text, 15.0f, themeSecondaryText(), 1.25f);
-            nvgRestore(vg);
-            if (notesMaxScroll > 0.0f) {
-                fillRoundedRect(vg, {D - 8.0f, N.y + 4.0f, 3.0f, N.h - 8.0f}, 1.5f, themeColour(42, 44, 49));
-                const float thumb = std::max((N.h - 8.0f) * visible / content, 14.0f);
-                const float top = N.y + 4.0f + (N.h - 8.0f - thumb) * scroll / notesMaxScroll;
-                fillRoundedRect(vg, {D - 8.0f, top, 3.0f, thumb}, 1.5f, themeDimText());
-            }
-        }
+// 11. The zoom panel at the notes box's right end: the factor and the reset button; returns the
+// panel's left edge.
+float ViewPainter::paintZoomPanel(const UiRect& N)
+{
+    const ViewState& s = *state;
+    const auto language = static_cast<tarnel::Language>(s.language);
+    const bool zoomed = std::fabs(s.xLo) > 1e-6 || std::fabs(s.xHi - 1.0) > 1e-6;
+    const float D = N.x + N.w - 170.0f;
+    fillRect(vg, D, N.y + 8.0f, 1.0f, N.h - 16.0f, themeColour(42, 44, 49));
+    drawSpacedText(vg, D + 16.0f, N.y + 22.0f, "ZOOM", 11.0f, themeDimText(), 1.4f, AlignLeft, fontMichroma);
+    drawSpacedText(vg, D + 16.0f, N.y + 52.0f, zoomFactorText(s.xLo, s.xHi, language), 22.0f,
+                   zoomed ? themeAccentColour() : themeColour(88, 91, 97), 0.2f, AlignLeft, fontRajdhani);
+    drawFittedText(vg, D + 16.0f, N.y + N.h - 18.0f, trLabel("Mouse wheel"), 10.0f, 146.0f, themeColour(88, 91, 97), 0.2f,
+                   AlignLeft, fontSaira);
+    {
+        const UiRect R{N.x + N.w - 56.0f, N.y + 30.0f, 40.0f, 40.0f};
+        const bool hover = zoomed && hovered(R.x, R.y, R.w, R.h);
+        fillRoundedRect(vg, R, 20.0f, hover ? themeColour(40, 42, 46) : themeColour(26, 28, 31));
+        strokeRoundedRect(vg, {R.x + 0.5f, R.y + 0.5f, 39.0f, 39.0f}, 20.0f,
+                          hover ? themeAccentBColour() : (zoomed ? themeAccentBColour(160) : themeColour(64, 67, 72)), 1.2f);
+        const NVGcolor icon = hover ? themeBrightText() : (zoomed ? themeAccentBColour() : themeColour(88, 91, 97));
+        const float cx = R.x + 20.0f, cy = R.y + 20.0f;
+        nvgBeginPath(vg);
+        nvgArc(vg, cx, cy, 10.0f, -1.2f, 4.3f, NVG_CW);
+        nvgStrokeColor(vg, icon);
+        nvgStrokeWidth(vg, 2.0f);
+        nvgStroke(vg);
+        const float px = cx + 10.0f * std::cos(-1.2f), py = cy + 10.0f * std::sin(-1.2f);
+        nvgBeginPath(vg);
+        nvgMoveTo(vg, px + 5.0f, py - 1.0f);
+        nvgLineTo(vg, px - 1.0f, py - 6.0f);
+        nvgLineTo(vg, px - 2.0f, py + 3.0f);
+        nvgClosePath(vg);
+        nvgFillColor(vg, icon);
+        nvgFill(vg);
+        addZone(R.x, R.y, R.w, R.h, ZoneKind::ResetZoom, 0, zoomed);
     }
 
+    return D;
+}
+
+// 12. The notes of the page, scrolled by whole lines, left of the zoom panel (its left edge D).
+void ViewPainter::paintNotesText(const UiRect& N, float D)
+{
+    const ViewState& s = *state;
+    const auto language = static_cast<tarnel::Language>(s.language);
+    if (s.page) {
+        const std::string text = tarnel::pageNotesText(*s.page, language);
+        const float width = D - 8.0f - (N.x + 10.0f) - 10.0f;
+        const float content = textBlockHeight(vg, text, width, 15.0f, 1.25f);
+        // Whole lines only: the box never shows the top half of a line.
+        float pitch = textBlockLinePitch(vg, 15.0f, 1.25f);
+        if (!(pitch > 0.0f))
+            pitch = 15.0f * 1.25f; // no font: the nominal pitch
+        const WholeLineWindow lines = wholeLineWindow(N.h - 10.0f, pitch, content, s.notesScroll);
+        const float visible = lines.visible;
+        notesMaxScroll = lines.maxScroll;
+        const float scroll = lines.scroll;
+        nvgSave(vg);
+        nvgScissor(vg, N.x + 1.0f, N.y + 3.0f, D - N.x - 2.0f, 4.0f + visible);
+        drawTextBlock(vg, {N.x + 10.0f, N.y + 7.0f - scroll, width, 0.0f}, text, 15.0f, themeSecondaryText(), 1.25f);
+        nvgRestore(vg);
+        if (notesMaxScroll > 0.0f) {
+            fillRoundedRect(vg, {D - 8.0f, N.y + 4.0f, 3.0f, N.h - 8.0f}, 1.5f, themeColour(42, 44, 49));
+            const float thumb = std::max((N.h - 8.0f) * visible / content, 14.0f);
+            const float top = N.y + 4.0f + (N.h - 8.0f - thumb) * scroll / notesMaxScroll;
+            fillRoundedRect(vg, {D - 8.0f, top, 3.0f, thumb}, 1.5f, themeDimText());
+        }
+    }
+}
+
+void ViewPainter::paintLevelToneRow(float W, float H)
+{
+    const ViewState& s = *state;
     // 13. Level and tone row.
     if (inClip({0.0f, H - 156.0f, W, 52.0f})) {
         const float w = (W - 88.0f) / 2.0f;
@@ -299,7 +357,11 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
                                                     s.pageKind == static_cast<int>(tarnel::PageKind::Aliasing));
         drawToneControl(w + 64.0f, H - 148.0f, w, 36.0f, toneActive);
     }
+}
 
+void ViewPainter::paintBottomRow(float W, float H)
+{
+    const ViewState& s = *state;
     // 14. Bottom row.
     if (inClip({0.0f, H - 106.0f, W, 46.0f})) {
         const float B = H - 102.0f;
@@ -316,7 +378,11 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
             drawFittedText(vg, W - 24.0f, B + 18.5f, s.progressText, 12.0f, W - 24.0f - (x + 20.0f), themeAccentColour(),
                            0.4f, AlignRight, fontSaira);
     }
+}
 
+void ViewPainter::paintFooter(float W, float H)
+{
+    const ViewState& s = *state;
     // 15. Footer.
     if (inClip({0.0f, H - 50.0f, W, 50.0f})) {
         drawSeparator(vg, 9.0f, W - 9.0f, H - 46.0f);
@@ -335,7 +401,11 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
             drawFittedText(vg, statusX, F, s.statusText, 9.0f, (makerX - 13.578125f - 30.0f) - statusX,
                            themeSecondaryText(), 0.3f, AlignLeft, fontSaira);
     }
+}
 
+void ViewPainter::paintOpenPanel()
+{
+    const ViewState& s = *state;
     // 16. The open panel.
     switch (s.openPanel) {
     case PanelKind::ChainA:
@@ -353,7 +423,11 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
     default:
         break;
     }
+}
 
+void ViewPainter::paintOverlays(float W, float H)
+{
+    const ViewState& s = *state;
     // 17. Browser, 18. tooltip, 19. About overlay.
     if (s.browser.open)
         paintBrowser(*this, s.browser, W, H, !s.busy);

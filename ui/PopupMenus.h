@@ -1,15 +1,15 @@
 #pragma once
 
 #include "frame/PopupMenu.h"
-#include "host/audio/AudioIo.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
 // The items of the three popup menus: the settings menu of the gear button, the Audio I/O menu of a
-// row of the Audio I/O panel and the channel menu of a hardware insert. The application clears its
-// menu, fills it with these, sets the completion and shows it.
+// row of the Audio I/O panel and the channel menu of a hardware insert. The program clears its menu,
+// fills it with these, sets the completion and shows it. What the Audio I/O menus offer comes from the
+// application (app/AudioMenuSource.h).
 
 // What the settings menu shows checked.
 struct SettingsMenuState {
@@ -22,40 +22,7 @@ struct SettingsMenuState {
 };
 void buildSettingsMenu(frame::PopupMenu& menu, const SettingsMenuState& state);
 
-// The device list as the Audio I/O menus see it, after resolving a copy of the configuration (the
-// configuration itself is never changed by opening a menu).
-struct AudioMenuDevice {
-    std::string name;
-    int outputChannels = 0;
-    int inputChannels = 0;
-    std::vector<int> sampleRates; // supported rates; empty when the device reports none
-};
-struct AudioMenuApi {
-    std::string name;
-    std::vector<AudioMenuDevice> devices;
-};
-struct AudioMenuSource {
-    std::vector<AudioMenuApi> apis;
-    int resolvedApi = -1;    // index into apis of the configured driver; -1 when it was not found
-    int resolvedOutput = -1; // index into that API's devices of the configured output device; -1 none
-    std::string driver, outputDevice, inputDevice; // as configured
-    int sampleRate = 0;                            // 0: the interface's own rate
-    int bufferFrames = 256;
-};
-// The menus' view of the device list for a configuration. Resolving works on a copy: the configuration
-// is not changed by opening a menu (only a chosen item changes it). A configured name is what the
-// menu checks, so a configured device that is missing shows no check; an empty setting shows what
-// resolving chose.
-AudioMenuSource audioMenuSource(const std::vector<pk_io::AudioApiInfo>& apis, const pk_io::AudioIoConfig& config);
-// The channel count a send (output device's outputs) or return menu (input device's inputs) offers:
-// 8 unless both devices are found.
-int channelMenuChannelCount(const std::vector<pk_io::AudioApiInfo>& apis, const pk_io::AudioIoConfig& config, bool send);
-
-// The values a row's menu offers, in order (row kind: ZoneKind::AudioDriver .. AudioBuffer).
-std::vector<std::string> audioMenuValues(int rowKind, const AudioMenuSource& source);
-// The configured value of a row, as its menu compares it.
-std::string audioMenuCurrentValue(int rowKind, const AudioMenuSource& source);
-// One item per value (tag = position; "device" reads "Keep interface rate"), or the single disabled
+// One item per value of audioMenuValues (tag = position; "device" reads "Keep interface rate"), or the single disabled
 // "No audio interface found." when there are no values.
 void buildAudioMenu(frame::PopupMenu& menu, const std::vector<std::string>& values, const std::string& current,
                     int language);

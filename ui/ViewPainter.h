@@ -84,6 +84,20 @@ struct ViewPainter {
     // Paints what of the window lies in the part (view coordinates) for a state that differs from the
     // last full paint's only in the pointer; registers nothing.
     void paintMainWindowPart(NVGcontext* ctx, float width, float height, const ViewState& state, const UiRect& part);
+    // The steps of paintMainWindow, top to bottom (the state and context of the current paint).
+    void paintWindowFrame(float width, float height);
+    void paintTopBar(float width);
+    void paintChainCards(float width);
+    float paintControlRow(float width);
+    void paintPlotArea(float width, float height, float controlRowTop);
+    void paintNotesBox(float width, float height);
+    float paintZoomPanel(const UiRect& notes);
+    void paintNotesText(const UiRect& notes, float zoomPanelLeft);
+    void paintLevelToneRow(float width, float height);
+    void paintBottomRow(float width, float height);
+    void paintFooter(float width, float height);
+    void paintOpenPanel();
+    void paintOverlays(float width, float height);
     // The zone that decides a point: the last registered zone containing it, or null when that zone
     // is disabled or no zone contains it.
     const HitZone* zoneAt(float x, float y) const;

@@ -6,9 +6,8 @@
 #include "frame/Geometry.h"
 #include "frame/Keys.h"
 #include "frame/ScriptedHost.h"
-#include "ui/AboutOverlay.h"
+#include "app/ViewState.h"
 #include "report/ReportComparison.h"
-#include "ui/ColourTheme.h"
 
 #include <filesystem>
 #include <functional>
@@ -42,6 +41,13 @@ protected:
     {
         app.reset();
         AppFixture::TearDown();
+    }
+    // What the next paint shows.
+    ViewState paintedState()
+    {
+        ViewState state;
+        app->fillViewState(state);
+        return state;
     }
     void zone(int kind, int index = 0, bool doubleClick = false)
     {
@@ -245,11 +251,11 @@ TEST_F(Dispatcher, SettingsTagsWriteTheSession)
     EXPECT_EQ(app->language, app->systemLanguage);
     app->onSettingsMenu(3);
     EXPECT_EQ(app->themeIndex, 3);
-    EXPECT_EQ(currentThemeIndex, 3);
+    EXPECT_EQ(paintedState().themeIndex, 3);
     EXPECT_NE(sessionText().find("theme\tMint"), std::string::npos) << sessionText();
     app->onSettingsMenu(102);
     EXPECT_EQ(app->lineWidthFactor, 1.6);
-    EXPECT_EQ(curveWidthFactor, 1.6f);
+    EXPECT_EQ(paintedState().curveWidthFactor, 1.6f);
     app->onSettingsMenu(100);
     EXPECT_EQ(app->lineWidthFactor, 0.75);
     app->onSettingsMenu(300);
@@ -259,8 +265,8 @@ TEST_F(Dispatcher, SettingsTagsWriteTheSession)
     EXPECT_EQ(app->lineWidthFactor, 0.75);
     app->onSettingsMenu(0);
     app->onSettingsMenu(101);
-    EXPECT_EQ(currentThemeIndex, 0);
-    EXPECT_EQ(curveWidthFactor, 1.0f);
+    EXPECT_EQ(paintedState().themeIndex, 0);
+    EXPECT_EQ(paintedState().curveWidthFactor, 1.0f);
 }
 
 TEST_F(Dispatcher, AudioMenuResultsClearResultsAndUnmeasureInserts)

@@ -1,5 +1,5 @@
-#include "app/AppShell.h"
-#include "app/SingleInstance.h"
+#include "gui/AppShell.h"
+#include "frame/SingleInstance.h"
 #include "frame/ScriptedHost.h"
 #include "host/files/SafeFiles.h"
 #include "tests/support/RunProcess.h"

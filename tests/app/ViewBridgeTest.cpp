@@ -2,7 +2,7 @@
 
 #include "tests/app/AppTestSupport.h"
 
-#include "app/ViewBridge.h"
+#include "gui/ViewBridge.h"
 #include "app/ZoneKind.h"
 #include "frame/ScriptedHost.h"
 #include "ui/KelvaneView.h"

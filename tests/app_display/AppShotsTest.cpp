@@ -2,20 +2,19 @@
 // comparison modes, with measured pages of the built-in processors and the gain test plug-in in both
 // chains. Set KELVANE_APP_SHOTS to a folder to write them there; otherwise the test skips.
 #include "app/TNPluginKelvane.h"
-#include "app/ViewBridge.h"
+#include "gui/ViewBridge.h"
 #include "cli/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "frame/Screenshot.h"
 #include "frame/SdlHost.h"
 #include "report/PageBuilder.h"
 #include "report/Texts.h"
+#include "tests/support/DisplayHarness.h"
 #include "tests/support/RunProcess.h"
 #include "ui/SpectrogramView.h"
 #include "ui/ViewLayout.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,21 +23,7 @@
 #include <string>
 #include <utility>
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11.so\n"
-           "leak:libSDL2\nleak:libgallium\n";
-}
-
 namespace {
-
-struct KeepGlDriverLoaded {
-    KeepGlDriverLoaded()
-    {
-        for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-    }
-} keepGlDriverLoaded;
 
 tarnel::host::PluginEntry gainPlugin()
 {

@@ -1,7 +1,7 @@
 // A pointer move repaints only what depends on the pointer, into the frame the window keeps: the
 // frame shown afterwards must be exactly what a full repaint gives.
 #include "app/TNPluginKelvane.h"
-#include "app/ViewBridge.h"
+#include "gui/ViewBridge.h"
 #include "cli/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "report/PageBuilder.h"

@@ -1,7 +1,7 @@
 // Filters and rows of the browser: grouping by type or vendor, search words, row order,
 // a selected filter kept by its label, and the clamping of selection and scroll offsets.
 
-#include "ui/BrowserModel.h"
+#include "app/browser/BrowserModel.h"
 #include "tests/ui_browser/FakeBrowserHost.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "app/ZoneKind.h"
 #include "tests/ui_browser/FakeBrowserHost.h"
-#include "ui/BrowserZones.h"
+#include "app/browser/BrowserZones.h"
 
 #include <gtest/gtest.h>
 

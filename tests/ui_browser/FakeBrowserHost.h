@@ -4,7 +4,7 @@
 // a status line and a log of loads.
 
 #include "host/Catalog.h"
-#include "ui/BrowserActions.h"
+#include "app/browser/BrowserActions.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestBundles.h"
 #include "tests/ui_browser/FakeBrowserHost.h"
-#include "ui/CatalogFileWriter.h"
+#include "app/browser/CatalogFileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Categories from sub-categories and names, and the words of a search.
 
-#include "ui/PluginCategory.h"
+#include "host/PluginCategory.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "host/Vst3Plugin.h"
 #include "report/Texts.h"
 #include "tests/ui_browser/FakeBrowserHost.h"
-#include "ui/BrowserActions.h"
+#include "app/browser/BrowserActions.h"
 #include "ui/BrowserPainter.h"
 #include "ui/ColourTheme.h"
 #include "ui/WidgetKit.h"

@@ -1,5 +1,6 @@
 // The items of the settings, Audio I/O and channel menus.
 #include "app/ZoneKind.h"
+#include "app/AudioMenuSource.h"
 #include "ui/PopupMenus.h"
 
 #include "report/Texts.h"

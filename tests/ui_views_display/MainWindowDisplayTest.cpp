@@ -14,10 +14,9 @@
 #include "engine/MeasurementConfig.h"
 #include "report/PageBuilder.h"
 #include "report/Texts.h"
+#include "tests/support/DisplayHarness.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -25,32 +24,7 @@
 #include <functional>
 #include <memory>
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11.so\n"
-           "leak:libSDL2\nleak:libgallium\n";
-}
-
 namespace {
-
-struct KeepGlDriverLoaded {
-    KeepGlDriverLoaded()
-    {
-        for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-    }
-} keepGlDriverLoaded;
-
-bool haveDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-#define REQUIRE_DISPLAY()                                                                                    \
-    if (!haveDisplay()) {                                                                                    \
-        GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run -a -s \"-screen 0 1920x1200x24\""; \
-    }
 
 struct Pixel {
     int r, g, b;
@@ -91,7 +65,11 @@ Painted paint(int width, int height, const std::function<void(ViewState&)>& fill
     }
     loadViewFonts(host);
     FakeViewHandler app;
-    app.fill = fill;
+    app.fill = [&fill, theme](ViewState& s) {
+        s.themeIndex = theme; // the view paints in the theme of the state it is given
+        if (fill)
+            fill(s);
+    };
     auto owned = std::make_unique<KelvaneView>(&app, frame::Rect{0, 0, static_cast<float>(width), static_cast<float>(height)});
     KelvaneView* view = owned.get();
     host.attachControl(std::move(owned));

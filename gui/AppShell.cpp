@@ -1,8 +1,8 @@
-#include "app/AppShell.h"
+#include "gui/AppShell.h"
 
-#include "app/SingleInstance.h"
+#include "frame/SingleInstance.h"
 #include "app/TNPluginKelvane.h"
-#include "app/ViewBridge.h"
+#include "gui/ViewBridge.h"
 #include "ui/ViewLayout.h"
 #include "frame/FrameSettings.h"
 #include "frame/Host.h"

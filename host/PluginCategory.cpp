@@ -1,4 +1,4 @@
-#include "ui/PluginCategory.h"
+#include "host/PluginCategory.h"
 
 std::string lowerCaseAscii(const std::string& text)
 {

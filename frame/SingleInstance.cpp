@@ -1,4 +1,4 @@
-#include "app/SingleInstance.h"
+#include "frame/SingleInstance.h"
 
 #include <algorithm>
 #include <cerrno>

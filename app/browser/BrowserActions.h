@@ -2,7 +2,7 @@
 
 #include "host/PluginEntry.h"
 #include "report/ReportModel.h"
-#include "ui/BrowserModel.h"
+#include "app/browser/BrowserModel.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "ui/BrowserActions.h"
+#include "app/browser/BrowserActions.h"
 
 #include "host/Vst3Plugin.h"
-#include "ui/PluginCategory.h"
+#include "host/PluginCategory.h"
 
 #include <algorithm>
 #include <exception>

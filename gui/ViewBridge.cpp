@@ -1,8 +1,9 @@
-#include "app/ViewBridge.h"
+#include "gui/ViewBridge.h"
 
 #include "frame/Host.h"
 #include "frame/Keys.h"
 #include "ui/KelvaneView.h"
+#include "app/AudioMenuSource.h"
 #include "ui/PopupMenus.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "ui/BrowserModel.h"
+#include "app/browser/BrowserModel.h"
 
-#include "ui/PluginCategory.h"
+#include "host/PluginCategory.h"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "ui/BrowserZones.h"
+#include "app/browser/BrowserZones.h"
 
 #include "app/ZoneKind.h"
 

@@ -1,4 +1,4 @@
-#include "app/AppShell.h"
+#include "gui/AppShell.h"
 #include "engine/MemoryReuse.h"
 
 int main(int argc, char** argv)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/Catalog.h"
-#include "ui/BrowserActions.h"
+#include "app/browser/BrowserActions.h"
 
 #include <string>
 

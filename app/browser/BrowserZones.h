@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BrowserActions.h"
+#include "app/browser/BrowserActions.h"
 
 // The browser's share of the command dispatcher and the wheel: what a click or a wheel notch on one of
 // the zones the browser painter registers does. "Open .vst3 file…" and "Scan a folder…" need the
