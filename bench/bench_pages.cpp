@@ -2,7 +2,7 @@
 // configuration, on the unity and the reverb test processors. The processor time is that of the whole
 // process, so analysis spread over helper threads counts in full.
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/Chain.h"
 #include "engine/MemoryReuse.h"
 #include "report/PageBuilder.h"

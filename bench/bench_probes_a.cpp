@@ -1,7 +1,7 @@
 // Harmonics, dynamics, level-curve and pre-test probes on the built-in test processors at the default
 // measurement configuration: wall time per run and seconds of audio processed per second.
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/probes/DynamicsProbe.h"
 #include "engine/probes/HarmonicsProbe.h"
 #include "engine/probes/PreTestProbe.h"

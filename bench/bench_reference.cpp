@@ -1,5 +1,5 @@
 // Cost of a reference Frequency report: the whole page build plus the CSV, and the CSV alone.
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/Chain.h"
 #include "report/PageBuilder.h"
 #include "report/ReportCsvWriter.h"

@@ -2,7 +2,7 @@
 // detector full-band ("broadband") and high-passed at 180 Hz ("filtered"), and prints every result as
 // one line of compact JSON without a final line break.
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "engine/probes/DynamicsProbe.h"
 

@@ -3,7 +3,7 @@
 #include "engine/Fft.h"
 #include "engine/Render.h"
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "ProbeTestDevices.h"
 
 #include "tests/support/ErrorText.h"

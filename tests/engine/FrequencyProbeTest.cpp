@@ -1,4 +1,4 @@
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "engine/probes/FrequencyProbe.h"
 #include "tests/support/EngineFixtures.h"

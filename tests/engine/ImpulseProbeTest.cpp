@@ -1,6 +1,6 @@
 #include "engine/probes/ImpulseProbe.h"
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "ProbeTestDevices.h"
 
 #include "tests/support/ErrorText.h"

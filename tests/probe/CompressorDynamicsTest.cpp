@@ -1,7 +1,7 @@
 // The dynamics probe and the static level curve against the built-in compressor, whose static law
 // follows from its threshold, ratio and detector time constants.
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/probes/DynamicsProbe.h"
 
 #include <gtest/gtest.h>
