@@ -1,6 +1,6 @@
 #include "ui/BrowserActions.h"
 
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 #include "ui/PluginCategory.h"
 
 #include <algorithm>

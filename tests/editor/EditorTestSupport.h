@@ -3,7 +3,7 @@
 // Helpers for the editor window tests: a display check, an observing X connection of the
 // test's own, servicing the editors until something happened, and xdotool.
 
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 
 // Before Xlib, whose macros (None, Bool) clash with it.
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "host/Catalog.h"
-#include "host/CatalogText.h"
+#include "host/scan/Catalog.h"
+#include "host/scan/CatalogText.h"
 
 #include "tests/host_scan/Printers.h"
 #include "tests/support/RunProcess.h"

@@ -1,4 +1,4 @@
-#include "host/HelperProcess.h"
+#include "host/scan/HelperProcess.h"
 
 #include "tests/support/RunProcess.h"
 

@@ -1,5 +1,5 @@
-#include "host/HelperProcess.h"
-#include "host/ModuleSearch.h"
+#include "host/scan/HelperProcess.h"
+#include "host/scan/ModuleSearch.h"
 #include "host/Paths.h"
 
 #include "tests/support/RunProcess.h"

@@ -1,6 +1,6 @@
 // Scans of test plug-ins that misbehave while they are loaded, through the real helper program.
-#include "host/HelperProcess.h"
-#include "host/Scanner.h"
+#include "host/scan/HelperProcess.h"
+#include "host/scan/Scanner.h"
 
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestBundles.h"

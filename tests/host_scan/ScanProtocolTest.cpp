@@ -1,4 +1,4 @@
-#include "host/ScanProtocol.h"
+#include "host/scan/ScanProtocol.h"
 
 #include "tests/host_scan/Printers.h"
 #include <gtest/gtest.h>

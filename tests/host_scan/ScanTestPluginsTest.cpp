@@ -1,6 +1,6 @@
 // Scanning the project's test plug-ins, healthy and faulty, through the real helper and in process.
-#include "host/ModuleSearch.h"
-#include "host/Scanner.h"
+#include "host/scan/ModuleSearch.h"
+#include "host/scan/Scanner.h"
 
 #include "tests/host_scan/Printers.h"
 #include "tests/support/RunProcess.h"

@@ -1,4 +1,4 @@
-#include "host/Scanner.h"
+#include "host/scan/Scanner.h"
 
 #include "tests/host_scan/Printers.h"
 #include "tests/support/RunProcess.h"

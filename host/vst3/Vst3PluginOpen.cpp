@@ -1,9 +1,9 @@
 // Opening a VST3 plug-in class, configuring its buses, and listing a module's classes.
 
 #include "host/Guarded.h"
-#include "host/HostContext.h"
-#include "host/Vst3Plugin.h"
-#include "host/Vst3PluginImpl.h"
+#include "host/vst3/HostContext.h"
+#include "host/vst3/Vst3Plugin.h"
+#include "host/vst3/Vst3PluginImpl.h"
 
 #include <bit>
 #include <stdexcept>

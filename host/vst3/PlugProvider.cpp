@@ -1,7 +1,7 @@
-#include "host/PlugProvider.h"
+#include "host/vst3/PlugProvider.h"
 
 #include "host/Guarded.h"
-#include "host/HostContext.h"
+#include "host/vst3/HostContext.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstmessage.h"

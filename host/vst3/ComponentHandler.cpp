@@ -1,4 +1,4 @@
-#include "host/ComponentHandler.h"
+#include "host/vst3/ComponentHandler.h"
 
 namespace tarnel::host {
 

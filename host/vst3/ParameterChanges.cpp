@@ -1,4 +1,4 @@
-#include "host/ParameterChanges.h"
+#include "host/vst3/ParameterChanges.h"
 
 namespace tarnel::host {
 

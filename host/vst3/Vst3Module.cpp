@@ -1,6 +1,6 @@
-#include "host/Vst3Module.h"
+#include "host/vst3/Vst3Module.h"
 
-#include "host/Vst3Strings.h"
+#include "host/vst3/Vst3Strings.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 

@@ -1,4 +1,4 @@
-#include "host/ModuleSearch.h"
+#include "host/scan/ModuleSearch.h"
 
 #include "host/Paths.h"
 

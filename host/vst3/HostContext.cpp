@@ -1,4 +1,4 @@
-#include "host/HostContext.h"
+#include "host/vst3/HostContext.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "pluginterfaces/base/ustring.h"

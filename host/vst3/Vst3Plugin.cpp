@@ -1,11 +1,11 @@
 // Vst3Plugin as a processing stage: preparation, block processing, latency, parameters
 // and teardown.
 
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 
 #include "host/Guarded.h"
-#include "host/Vst3PluginImpl.h"
-#include "host/Vst3Strings.h"
+#include "host/vst3/Vst3PluginImpl.h"
+#include "host/vst3/Vst3Strings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "host/ScanProtocol.h"
+#include "host/scan/ScanProtocol.h"
 
-#include "host/CatalogText.h"
+#include "host/scan/CatalogText.h"
 
 namespace tarnel::host {
 

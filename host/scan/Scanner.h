@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/Catalog.h"
-#include "host/HelperProcess.h"
+#include "host/scan/Catalog.h"
+#include "host/scan/HelperProcess.h"
 #include "host/PluginEntry.h"
 
 #include <atomic>

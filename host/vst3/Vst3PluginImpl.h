@@ -2,15 +2,15 @@
 
 // Private state of Vst3Plugin; included by the wrapper's own sources only.
 
-#include "host/ComponentHandler.h"
-#include "host/EventList.h"
-#include "host/HostProcessData.h"
-#include "host/ParamChange.h"
-#include "host/ParameterChanges.h"
-#include "host/PlugProvider.h"
+#include "host/vst3/ComponentHandler.h"
+#include "host/vst3/EventList.h"
+#include "host/vst3/HostProcessData.h"
+#include "host/vst3/ParamChange.h"
+#include "host/vst3/ParameterChanges.h"
+#include "host/vst3/PlugProvider.h"
 #include "host/PluginEntry.h"
-#include "host/PluginOptions.h"
-#include "host/Vst3Module.h"
+#include "host/vst3/PluginOptions.h"
+#include "host/vst3/Vst3Module.h"
 
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"

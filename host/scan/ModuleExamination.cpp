@@ -1,6 +1,6 @@
-#include "host/ModuleExamination.h"
+#include "host/scan/ModuleExamination.h"
 
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "host/CatalogText.h"
+#include "host/scan/CatalogText.h"
 
 namespace tarnel::host {
 

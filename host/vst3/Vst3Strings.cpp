@@ -1,4 +1,4 @@
-#include "host/Vst3Strings.h"
+#include "host/vst3/Vst3Strings.h"
 
 #include <cstring>
 

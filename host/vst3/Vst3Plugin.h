@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/Processor.h"
-#include "host/ParamChange.h"
+#include "host/vst3/ParamChange.h"
 #include "host/PluginEntry.h"
-#include "host/PluginOptions.h"
+#include "host/vst3/PluginOptions.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 // The plug-in state blob: packing and unpacking both parts of a plug-in's state.
 
-#include "host/PluginState.h"
+#include "host/vst3/PluginState.h"
 
-#include "host/Vst3Plugin.h"
-#include "host/Vst3PluginImpl.h"
+#include "host/vst3/Vst3Plugin.h"
+#include "host/vst3/Vst3PluginImpl.h"
 
 #include "public.sdk/source/common/memorystream.h"
 

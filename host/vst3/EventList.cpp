@@ -1,4 +1,4 @@
-#include "host/EventList.h"
+#include "host/vst3/EventList.h"
 
 namespace tarnel::host {
 

@@ -1,6 +1,6 @@
-#include "host/Catalog.h"
+#include "host/scan/Catalog.h"
 
-#include "host/CatalogText.h"
+#include "host/scan/CatalogText.h"
 #include "host/Paths.h"
 #include "host/files/SafeFiles.h"
 

@@ -1,4 +1,4 @@
-#include "host/HostProcessData.h"
+#include "host/vst3/HostProcessData.h"
 
 #include <new>
 

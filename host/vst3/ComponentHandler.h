@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/ParamChange.h"
+#include "host/vst3/ParamChange.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 

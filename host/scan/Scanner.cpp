@@ -1,7 +1,7 @@
-#include "host/Scanner.h"
+#include "host/scan/Scanner.h"
 
-#include "host/ModuleExamination.h"
-#include "host/ScanProtocol.h"
+#include "host/scan/ModuleExamination.h"
+#include "host/scan/ScanProtocol.h"
 
 #include <algorithm>
 #include <cmath>
