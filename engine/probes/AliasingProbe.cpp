@@ -1,4 +1,5 @@
 #include "engine/probes/AliasingProbe.h"
+#include "engine/probes/ProbeSupport.h"
 
 #include "engine/Fft.h"
 #include "engine/Render.h"
@@ -7,25 +8,20 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <stdexcept>
 
 namespace tarnel {
 
 namespace {
 
-constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double pi = std::numbers::pi;
 constexpr int gridSize = 360;
 constexpr std::size_t toneFft = 32768;
 constexpr std::size_t toneHalf = toneFft / 2;
 const char* const timesSign = "\xC3\x97"; // U+00D7
 
 std::atomic<std::uint32_t> spectrogramCounter{0};
-
-std::uint64_t samplesOf(double seconds, double sampleRate)
-{
-    const double v = seconds * sampleRate;
-    return v > 0.0 ? static_cast<std::uint64_t>(v) : 0;
-}
 
 // Integer part of v limited to 0 .. gridSize - 1.
 int gridIndex(double v)
@@ -139,14 +135,12 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
     const double fs = config.sampleRate;
     const double nyq = fs / 2.0;
     const double amplitude = dbToGain(config.levelDbfs);
-    const std::uint64_t latencyLimit = samplesOf(10.0, fs);
     AliasingResult result;
 
     // Sweep: 20 Hz to Nyquist in four seconds, faded in and out over 5 ms.
     processor.prepare(fs, config.blockSize);
     const std::uint64_t latency = processor.latencySamples();
-    if (latency > latencyLimit)
-        throw std::runtime_error("Reported latency exceeds ten seconds");
+    checkLatencyLimit(latency, fs, "Reported latency exceeds ten seconds");
     const std::size_t lat = static_cast<std::size_t>(latency);
     const std::size_t sweepLength = static_cast<std::size_t>(samplesOf(4.0, fs));
     const double fade = fs * 0.005;
@@ -267,8 +261,7 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
 
     processor.prepare(fs, config.blockSize);
     const std::uint64_t toneLatency = processor.latencySamples();
-    if (toneLatency > latencyLimit)
-        throw std::runtime_error("Reported latency exceeds ten seconds");
+    checkLatencyLimit(toneLatency, fs, "Reported latency exceeds ten seconds");
     const std::size_t lead =
         static_cast<std::size_t>(toneLatency) + static_cast<std::size_t>(samplesOf(std::min(config.settleSeconds, 0.3), fs));
     const ToneWindows first = renderToneWindows(processor, config, cancel, result.toneHz, lead, 1);

@@ -1,4 +1,5 @@
 #include "engine/probes/ImpulseProbe.h"
+#include "engine/probes/ProbeSupport.h"
 
 #include "engine/Fft.h"
 #include "engine/Render.h"
@@ -6,29 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <stdexcept>
 
 namespace tarnel {
 
 namespace {
 
-constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double pi = std::numbers::pi;
 constexpr std::size_t waterfallSliceCount = 48;
-
-// A time in seconds as a sample count, truncated toward zero (never negative).
-std::uint64_t samplesOf(double seconds, double sampleRate)
-{
-    const double v = seconds * sampleRate;
-    return v > 0.0 ? static_cast<std::uint64_t>(v) : 0;
-}
-
-std::size_t nextPowerOfTwo(std::size_t v)
-{
-    std::size_t p = 2;
-    while (p < v)
-        p <<= 1;
-    return p;
-}
 
 // Magnitude of the analytic signal of x, divided by the transform length as the envelope wants it.
 std::vector<double> analyticMagnitude(const double* x, std::size_t m)
@@ -167,8 +154,7 @@ ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, Can
     processor.prepare(fs, config.blockSize);
     const std::uint64_t latency = processor.latencySamples();
     result.latencySamples = latency;
-    if (latency > samplesOf(10.0, fs))
-        throw std::runtime_error("Latency exceeds impulse limit");
+    checkLatencyLimit(latency, fs, "Latency exceeds impulse limit");
 
     const std::uint64_t position = samplesOf(std::max(config.settleSeconds, 0.1), fs);
     const std::uint64_t length = latency + position + samplesOf(1.0, fs);

@@ -8,11 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 
 // Level of the compressor's detector envelope relative to the peak of a steady sine, in dB.
 // The envelope e follows |x| with the attack coefficient while |x| > e and the release coefficient
