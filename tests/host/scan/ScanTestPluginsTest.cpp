@@ -2,7 +2,7 @@
 #include "host/scan/ModuleSearch.h"
 #include "host/scan/Scanner.h"
 
-#include "tests/host_scan/Printers.h"
+#include "tests/host/scan/Printers.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestBundles.h"
 

@@ -1,7 +1,7 @@
 #include "host/scan/Catalog.h"
 #include "host/scan/CatalogText.h"
 
-#include "tests/host_scan/Printers.h"
+#include "tests/host/scan/Printers.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "host/scan/Scanner.h"
 
-#include "tests/host_scan/Printers.h"
+#include "tests/host/scan/Printers.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/host/editor/EditorTestSupport.h"
 
 #include "host/editor/EditorDisplay.h"
 #include "host/editor/EditorLoop.h"

@@ -1,6 +1,6 @@
 #include "host/scan/ScanProtocol.h"
 
-#include "tests/host_scan/Printers.h"
+#include "tests/host/scan/Printers.h"
 #include <gtest/gtest.h>
 
 #include <string>

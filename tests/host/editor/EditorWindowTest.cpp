@@ -10,7 +10,7 @@
 #include "host/editor/EditorWindow.h"
 #include "host/editor/Frame.h"
 #include "host/editor/RunLoop.h"
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/host/editor/EditorTestSupport.h"
 #include "tests/host/TestPlugins.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
