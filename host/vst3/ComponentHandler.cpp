@@ -5,11 +5,11 @@ namespace tarnel::host {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API ComponentHandler::queryInterface(const TUID queried, void** obj)
 {
     if (!obj)
         return kInvalidArgument;
-    if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(queried, IComponentHandler::iid) || FUnknownPrivate::iidEqual(queried, FUnknown::iid)) {
         addRef();
         *obj = static_cast<IComponentHandler*>(this);
         return kResultOk;

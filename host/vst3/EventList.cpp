@@ -26,11 +26,11 @@ tresult PLUGIN_API EventList::addEvent(Event& e)
     return kResultOk;
 }
 
-tresult PLUGIN_API EventList::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API EventList::queryInterface(const TUID queried, void** obj)
 {
     if (!obj)
         return kInvalidArgument;
-    if (FUnknownPrivate::iidEqual(iid, IEventList::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(queried, IEventList::iid) || FUnknownPrivate::iidEqual(queried, FUnknown::iid)) {
         *obj = static_cast<IEventList*>(this);
         return kResultOk;
     }

@@ -20,16 +20,16 @@ public:
         return kResultOk;
     }
 
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface(const TUID queried, void** obj) override
     {
         if (!obj)
             return kInvalidArgument;
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IHostApplication::iid)) {
+        if (FUnknownPrivate::iidEqual(queried, FUnknown::iid) || FUnknownPrivate::iidEqual(queried, IHostApplication::iid)) {
             *obj = static_cast<IHostApplication*>(this);
             return kResultOk;
         }
         if (auto* support = getPlugInterfaceSupport())
-            if (support->queryInterface(iid, obj) == kResultOk)
+            if (support->queryInterface(queried, obj) == kResultOk)
                 return kResultOk;
         *obj = nullptr;
         return kNoInterface;

@@ -9,11 +9,11 @@ namespace {
 const size_t kPointsPerQueue = 64;
 
 template <typename Interface, typename Self>
-tresult answer(Self* self, const TUID iid, void** obj)
+tresult answer(Self* self, const TUID queried, void** obj)
 {
     if (!obj)
         return kInvalidArgument;
-    if (FUnknownPrivate::iidEqual(iid, Interface::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(queried, Interface::iid) || FUnknownPrivate::iidEqual(queried, FUnknown::iid)) {
         *obj = static_cast<Interface*>(self);
         return kResultOk;
     }
@@ -60,9 +60,9 @@ tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, ParamValue valu
     return kResultOk;
 }
 
-tresult PLUGIN_API ParamValueQueue::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API ParamValueQueue::queryInterface(const TUID queried, void** obj)
 {
-    return answer<IParamValueQueue>(this, iid, obj);
+    return answer<IParamValueQueue>(this, queried, obj);
 }
 
 ParameterChanges::ParameterChanges(int32 capacity) : queues(static_cast<size_t>(capacity > 0 ? capacity : 0)) {}
@@ -89,9 +89,9 @@ IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID& i
     return &queues[static_cast<size_t>(used++)];
 }
 
-tresult PLUGIN_API ParameterChanges::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API ParameterChanges::queryInterface(const TUID queried, void** obj)
 {
-    return answer<IParameterChanges>(this, iid, obj);
+    return answer<IParameterChanges>(this, queried, obj);
 }
 
 } // namespace tarnel::host
