@@ -3,7 +3,7 @@
 #include "app/StageEditor.h"
 #include "engine/HardwareInsert.h"
 #include "host/PluginEntry.h"
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 #include "host/audio/AudioIo.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/Catalog.h"
+#include "host/scan/Catalog.h"
 #include "host/PluginEntry.h"
 
 #include <algorithm>

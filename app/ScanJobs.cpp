@@ -1,8 +1,8 @@
 #include "app/TNPluginKelvane.h"
 
-#include "host/HelperProcess.h"
-#include "host/ModuleSearch.h"
-#include "host/Scanner.h"
+#include "host/scan/HelperProcess.h"
+#include "host/scan/ModuleSearch.h"
+#include "host/scan/Scanner.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "app/ViewState.h"
 #include "frame/Keys.h"
 #include "frame/Application.h"
-#include "host/Catalog.h"
+#include "host/scan/Catalog.h"
 #include "host/MainThreadQueue.h"
 #include "host/audio/AudioIo.h"
 #include "report/ReportModel.h"

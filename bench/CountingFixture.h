@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Opening and closing a VST3 plug-in: module load, component and controller creation,
 // bus configuration, then teardown and unload.
 
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 
 #include <benchmark/benchmark.h>
 

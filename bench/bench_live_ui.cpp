@@ -14,7 +14,7 @@
 
 #include "app/TNPluginKelvane.h"
 #include "gui/ViewBridge.h"
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "report/PageBuilder.h"
 #include "report/Texts.h"

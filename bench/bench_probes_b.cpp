@@ -1,7 +1,7 @@
 // Wall time of the impulse, reverb, aliasing, crosstalk and round-trip probes at the default configuration,
 // with the audio seconds each one renders per second of wall time; and the comparison of two pages.
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/probes/AliasingProbe.h"
 #include "engine/probes/CrosstalkProbe.h"
 #include "engine/probes/ImpulseProbe.h"

@@ -1,18 +1,21 @@
 // Cost of a reference Frequency report: the whole page build plus the CSV, and the CSV alone.
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/Chain.h"
 #include "report/PageBuilder.h"
 #include "report/ReportCsvWriter.h"
 
+#include "KelvaneVersion.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sstream>
+#include <string>
 
 namespace {
 
 tarnel::SetupTable setupRows()
 {
-    return {{"Tool", "TN Plugin Kelvane 1.0.2"},
+    return {{"Tool", std::string("TN Plugin Kelvane ") + tarnel::kelvaneVersion},
             {"DUT", "built-in fixture chain: unity (not an external plugin)"},
             {"Sample rate", "48000 Hz"},
             {"Block size", "256"},

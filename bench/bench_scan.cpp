@@ -1,9 +1,9 @@
 // Scanning cost: 50 copies of the healthy test module, scanned in helper processes (2 workers)
 // and in this process (one worker), and one module alone each way: the difference per module is
 // the price of isolation (process start, module load in a fresh process, protocol round trip).
-#include "host/HelperProcess.h"
-#include "host/ModuleExamination.h"
-#include "host/Scanner.h"
+#include "host/scan/HelperProcess.h"
+#include "host/scan/ModuleExamination.h"
+#include "host/scan/Scanner.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,13 @@
 #include "cli/CommandLine.h"
 
+#include "KelvaneVersion.h"
+
 #include <cstdio>
 #include <cstring>
 
 namespace cli {
 
-const char* const versionText = "1.0.2";
+const char* const versionText = tarnel::kelvaneVersion;
 const char* const productPrefix = "TN Plugin Kelvane ";
 
 namespace {

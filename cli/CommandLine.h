@@ -40,7 +40,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first);
 // Writes the usage text to standard error; returns 2.
 int printUsage();
 
-extern const char* const versionText;   // "1.0.2"
+extern const char* const versionText;   // project(VERSION), e.g. "1.0.2"
 extern const char* const productPrefix; // "TN Plugin Kelvane "
 
 } // namespace cli

@@ -5,7 +5,7 @@
 #include "cli/NumberParsing.h"
 #include "cli/ReportOutput.h"
 #include "engine/Chain.h"
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 #include "report/PageBuilder.h"
 
 #include <algorithm>

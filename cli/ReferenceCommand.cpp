@@ -1,5 +1,5 @@
 #include "cli/Commands.h"
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "cli/ReportOutput.h"
 #include "engine/Chain.h"
 #include "report/PageBuilder.h"
@@ -40,7 +40,7 @@ int runReference(const CommandLine& line)
     std::string description;
     for (const std::string& name : names) {
         tarnel::FixtureKind fixtureKind;
-        if (!parseFixtureKind(name, fixtureKind))
+        if (!tarnel::parseFixtureKind(name, fixtureKind))
             return printUsage();
         fixtures.push_back(std::make_unique<tarnel::Fixture>(fixtureKind));
         chain.addStage(fixtures.back().get(), name, false);

@@ -1,13 +1,13 @@
 #include "cli/Commands.h"
 #include "cli/NumberParsing.h"
 
-#include "host/Catalog.h"
-#include "host/HelperProcess.h"
-#include "host/ModuleExamination.h"
-#include "host/ModuleSearch.h"
+#include "host/scan/Catalog.h"
+#include "host/scan/HelperProcess.h"
+#include "host/scan/ModuleExamination.h"
+#include "host/scan/ModuleSearch.h"
 #include "host/Paths.h"
-#include "host/ScanProtocol.h"
-#include "host/Scanner.h"
+#include "host/scan/ScanProtocol.h"
+#include "host/scan/Scanner.h"
 
 #include <cerrno>
 #include <cmath>

@@ -5,8 +5,7 @@ set(KELVANE_VST3_SDK_DIR /usr/share/juce/modules/juce_audio_processors/format_ty
     CACHE PATH "Folder of the VST3 SDK (pluginterfaces, base, public.sdk)")
 
 if(NOT EXISTS ${KELVANE_VST3_SDK_DIR}/pluginterfaces/base/funknown.h)
-  message(WARNING "VST3 SDK not found at ${KELVANE_VST3_SDK_DIR}: plug-in hosting is not built")
-  return()
+  message(FATAL_ERROR "VST3 SDK not found at ${KELVANE_VST3_SDK_DIR} (set KELVANE_VST3_SDK_DIR)")
 endif()
 
 set(_sdk ${KELVANE_VST3_SDK_DIR})

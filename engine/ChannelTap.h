@@ -13,8 +13,8 @@ public:
     static constexpr std::uint32_t rightInput = 2;
 
     ChannelTap() = default;
-    ChannelTap(Processor* inner, std::uint32_t channel, std::uint32_t inputs)
-        : inner(inner), channel(channel), inputs(inputs) {}
+    ChannelTap(Processor* tapped, std::uint32_t tapChannel, std::uint32_t inputCount)
+        : inner(tapped), channel(tapChannel), inputs(inputCount) {}
 
     Processor* inner = nullptr;      // not owned
     std::uint32_t channel = 0;       // 1 = right output, anything else = left output

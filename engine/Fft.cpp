@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -19,7 +20,7 @@ namespace tarnel {
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr double twoPi = 2.0 * std::numbers::pi;
 
 // Stages up to this length run block by block while the block is still in cache.
 constexpr std::size_t cacheBlock = 2048;

@@ -2,7 +2,7 @@
 // detector full-band ("broadband") and high-passed at 180 Hz ("filtered"), and prints every result as
 // one line of compact JSON without a final line break.
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "engine/probes/DynamicsProbe.h"
 
@@ -59,16 +59,8 @@ int dynamicsProbeMain()
         for (int level : levels) {
             tarnel::Fixture compressor(tarnel::FixtureKind::Compressor);
             compressor.detectorHighPassHz = mode.detectorHighPassHz;
-            tarnel::MeasurementConfig config;
-            config.sampleRate = 48000.0;
+            tarnel::MeasurementConfig config; // the standard measurement at the level under test
             config.levelDbfs = static_cast<double>(level);
-            config.toneHz = 997.0;
-            config.settleSeconds = 1.0;
-            config.bandLowHz = 20.0;
-            config.bandHighHz = 20000.0;
-            config.reverbSeconds = 6.0;
-            config.fftSize = 32768;
-            config.blockSize = 256;
             const std::vector<tarnel::DynamicsResult> results =
                 tarnel::measureDynamics(compressor, config, tarnel::CancelCheck(), level == -12);
 

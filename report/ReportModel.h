@@ -54,8 +54,8 @@ struct Spectrogram {
 
 struct Plot {
     Plot() = default;
-    Plot(std::string title, std::string xLabel, std::string yLabel, bool logX)
-        : title(std::move(title)), xLabel(std::move(xLabel)), yLabel(std::move(yLabel)), logX(logX) {}
+    Plot(std::string plotTitle, std::string xAxisLabel, std::string yAxisLabel, bool logarithmicX)
+        : title(std::move(plotTitle)), xLabel(std::move(xAxisLabel)), yLabel(std::move(yAxisLabel)), logX(logarithmicX) {}
 
     std::string title;
     std::string xLabel;
@@ -86,7 +86,8 @@ struct Plot {
 
 struct Note {
     Note() = default;
-    Note(std::string pattern, std::vector<std::string> args) : pattern(std::move(pattern)), args(std::move(args)) {}
+    Note(std::string textPattern, std::vector<std::string> textArgs)
+        : pattern(std::move(textPattern)), args(std::move(textArgs)) {}
 
     std::string pattern;            // English key with {0}..{9}
     std::vector<std::string> args;  // an argument starting with 0x1F is itself a key

@@ -1,6 +1,6 @@
 #include "app/browser/BrowserActions.h"
 
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 #include "host/PluginCategory.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/Catalog.h"
+#include "host/scan/Catalog.h"
 #include "app/browser/BrowserActions.h"
 
 #include <string>

@@ -1,4 +1,5 @@
 #include "engine/probes/AliasingProbe.h"
+#include "engine/probes/ProbeSupport.h"
 
 #include "engine/Fft.h"
 #include "engine/Render.h"
@@ -7,25 +8,20 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <stdexcept>
 
 namespace tarnel {
 
 namespace {
 
-constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double pi = std::numbers::pi;
 constexpr int gridSize = 360;
 constexpr std::size_t toneFft = 32768;
 constexpr std::size_t toneHalf = toneFft / 2;
 const char* const timesSign = "\xC3\x97"; // U+00D7
 
 std::atomic<std::uint32_t> spectrogramCounter{0};
-
-std::uint64_t samplesOf(double seconds, double sampleRate)
-{
-    const double v = seconds * sampleRate;
-    return v > 0.0 ? static_cast<std::uint64_t>(v) : 0;
-}
 
 // Integer part of v limited to 0 .. gridSize - 1.
 int gridIndex(double v)
@@ -133,22 +129,50 @@ std::vector<std::pair<std::int32_t, double>> strongestThree(std::vector<std::pai
     return levels;
 }
 
-AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, CancelCheck cancel)
+namespace {
+
+// The sweep as the processor returned it: `length` samples of sweep followed by `latency` samples
+// that let its end come out.
+struct SweepCapture {
+    std::vector<double> output;
+    std::size_t latency = 0;
+    std::size_t length = 0;
+};
+
+// How the sweep's spectrogram cuts the capture: transform length, hop between frames, the width of
+// a bin and of a grid row.
+struct SweepLayout {
+    std::size_t frame = 0;
+    std::size_t hop = 0;
+    double binHz = 0.0;
+    double rowHz = 0.0;
+};
+
+SweepLayout sweepLayout(std::size_t sweepLength, double fs)
 {
-    validateMeasurementConfig(config);
+    SweepLayout layout;
+    layout.frame = aliasingFrameLength(fs);
+    const std::size_t frame = layout.frame;
+    layout.hop = std::max<std::size_t>(1, sweepLength > frame ? (sweepLength - frame) / (gridSize - 1) : 0);
+    layout.binHz = fs / static_cast<double>(frame);
+    layout.rowHz = fs / 2.0 / gridSize;
+    return layout;
+}
+
+// Excite: a sweep from 20 Hz to Nyquist in four seconds, faded in and out over 5 ms.
+SweepCapture exciteSweep(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel)
+{
     const double fs = config.sampleRate;
     const double nyq = fs / 2.0;
     const double amplitude = dbToGain(config.levelDbfs);
-    const std::uint64_t latencyLimit = samplesOf(10.0, fs);
-    AliasingResult result;
-
-    // Sweep: 20 Hz to Nyquist in four seconds, faded in and out over 5 ms.
     processor.prepare(fs, config.blockSize);
     const std::uint64_t latency = processor.latencySamples();
-    if (latency > latencyLimit)
-        throw std::runtime_error("Reported latency exceeds ten seconds");
-    const std::size_t lat = static_cast<std::size_t>(latency);
-    const std::size_t sweepLength = static_cast<std::size_t>(samplesOf(4.0, fs));
+    checkLatencyLimit(latency, fs, "Reported latency exceeds ten seconds");
+    SweepCapture capture;
+    capture.latency = static_cast<std::size_t>(latency);
+    capture.length = static_cast<std::size_t>(samplesOf(4.0, fs));
+    const std::size_t lat = capture.latency;
+    const std::size_t sweepLength = capture.length;
     const double fade = fs * 0.005;
     std::vector<double> sweep(sweepLength + lat, 0.0);
     for (std::size_t i = 0; i < sweepLength; ++i) {
@@ -161,16 +185,23 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
             gain = 0.5 - 0.5 * std::cos(pi * fromEnd / fade);
         sweep[i] = std::sin(2.0 * pi * (20.0 * t + (nyq - 20.0) * t * t / 8.0)) * amplitude * gain;
     }
-    const std::vector<double> output = renderWhole(processor, sweep, config, cancel);
+    capture.output = renderWhole(processor, sweep, config, cancel);
+    return capture;
+}
 
-    // Spectrogram: 360 frames, each bin's power kept as the largest in its row.
-    const std::size_t frame = aliasingFrameLength(fs);
-    const std::size_t hop = std::max<std::size_t>(1, sweepLength > frame ? (sweepLength - frame) / (gridSize - 1) : 0);
+// Analyse: the sweep's spectrogram over 360 frames, each bin's power kept as the largest in its
+// grid row (rows by output frequency, columns by frame).
+std::vector<double> analyseSweep(const SweepCapture& capture, const SweepLayout& layout, const CancelCheck& cancel)
+{
+    const std::vector<double>& output = capture.output;
+    const std::size_t lat = capture.latency;
+    const std::size_t frame = layout.frame;
+    const std::size_t hop = layout.hop;
     std::vector<double> window(frame);
     for (std::size_t k = 0; k < frame; ++k)
         window[k] = 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(k) / static_cast<double>(frame));
-    const double binHz = fs / static_cast<double>(frame);
-    const double rowHz = nyq / gridSize;
+    const double binHz = layout.binHz;
+    const double rowHz = layout.rowHz;
     std::vector<double> power(static_cast<std::size_t>(gridSize) * gridSize, 0.0);
     std::vector<std::complex<double>> spectrum(frame);
     // The grid row of each bin, the same in every frame.
@@ -178,7 +209,6 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
     for (std::size_t b = 0; b < frame / 2; ++b)
         binRow[b] = static_cast<std::size_t>(
             std::min(gridSize - 1, static_cast<int>(static_cast<double>(b) * binHz / rowHz)));
-    double largest = 1e-300;
     for (int c = 0; c < gridSize; ++c) {
         if (cancel && cancel())
             throw std::runtime_error("Cancelled");
@@ -191,10 +221,22 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
             cell = std::max(cell, std::norm(spectrum[b]));
         }
     }
+    return power;
+}
+
+// Fill: the grid's levels relative to its largest power, and the cells where a folded harmonic of
+// the sweep is expected, minus the rows of the unfolded harmonics.
+void fillSweepGrid(const std::vector<double>& power, const SweepLayout& layout, double fs, SpectrogramGrid& grid)
+{
+    const double nyq = fs / 2.0;
+    const std::size_t frame = layout.frame;
+    const std::size_t hop = layout.hop;
+    const double binHz = layout.binHz;
+    const double rowHz = layout.rowHz;
+    double largest = 1e-300;
     for (double p : power)
         largest = std::max(largest, p);
 
-    SpectrogramGrid& grid = result.sweep;
     grid.columns = gridSize;
     grid.rows = gridSize;
     grid.xMin = 20.0;
@@ -205,7 +247,6 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
     for (std::size_t i = 0; i < power.size(); ++i)
         grid.levels[i] = static_cast<float>(std::max(10.0 * std::log10(1e-30 + power[i] / largest), -200.0));
 
-    // Cells where a folded harmonic of the sweep is expected, minus the rows of the unfolded harmonics.
     grid.cellClass.assign(power.size(), 0);
     const double sweepRate = (nyq - 20.0) / 4.0; // Hz per second
     const double travel = static_cast<double>(frame) * sweepRate / fs;
@@ -227,8 +268,14 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
                 mask[static_cast<std::size_t>(row)];
     }
     grid.serial = nextSpectrogramSerial();
+}
 
-    // Line markers: the mean level along each harmonic line and each mirror line over the middle of the sweep.
+// Fill: line markers at the mean level along each harmonic line and each mirror line over the middle
+// of the sweep, the strongest three of either.
+void fillSweepMarkers(const SpectrogramGrid& grid, double fs, AliasingResult& result)
+{
+    const double nyq = fs / 2.0;
+    const double rowHz = nyq / gridSize;
     auto lineLevel = [&](double sweepHz, double outputHz) {
         const int column = gridIndex((sweepHz - 20.0) / (nyq - 20.0) * gridSize);
         const int row = gridIndex(outputHz / rowHz);
@@ -258,17 +305,24 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
         result.sweepMarkers.push_back({0.8 * nyq / n, 0.8 * nyq, harmonicLabel(n), false});
     for (const auto& [n, level] : strongestThree(mirrorLines))
         result.sweepMarkers.push_back({(2.0 * nyq - 0.17 * nyq) / n, 0.17 * nyq, mirrorLabel(n), true});
+}
 
-    // Tone on a bin of a 32768-point transform.
+// Excite: a tone on a bin of a 32768-point transform, rendered until it has settled (or the lead-in
+// reaches its cap); returns the spectrum of the window used and sets toneBin to the tone's bin.
+std::vector<std::complex<double>> exciteTone(Processor& processor, const MeasurementConfig& config,
+                                             const CancelCheck& cancel, AliasingResult& result, std::size_t& toneBin)
+{
+    const double fs = config.sampleRate;
+    const double nyq = fs / 2.0;
     const double tone = std::min(config.toneHz, 0.95 * nyq);
     const long long bin = std::max<long long>(1, std::llround(tone * static_cast<double>(toneFft) / fs));
     const std::size_t k = static_cast<std::size_t>(bin);
+    toneBin = k;
     result.toneHz = static_cast<double>(k) * fs / static_cast<double>(toneFft);
 
     processor.prepare(fs, config.blockSize);
     const std::uint64_t toneLatency = processor.latencySamples();
-    if (toneLatency > latencyLimit)
-        throw std::runtime_error("Reported latency exceeds ten seconds");
+    checkLatencyLimit(toneLatency, fs, "Reported latency exceeds ten seconds");
     const std::size_t lead =
         static_cast<std::size_t>(toneLatency) + static_cast<std::size_t>(samplesOf(std::min(config.settleSeconds, 0.3), fs));
     const ToneWindows first = renderToneWindows(processor, config, cancel, result.toneHz, lead, 1);
@@ -293,7 +347,15 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
         x = trial.spectra[chosen];
     }
     result.toneLeadSeconds = static_cast<double>(lead + chosen * toneStep(fs)) / fs;
+    return x;
+}
 
+// Fill: the tone's spectrum relative to the fundamental, its harmonic and mirror markers and the
+// aliasing totals.
+void fillToneResults(const std::vector<std::complex<double>>& x, std::size_t k, const MeasurementConfig& config,
+                     AliasingResult& result)
+{
+    const double fs = config.sampleRate;
     const double fundamental = std::abs(x[k]);
     if (fundamental < 3.2768e-8)
         throw std::runtime_error("No measurable fundamental");
@@ -343,6 +405,25 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
     result.toneMarkers = std::move(harmonicMarkers);
     result.toneMarkers.insert(result.toneMarkers.end(), mirrorMarkers.begin(), mirrorMarkers.end());
     result.aliasTotalDb = aliasPower > 0.0 ? 10.0 * std::log10(aliasPower) : -300.0;
+}
+
+} // namespace
+
+AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, CancelCheck cancel)
+{
+    validateMeasurementConfig(config);
+    const double fs = config.sampleRate;
+    AliasingResult result;
+
+    const SweepCapture sweep = exciteSweep(processor, config, cancel);
+    const SweepLayout layout = sweepLayout(sweep.length, fs);
+    const std::vector<double> power = analyseSweep(sweep, layout, cancel);
+    fillSweepGrid(power, layout, fs, result.sweep);
+    fillSweepMarkers(result.sweep, fs, result);
+
+    std::size_t k = 0;
+    const std::vector<std::complex<double>> x = exciteTone(processor, config, cancel, result, k);
+    fillToneResults(x, k, config, result);
     result.sweepSeconds = 4.0;
     return result;
 }

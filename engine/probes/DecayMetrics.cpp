@@ -7,13 +7,14 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <immintrin.h>
+#include <numbers>
 #endif
 
 namespace tarnel {
 
 namespace {
 
-constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double pi = std::numbers::pi;
 constexpr double butterworthQ[2] = {0.5411961, 1.306563};
 
 // Fits whose non-linearity 1000 x (1 - r^2) exceeds this give no decay time (see fitDecayRt60).

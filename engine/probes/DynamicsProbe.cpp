@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace tarnel {
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
+constexpr double twoPi = 2.0 * std::numbers::pi;
 
 std::vector<double> toneSignal(std::uint64_t length, std::uint64_t phaseOffset, double toneHz, double sampleRate,
                                double amplitude)

@@ -1,17 +1,19 @@
 #include "engine/probes/FrequencyProbe.h"
+#include "engine/probes/ProbeSupport.h"
 
 #include "engine/Fft.h"
 #include "engine/Render.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace tarnel {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 
 } // namespace
 
@@ -21,9 +23,7 @@ FrequencyResult measureFrequencyResponse(Processor& processor, MeasurementConfig
     processor.prepare(config.sampleRate, config.blockSize);
 
     const std::uint64_t latency = processor.latencySamples();
-    const auto latencyLimit = static_cast<std::uint64_t>(10.0 * config.sampleRate);
-    if (latency > latencyLimit)
-        throw std::runtime_error("Reported latency exceeds ten seconds");
+    checkLatencyLimit(latency, config.sampleRate, "Reported latency exceeds ten seconds");
 
     // Let the processor run for the settle time before the impulse arrives.
     const auto preRoll = static_cast<std::size_t>(config.sampleRate * config.settleSeconds);

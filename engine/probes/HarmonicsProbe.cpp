@@ -6,13 +6,14 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <stdexcept>
 
 namespace tarnel {
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
+constexpr double twoPi = 2.0 * std::numbers::pi;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "engine/probes/ImpulseProbe.h"
+#include "engine/probes/ProbeSupport.h"
 
 #include "engine/Fft.h"
 #include "engine/Render.h"
@@ -6,29 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <stdexcept>
 
 namespace tarnel {
 
 namespace {
 
-constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double pi = std::numbers::pi;
 constexpr std::size_t waterfallSliceCount = 48;
-
-// A time in seconds as a sample count, truncated toward zero (never negative).
-std::uint64_t samplesOf(double seconds, double sampleRate)
-{
-    const double v = seconds * sampleRate;
-    return v > 0.0 ? static_cast<std::uint64_t>(v) : 0;
-}
-
-std::size_t nextPowerOfTwo(std::size_t v)
-{
-    std::size_t p = 2;
-    while (p < v)
-        p <<= 1;
-    return p;
-}
 
 // Magnitude of the analytic signal of x, divided by the transform length as the envelope wants it.
 std::vector<double> analyticMagnitude(const double* x, std::size_t m)
@@ -155,34 +142,49 @@ std::vector<double> captureImpulseResponse(Processor& processor, const Measureme
     return output;
 }
 
-ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, CancelCheck cancel)
+namespace {
+
+// The impulse responses the probe analyses, each normalised to the impulse's amplitude: two at the
+// measurement level and one 12 dB below it, with the impulse at `position` and its arrival (after
+// the latency) at `origin`.
+struct ImpulseCaptures {
+    std::vector<double> a, b, c;
+    std::uint64_t position = 0;
+    std::uint64_t origin = 0;
+};
+
+// The largest magnitude of the first capture and where it lies.
+struct ImpulsePeak {
+    double value = 0.0;
+    std::size_t index = 0;
+};
+
+// Excite: the impulse after the settle time (at least 0.1 s), followed by one second of capture.
+ImpulseCaptures exciteImpulses(Processor& processor, const MeasurementConfig& config, std::uint64_t latency,
+                               const CancelCheck& cancel)
 {
-    validateMeasurementConfig(config);
-    if (config.levelDbfs <= -108.0)
-        throw std::invalid_argument("Impulse probe needs input above -108 dBFS for level check");
-
     const double fs = config.sampleRate;
-    ImpulseResult result;
+    ImpulseCaptures captures;
+    captures.position = samplesOf(std::max(config.settleSeconds, 0.1), fs);
+    const std::uint64_t length = latency + captures.position + samplesOf(1.0, fs);
+    captures.origin = latency + captures.position;
+    const std::uint64_t position = captures.position;
 
-    processor.prepare(fs, config.blockSize);
-    const std::uint64_t latency = processor.latencySamples();
-    result.latencySamples = latency;
-    if (latency > samplesOf(10.0, fs))
-        throw std::runtime_error("Latency exceeds impulse limit");
+    captures.a = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
+    captures.b = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
+    captures.c = captureImpulseResponse(processor, config, std::max(config.levelDbfs - 12.0, -120.0), length,
+                                        position, latency, cancel);
+    return captures;
+}
 
-    const std::uint64_t position = samplesOf(std::max(config.settleSeconds, 0.1), fs);
-    const std::uint64_t length = latency + position + samplesOf(1.0, fs);
-    const std::uint64_t origin = latency + position;
-
-    const std::vector<double> a =
-        captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
-    const std::vector<double> b =
-        captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
-    const std::vector<double> c = captureImpulseResponse(processor, config, std::max(config.levelDbfs - 12.0, -120.0),
-                                                         length, position, latency, cancel);
-
+// Analyse: repeatability, level dependence, a quiet tail and the peak's offset from the origin.
+ImpulsePeak analyseImpulses(const ImpulseCaptures& captures, double fs, ImpulseResult& result)
+{
+    const std::vector<double>& a = captures.a;
+    const std::vector<double>& b = captures.b;
+    const std::vector<double>& c = captures.c;
     const std::size_t n = a.size();
-    const std::size_t o = static_cast<std::size_t>(origin);
+    const std::size_t o = static_cast<std::size_t>(captures.origin);
     const std::size_t tailLength = static_cast<std::size_t>(samplesOf(0.05, fs));
     double energy = 0.0, repeatSum = 0.0, levelSum = 0.0, peak = 0.0, tail = 0.0;
     std::size_t g = 0;
@@ -208,10 +210,18 @@ ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, Can
     result.levelOk = result.levelError < 0.01;
     result.tailQuiet = result.tailEnergy < 1e-6;
     result.peakOffsetMs = (static_cast<double>(g) - static_cast<double>(o)) * 1000.0 / fs;
+    return {peak, g};
+}
 
+// Fill: waveform, envelope and energy decay over the shown range around the impulse.
+void fillTimeCurves(const ImpulseCaptures& captures, double fs, ImpulseResult& result)
+{
+    const std::vector<double>& a = captures.a;
     // Shown range [s, n) around the impulse.
     const std::size_t lead = static_cast<std::size_t>(samplesOf(0.05, fs));
-    const std::size_t p = static_cast<std::size_t>(position);
+    const std::size_t n = a.size();
+    const std::size_t o = static_cast<std::size_t>(captures.origin);
+    const std::size_t p = static_cast<std::size_t>(captures.position);
     const std::size_t s = p > lead ? p - lead : 0;
     const std::size_t m = n - s;
     const std::size_t q = o - s;
@@ -252,8 +262,17 @@ ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, Can
             result.energyDecay.emplace_back(t, 10.0 * std::log10(std::max(d, 1e-12)));
         }
     }
+}
 
-    // Ringing, both relative to -60 dB of the peak.
+// Fill: ringing before the origin and after the peak, both relative to -60 dB of the peak.
+void fillRinging(const ImpulseCaptures& captures, double fs, const ImpulsePeak& peakAt, ImpulseResult& result)
+{
+    const std::vector<double>& a = captures.a;
+    const std::size_t n = a.size();
+    const std::size_t o = static_cast<std::size_t>(captures.origin);
+    const std::size_t p = static_cast<std::size_t>(captures.position);
+    const double peak = peakAt.value;
+    const std::size_t g = peakAt.index;
     const double threshold = 0.001 * peak;
     const std::size_t preLead = static_cast<std::size_t>(samplesOf(0.2, fs));
     const std::size_t preStart = p > preLead ? p - preLead : 0;
@@ -276,8 +295,16 @@ ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, Can
         if (std::fabs(a[i]) > threshold)
             lastAbove = i;
     result.postRingMs = static_cast<double>(lastAbove - g) * 1000.0 / fs;
+}
 
-    // Waterfall: 48 spectra from successive start times over the time the response takes to fall 60 dB.
+// Fill: the waterfall, 48 spectra from successive start times over the time the response takes to
+// fall 60 dB below its peak.
+void fillWaterfall(const ImpulseCaptures& captures, double fs, double peak, ImpulseResult& result)
+{
+    const std::vector<double>& a = captures.a;
+    const std::size_t n = a.size();
+    const std::size_t o = static_cast<std::size_t>(captures.origin);
+    const double threshold = 0.001 * peak;
     bool decayFound = false;
     std::size_t decayEnd = o;
     for (std::size_t i = o; i < n; ++i)
@@ -328,7 +355,29 @@ ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, Can
     for (auto& slice : result.waterfallSlices)
         for (auto& point : slice)
             point.second = std::max(20.0 * std::log10(std::max(point.second / reference, 1e-15)), -120.0);
+}
 
+} // namespace
+
+ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, CancelCheck cancel)
+{
+    validateMeasurementConfig(config);
+    if (config.levelDbfs <= -108.0)
+        throw std::invalid_argument("Impulse probe needs input above -108 dBFS for level check");
+
+    const double fs = config.sampleRate;
+    ImpulseResult result;
+
+    processor.prepare(fs, config.blockSize);
+    const std::uint64_t latency = processor.latencySamples();
+    result.latencySamples = latency;
+    checkLatencyLimit(latency, fs, "Latency exceeds impulse limit");
+
+    const ImpulseCaptures captures = exciteImpulses(processor, config, latency, cancel);
+    const ImpulsePeak peak = analyseImpulses(captures, fs, result);
+    fillTimeCurves(captures, fs, result);
+    fillRinging(captures, fs, peak, result);
+    fillWaterfall(captures, fs, peak.value, result);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/probes/ProbeSupport.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -15,6 +16,17 @@ void checkLatencyLimit(std::uint64_t latency, double sampleRate, const std::stri
 {
     if (latency > tenSecondsOfSamples(sampleRate))
         throw std::runtime_error(text);
+}
+
+std::uint64_t samplesOf(double seconds, double sampleRate)
+{
+    const double v = seconds * sampleRate;
+    return v > 0.0 ? static_cast<std::uint64_t>(v) : 0;
+}
+
+std::size_t nextPowerOfTwo(std::size_t v)
+{
+    return std::bit_ceil(std::max<std::size_t>(v, 2));
 }
 
 double amplitudeDb(double amplitude)

@@ -1,4 +1,5 @@
 #include "engine/probes/ReverbProbe.h"
+#include "engine/probes/ProbeSupport.h"
 
 #include "engine/Render.h"
 
@@ -13,12 +14,6 @@ namespace tarnel {
 namespace {
 
 constexpr double octaveCentres[] = {63.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0};
-
-std::uint64_t samplesOf(double seconds, double sampleRate)
-{
-    const double v = seconds * sampleRate;
-    return v > 0.0 ? static_cast<std::uint64_t>(v) : 0;
-}
 
 // The decay time of the band filter itself: its response to a unit impulse of one second, analysed like a
 // band of the device. It depends only on the band and the sample rate, so each is computed once per
@@ -54,8 +49,7 @@ ReverbResult measureReverb(Processor& processor, MeasurementConfig config, Cance
     processor.prepare(fs, config.blockSize);
     const std::uint64_t latency = processor.latencySamples();
     result.latencySamples = latency;
-    if (latency > samplesOf(10.0, fs))
-        throw std::runtime_error("Reported latency exceeds ten seconds");
+    checkLatencyLimit(latency, fs, "Reported latency exceeds ten seconds");
 
     renderWhole(processor, std::vector<double>(static_cast<std::size_t>(samplesOf(config.settleSeconds, fs)), 0.0),
                 config, cancel);

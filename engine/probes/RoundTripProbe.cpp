@@ -1,4 +1,5 @@
 #include "engine/probes/RoundTripProbe.h"
+#include "engine/probes/ProbeSupport.h"
 
 #include "engine/Fft.h"
 #include "engine/MeasurementConfig.h"
@@ -6,21 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <stdexcept>
 
 namespace tarnel {
 
 namespace {
 
-constexpr double pi = 3.141592653589793238462643383279502884;
-
-std::size_t nextPowerOfTwo(std::size_t v)
-{
-    std::size_t p = 2;
-    while (p < v)
-        p <<= 1;
-    return p;
-}
+constexpr double pi = std::numbers::pi;
 
 } // namespace
 

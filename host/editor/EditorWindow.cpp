@@ -4,7 +4,7 @@
 #include "host/editor/EditorWindow.h"
 
 #include "host/Guarded.h"
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 #include "host/editor/EditorDisplay.h"
 #include "host/editor/Frame.h"
 

@@ -8,7 +8,7 @@ namespace pk_editor {
 
 using namespace Steinberg;
 
-Frame::Frame(ResizeCallback resize) : resize(std::move(resize)) {}
+Frame::Frame(ResizeCallback onResize) : resize(std::move(onResize)) {}
 
 Frame::~Frame()
 {

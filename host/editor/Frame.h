@@ -15,7 +15,7 @@ public:
     using ResizeCallback = std::function<bool(Steinberg::int32 width, Steinberg::int32 height)>;
 
     // Created with a reference count of 1.
-    explicit Frame(ResizeCallback resize);
+    explicit Frame(ResizeCallback onResize);
 
     // Called when the window closes: the resize callback is emptied, everything registered
     // through this frame is dropped and further registrations are refused.

@@ -1,6 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 
-#include "host/Catalog.h"
+#include "host/scan/Catalog.h"
 
 #include <chrono>
 #include <cstdlib>

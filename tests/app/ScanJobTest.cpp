@@ -5,7 +5,7 @@
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
 #include "frame/ScriptedHost.h"
-#include "host/Catalog.h"
+#include "host/scan/Catalog.h"
 
 #include <chrono>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // chains. Set KELVANE_APP_SHOTS to a folder to write them there; otherwise the test skips.
 #include "app/TNPluginKelvane.h"
 #include "gui/ViewBridge.h"
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "frame/Screenshot.h"
 #include "frame/SdlHost.h"

@@ -2,7 +2,7 @@
 // frame shown afterwards must be exactly what a full repaint gives.
 #include "app/TNPluginKelvane.h"
 #include "gui/ViewBridge.h"
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "report/PageBuilder.h"
 #include "report/Texts.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,7 +78,7 @@ TEST(ReferenceCommandTest, LowpassMatchesTheOnePoleResponse)
     const ProcessResult r = runCli({"reference", "--page", "frequency", "--fixture", "lowpass"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(r.out.substr(0, englishHeader("lowpass").size()), englishHeader("lowpass"));
-    const double pi = 3.14159265358979323846;
+    const double pi = std::numbers::pi;
     const double b = std::exp(-2.0 * pi * 3000.0 / 48000.0);
     std::size_t rows = 0;
     for (const std::string& line : splitLines(dataTable(r.out))) {

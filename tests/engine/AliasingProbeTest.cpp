@@ -3,7 +3,7 @@
 #include "engine/Fft.h"
 #include "engine/Render.h"
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "ProbeTestDevices.h"
 
 #include "tests/support/ErrorText.h"
@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -26,7 +27,7 @@ using kelvane_test::expectThrowText;
 
 namespace {
 
-constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double pi = std::numbers::pi;
 
 // y = x + a2 x^2 + a3 x^3 + a5 x^5, memoryless.
 class Polynomial : public tarnel::Processor {

@@ -1,6 +1,6 @@
 #include "engine/probes/CrosstalkProbe.h"
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 
 #include <gtest/gtest.h>
 

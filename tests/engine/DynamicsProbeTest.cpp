@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ using kelvane_test::errorText;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 
 // Delays its input by a reported latency (0 = pass-through), or mutes it; logs every call.
 class LoggingDelay : public tarnel::Processor {

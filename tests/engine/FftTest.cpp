@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -13,7 +14,7 @@ using Spectrum = std::vector<Complex>;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+constexpr double pi = std::numbers::pi;
 
 // The definition, summed directly: X[k] = sum x[n] e^(-+2 pi i k n / N), angles reduced exactly.
 Spectrum naiveDft(const Spectrum& x, bool inverse)

@@ -1,4 +1,4 @@
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "engine/probes/FrequencyProbe.h"
 #include "tests/support/EngineFixtures.h"
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <deque>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 
@@ -17,7 +18,7 @@ using kelvane_test::DelayProcessor;
 using tarnel::FrequencyResult;
 using tarnel::MeasurementConfig;
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 
 // Reports one more sample of latency once it has processed anything.
 class DriftingLatency : public DelayProcessor {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 
@@ -13,7 +14,7 @@ using kelvane_test::errorText;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 
 // Memoryless processor: y = shape(x); counts latency queries to show the probe never asks.
 template <typename Shape>

@@ -1,6 +1,6 @@
 #include "engine/probes/ImpulseProbe.h"
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "ProbeTestDevices.h"
 
 #include "tests/support/ErrorText.h"
@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 
@@ -19,7 +20,7 @@ using kelvane_test::expectThrowText;
 
 namespace {
 
-constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double pi = std::numbers::pi;
 
 MeasurementConfig quickConfig()
 {

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 namespace {
 
-constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double pi = std::numbers::pi;
 
 // The filter written plainly: each biquad section (transposed direct form II, input and state below
 // 1e-280 flushed to zero) run over the whole signal before the next, as a textbook cascade does.

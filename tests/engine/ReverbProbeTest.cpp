@@ -1,6 +1,6 @@
 #include "engine/probes/ReverbProbe.h"
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "ProbeTestDevices.h"
 
 #include "tests/support/ErrorText.h"
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 
@@ -21,7 +22,7 @@ using kelvane_test::expectThrowText;
 
 namespace {
 
-constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double pi = std::numbers::pi;
 
 MeasurementConfig quickConfig(double reverbSeconds)
 {

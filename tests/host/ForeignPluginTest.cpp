@@ -4,7 +4,7 @@
 // directions across the module boundary (the host calls the plug-in's objects, the plug-in calls
 // the host's component handler and context).
 
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 #include "tests/host/TestPlugins.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The plug-in state blob: its byte helpers, saving and restoring with the test plug-ins.
 
-#include "host/PluginState.h"
-#include "host/Vst3Plugin.h"
+#include "host/vst3/PluginState.h"
+#include "host/vst3/Vst3Plugin.h"
 #include "tests/host/TestPlugins.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The host-side VST3 objects on their own: text conversion, component handler,
 // parameter changes and event list.
 
-#include "host/ComponentHandler.h"
-#include "host/EventList.h"
-#include "host/ParameterChanges.h"
-#include "host/Vst3Strings.h"
+#include "host/vst3/ComponentHandler.h"
+#include "host/vst3/EventList.h"
+#include "host/vst3/ParameterChanges.h"
+#include "host/vst3/Vst3Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +151,7 @@ TEST(EventList, HoldsAtMostItsCapacity)
     EXPECT_EQ(events.getEventCount(), 0);
 }
 
-#include "host/HostContext.h"
+#include "host/vst3/HostContext.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstpluginterfacesupport.h"

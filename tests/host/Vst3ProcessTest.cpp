@@ -3,7 +3,7 @@
 #include "engine/MeasurementConfig.h"
 #include "engine/Render.h"
 #include "host/MainThreadQueue.h"
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 #include "tests/host/TestPlugins.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"

@@ -1,18 +1,19 @@
 // The dynamics probe and the static level curve against the built-in compressor, whose static law
 // follows from its threshold, ratio and detector time constants.
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/probes/DynamicsProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 
 // Level of the compressor's detector envelope relative to the peak of a steady sine, in dB.
 // The envelope e follows |x| with the attack coefficient while |x| > e and the release coefficient

@@ -1,6 +1,6 @@
 // The pre-test probe on chains of built-in test processors whose behaviour is known.
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/Chain.h"
 #include "engine/probes/PreTestProbe.h"
 

@@ -1,4 +1,4 @@
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "report/NoteRendering.h"
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"

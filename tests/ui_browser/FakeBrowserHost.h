@@ -3,7 +3,7 @@
 // A stand-in for the application behind the plug-in browser: a catalog of entries, a busy flag,
 // a status line and a log of loads.
 
-#include "host/Catalog.h"
+#include "host/scan/Catalog.h"
 #include "app/browser/BrowserActions.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // "Open .vst3 file…" with the real catalog file: the classes reach the file and the browser.
 
-#include "host/Catalog.h"
+#include "host/scan/Catalog.h"
 #include "report/NoteRendering.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/support/RunProcess.h"

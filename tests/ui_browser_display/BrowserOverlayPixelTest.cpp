@@ -4,7 +4,7 @@
 #include "tests/support/DisplayHarness.h"
 
 #include "app/ZoneKind.h"
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 #include "report/Texts.h"
 #include "tests/ui_browser/FakeBrowserHost.h"
 #include "app/browser/BrowserActions.h"

@@ -10,7 +10,7 @@
 #include "ui/SpectrogramView.h"
 #include "ui/ViewFonts.h"
 
-#include "cli/Fixture.h"
+#include "fixtures/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "report/PageBuilder.h"
 #include "report/Texts.h"

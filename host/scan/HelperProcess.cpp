@@ -1,0 +1,424 @@
+#include "host/scan/HelperProcess.h"
+
+#include "host/Paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarnel::host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Longest time-out honoured; anything longer (or infinite) waits this long.
+constexpr double maxTimeoutSeconds = 1.0e7;
+// How long one round of reading may take before the loop looks at the process again.
+constexpr auto readRound = std::chrono::milliseconds(20);
+
+// A descriptor number of at least 10, so the child's dup2 onto 1, 2 and the result descriptor never
+// meets it in place (a dup2 onto itself would keep close-on-exec).
+int aboveStdio(int fd)
+{
+    if (fd < 0 || fd >= 10)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    close(fd);
+    return moved;
+}
+
+// The parent of a process as /proc shows it; 0 when it cannot be read.
+pid_t parentOf(pid_t pid)
+{
+    const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char buffer[512];
+    const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    buffer[n] = '\0';
+    const char* close = std::strrchr(buffer, ')'); // the name may hold blanks and parentheses
+    char state = 0;
+    int parent = 0;
+    if (!close || std::sscanf(close + 1, " %c %d", &state, &parent) != 2)
+        return 0;
+    return static_cast<pid_t>(parent);
+}
+
+// Every process below root (children, their children, ...) with its parent, read from /proc.
+std::vector<std::pair<pid_t, pid_t>> descendantsOf(pid_t root)
+{
+    std::vector<std::pair<pid_t, pid_t>> parents; // (pid, parent)
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (const pid_t parent = parentOf(pid); parent > 0)
+            parents.emplace_back(pid, parent);
+    }
+    std::vector<std::pair<pid_t, pid_t>> found;
+    std::vector<pid_t> level{root};
+    for (std::size_t i = 0; i < level.size(); ++i)
+        for (const auto& [pid, parent] : parents)
+            if (parent == level[i] && std::find(level.begin(), level.end(), pid) == level.end()) {
+                level.push_back(pid);
+                found.emplace_back(pid, parent);
+            }
+    return found;
+}
+
+// Sends a signal to pid only while it is still the child of parent: through a process descriptor
+// opened before the check, so an id that was freed and given to another process meanwhile is never
+// signalled.
+void signalIfChildOf(pid_t pid, pid_t parent, int signal)
+{
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    if (fd < 0)
+        return; // gone
+    if (parentOf(pid) == parent)
+        syscall(SYS_pidfd_send_signal, static_cast<int>(fd), signal, nullptr, 0);
+    close(static_cast<int>(fd));
+#else
+    if (parentOf(pid) == parent)
+        kill(pid, signal);
+#endif
+}
+
+// Ends a helper and everything below it, and its process group. A helper that made itself the
+// reaper of its orphans has every process it left behind below it, even those that started a
+// session of their own.
+void killHelperTree(pid_t pid)
+{
+    kill(pid, SIGSTOP); // it cannot start anything more, nor reap what is below it
+    killProcessesBelow(pid);
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+}
+
+int millisecondsUntil(Clock::time_point limit, int atMost)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+    if (left <= 0)
+        return 0;
+    return static_cast<int>(std::min<long long>(left + 1, atMost));
+}
+
+int openProcessFd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        return static_cast<int>(fd);
+    }
+#else
+    (void)pid;
+#endif
+    return -1;
+}
+
+class HelperPipeReader {
+public:
+    HelperPipeReader(int fd, std::string& output, std::size_t cap) : fd_(fd), output_(output), cap_(cap) {}
+
+    bool open() const { return fd_ >= 0; }
+
+    // Reads what is available, until the pipe is empty, at end of file, or the round (or the
+    // limit) is over. Output past the cap is read and dropped.
+    void readAvailable(Clock::time_point limit)
+    {
+        const auto roundEnd = std::min(limit, Clock::now() + readRound);
+        char buffer[4096];
+        while (fd_ >= 0) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n > 0) {
+                const std::size_t room = cap_ - std::min(cap_, output_.size());
+                output_.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+            } else if (n == 0) {
+                closePipe();
+                return;
+            } else if (errno == EINTR) {
+                continue;
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return;
+            } else {
+                closePipe();
+                return;
+            }
+            if (Clock::now() >= roundEnd)
+                return;
+        }
+    }
+
+    void closePipe()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+    std::string& output_;
+    std::size_t cap_;
+};
+
+std::int32_t exitCodeOf(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return -WTERMSIG(status);
+    return 1;
+}
+
+// Waits for the process to change state; true when it has ended and was reaped.
+bool reapWithin(pid_t pid, int processFd, Clock::time_point limit, int& status)
+{
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return true;
+        if (r < 0 && errno != EINTR)
+            return false;
+        const int wait = millisecondsUntil(limit, 20);
+        if (r == 0 && wait == 0)
+            return false;
+        if (processFd >= 0) {
+            pollfd p{processFd, POLLIN, 0};
+            poll(&p, 1, wait);
+        } else {
+            poll(nullptr, 0, std::min(wait, 5));
+        }
+    }
+}
+
+} // namespace
+
+int killProcessesBelow(pid_t pid)
+{
+    // Every process found is stopped at once, so nothing can fork away while the tree is walked
+    // (and a stopped parent cannot reap, so the ids below it stay theirs); the walk is repeated
+    // until it finds nothing new, then all of them are killed.
+    std::vector<std::pair<pid_t, pid_t>> stopped;
+    for (int round = 0; round < 100; ++round) {
+        bool more = false;
+        for (const auto& [p, parent] : descendantsOf(pid)) {
+            if (std::find_if(stopped.begin(), stopped.end(), [p = p](const auto& s) { return s.first == p; }) !=
+                stopped.end())
+                continue;
+            signalIfChildOf(p, parent, SIGSTOP);
+            stopped.emplace_back(p, parent);
+            more = true;
+        }
+        if (!more)
+            break;
+    }
+    // Deepest first: a process killed before its children would hand them to another parent.
+    for (auto it = stopped.rbegin(); it != stopped.rend(); ++it)
+        signalIfChildOf(it->first, it->second, SIGKILL);
+    return static_cast<int>(stopped.size());
+}
+
+HelperRun runHelper(const std::string& helperPath, const std::vector<std::string>& arguments, double timeoutSeconds)
+{
+    HelperRun run;
+
+    // Two pipes: standard output and standard error of the helper (and of whatever it loads), and
+    // the result descriptor, which only the helper itself writes.
+    int out[2] = {-1, -1};
+    int result[2] = {-1, -1};
+    auto closeAll = [&] {
+        for (int fd : {out[0], out[1], result[0], result[1]})
+            if (fd >= 0)
+                close(fd);
+    };
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(result, O_CLOEXEC) != 0) {
+        closeAll();
+        run.output = "CreatePipe failed";
+        return run;
+    }
+    for (int* fd : {&out[0], &out[1], &result[0], &result[1]})
+        *fd = aboveStdio(*fd);
+    if (out[0] < 0 || out[1] < 0 || result[0] < 0 || result[1] < 0) {
+        closeAll();
+        run.output = "CreatePipe failed";
+        return run;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, result[1], helperResultFd);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+
+    std::vector<std::string> store;
+    store.reserve(arguments.size() + 1);
+    store.push_back(helperPath);
+    store.insert(store.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(store.size() + 1);
+    for (auto& a : store)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, helperPath.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(out[1]);
+    close(result[1]);
+    if (rc != 0) {
+        close(out[0]);
+        close(result[0]);
+        run.output = "Could not start helper process";
+        return run;
+    }
+    run.started = true;
+    const auto start = Clock::now();
+    double limitSeconds = std::isnan(timeoutSeconds) ? 0.0 : std::clamp(timeoutSeconds, 0.0, maxTimeoutSeconds);
+    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
+
+    for (int fd : {out[0], result[0]})
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    HelperPipeReader outputReader(out[0], run.output, helperOutputCap);
+    HelperPipeReader resultReader(result[0], run.result, helperResultCap);
+    HelperPipeReader* readers[] = {&outputReader, &resultReader};
+    const int processFd = openProcessFd(pid);
+
+    // Whether the helper has ended, without reaping it: while it is a zombie its id (and so its
+    // process group's id) cannot be taken by another process.
+    // -1: reaped elsewhere (SIGCHLD ignored), so it has ended with an exit code nobody knows.
+    auto ended = [pid]() -> int {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return errno == ECHILD ? -1 : 0;
+        return info.si_pid == pid ? 1 : 0;
+    };
+
+    int status = 0;
+    bool reaped = false;
+    bool lost = false;
+    for (;;) {
+        pollfd polled[3];
+        nfds_t count = 0;
+        for (HelperPipeReader* r : readers)
+            if (r->open())
+                polled[count++] = {r->fd(), POLLIN, 0};
+        if (processFd >= 0)
+            polled[count++] = {processFd, POLLIN, 0};
+        const int wait = millisecondsUntil(deadline, processFd >= 0 ? 1000 : 20);
+        if (count > 0)
+            poll(polled, count, wait);
+        else
+            poll(nullptr, 0, std::min(wait, 5));
+        for (HelperPipeReader* r : readers)
+            if (r->open())
+                r->readAvailable(deadline);
+
+        const int state = ended();
+        if (state == 1)
+            break;
+        if (state < 0) {
+            lost = true;
+            break;
+        }
+        if (Clock::now() >= deadline) {
+            killHelperTree(pid);
+            run.timedOut = true;
+            break;
+        }
+    }
+    // Whatever the helper started in its process group ends with it, at every end of a run.
+    if (!lost) {
+        kill(-pid, SIGKILL);
+        reaped = reapWithin(pid, processFd, Clock::now() + std::chrono::milliseconds(5000), status);
+    }
+    if (processFd >= 0)
+        close(processFd);
+
+    // Whatever is still in the pipes; a process the helper left behind may hold them open, so only
+    // for a bounded time.
+    const auto drainEnd = Clock::now() + std::chrono::milliseconds(helperDrainMilliseconds);
+    while (outputReader.open() || resultReader.open()) {
+        pollfd polled[2];
+        nfds_t count = 0;
+        for (HelperPipeReader* r : readers)
+            if (r->open())
+                polled[count++] = {r->fd(), POLLIN, 0};
+        const int ready = poll(polled, count, millisecondsUntil(drainEnd, helperDrainMilliseconds));
+        if (ready > 0)
+            for (HelperPipeReader* r : readers)
+                if (r->open())
+                    r->readAvailable(drainEnd);
+        if (Clock::now() >= drainEnd)
+            break;
+    }
+    outputReader.closePipe();
+    resultReader.closePipe();
+
+    if (reaped)
+        run.exitCode = exitCodeOf(status);
+    run.crashed = !run.timedOut && run.exitCode < 0;
+    return run;
+}
+
+std::string findScanHelperIn(const std::string& executableFolder)
+{
+    if (executableFolder.empty())
+        return {};
+    namespace fs = std::filesystem;
+    const fs::path folder(executableFolder);
+    const fs::path parent = folder.parent_path();
+    const char* const name = "pluginkelvane-cli";
+    for (const fs::path& candidate : {folder / name, parent / "Helpers" / name, parent / "Resources" / name}) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(candidate, ec)))
+            return candidate.string();
+    }
+    return {};
+}
+
+std::string findScanHelper() { return findScanHelperIn(executableFolder()); }
+
+} // namespace tarnel::host

@@ -1,0 +1,108 @@
+#include "host/scan/ModuleSearch.h"
+
+#include "host/Paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace tarnel::host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool hasModuleExtension(const std::string& name)
+{
+    if (name.size() <= 5) // a bare ".vst3" is a hidden file without a name, not a module
+        return false;
+    std::string ext = name.substr(name.size() - 5);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext == ".vst3";
+}
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string lastComponent(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Every ".vst3" entry below root; bundles are not entered and links to folders not followed.
+void collectModules(const std::string& root, std::set<std::string>& found)
+{
+    std::vector<fs::path> pending{fs::path(root)};
+    while (!pending.empty()) {
+        const fs::path folder = std::move(pending.back());
+        pending.pop_back();
+        std::error_code ec;
+        fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+        if (ec)
+            continue; // missing or unreadable
+        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+            if (ec)
+                break;
+            const fs::directory_entry& entry = *it;
+            const std::string name = entry.path().filename().string();
+            if (hasModuleExtension(name)) {
+                found.insert(entry.path().string());
+                continue;
+            }
+            std::error_code typeError;
+            if (entry.is_directory(typeError) && !entry.is_symlink(typeError))
+                pending.push_back(entry.path());
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> defaultModuleRoots()
+{
+    std::vector<std::string> roots;
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        roots.push_back(withoutTrailingSlashes(home) + "/.vst3");
+    roots.push_back("/usr/lib/vst3");
+    roots.push_back("/usr/local/lib/vst3");
+    const std::string exe = executableFolder();
+    if (!exe.empty())
+        roots.push_back(exe == "/" ? std::string("/vst3") : exe + "/vst3");
+    return roots;
+}
+
+std::vector<std::string> defaultModuleFolders()
+{
+    std::set<std::string> found;
+    for (const std::string& root : defaultModuleRoots())
+        collectModules(root, found);
+    return {found.begin(), found.end()};
+}
+
+std::vector<std::string> findModuleFiles(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return defaultModuleFolders();
+    std::set<std::string> found;
+    for (const std::string& given : paths) {
+        const std::string path = withoutTrailingSlashes(given);
+        if (path.empty())
+            continue;
+        if (hasModuleExtension(lastComponent(path)))
+            found.insert(path);
+        else
+            collectModules(path, found);
+    }
+    return {found.begin(), found.end()};
+}
+
+} // namespace tarnel::host
