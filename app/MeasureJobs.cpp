@@ -3,6 +3,7 @@
 #include "app/PageFingerprint.h"
 
 #include "engine/HardwareInsert.h"
+#include "KelvaneVersion.h"
 #include "host/audio/HostAudio.h"
 #include "host/audio/RtDuplex.h"
 #include "report/NoteRendering.h"
@@ -102,16 +103,10 @@ std::string millisecondsSince1970()
 
 tarnel::MeasurementConfig TNPluginKelvane::measurementConfig() const
 {
-    tarnel::MeasurementConfig config;
+    tarnel::MeasurementConfig config; // everything else at the measurement defaults
     config.sampleRate = static_cast<double>(effectiveSampleRate());
     config.levelDbfs = inputLevel();
     config.toneHz = clampedToneHz(testFrequency());
-    config.settleSeconds = 1.0;
-    config.bandLowHz = 20.0;
-    config.bandHighHz = 20000.0;
-    config.reverbSeconds = 6.0;
-    config.fftSize = 32768;
-    config.blockSize = 256;
     return config;
 }
 
@@ -268,7 +263,7 @@ void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
     char level[64];
     std::snprintf(level, sizeof level, "%.1f", job->config.levelDbfs);
     const tarnel::SetupTable common = {
-        {"Tool", "TN Plugin Kelvane 1.0.2"},
+        {"Tool", std::string("TN Plugin Kelvane ") + tarnel::kelvaneVersion},
         {"Sample rate", std::to_string(static_cast<long long>(job->config.sampleRate)) + " Hz"},
         {"Block size", std::to_string(job->config.blockSize)},
         {"Input level", std::string(level) + " dBFS peak"},

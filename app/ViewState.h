@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browser/BrowserModel.h"
+#include "KelvaneVersion.h"
 
 #include <set>
 #include <string>
@@ -71,7 +72,7 @@ struct AboutInfo {
 struct ViewState {
     int language = 0; // tarnel::Language
     std::string languageName = "English";
-    std::string versionText = "V1.0.2";
+    std::string versionText = std::string("V") + tarnel::kelvaneVersion;
     int pageKind = 0;                   // tarnel::PageKind
     int viewMode = CompareMode::AAndB;  // CompareMode
     bool showDifference = true;

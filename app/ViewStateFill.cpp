@@ -2,6 +2,7 @@
 #include "app/TNPluginKelvane.h"
 
 #include "host/audio/ChannelLabels.h"
+#include "KelvaneVersion.h"
 #include "host/audio/DeviceResolution.h"
 #include "report/NoteRendering.h"
 #include "report/ReportComparison.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "1.0.2";
+constexpr const char* kVersion = tarnel::kelvaneVersion;
 
 ChainView chainView(const std::vector<std::unique_ptr<ChainStage>>& stages, std::uint32_t rate,
                     tarnel::Language language)
