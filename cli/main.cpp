@@ -1,8 +1,8 @@
 #include "cli/Commands.h"
-#include "engine/MemoryReuse.h"
+#include "host/MemoryReuse.h"
 
 int main(int argc, char** argv)
 {
-    tarnel::reuseFreedMemory();
+    tarnel::host::reuseFreedMemory();
     return cli::runMain(argc, argv);
 }
