@@ -32,7 +32,7 @@ std::string trimBlanks(const std::string& text)
 
 tarnel::PageKind pageKindForTab(int index) { return kTabKinds[std::clamp(index, 0, 5)]; }
 
-void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor, bool doubleClick)
+void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick)
 {
     // The browser's own zones (and closing it) while it is open.
     if (browser.state.open && handleBrowserZone(browser, *this, kind, index, doubleClick)) {
@@ -41,13 +41,13 @@ void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const f
     }
     // Every zone kind belongs to one part of the window; the rest (PopoverBody, LegendEntry, the
     // sliders, ChainRow, PlotArea and the browser's own zones) do nothing here.
-    handleHeaderZone(kind, index, view, anchor) || handlePlotControlZone(kind, index) ||
-        handleChainPanelZone(kind, index, view, anchor) || handleReferencesZone(kind, index, view, doubleClick) ||
-        handleAudioPanelZone(kind, view, anchor);
+    handleHeaderZone(kind, index, source, anchor) || handlePlotControlZone(kind, index) ||
+        handleChainPanelZone(kind, index, source, anchor) || handleReferencesZone(kind, index, source, doubleClick) ||
+        handleAudioPanelZone(kind, source, anchor);
     markDirty();
 }
 
-bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor)
+bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor)
 {
     const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
     switch (kind) {
@@ -77,7 +77,7 @@ bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* view, c
         return true;
     case ZoneKind::Settings:
         if (viewHooks.showSettingsMenu)
-            viewHooks.showSettingsMenu(view, anchor);
+            viewHooks.showSettingsMenu(source, anchor);
         return true;
     case ZoneKind::ChainCardA:
         openPanel = openPanel == PanelKind::ChainA ? PanelKind::None : PanelKind::ChainA;
@@ -153,7 +153,7 @@ bool TNPluginKelvane::handlePlotControlZone(int kind, int index)
     }
 }
 
-bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor)
+bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor)
 {
     const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
     const auto validIn = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
@@ -211,14 +211,14 @@ bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* vie
         addHardwareInsert(panelChain);
         return true;
     case ZoneKind::InsertName:
-        if (validIn(chains[panelChain].size()) && view && viewHooks.beginTextEntry)
-            viewHooks.beginTextEntry(view, ZoneKind::InsertName, index, TextEntryKind::StageName, index,
+        if (validIn(chains[panelChain].size()) && source && viewHooks.beginTextEntry)
+            viewHooks.beginTextEntry(source, ZoneKind::InsertName, index, TextEntryKind::StageName, index,
                                      chains[panelChain][static_cast<std::size_t>(index)]->name);
         return true;
     case ZoneKind::InsertSend:
     case ZoneKind::InsertReturn:
         if (viewHooks.showChannelMenu)
-            viewHooks.showChannelMenu(panelChain, index, kind == ZoneKind::InsertSend, view, anchor);
+            viewHooks.showChannelMenu(panelChain, index, kind == ZoneKind::InsertSend, source, anchor);
         return true;
     case ZoneKind::InsertDetectLatency:
         detectInsertLatency(panelChain, index);
@@ -228,7 +228,7 @@ bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* vie
     }
 }
 
-bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* view, bool doubleClick)
+bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* source, bool doubleClick)
 {
     const bool validRow = index >= 0 && static_cast<std::size_t>(index) < references.size();
     switch (kind) {
@@ -239,13 +239,13 @@ bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* vie
         if (!validRow)
             return true;
         selectedReference = static_cast<std::uint32_t>(index);
-        if (doubleClick && view && viewHooks.beginTextEntry)
-            viewHooks.beginTextEntry(view, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
+        if (doubleClick && source && viewHooks.beginTextEntry)
+            viewHooks.beginTextEntry(source, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
                                      references[static_cast<std::size_t>(index)].name);
         return true;
     case ZoneKind::ReferenceRename:
-        if (validRow && view && viewHooks.beginTextEntry)
-            viewHooks.beginTextEntry(view, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
+        if (validRow && source && viewHooks.beginTextEntry)
+            viewHooks.beginTextEntry(source, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
                                      references[static_cast<std::size_t>(index)].name);
         return true;
     case ZoneKind::ReferenceExport:
@@ -255,8 +255,8 @@ bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* vie
         deleteReference(index);
         return true;
     case ZoneKind::ReferenceNameField:
-        if (view && viewHooks.beginTextEntry)
-            viewHooks.beginTextEntry(view, ZoneKind::ReferenceNameField, 0, TextEntryKind::NewReferenceName, 0,
+        if (source && viewHooks.beginTextEntry)
+            viewHooks.beginTextEntry(source, ZoneKind::ReferenceNameField, 0, TextEntryKind::NewReferenceName, 0,
                                      pendingReferenceName.empty() ? defaultReferenceName() : pendingReferenceName);
         return true;
     case ZoneKind::ReferenceStoreA:
@@ -267,7 +267,7 @@ bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* vie
     }
 }
 
-bool TNPluginKelvane::handleAudioPanelZone(int kind, KelvaneView* view, const frame::Rect& anchor)
+bool TNPluginKelvane::handleAudioPanelZone(int kind, KelvaneView* source, const frame::Rect& anchor)
 {
     switch (kind) {
     case ZoneKind::AudioDriver:
@@ -276,7 +276,7 @@ bool TNPluginKelvane::handleAudioPanelZone(int kind, KelvaneView* view, const fr
     case ZoneKind::AudioSampleRate:
     case ZoneKind::AudioBuffer:
         if (viewHooks.showAudioMenu)
-            viewHooks.showAudioMenu(kind, view, anchor);
+            viewHooks.showAudioMenu(kind, source, anchor);
         return true;
     default:
         return false;
