@@ -1,4 +1,5 @@
 #include "app/TNPluginKelvane.h"
+#include "app/ChainIndex.h"
 
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
@@ -65,8 +66,8 @@ bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* source,
     case ZoneKind::ShowPlugin:
         for (int chain : {panelChain, 1 - panelChain}) {
             bool opened = false;
-            for (std::size_t i = 0; i < chains[chain].size(); ++i)
-                if (!chains[chain][i]->hardware && chains[chain][i]->plugin) {
+            for (std::size_t i = 0; i < chainAt(chains, chain).size(); ++i)
+                if (!chainAt(chains, chain)[i]->hardware && chainAt(chains, chain)[i]->plugin) {
                     openStageEditor(chain, static_cast<int>(i));
                     opened = true;
                     break;
@@ -165,10 +166,10 @@ bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* sou
             closePanel();
         return true;
     case ZoneKind::ChainMute:
-        if (isBusy() || !validIn(chains[panelChain].size()))
+        if (isBusy() || !validIn(chainAt(chains, panelChain).size()))
             return true;
         {
-            ChainStage& stage = *chains[panelChain][static_cast<std::size_t>(index)];
+            ChainStage& stage = *chainAt(chains, panelChain)[static_cast<std::size_t>(index)];
             stage.muted = !stage.muted;
             if (stage.editor)
                 stage.editor->setBypassed(stage.muted);
@@ -177,14 +178,14 @@ bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* sou
         return true;
     case ZoneKind::ChainEdit:
     case ZoneKind::ChainReplace:
-        if (!validIn(chains[panelChain].size()))
+        if (!validIn(chainAt(chains, panelChain).size()))
             return true;
-        if (chains[panelChain][static_cast<std::size_t>(index)]->hardware) {
+        if (chainAt(chains, panelChain)[static_cast<std::size_t>(index)]->hardware) {
             expandedStageRow = expandedStageRow == index ? -1 : index;
         } else if (kind == ZoneKind::ChainEdit) {
             openStageEditor(panelChain, index);
         } else {
-            const ChainStage& stage = *chains[panelChain][static_cast<std::size_t>(index)];
+            const ChainStage& stage = *chainAt(chains, panelChain)[static_cast<std::size_t>(index)];
             BrowserReplacedStage replaced{stage.stageName(), stage.entry};
             openBrowser(browser, *this, panelChain, index, &replaced);
         }
@@ -211,9 +212,9 @@ bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* sou
         addHardwareInsert(panelChain);
         return true;
     case ZoneKind::InsertName:
-        if (validIn(chains[panelChain].size()) && source && viewHooks.beginTextEntry)
+        if (validIn(chainAt(chains, panelChain).size()) && source && viewHooks.beginTextEntry)
             viewHooks.beginTextEntry(source, ZoneKind::InsertName, index, TextEntryKind::StageName, index,
-                                     chains[panelChain][static_cast<std::size_t>(index)]->name);
+                                     chainAt(chains, panelChain)[static_cast<std::size_t>(index)]->name);
         return true;
     case ZoneKind::InsertSend:
     case ZoneKind::InsertReturn:
@@ -288,8 +289,8 @@ void TNPluginKelvane::applyTextEntry(int entryKind, int index, const std::string
     const std::string trimmed = trimBlanks(text);
     const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
     if (entryKind == TextEntryKind::StageName) {
-        if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < chains[panelChain].size())
-            chains[panelChain][static_cast<std::size_t>(index)]->name = trimmed;
+        if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < chainAt(chains, panelChain).size())
+            chainAt(chains, panelChain)[static_cast<std::size_t>(index)]->name = trimmed;
     } else if (entryKind == TextEntryKind::ReferenceName) {
         if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < references.size()) {
             references[static_cast<std::size_t>(index)].name = trimmed;
@@ -439,7 +440,7 @@ void TNPluginKelvane::onAudioMenu(int rowKind, const std::vector<std::string>& v
                 unmeasured = true;
             }
     for (int chain = 0; chain < 2; ++chain)
-        for (const auto& stage : chains[chain])
+        for (const auto& stage : chainAt(chains, chain))
             if (stage->hardware) {
                 invalidateChainResults(chain);
                 break;
@@ -453,9 +454,9 @@ void TNPluginKelvane::channelMenuCallback(int chain, int index, bool send, const
                                           int tag)
 {
     if (tag < 0 || static_cast<std::size_t>(tag) >= options.size() || (chain != 0 && chain != 1) || index < 0 ||
-        static_cast<std::size_t>(index) >= chains[chain].size())
+        static_cast<std::size_t>(index) >= chainAt(chains, chain).size())
         return;
-    ChainStage& stage = *chains[chain][static_cast<std::size_t>(index)];
+    ChainStage& stage = *chainAt(chains, chain)[static_cast<std::size_t>(index)];
     const ChannelChoice& choice = options[static_cast<std::size_t>(tag)];
     if (send) {
         stage.route.firstSend = choice.first;
