@@ -1,4 +1,5 @@
 #include "app/TNPluginKelvane.h"
+#include "app/ChainIndex.h"
 
 #include "host/audio/DeviceResolution.h"
 #include "host/audio/RtDuplex.h"
@@ -29,7 +30,7 @@ bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginE
 {
     if (!validChain(chain))
         return false;
-    auto& stages = chains[chain];
+    auto& stages = chainAt(chains, chain);
     if (slot >= static_cast<int>(stages.size()))
         slot = -1;
     if (slot < 0 && stages.size() >= kMaxStages) {
@@ -95,17 +96,17 @@ void TNPluginKelvane::loadCatalogEntry(int chain, int slot, const tarnel::host::
 {
     if (!validChain(chain) || isBusy())
         return;
-    if (slot >= static_cast<int>(chains[chain].size()))
+    if (slot >= static_cast<int>(chainAt(chains, chain).size()))
         slot = -1;
     if (!loadPluginIntoChain(chain, entry, std::nullopt, false, slot))
         return;
-    openStageEditor(chain, slot < 0 ? static_cast<int>(chains[chain].size()) - 1 : slot);
+    openStageEditor(chain, slot < 0 ? static_cast<int>(chainAt(chains, chain).size()) - 1 : slot);
     markDirty();
 }
 
 void TNPluginKelvane::addHardwareInsert(int chain)
 {
-    if (!validChain(chain) || isBusy() || chains[chain].size() >= kMaxStages)
+    if (!validChain(chain) || isBusy() || chainAt(chains, chain).size() >= kMaxStages)
         return;
     std::uint32_t n = 0;
     for (const auto& stages : chains)
@@ -119,8 +120,8 @@ void TNPluginKelvane::addHardwareInsert(int chain)
     stage->route.firstSend = first;
     stage->route.sendCount = 2;
     stage->route.firstReturn = first;
-    chains[chain].push_back(std::move(stage));
-    expandedStageRow = static_cast<std::int32_t>(chains[chain].size()) - 1;
+    chainAt(chains, chain).push_back(std::move(stage));
+    expandedStageRow = static_cast<std::int32_t>(chainAt(chains, chain).size()) - 1;
     refreshAudioDevices();
     invalidateChainResults(chain);
 }
@@ -129,7 +130,7 @@ void TNPluginKelvane::removeStage(int chain, int index)
 {
     if (!validChain(chain) || isBusy() || index < 0)
         return;
-    auto& stages = chains[chain];
+    auto& stages = chainAt(chains, chain);
     if (index >= static_cast<int>(stages.size()))
         return;
     postStatus(tarnel::Note("Removed {0} from chain {1}.",
@@ -143,7 +144,7 @@ void TNPluginKelvane::moveStage(int chain, int from, int to)
 {
     if (!validChain(chain) || isBusy())
         return;
-    auto& stages = chains[chain];
+    auto& stages = chainAt(chains, chain);
     const int size = static_cast<int>(stages.size());
     if (from < 0 || to < 0 || from >= size || to >= size || from == to)
         return;
@@ -159,9 +160,9 @@ void TNPluginKelvane::moveStage(int chain, int from, int to)
 
 void TNPluginKelvane::openStageEditor(int chain, int index)
 {
-    if (!validChain(chain) || index < 0 || index >= static_cast<int>(chains[chain].size()))
+    if (!validChain(chain) || index < 0 || index >= static_cast<int>(chainAt(chains, chain).size()))
         return;
-    ChainStage& stage = *chains[chain][static_cast<std::size_t>(index)];
+    ChainStage& stage = *chainAt(chains, chain)[static_cast<std::size_t>(index)];
     if (!stage.plugin)
         return;
     if (stage.editor) {
@@ -185,7 +186,7 @@ void TNPluginKelvane::editorBypassCallback(int chain, const ChainStage* stage, b
     if (!validChain(chain))
         return;
     ChainStage* found = nullptr;
-    for (const auto& candidate : chains[chain])
+    for (const auto& candidate : chainAt(chains, chain))
         if (candidate.get() == stage)
             found = candidate.get();
     if (isBusy()) {

@@ -1,4 +1,5 @@
 #include "app/TNPluginKelvane.h"
+#include "app/ChainIndex.h"
 
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
@@ -32,7 +33,7 @@ std::string trimBlanks(const std::string& text)
 
 tarnel::PageKind pageKindForTab(int index) { return kTabKinds[std::clamp(index, 0, 5)]; }
 
-void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor, bool doubleClick)
+void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick)
 {
     // The browser's own zones (and closing it) while it is open.
     if (browser.state.open && handleBrowserZone(browser, *this, kind, index, doubleClick)) {
@@ -41,13 +42,13 @@ void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* view, const f
     }
     // Every zone kind belongs to one part of the window; the rest (PopoverBody, LegendEntry, the
     // sliders, ChainRow, PlotArea and the browser's own zones) do nothing here.
-    handleHeaderZone(kind, index, view, anchor) || handlePlotControlZone(kind, index) ||
-        handleChainPanelZone(kind, index, view, anchor) || handleReferencesZone(kind, index, view, doubleClick) ||
-        handleAudioPanelZone(kind, view, anchor);
+    handleHeaderZone(kind, index, source, anchor) || handlePlotControlZone(kind, index) ||
+        handleChainPanelZone(kind, index, source, anchor) || handleReferencesZone(kind, index, source, doubleClick) ||
+        handleAudioPanelZone(kind, source, anchor);
     markDirty();
 }
 
-bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor)
+bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor)
 {
     const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
     switch (kind) {
@@ -65,8 +66,8 @@ bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* view, c
     case ZoneKind::ShowPlugin:
         for (int chain : {panelChain, 1 - panelChain}) {
             bool opened = false;
-            for (std::size_t i = 0; i < chains[chain].size(); ++i)
-                if (!chains[chain][i]->hardware && chains[chain][i]->plugin) {
+            for (std::size_t i = 0; i < chainAt(chains, chain).size(); ++i)
+                if (!chainAt(chains, chain)[i]->hardware && chainAt(chains, chain)[i]->plugin) {
                     openStageEditor(chain, static_cast<int>(i));
                     opened = true;
                     break;
@@ -77,7 +78,7 @@ bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* view, c
         return true;
     case ZoneKind::Settings:
         if (viewHooks.showSettingsMenu)
-            viewHooks.showSettingsMenu(view, anchor);
+            viewHooks.showSettingsMenu(source, anchor);
         return true;
     case ZoneKind::ChainCardA:
         openPanel = openPanel == PanelKind::ChainA ? PanelKind::None : PanelKind::ChainA;
@@ -153,7 +154,7 @@ bool TNPluginKelvane::handlePlotControlZone(int kind, int index)
     }
 }
 
-bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor)
+bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor)
 {
     const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
     const auto validIn = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
@@ -165,10 +166,10 @@ bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* vie
             closePanel();
         return true;
     case ZoneKind::ChainMute:
-        if (isBusy() || !validIn(chains[panelChain].size()))
+        if (isBusy() || !validIn(chainAt(chains, panelChain).size()))
             return true;
         {
-            ChainStage& stage = *chains[panelChain][static_cast<std::size_t>(index)];
+            ChainStage& stage = *chainAt(chains, panelChain)[static_cast<std::size_t>(index)];
             stage.muted = !stage.muted;
             if (stage.editor)
                 stage.editor->setBypassed(stage.muted);
@@ -177,14 +178,14 @@ bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* vie
         return true;
     case ZoneKind::ChainEdit:
     case ZoneKind::ChainReplace:
-        if (!validIn(chains[panelChain].size()))
+        if (!validIn(chainAt(chains, panelChain).size()))
             return true;
-        if (chains[panelChain][static_cast<std::size_t>(index)]->hardware) {
+        if (chainAt(chains, panelChain)[static_cast<std::size_t>(index)]->hardware) {
             expandedStageRow = expandedStageRow == index ? -1 : index;
         } else if (kind == ZoneKind::ChainEdit) {
             openStageEditor(panelChain, index);
         } else {
-            const ChainStage& stage = *chains[panelChain][static_cast<std::size_t>(index)];
+            const ChainStage& stage = *chainAt(chains, panelChain)[static_cast<std::size_t>(index)];
             BrowserReplacedStage replaced{stage.stageName(), stage.entry};
             openBrowser(browser, *this, panelChain, index, &replaced);
         }
@@ -211,14 +212,14 @@ bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* vie
         addHardwareInsert(panelChain);
         return true;
     case ZoneKind::InsertName:
-        if (validIn(chains[panelChain].size()) && view && viewHooks.beginTextEntry)
-            viewHooks.beginTextEntry(view, ZoneKind::InsertName, index, TextEntryKind::StageName, index,
-                                     chains[panelChain][static_cast<std::size_t>(index)]->name);
+        if (validIn(chainAt(chains, panelChain).size()) && source && viewHooks.beginTextEntry)
+            viewHooks.beginTextEntry(source, ZoneKind::InsertName, index, TextEntryKind::StageName, index,
+                                     chainAt(chains, panelChain)[static_cast<std::size_t>(index)]->name);
         return true;
     case ZoneKind::InsertSend:
     case ZoneKind::InsertReturn:
         if (viewHooks.showChannelMenu)
-            viewHooks.showChannelMenu(panelChain, index, kind == ZoneKind::InsertSend, view, anchor);
+            viewHooks.showChannelMenu(panelChain, index, kind == ZoneKind::InsertSend, source, anchor);
         return true;
     case ZoneKind::InsertDetectLatency:
         detectInsertLatency(panelChain, index);
@@ -228,7 +229,7 @@ bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* vie
     }
 }
 
-bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* view, bool doubleClick)
+bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* source, bool doubleClick)
 {
     const bool validRow = index >= 0 && static_cast<std::size_t>(index) < references.size();
     switch (kind) {
@@ -239,13 +240,13 @@ bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* vie
         if (!validRow)
             return true;
         selectedReference = static_cast<std::uint32_t>(index);
-        if (doubleClick && view && viewHooks.beginTextEntry)
-            viewHooks.beginTextEntry(view, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
+        if (doubleClick && source && viewHooks.beginTextEntry)
+            viewHooks.beginTextEntry(source, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
                                      references[static_cast<std::size_t>(index)].name);
         return true;
     case ZoneKind::ReferenceRename:
-        if (validRow && view && viewHooks.beginTextEntry)
-            viewHooks.beginTextEntry(view, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
+        if (validRow && source && viewHooks.beginTextEntry)
+            viewHooks.beginTextEntry(source, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
                                      references[static_cast<std::size_t>(index)].name);
         return true;
     case ZoneKind::ReferenceExport:
@@ -255,8 +256,8 @@ bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* vie
         deleteReference(index);
         return true;
     case ZoneKind::ReferenceNameField:
-        if (view && viewHooks.beginTextEntry)
-            viewHooks.beginTextEntry(view, ZoneKind::ReferenceNameField, 0, TextEntryKind::NewReferenceName, 0,
+        if (source && viewHooks.beginTextEntry)
+            viewHooks.beginTextEntry(source, ZoneKind::ReferenceNameField, 0, TextEntryKind::NewReferenceName, 0,
                                      pendingReferenceName.empty() ? defaultReferenceName() : pendingReferenceName);
         return true;
     case ZoneKind::ReferenceStoreA:
@@ -267,7 +268,7 @@ bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* vie
     }
 }
 
-bool TNPluginKelvane::handleAudioPanelZone(int kind, KelvaneView* view, const frame::Rect& anchor)
+bool TNPluginKelvane::handleAudioPanelZone(int kind, KelvaneView* source, const frame::Rect& anchor)
 {
     switch (kind) {
     case ZoneKind::AudioDriver:
@@ -276,7 +277,7 @@ bool TNPluginKelvane::handleAudioPanelZone(int kind, KelvaneView* view, const fr
     case ZoneKind::AudioSampleRate:
     case ZoneKind::AudioBuffer:
         if (viewHooks.showAudioMenu)
-            viewHooks.showAudioMenu(kind, view, anchor);
+            viewHooks.showAudioMenu(kind, source, anchor);
         return true;
     default:
         return false;
@@ -288,8 +289,8 @@ void TNPluginKelvane::applyTextEntry(int entryKind, int index, const std::string
     const std::string trimmed = trimBlanks(text);
     const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
     if (entryKind == TextEntryKind::StageName) {
-        if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < chains[panelChain].size())
-            chains[panelChain][static_cast<std::size_t>(index)]->name = trimmed;
+        if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < chainAt(chains, panelChain).size())
+            chainAt(chains, panelChain)[static_cast<std::size_t>(index)]->name = trimmed;
     } else if (entryKind == TextEntryKind::ReferenceName) {
         if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < references.size()) {
             references[static_cast<std::size_t>(index)].name = trimmed;
@@ -439,7 +440,7 @@ void TNPluginKelvane::onAudioMenu(int rowKind, const std::vector<std::string>& v
                 unmeasured = true;
             }
     for (int chain = 0; chain < 2; ++chain)
-        for (const auto& stage : chains[chain])
+        for (const auto& stage : chainAt(chains, chain))
             if (stage->hardware) {
                 invalidateChainResults(chain);
                 break;
@@ -453,9 +454,9 @@ void TNPluginKelvane::channelMenuCallback(int chain, int index, bool send, const
                                           int tag)
 {
     if (tag < 0 || static_cast<std::size_t>(tag) >= options.size() || (chain != 0 && chain != 1) || index < 0 ||
-        static_cast<std::size_t>(index) >= chains[chain].size())
+        static_cast<std::size_t>(index) >= chainAt(chains, chain).size())
         return;
-    ChainStage& stage = *chains[chain][static_cast<std::size_t>(index)];
+    ChainStage& stage = *chainAt(chains, chain)[static_cast<std::size_t>(index)];
     const ChannelChoice& choice = options[static_cast<std::size_t>(tag)];
     if (send) {
         stage.route.firstSend = choice.first;

@@ -1,4 +1,5 @@
 #include "app/TNPluginKelvane.h"
+#include "app/ChainIndex.h"
 
 #include "app/PageFingerprint.h"
 
@@ -65,9 +66,9 @@ void runMeasureJob(WorkerStart start)
                     }
                     tarnel::Page measured =
                         page != tarnel::PageKind::PreTest && !job.channelNote[chain].empty()
-                            ? tarnel::measureStereoPage(page, job.chains[chain], job.config, measureCancelCheck,
-                                                        job.channelNote[chain])
-                            : tarnel::measurePage(page, job.chains[chain], job.config, measureCancelCheck);
+                            ? tarnel::measureStereoPage(page, chainAt(job.chains, chain), job.config,
+                                                        measureCancelCheck, job.channelNote[chain])
+                            : tarnel::measurePage(page, chainAt(job.chains, chain), job.config, measureCancelCheck);
                     std::lock_guard<std::mutex> lock(job.mutex);
                     job.results[chain][page] = std::move(measured);
                 }
@@ -124,7 +125,7 @@ void TNPluginKelvane::measure(tarnel::PageKind page, bool live)
     if (!devicesProbed) {
         bool hardware = false;
         for (int chain = 0; chain < (measureB ? 2 : 1); ++chain)
-            for (const auto& stage : chains[chain])
+            for (const auto& stage : chainAt(chains, chain))
                 hardware = hardware || stage->hardware;
         if (hardware)
             refreshAudioDevices();
@@ -187,9 +188,9 @@ void TNPluginKelvane::detectInsertLatency(int chain, int index)
 {
     finishMeasureJob();
     if (isBusy() || (chain != 0 && chain != 1) || index < 0 ||
-        index >= static_cast<int>(chains[chain].size()) || !chains[chain][index]->hardware)
+        index >= static_cast<int>(chainAt(chains, chain).size()) || !chainAt(chains, chain)[index]->hardware)
         return;
-    const ChainStage& stage = *chains[chain][index];
+    const ChainStage& stage = *chainAt(chains, chain)[index];
     auto job = std::make_shared<MeasureJob>();
     job->kind = MeasureJobKind::DetectLatency;
     job->chainIndex = chain;
@@ -206,14 +207,14 @@ void TNPluginKelvane::detectInsertLatency(int chain, int index)
 
 bool TNPluginKelvane::assembleChain(MeasureJob& job, int chain, tarnel::PageKind page)
 {
-    job.chains[chain] = tarnel::Chain();
-    if (chains[chain].empty()) {
+    chainAt(job.chains, chain) = tarnel::Chain();
+    if (chainAt(chains, chain).empty()) {
         results[chain].erase(page);
         shownComparison.reset();
         postStatus(tarnel::Note(kChainEmpty[chain], {}));
         return false;
     }
-    for (auto& stagePtr : chains[chain]) {
+    for (auto& stagePtr : chainAt(chains, chain)) {
         ChainStage& stage = *stagePtr;
         if (stage.hardware) {
             if (!devicesProbed)
@@ -233,11 +234,11 @@ bool TNPluginKelvane::assembleChain(MeasureJob& job, int chain, tarnel::PageKind
             insert->latencyMeasured = stage.latencyMeasured;
             insert->channels = stage.route.returnCount >= 2 ? 2 : 1;
             stage.insert = insert;
-            job.chains[chain].addStage(insert.get(), stage.name, stage.muted);
+            chainAt(job.chains, chain).addStage(insert.get(), stage.name, stage.muted);
             if (!stage.muted)
                 job.usesAudioInterface = true;
         } else if (stage.plugin) {
-            job.chains[chain].addStage(stage.plugin.get(), stage.entry.name, stage.muted);
+            chainAt(job.chains, chain).addStage(stage.plugin.get(), stage.entry.name, stage.muted);
         }
     }
     return true;
@@ -272,7 +273,7 @@ void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
     for (int chain = 0; chain < 2; ++chain) {
         std::int32_t inputs = 1, outputs = 1;
         bool stereoReturn = false, plugin = false, hardware = false;
-        for (const auto& stage : chains[chain]) {
+        for (const auto& stage : chainAt(chains, chain)) {
             if (stage->muted)
                 continue;
             if (stage->hardware) {
@@ -337,10 +338,10 @@ void TNPluginKelvane::finishMeasureJob()
     if (job->kind == MeasureJobKind::DetectLatency) {
         const int chain = job->chainIndex;
         const int index = job->stageIndex;
-        if (chain < 0 || chain > 1 || index < 0 || index >= static_cast<int>(chains[chain].size()) ||
-            !chains[chain][index]->hardware)
+        if (chain < 0 || chain > 1 || index < 0 || index >= static_cast<int>(chainAt(chains, chain).size()) ||
+            !chainAt(chains, chain)[index]->hardware)
             return;
-        ChainStage& stage = *chains[chain][index];
+        ChainStage& stage = *chainAt(chains, chain)[index];
         if (!job->error.empty()) {
             postStatus(tarnel::Note("Detect latency failed: {0}", {tarnel::translatableArg(job->error)}));
             return;

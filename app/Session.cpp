@@ -1,4 +1,5 @@
 #include "app/SessionFile.h"
+#include "app/ChainIndex.h"
 #include "app/TNPluginKelvane.h"
 #include "host/files/SafeFiles.h"
 
@@ -167,7 +168,7 @@ void TNPluginKelvane::readSession()
                 }
                 if (const std::string* roundTrip = find(session, prefix + "roundtrip"))
                     readRoundTrip(*roundTrip, *stage);
-                chains[chain].push_back(std::move(stage));
+                chainAt(chains, chain).push_back(std::move(stage));
                 continue;
             }
             const std::string* module = find(session, prefix + "module");
@@ -246,7 +247,7 @@ void TNPluginKelvane::writeSession()
     } else {
         for (int chain = 0; chain < 2; ++chain) {
             int index = 0;
-            for (const auto& stagePtr : chains[chain]) {
+            for (const auto& stagePtr : chainAt(chains, chain)) {
                 const ChainStage& stage = *stagePtr;
                 const std::string prefix =
                     std::string("chain") + (chain == 0 ? "A" : "B") + "." + std::to_string(index++) + ".";

@@ -1,4 +1,5 @@
 #include "app/TNPluginKelvane.h"
+#include "app/ChainIndex.h"
 
 #include "host/audio/ChannelLabels.h"
 #include "report/NoteRendering.h"
@@ -13,7 +14,7 @@ tarnel::SetupTable TNPluginKelvane::describeSetup(int chain)
     const std::string letter = chain == 0 ? "A" : "B";
     bool anyHardware = false;
     int position = 0;
-    for (const auto& stagePtr : chains[chain]) {
+    for (const auto& stagePtr : chainAt(chains, chain)) {
         const ChainStage& stage = *stagePtr;
         ++position;
         const std::string key = "Chain " + letter + " " + std::to_string(position);

@@ -175,13 +175,13 @@ public:
     const tarnel::Page* comparisonPage();
 
     // ---- dispatcher
-    void handleZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor, bool doubleClick);
+    void handleZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick);
     // The zones of one part of the window each; true when the kind belongs to that part.
-    bool handleHeaderZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor);
+    bool handleHeaderZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor);
     bool handlePlotControlZone(int kind, int index);
-    bool handleChainPanelZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor);
-    bool handleReferencesZone(int kind, int index, KelvaneView* view, bool doubleClick);
-    bool handleAudioPanelZone(int kind, KelvaneView* view, const frame::Rect& anchor);
+    bool handleChainPanelZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor);
+    bool handleReferencesZone(int kind, int index, KelvaneView* source, bool doubleClick);
+    bool handleAudioPanelZone(int kind, KelvaneView* source, const frame::Rect& anchor);
     void applyTextEntry(int entryKind, int index, const std::string& text);
     void setInputLevel(double dB);
     void setTestFrequency(double hz);

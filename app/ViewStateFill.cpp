@@ -1,4 +1,5 @@
 #include "app/PageFingerprint.h"
+#include "app/ChainIndex.h"
 #include "app/TNPluginKelvane.h"
 
 #include "host/audio/ChannelLabels.h"
@@ -169,7 +170,7 @@ void TNPluginKelvane::fillViewState(ViewState& state)
             lang);
     std::string entries;
     for (int chain = 0; chain < 2; ++chain)
-        for (const auto& stage : chains[chain]) {
+        for (const auto& stage : chainAt(chains, chain)) {
             if (!stage->hardware)
                 continue;
             if (!entries.empty())

@@ -1,4 +1,5 @@
 #include "gui/ViewBridge.h"
+#include "app/ChainIndex.h"
 
 #include "frame/Host.h"
 #include "frame/Keys.h"
@@ -140,9 +141,10 @@ void installMenuHooks(TNPluginKelvane& app)
 
     app.viewHooks.showChannelMenu = [&app, menu, show](int chain, int index, bool send, KelvaneView* view,
                                                        const frame::Rect& anchor) {
-        if ((chain != 0 && chain != 1) || index < 0 || static_cast<std::size_t>(index) >= app.chains[chain].size())
+        if ((chain != 0 && chain != 1) || index < 0 ||
+            static_cast<std::size_t>(index) >= chainAt(app.chains, chain).size())
             return;
-        const pk_io::ChannelRoute& route = app.chains[chain][static_cast<std::size_t>(index)]->route;
+        const pk_io::ChannelRoute& route = chainAt(app.chains, chain)[static_cast<std::size_t>(index)]->route;
         const std::vector<ChannelOption> options =
             channelOptions(channelMenuChannelCount(app.audioDevices, app.audioConfig, send));
         std::vector<ChannelChoice> choices;

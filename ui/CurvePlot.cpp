@@ -73,7 +73,7 @@ NVGcolor seriesColour(const tarnel::Series& series, std::size_t position)
     return channelTint(curvePaletteColour(index), series.channel);
 }
 
-int sideColourIndex(const tarnel::Plot& plot, const tarnel::Series& series)
+static int sideColourIndex(const tarnel::Plot& plot, const tarnel::Series& series)
 {
     if (series.prefix.empty() || series.auxiliary)
         return -1;
@@ -680,7 +680,8 @@ void drawGuideLines(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, 
             } else {
                 nvgBeginPath(ctx);
                 for (int i = 0; i < n; i += 2) {
-                    const float t0 = static_cast<float>(i) / n, t1 = static_cast<float>(i + 1) / n;
+                    const float t0 = static_cast<float>(i) / static_cast<float>(n);
+                    const float t1 = static_cast<float>(i + 1) / static_cast<float>(n);
                     nvgMoveTo(ctx, xa + (xb - xa) * t0, ya + (yb - ya) * t0);
                     nvgLineTo(ctx, xa + (xb - xa) * t1, ya + (yb - ya) * t1);
                 }
