@@ -1,6 +1,7 @@
 // Plug-in stages with their real editor windows (X11). Skipped without a display.
 #include "app/TNPluginKelvane.h"
 #include "test-plugins/TestPluginIds.h"
+#include "tests/app_display/EditorEntry.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,6 @@
 #include <cstdlib>
 
 namespace {
-
-tarnel::host::PluginEntry editorEntry(const char* classId)
-{
-    tarnel::host::PluginEntry entry;
-    entry.modulePath = std::string(KELVANE_TEST_PLUGIN_DIR) + "/tnpk-editor.vst3";
-    entry.classId = classId;
-    return entry;
-}
 
 bool windowTitled(const std::string& title)
 {

@@ -5,6 +5,7 @@
 #include "frame/Spawn.h"
 #include "frame/X11Platform.h"
 #include "test-plugins/TestPluginIds.h"
+#include "tests/app_display/EditorEntry.h"
 #include "tests/app_display/WindowPixels.h"
 #include "tests/support/DisplayHarness.h"
 #include "tests/support/RunProcess.h"
@@ -19,14 +20,6 @@
 #include <thread>
 
 namespace {
-
-tarnel::host::PluginEntry editorEntry(const char* classId)
-{
-    tarnel::host::PluginEntry entry;
-    entry.modulePath = std::string(KELVANE_TEST_PLUGIN_DIR) + "/tnpk-editor.vst3";
-    entry.classId = classId;
-    return entry;
-}
 
 AppOptions appOptions(const std::string& folder)
 {

@@ -205,21 +205,27 @@ TEST(FftTest, RealFftKeepsLengthAndZeroImaginaryInput)
     EXPECT_EQ(s[0], Complex(10.0, 0.0));
 }
 
+// Both directions of x through the engine's transform and the plain recurrence: no bit may differ.
+static void expectBitsOfThePlainRecurrence(const Spectrum& x)
+{
+    for (bool inverse : {false, true}) {
+        Spectrum fast = x, plain = x;
+        tarnel::fftInPlace(fast, inverse);
+        plainRecurrenceFft(plain, inverse);
+        std::size_t differences = 0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            differences += fast[i] != plain[i];
+        EXPECT_EQ(differences, 0u) << "size " << x.size() << (inverse ? " inverse" : " forward");
+    }
+}
+
 TEST(FftTest, TwiddlesComeFromTheRecurrence)
 {
     // However the loops are arranged, every value must be the one the plain recurrence gives.
     // Sizes on either side of the in-cache block, of the kept twiddle tables and of the chunked stages.
     for (std::size_t n : {2, 4, 8, 16, 1024, 2048, 4096, 8192, 32768, 65536, 131072, 262144}) {
         const Spectrum x = pseudoRandom(n, 5);
-        for (bool inverse : {false, true}) {
-            Spectrum fast = x, plain = x;
-            tarnel::fftInPlace(fast, inverse);
-            plainRecurrenceFft(plain, inverse);
-            std::size_t differences = 0;
-            for (std::size_t i = 0; i < n; ++i)
-                differences += fast[i] != plain[i];
-            EXPECT_EQ(differences, 0u) << "size " << n << (inverse ? " inverse" : " forward");
-        }
+        expectBitsOfThePlainRecurrence(x);
     }
 }
 
@@ -232,15 +238,7 @@ TEST(FftTest, RealSignalsAndRepeatedCallsMatchThePlainRecurrenceBitForBit)
             Spectrum x = pseudoRandom(n, static_cast<std::uint32_t>(17 + n + round));
             for (std::size_t i = 0; i < n; ++i)
                 x[i] = Complex(x[i].real() * std::ldexp(1.0, static_cast<int>(i % 97) - 48), 0.0);
-            for (bool inverse : {false, true}) {
-                Spectrum fast = x, plain = x;
-                tarnel::fftInPlace(fast, inverse);
-                plainRecurrenceFft(plain, inverse);
-                std::size_t differences = 0;
-                for (std::size_t i = 0; i < n; ++i)
-                    differences += fast[i] != plain[i];
-                EXPECT_EQ(differences, 0u) << "size " << n << (inverse ? " inverse" : " forward");
-            }
+            expectBitsOfThePlainRecurrence(x);
         }
     }
 }
