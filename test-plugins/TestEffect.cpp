@@ -72,6 +72,10 @@ public:
         IBStreamer s(stream, kLittleEndian);
         uint32 magic = 0;
         double gain = 0, secret = 0;
+        if (spec_.fault == Fault::CrashState) {
+            tlog("component setState crashes");
+            raise(SIGSEGV);
+        }
         if (spec_.fault == Fault::RefuseState || !s.readInt32u(magic) || magic != kStateMagic ||
             !s.readDouble(gain) || !s.readDouble(secret)) {
             tlog("component setState refused");
@@ -89,6 +93,16 @@ public:
         s.writeInt32u(kStateMagic);
         s.writeDouble(gain_);
         s.writeDouble(secret_);
+        if (spec_.fault == Fault::HugeState) {
+            const std::vector<char> zeros(1u << 20, 0);
+            for (uint32 written = 20; written < TNPK_HUGE_STATE_BYTES;) {
+                const uint32 n = std::min<uint32>(TNPK_HUGE_STATE_BYTES - written, static_cast<uint32>(zeros.size()));
+                int32 done = 0;
+                if (stream->write(const_cast<char*>(zeros.data()), static_cast<int32>(n), &done) != kResultOk || done <= 0)
+                    break;
+                written += static_cast<uint32>(done);
+            }
+        }
         tlog("component getState");
         return kResultOk;
     }
@@ -158,6 +172,10 @@ public:
         logProcess(data);
         if (spec_.fault == Fault::RefuseProcess)
             return kResultFalse;
+        if (spec_.fault == Fault::CrashProcess) {
+            tlog("process crashes");
+            raise(SIGSEGV);
+        }
         if (spec_.fault == Fault::HangProcess) {
             tlog("process hangs");
             for (;;)

@@ -38,6 +38,16 @@ const ClassSpec hangProcessClasses[] = {
      kAcceptMono, false, 0, false, Fault::HangProcess, nullptr, ControllerKind::None},
 };
 
+// Mono effects that open cleanly and misbehave afterwards.
+const ClassSpec afterOpenClasses[] = {
+    {{TNPK_UID_CRASH_STATE}, kEffect, "TNPK Crash State", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono,
+     kAcceptMono, false, 0, false, Fault::CrashState, nullptr, ControllerKind::None},
+    {{TNPK_UID_CRASH_PROCESS}, kEffect, "TNPK Crash Process", "Fx", false, 1, 1, SpeakerArr::kMono,
+     SpeakerArr::kMono, kAcceptMono, false, 0, false, Fault::CrashProcess, nullptr, ControllerKind::None},
+    {{TNPK_UID_HUGE_STATE}, kEffect, "TNPK Huge State", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono,
+     kAcceptMono, false, 0, false, Fault::HugeState, nullptr, ControllerKind::None},
+};
+
 // A healthy mono effect whose module misbehaves while it is loaded.
 const ClassSpec rudeClasses[] = {
     {{TNPK_UID_MONO}, kEffect, "TNPK Rude", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono, kAcceptMono,
@@ -170,6 +180,7 @@ const ModuleClasses moduleClasses[] = {
     {TNPK_MODULE_FLOOD, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
     {TNPK_MODULE_FORK, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
     {TNPK_MODULE_DAEMON, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
+    {TNPK_MODULE_AFTER_OPEN, TNPK_CLASSES(afterOpenClasses), "Tarnel Test"},
 };
 #undef TNPK_CLASSES
 

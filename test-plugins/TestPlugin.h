@@ -67,6 +67,7 @@
 #define TNPK_MODULE_FLOOD 16   // prints 9 MB while loading
 #define TNPK_MODULE_FORK 17    // leaves a child process running when it is loaded
 #define TNPK_MODULE_DAEMON 18  // leaves a daemon (double fork, new session) when it is loaded
+#define TNPK_MODULE_AFTER_OPEN 19 // opens cleanly, then crashes in setState or process, or keeps a huge state
 
 namespace tnpk {
 
@@ -92,6 +93,9 @@ enum class Fault {
     RefuseProcess,  // process fails
     RefuseState,    // setState fails
     HangProcess,    // process never returns
+    CrashState,     // setState dies with SIGSEGV
+    CrashProcess,   // process dies with SIGSEGV
+    HugeState,      // getState writes TNPK_HUGE_STATE_BYTES
 };
 
 enum class ControllerKind {

@@ -103,6 +103,17 @@
 #define TNPK_UID_HANG_PROCESS 0x544E504B, 0x48414E47, 0x50524F43, 0x00000050
 #define TNPK_UID_HANG_PROCESS_TEXT "544E504B48414E4750524F4300000050"
 
+// The "after open" module: mono effects that open cleanly and misbehave later. Crash State dies
+// in setState, Crash Process in its first process call; Huge State writes a component state of
+// TNPK_HUGE_STATE_BYTES (its usual state followed by zeros) and reads it back like the others.
+#define TNPK_UID_CRASH_STATE 0x544E504B, 0x41465445, 0x00000000, 0x00000060
+#define TNPK_UID_CRASH_STATE_TEXT "544E504B414654450000000000000060"
+#define TNPK_UID_CRASH_PROCESS 0x544E504B, 0x41465445, 0x00000000, 0x00000061
+#define TNPK_UID_CRASH_PROCESS_TEXT "544E504B414654450000000000000061"
+#define TNPK_UID_HUGE_STATE 0x544E504B, 0x41465445, 0x00000000, 0x00000062
+#define TNPK_UID_HUGE_STATE_TEXT "544E504B414654450000000000000062"
+#define TNPK_HUGE_STATE_BYTES (40u << 20)
+
 // Parameter IDs of the healthy effect classes.
 #define TNPK_PARAM_GAIN 0u          // "Gain", dB, -24..+24, default 0 dB (normalised 0.5)
 #define TNPK_PARAM_LEVEL 1u         // "Level", read-only: peak of the last input block, 0..1
