@@ -13,6 +13,12 @@
 #include <sstream>
 #include <system_error>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -49,6 +55,79 @@ std::string millisecondsNow()
 // Byte-wise, largest first; a prefix sorts after the longer text.
 bool newerFolder(const StoredReference& a, const StoredReference& b) { return a.folder > b.folder; }
 
+// A new reference is written into a folder of this name beside the others and renamed to its own
+// name only when every file is in it, so a reference appears whole or not at all:
+// ".partial-" + folder + "-" + the writer's process id. Names starting with a dot are never listed.
+const char* const kPartialPrefix = ".partial-";
+
+std::string partialFolderName(const std::string& folder)
+{
+    return kPartialPrefix + folder + "-" + std::to_string(::getpid());
+}
+
+// The writer of a partial folder: the process id after its last "-", or 0 when it has none.
+pid_t partialWriter(const std::string& name)
+{
+    const std::size_t dash = name.rfind('-');
+    if (dash == std::string::npos || dash + 1 >= name.size() || name.size() - dash - 1 > 10)
+        return 0;
+    long long pid = 0;
+    for (std::size_t i = dash + 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the partial folders whose writer is gone (killed, crashed, or this process earlier:
+// every write finishes before the next starts). A running writer's folder stays.
+void removeStalePartials(const fs::path& root)
+{
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kPartialPrefix, 0) != 0)
+            continue;
+        const pid_t writer = partialWriter(name);
+        if (writer == 0)
+            continue;
+        if (writer != ::getpid() && (::kill(writer, 0) == 0 || errno != ESRCH))
+            continue;
+        std::error_code typeError;
+        if (it->is_directory(typeError) && !it->is_symlink(typeError))
+            stale.push_back(it->path());
+    }
+    for (const fs::path& folder : stale) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+}
+
+// Gives a finished partial folder its name; never replaces a folder of that name.
+bool publishFolder(const fs::path& partial, const fs::path& folder)
+{
+    if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder, ec)))
+        return false;
+    return std::rename(partial.c_str(), folder.c_str()) == 0;
+}
+
+// Makes a rename in the folder durable.
+void syncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 std::string tarnel::sanitizeReferenceName(const std::string& name)
@@ -72,10 +151,13 @@ void TNPluginKelvane::loadReferences()
     std::error_code ec;
     if (!fs::is_directory(root, ec))
         return;
+    removeStalePartials(root);
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entryError;
         if (!it->is_directory(entryError))
             continue;
+        if (it->path().filename().string().rfind('.', 0) == 0)
+            continue; // a reference still being written, or one whose writer was killed
         StoredReference reference;
         reference.folder = it->path().filename().string();
         std::string infoText;
@@ -134,34 +216,56 @@ bool TNPluginKelvane::writeReference(const StoredReference& reference, std::stri
     failedPath.clear();
     if (appDataPath().empty())
         return false;
-    const fs::path folder = fs::path(appDataPath()) / "References" / reference.folder;
+    const fs::path root = fs::path(appDataPath()) / "References";
+    const fs::path folder = root / reference.folder;
     std::error_code ignored;
-    fs::create_directories(folder, ignored);
-    bool ok = true;
-    // Every file is replaced whole, so a crash while writing never leaves a page cut short.
-    const fs::path infoPath = folder / "info.txt";
-    if (tarnel::files::replaceFile(infoPath.string(), "name\t" + reference.name + "\nwhen\t" + reference.when + "\n") !=
-        tarnel::files::ReplaceResult::Ok) {
-        failedPath = infoPath.string();
-        ok = false;
+    fs::create_directories(root, ignored);
+    // A new reference is written into a partial folder and published whole. An existing one (a
+    // rename) is rewritten file by file: it was complete before, and every file is replaced whole,
+    // so it stays complete at every moment.
+    std::error_code existsError;
+    const bool fresh = !fs::exists(fs::symlink_status(folder, existsError));
+    const fs::path target = fresh ? root / partialFolderName(reference.folder) : folder;
+    if (fresh) {
+        fs::remove_all(target, ignored); // left by an earlier attempt of this process
+        fs::create_directory(target, ignored);
     }
+    bool ok = true;
+    auto fail = [&](const std::string& fileName) {
+        if (ok)
+            failedPath = (folder / fileName).string();
+        ok = false;
+    };
+    // Every file is replaced whole, so a crash while writing never leaves a page cut short.
+    if (tarnel::files::replaceFile((target / "info.txt").string(),
+                                   "name\t" + reference.name + "\nwhen\t" + reference.when + "\n") !=
+        tarnel::files::ReplaceResult::Ok)
+        fail("info.txt");
     for (const tarnel::PageKind kind : kAllKinds) {
         const auto page = reference.pages.find(kind);
         if (page == reference.pages.end())
             continue;
-        const fs::path path = folder / pageFileName(kind);
+        const fs::path path = target / pageFileName(kind);
         const auto setup = reference.setup.find(kind);
         std::ostringstream out;
         tarnel::writeReportCsv(out, page->second,
                                setup != reference.setup.end() ? setup->second : tarnel::SetupTable{},
                                tarnel::Language::English);
-        if (!out || tarnel::files::replaceFile(path.string(), out.str()) != tarnel::files::ReplaceResult::Ok) {
-            if (ok)
-                failedPath = path.string();
-            ok = false;
-        }
+        if (!out || tarnel::files::replaceFile(path.string(), out.str()) != tarnel::files::ReplaceResult::Ok)
+            fail(pageFileName(kind));
     }
-    return ok;
+    if (!fresh)
+        return ok;
+    if (ok && !publishFolder(target, folder)) {
+        failedPath = folder.string();
+        ok = false;
+    }
+    if (!ok) {
+        fs::remove_all(target, ignored);
+        return false;
+    }
+    syncFolder(root);
+    return true;
 }
 
 void TNPluginKelvane::keepReference(const StoredReference& reference)
