@@ -38,22 +38,27 @@ bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginE
         return false;
     }
 
-    // The marker names the module while it is being opened: a crash inside the plug-in leaves it behind.
+    // The marker names the module while it is being opened and its state restored: a crash inside the
+    // plug-in leaves it behind. While the session's plug-ins are reopened it stays longer, until their
+    // first measurement (clearStartupMarker).
     const std::string marker = appDataFilePath(kCrashMarker);
     if (!marker.empty()) {
         std::ofstream out(marker, std::ios::binary | std::ios::trunc);
         out << entry.modulePath << "\n";
     }
+    auto removeMarker = [this, &marker] {
+        if (marker.empty() || startupMarker_)
+            return;
+        std::error_code ignored;
+        std::filesystem::remove(marker, ignored);
+    };
     tarnel::host::PluginOptions pluginOptions;
     pluginOptions.offline = false;
     pluginOptions.runOnMain = mainThreadExecutor();
     std::string error;
     std::unique_ptr<tarnel::host::Vst3Plugin> plugin = tarnel::host::openVst3Plugin(entry, error, pluginOptions);
-    if (!marker.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(marker, ignored);
-    }
     if (!plugin) {
+        removeMarker();
         postStatus(tarnel::Note("Could not load {0}: {1}",
                                 {entry.name.empty() ? entry.modulePath : entry.name, error}));
         return false;
@@ -70,6 +75,7 @@ bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginE
             restored = false;
         }
     }
+    removeMarker();
     if (restored) {
         if (slot < 0)
             postStatus(tarnel::Note("Loaded {0} into chain {1}. Adjust it with \"Show Plugin\"; a page tab measures it.",

@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,6 +28,37 @@ tarnel::files::ReadStatus readWholeFile(const std::string& path, std::string& te
 {
     return tarnel::files::readRegularFile(path, tarnel::files::sessionFileLimit, text);
 }
+
+// Moves a session file that could not be read out of the way, so the session written later never
+// replaces it: path + ".unreadable", or ".unreadable-2", "-3", ... when that name is taken (an
+// existing file is never replaced). The new name, or empty when it could not be moved.
+std::string moveAside(const std::string& path)
+{
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string aside = path + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        // A file system without RENAME_NOREPLACE: look first, then rename.
+        struct stat info {};
+        if (::lstat(aside.c_str(), &info) == 0)
+            continue;
+        if (errno == ENOENT && std::rename(path.c_str(), aside.c_str()) == 0)
+            return aside;
+        return {};
+    }
+    return {};
+}
+
+// One plug-in state that the writer may keep: where its line goes and the bytes.
+struct PendingState {
+    std::size_t lineIndex = 0;
+    std::string bytes;
+    std::string pluginName;
+};
 
 bool flag(const SessionMap& session, const std::string& key, bool defaultValue)
 {
@@ -83,8 +119,22 @@ void TNPluginKelvane::readSession()
     if (path.empty())
         return;
     const tarnel::files::ReadStatus read = readWholeFile(path, text);
-    if (read == tarnel::files::ReadStatus::NotRegular || read == tarnel::files::ReadStatus::TooLarge) {
-        status = tarnel::Note("Could not read {0}: {1}", {path, tarnel::translatableArg(tarnel::files::readStatusText(read))});
+    std::error_code existsError;
+    const bool present = std::filesystem::exists(std::filesystem::symlink_status(path, existsError));
+    if (read != tarnel::files::ReadStatus::Ok && present) {
+        // A file that is there but cannot be read (too large, not a regular file, no permission, a
+        // read error) holds someone's chains: it is kept, never written over by this run's session.
+        tarnel::Note note("Could not read {0}: {1}", {path, tarnel::translatableArg(tarnel::files::readStatusText(read))});
+        note.firstSeparator = ". ";
+        const std::string aside = moveAside(path);
+        if (aside.empty()) {
+            keepSessionFile_ = true;
+            note.children.emplace_back("The file was left in place; the session will not be saved.",
+                                       std::vector<std::string>{});
+        } else {
+            note.children.emplace_back("The file was kept as {0}.", std::vector<std::string>{aside});
+        }
+        status = note;
         return;
     }
     if (read != tarnel::files::ReadStatus::Ok)
@@ -142,6 +192,11 @@ void TNPluginKelvane::readSession()
                 session[std::string("chainA.0.") + key] = *value;
     }
 
+    // A plug-in may crash the application while it opens, while its state is restored, or in its first
+    // processing: the marker stays from the first reopened plug-in until the first measurement after
+    // start is collected, so such a plug-in cannot crash every start.
+    startupMarker_ = !crashed;
+
     for (int chain = 0; chain < 2; ++chain) {
         for (int i = 0; i < static_cast<int>(kMaxStages); ++i) {
             const std::string prefix = std::string("chain") + (chain == 0 ? "A" : "B") + "." + std::to_string(i) + ".";
@@ -185,14 +240,31 @@ void TNPluginKelvane::readSession()
             loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted, -1);
         }
     }
+    bool reopened = false;
+    for (const auto& stages : chains)
+        for (const auto& stage : stages)
+            reopened = reopened || (!stage->hardware && stage->plugin);
+    if (!reopened)
+        clearStartupMarker(); // also the marker of a plug-in that failed to open
     if (!crashed)
         status = tarnel::Note();
+}
+
+void TNPluginKelvane::clearStartupMarker()
+{
+    if (!startupMarker_)
+        return;
+    startupMarker_ = false;
+    const std::string marker = appDataFilePath(kCrashMarker);
+    std::error_code ignored;
+    if (!marker.empty())
+        std::filesystem::remove(marker, ignored);
 }
 
 void TNPluginKelvane::writeSession()
 {
     const std::string path = appDataFilePath(kSessionFile);
-    if (path.empty())
+    if (path.empty() || keepSessionFile_)
         return;
     std::string text;
     auto line = [&text](const std::string& key, const std::string& value) {
@@ -245,6 +317,13 @@ void TNPluginKelvane::writeSession()
                 }
         }
     } else {
+        // The reader refuses a file over its limit, so the writer never makes one: the plug-in states
+        // are added in chain order while the whole file stays within the limit; a state that does not
+        // fit is left out (the plug-in reopens with its defaults) and the rest is kept.
+        const std::string head = std::move(text);
+        text.clear();
+        std::vector<PendingState> states;
+        std::vector<std::string> stateLines; // chain lines, a state's own line empty until it is placed
         for (int chain = 0; chain < 2; ++chain) {
             int index = 0;
             for (const auto& stagePtr : chainAt(chains, chain)) {
@@ -265,10 +344,43 @@ void TNPluginKelvane::writeSession()
                 } else if (stage.plugin) {
                     line(prefix + "module", stage.entry.modulePath);
                     line(prefix + "class", stage.entry.classId);
-                    line(prefix + "state", encodeHex(stage.plugin->saveState()));
+                    stateLines.push_back(std::move(text));
+                    text.clear();
+                    states.push_back({stateLines.size(), stage.plugin->saveState(), stage.stageName()});
+                    stateLines.push_back(prefix + "state");
                 }
             }
         }
+        stateLines.push_back(std::move(text));
+        text = head;
+        std::size_t size = head.size();
+        for (const std::string& part : stateLines)
+            size += part.size();
+        for (PendingState& state : states) {
+            std::string& key = stateLines[state.lineIndex];
+            const std::size_t lineSize = key.size() + 1 + 2 * state.bytes.size() + 1;
+            if (size - key.size() + lineSize <= tarnel::files::sessionFileLimit) {
+                size += lineSize - key.size();
+                key += '\t' + encodeHex(state.bytes) + '\n';
+            } else {
+                size -= key.size();
+                postStatus(tarnel::Note("The settings of {0} are too large to keep ({1} MB); it will reopen with its "
+                                        "defaults.",
+                                        {state.pluginName, std::to_string((state.bytes.size() + (1u << 19)) >> 20)}));
+                key.clear();
+            }
+            std::string().swap(state.bytes);
+        }
+        for (const std::string& part : stateLines)
+            text += part;
+    }
+    if (text.size() > tarnel::files::sessionFileLimit) {
+        // Only names and settings without a limit of their own get here; the old file stays.
+        tarnel::Note note("Could not write {0}", {path});
+        note.firstSeparator = ": ";
+        note.children.emplace_back("File too large", std::vector<std::string>{});
+        postStatus(note);
+        return;
     }
     replaceFileContents(path, text);
 }

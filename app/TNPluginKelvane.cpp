@@ -92,6 +92,7 @@ TNPluginKelvane::~TNPluginKelvane()
     }
 
     writeSession();
+    clearStartupMarker(); // an orderly end: whatever the restored plug-ins did, they did not crash it
     mainThreadQueue->shutdown();
 
     for (auto& chain : chains)

@@ -142,6 +142,10 @@ public:
     // ---- session file and crash marker
     void writeSession();
     void readSession();
+    // The first measurement after start was collected, or the application ends in order: the
+    // restored plug-ins got through opening, state restore and processing, so the crash marker
+    // that guarded them goes.
+    void clearStartupMarker();
 
     // ---- stored references
     void loadReferences();
@@ -286,6 +290,10 @@ public:
 
 private:
     std::optional<std::uint64_t> comparisonKey_; // the inputs of shownComparison
+    // The crash marker stays from the first plug-in the session reopens until clearStartupMarker.
+    bool startupMarker_ = false;
+    // The session file could not be read nor moved aside: it is never written over in this run.
+    bool keepSessionFile_ = false;
     std::string appDataFolder_;
     AppOptions options_;
 };

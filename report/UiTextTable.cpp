@@ -522,6 +522,21 @@ const std::vector<TextRow>& uiTextTable() {
          "Impossibile aprire il file", "No se puede abrir el archivo"},
         {"Cannot read file", "Datei kann nicht gelesen werden", "Impossible de lire le fichier",
          "Impossibile leggere il file", "No se puede leer el archivo"},
+        // Session file: an unreadable one is kept; a plug-in state too large for it is left out
+        {"The file was kept as {0}.", "Die Datei wurde als {0} aufbewahrt.", "Le fichier a été conservé sous {0}.",
+         "Il file è stato conservato come {0}.", "El archivo se conservó como {0}."},
+        {"The file was left in place; the session will not be saved.",
+         "Die Datei bleibt unverändert; die Sitzung wird nicht gespeichert.",
+         "Le fichier reste en place ; la session ne sera pas enregistrée.",
+         "Il file resta al suo posto; la sessione non verrà salvata.",
+         "El archivo se deja en su sitio; la sesión no se guardará."},
+        {"The settings of {0} are too large to keep ({1} MB); it will reopen with its defaults.",
+         "Die Einstellungen von {0} sind zu groß zum Speichern ({1} MB); es öffnet wieder mit seinen Grundeinstellungen.",
+         "Les réglages de {0} sont trop volumineux pour être conservés ({1} Mo) ; il se rouvrira avec ses réglages par "
+         "défaut.",
+         "Le impostazioni di {0} sono troppo grandi da conservare ({1} MB); si riaprirà con le impostazioni predefinite.",
+         "Los ajustes de {0} son demasiado grandes para guardarlos ({1} MB); se volverá a abrir con sus valores "
+         "predeterminados."},
     };
     return table;
 }

@@ -1,7 +1,12 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "app/SessionFile.h"
+
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include <sys/wait.h>
 
@@ -100,4 +105,100 @@ TEST_F(CrashMarker, ALegacyFileWithAMarkerReopensNothing)
     EXPECT_TRUE(app->chainStages(0).empty());
     EXPECT_EQ(app->inputLevel(), -30);
     EXPECT_EQ(app->status.pattern, kCrashText);
+}
+
+namespace {
+
+// The application's start as the GUI program runs it: construction, then the idle handler until
+// the first measurement after start has been collected (or there is none to make).
+void startAndMeasureOnce(TNPluginKelvane& app)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (app.results[0].empty() && (app.livePending || app.isJobRunning()) &&
+           std::chrono::steady_clock::now() < until) {
+        app.OnIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+} // namespace
+
+// A plug-in that opens cleanly and then crashes while its saved state is restored, or in its first
+// processing after start, would kill every start: the marker covers those calls too.
+TEST_F(CrashMarker, APluginThatCrashesAfterOpeningIsSkippedAtTheNextStart)
+{
+    GTEST_FLAG_SET(death_test_style, "fast"); // the children share this test's folder
+    // A state blob with the test effect's component state (gain 0.5, secret 0.25) and no controller part.
+    const std::string kGainState = encodeHex("TNPK-VST3-STATE1") + "1400000000000000" + "54535354" +
+                                   "000000000000e03f" + "000000000000d03f" + "0000000000000000";
+    struct Case {
+        const char* what;
+        const char* classId;
+    };
+    for (const Case& c : {Case{"state restore", TNPK_UID_CRASH_STATE_TEXT},
+                          Case{"first processing", TNPK_UID_CRASH_PROCESS_TEXT}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file("loading-plugin.txt"));
+        seedSession("version\t2\nlevel\t-20\n"
+                    "chainA.0.module\t" + bundle("tnpk-gain") + "\n"
+                    "chainA.1.module\t" + bundle("tnpk-afteropen") + "\nchainA.1.class\t" + c.classId + "\n"
+                    "chainA.1.state\t" + kGainState + "\n"
+                    "chainB.0.module\t" + bundle("tnpk-mono") + "\n");
+        EXPECT_EXIT(
+            {
+                TNPluginKelvane app(options());
+                startAndMeasureOnce(app);
+            },
+            crashed, "");
+        EXPECT_TRUE(std::filesystem::exists(file("loading-plugin.txt")));
+
+        // The second start reopens no plug-in, says so, and measures nothing that could crash it.
+        EXPECT_EXIT(
+            {
+                TNPluginKelvane app(options());
+                const bool skipped = app.status.pattern == kCrashText && app.chainStages(0).empty() &&
+                                     app.chainStages(1).empty() && app.inputLevel() == -20 &&
+                                     !std::filesystem::exists(file("loading-plugin.txt"));
+                startAndMeasureOnce(app);
+                std::_Exit(skipped ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST_F(CrashMarker, TheMarkerStaysFromTheSessionRestoreUntilTheFirstMeasurementIsCollected)
+{
+    seedSession("version\t2\nchainA.0.module\t" + bundle("tnpk-gain") + "\nchainB.0.module\t" + bundle("tnpk-mono") +
+                "\n");
+    auto app = makeApp();
+    ASSERT_EQ(app->chainStages(0).size(), 1u);
+    EXPECT_EQ(app->status.pattern, "");
+    EXPECT_TRUE(std::filesystem::exists(file("loading-plugin.txt")));
+    startAndMeasureOnce(*app);
+    ASSERT_FALSE(app->results[0].empty());
+    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
+
+    // Later loads are guarded only while they open.
+    ASSERT_TRUE(app->loadPluginIntoChain(1, entryFor("tnpk-gain"), std::string("x"), false, -1));
+    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
+}
+
+TEST_F(CrashMarker, AnOrderlyEndWithoutAMeasurementRemovesTheMarker)
+{
+    // A hardware stage in chain A keeps the live measurement off.
+    seedSession("version\t2\nchainA.0.hardware\tHW\nchainB.0.module\t" + bundle("tnpk-mono") + "\n");
+    auto app = makeApp();
+    ASSERT_EQ(app->chainStages(1).size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(file("loading-plugin.txt")));
+    app.reset();
+    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
+    EXPECT_EQ(makeApp()->chainStages(1).size(), 1u);
+}
+
+TEST_F(CrashMarker, ASessionWithoutPluginsLeavesNoMarker)
+{
+    seedSession("version\t2\nchainA.0.hardware\tHW\nchainB.0.module\t/nowhere/Gone.vst3\n");
+    auto app = makeApp();
+    EXPECT_TRUE(app->chainStages(1).empty());
+    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
 }

@@ -30,22 +30,27 @@ bool isRegular(const std::string& path)
 
 } // namespace
 
-TEST_F(HostileFiles, ASessionThatIsNotARegularFileIsRefusedAndThenReplaced)
+TEST_F(HostileFiles, ASessionThatIsNotARegularFileIsRefusedKeptAsideAndThenReplaced)
 {
     for (const char* kind : {"fifo", "link to /dev/zero"}) {
         SCOPED_TRACE(kind);
         std::filesystem::create_directories(folder());
         std::filesystem::remove(file("session.txt"));
-        if (std::string(kind) == "fifo")
+        const bool fifo = std::string(kind) == "fifo";
+        if (fifo)
             ASSERT_EQ(mkfifo(file("session.txt").c_str(), 0600), 0);
         else
             ASSERT_EQ(symlink("/dev/zero", file("session.txt").c_str()), 0);
         auto app = makeApp();
         EXPECT_EQ(app->inputLevel(), -18);
-        EXPECT_EQ(statusOf(*app), "Could not read " + file("session.txt") + ": Not a regular file");
+        const std::string aside = file(fifo ? "session.txt.unreadable" : "session.txt.unreadable-2");
+        EXPECT_EQ(statusOf(*app), "Could not read " + file("session.txt") + ": Not a regular file. The file was kept as " +
+                                      aside + ".");
         app.reset();
         EXPECT_TRUE(isRegular(file("session.txt")));
         EXPECT_EQ(sessionText().rfind("version\t2\nlevel\t-18\n", 0), 0u);
+        EXPECT_FALSE(isRegular(aside)); // the special file itself, moved aside
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(aside)));
     }
 }
 

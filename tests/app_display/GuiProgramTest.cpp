@@ -1,6 +1,7 @@
 // The GUI program in a real window: screenshots, the single instance and Ctrl+Shift+S. The test script
 // runs these under Xvfb; without a display they skip.
 #include "tests/app_display/WindowClose.h"
+#include "test-plugins/TestPluginIds.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>
@@ -360,4 +361,37 @@ TEST(GuiProgram, InsertsAreNumberedAndRoutedInTurnAndEscapeClosesThePanel)
     for (const std::string& line : wanted)
         EXPECT_NE(std::find(hardware.begin(), hardware.end(), line), hardware.end()) << line << "\n" << session;
     EXPECT_TRUE(linesStartingWith(session, "chainA.3.").empty()) << session;
+}
+
+// A chain plug-in that crashes in its first processing after start ends the first start; the second
+// start reopens no plug-in and stays up, and so does every start after it.
+TEST(GuiProgram, APluginThatCrashesInItsFirstMeasurementDoesNotCrashTheNextStart)
+{
+    REQUIRE_DISPLAY();
+    GuiEnvironment gui;
+    std::filesystem::create_directories(gui.userFile(""));
+    const std::string plugins = KELVANE_TEST_PLUGIN_DIR;
+    {
+        std::ofstream session(gui.userFile("session.txt"), std::ios::binary);
+        session << "version\t2\nchainA.0.module\t" << plugins << "/tnpk-gain.vst3\n"
+                << "chainA.1.module\t" << plugins << "/tnpk-afteropen.vst3\nchainA.1.class\t"
+                << TNPK_UID_CRASH_PROCESS_TEXT << "\n";
+    }
+    {
+        Running first({"--no-io"}, gui.env());
+        // Killed by the signal, or (under AddressSanitizer, which catches it) ended with a failure code.
+        const int code = first.wait(60);
+        EXPECT_TRUE(code == -SIGSEGV || code > 0) << code;
+    }
+    EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), plugins + "/tnpk-afteropen.vst3\n");
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Running next({"--no-io"}, gui.env());
+        const std::string window = readyMainWindow();
+        ASSERT_FALSE(window.empty());
+        EXPECT_EQ(next.wait(2), -1000); // still running
+        EXPECT_FALSE(std::filesystem::exists(gui.userFile("loading-plugin.txt")));
+        ASSERT_EQ(closeWindowAndWait(window, next), 0);
+    }
 }

@@ -60,7 +60,7 @@ std::vector<TableCase> bothTables() {
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
     EXPECT_EQ(reportTextTable().size(), 139u);
-    EXPECT_EQ(uiTextTable().size(), 205u);
+    EXPECT_EQ(uiTextTable().size(), 208u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
         for (const TextRow& row : *table.rows) {
@@ -286,6 +286,11 @@ const FixedRow kFixedRows[] = {
     {"ui", 202, "Not a regular file", "Keine reguläre Datei", "Pas un fichier ordinaire", "Non è un file regolare",
      "No es un archivo normal"},
     {"ui", 203, "File too large", nullptr, nullptr, nullptr, nullptr},
+    {"ui", 206, "The file was kept as {0}.", "Die Datei wurde als {0} aufbewahrt.", "Le fichier a été conservé sous {0}.",
+     "Il file è stato conservato come {0}.", "El archivo se conservó como {0}."},
+    {"ui", 207, "The file was left in place; the session will not be saved.", nullptr, nullptr, nullptr, nullptr},
+    {"ui", 208, "The settings of {0} are too large to keep ({1} MB); it will reopen with its defaults.", nullptr,
+     nullptr, nullptr, nullptr},
 };
 
 } // namespace
