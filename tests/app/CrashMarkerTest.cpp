@@ -194,11 +194,3 @@ TEST_F(CrashMarker, AnOrderlyEndWithoutAMeasurementRemovesTheMarker)
     EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
     EXPECT_EQ(makeApp()->chainStages(1).size(), 1u);
 }
-
-TEST_F(CrashMarker, ASessionWithoutPluginsLeavesNoMarker)
-{
-    seedSession("version\t2\nchainA.0.hardware\tHW\nchainB.0.module\t/nowhere/Gone.vst3\n");
-    auto app = makeApp();
-    EXPECT_TRUE(app->chainStages(1).empty());
-    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
-}

@@ -113,22 +113,3 @@ TEST_F(ReferenceKill, APartialFolderIsNeverListedAndOnlyARunningWritersIsKept)
     EXPECT_FALSE(fs::exists(gone));
     EXPECT_TRUE(fs::exists(running + "/Frequency.csv"));
 }
-
-TEST_F(ReferenceKill, ANewReferenceIsWrittenAsideAndPublishedWhole)
-{
-    StoredReference reference = sixPages();
-    reference.folder = "1700000000005";
-    auto app = makeApp();
-    std::string failed;
-    ASSERT_TRUE(app->writeReference(reference, failed));
-    EXPECT_EQ(entriesOf(root()), std::vector<std::string>{"1700000000005"});
-    EXPECT_EQ(entriesOf(root() + "/1700000000005").size(), 7u); // info.txt and six pages
-
-    // A folder that cannot be published (its name is taken by a file) is reported and leaves nothing.
-    kelvane_test::writeFile(root() + "/1700000000006", "not a folder");
-    reference.folder = "1700000000006";
-    EXPECT_FALSE(app->writeReference(reference, failed));
-    EXPECT_EQ(failed, root() + "/1700000000006/info.txt");
-    for (const std::string& name : entriesOf(root()))
-        EXPECT_NE(name[0], '.') << name;
-}

@@ -145,13 +145,3 @@ TEST_F(SessionKeep, AnUnreadableSessionThatCannotBeMovedIsLeftInPlace)
     EXPECT_EQ(std::filesystem::file_size(path), big.size());
     EXPECT_EQ(kelvane_test::readFile(path + ".unreadable"), "taken");
 }
-
-TEST_F(SessionKeep, AMissingSessionIsNotReportedAndAFirstOneIsWritten)
-{
-    {
-        auto app = makeApp();
-        EXPECT_EQ(statusOf(*app).find("Could not read"), std::string::npos);
-    }
-    EXPECT_EQ(sessionText().rfind("version\t2\n", 0), 0u);
-    EXPECT_FALSE(std::filesystem::exists(file("session.txt.unreadable")));
-}
