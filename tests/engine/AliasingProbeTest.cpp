@@ -556,8 +556,8 @@ TEST(AliasingProbeTest, AFoldedHarmonicCountsWhereItStandsAboveItsNeighbours)
     // 3 x 11605 - 32768 = 2047 (2998.5 Hz). Its sine coefficient re the fundamental: x^3 = (3 sin t -
     // sin 3t) / 4, so b3 = -0.1 / 4 and b1 = 1 + 0.3 / 4.
     const double expected3 = 20.0 * std::log10((0.1 / 4.0) / (1.0 + 0.3 / 4.0));
-    // Alone, and behind a 5 Hz tremolo of small depth whose spread stands about 40 dB above the floor at
-    // the fold but still some 80 dB below the mirror: the mirror counts either way.
+    // Alone, and behind a 5 Hz tremolo of small depth whose spread reaches the other folded bins above
+    // -125 dB but stands far below the mirror: the mirror counts either way, and only the mirror.
     for (double depth : {0.0, 0.01}) {
         SCOPED_TRACE(depth);
         Polynomial shape(0.0, 0.1, 0.0);
@@ -580,5 +580,10 @@ TEST(AliasingProbeTest, AFoldedHarmonicCountsWhereItStandsAboveItsNeighbours)
         EXPECT_DOUBLE_EQ(r.worstAliasHz, 2047.0 * 48000.0 / 32768.0);
         EXPECT_NEAR(r.worstAliasDb, expected3, depth > 0.0 ? 0.2 : 0.01);
         EXPECT_NEAR(r.aliasTotalDb, expected3, depth > 0.0 ? 0.2 : 0.01);
+        // The one mirror; the tremolo's spread on the other folded bins is none.
+        int mirrors = 0;
+        for (const SpectrumMarker& m : r.toneMarkers)
+            mirrors += m.aliased ? 1 : 0;
+        EXPECT_EQ(mirrors, 1);
     }
 }
