@@ -1,7 +1,5 @@
 #include "engine/probes/HarmonicsProbe.h"
 
-#include "engine/Fft.h"
-#include "engine/Render.h"
 #include "engine/probes/ProbeSupport.h"
 #include "engine/probes/ToneSettling.h"
 

@@ -45,7 +45,7 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
 // Whether the power at the bins that `use` accepts holds from one window to the next within a factor
 // 1.1 (0.4 dB) either way. Noise holds its power that closely (over thousands of bins its sum varies by
 // a few hundredths of a dB), and so does a steady spectrum whose components only turn their phases
-// (tones off the bins, a modulation that repeats many times within each window). A build-up dies away
+// (tones off the bins, a modulation that repeats several times within each window). A build-up dies away
 // from step to step (a reverb of 1.2 s by 34 dB per 0.68 s step), and a modulation slower than the
 // window (a tremolo of 0.05 to 0.5 Hz) moves the whole spread up or down by 0.6 to 10 dB per step: both
 // are still changing. Near the end of a build-up the window kept holds at most a tenth of the noise's
