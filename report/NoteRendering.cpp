@@ -30,9 +30,46 @@ bool isPlainDecimal(const std::string& text) {
     return digits;
 }
 
-std::string renderArgument(const std::string& arg, Language language) {
-    if (!arg.empty() && arg[0] == '\x1F')
-        return translateText(arg.substr(1), language);
+// French, Italian and Spanish go on in lower case after a colon: a translated reason that follows one
+// ("Impossible de lire x : pas un fichier ordinaire") starts with a small letter, unless its first word
+// is written in capitals (an abbreviation, "PROVISOIRE."). German nouns and English keep their capitals.
+bool lowersAfterColon(Language language) {
+    return language == Language::French || language == Language::Italian || language == Language::Spanish;
+}
+
+bool endsWithColon(const std::string& text) {
+    return text.size() >= 2 && text[text.size() - 2] == ':' && text.back() == ' ';
+}
+
+// Upper-case letters are ASCII A-Z and the Latin-1 capitals U+00C0 .. U+00DE but U+00D7 (two bytes in
+// UTF-8, C3 80 .. C3 9E); their small letters lie 32 above.
+std::size_t capitalLength(const std::string& text, std::size_t at) {
+    if (at < text.size() && text[at] >= 'A' && text[at] <= 'Z')
+        return 1;
+    if (at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0xC3) {
+        const auto second = static_cast<unsigned char>(text[at + 1]);
+        if (second >= 0x80 && second <= 0x9E && second != 0x97)
+            return 2;
+    }
+    return 0;
+}
+
+std::string lowerFirstLetter(std::string text) {
+    const std::size_t length = capitalLength(text, 0);
+    if (length == 0 || capitalLength(text, length) != 0)
+        return text;
+    text[length - 1] = static_cast<char>(text[length - 1] + 32);
+    return text;
+}
+
+std::string renderArgument(const std::string& arg, Language language, bool afterColon) {
+    if (!arg.empty() && arg[0] == '\x1F') {
+        const std::string key = arg.substr(1);
+        std::string text = translateText(key, language);
+        if (afterColon && lowersAfterColon(language) && text != key)
+            text = lowerFirstLetter(std::move(text));
+        return text;
+    }
     return localizeNumber(arg, language);
 }
 
@@ -67,7 +104,7 @@ std::string localizeNote(const Note& note, Language language) {
         if (pattern[i] == '{' && i + 2 < pattern.size() && isDigit(pattern[i + 1]) && pattern[i + 2] == '}') {
             const std::size_t index = static_cast<std::size_t>(pattern[i + 1] - '0');
             if (index < note.args.size())
-                text += renderArgument(note.args[index], language);
+                text += renderArgument(note.args[index], language, endsWithColon(text));
             i += 3;
         } else {
             text += pattern[i];

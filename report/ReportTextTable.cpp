@@ -480,14 +480,14 @@ const std::vector<TextRow>& reportTextTable() {
         // Aliasing, reverb and comparison notes added later (rows are appended to keep the numbering)
         {"The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
          "its spread at {1} Hz is not reported as aliasing.",
-         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Gerät baut sich auf oder ändert "
-         "sich mit der Zeit): ihre Streuung bei {1} Hz wird nicht als Aliasing gemeldet.",
-         "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (l'appareil se construit ou varie dans le "
-         "temps) : sa dispersion à {1} Hz n'est pas comptée comme aliasing.",
-         "La risposta al tono non era assestata dopo {0} s di avvio (il dispositivo si sta ancora costruendo o varia "
-         "nel tempo): la sua dispersione a {1} Hz non è riportata come aliasing.",
-         "La respuesta al tono no se había estabilizado tras {0} s de arranque (el equipo se está formando o varía "
-         "con el tiempo): su dispersión a {1} Hz no se informa como aliasing."},
+         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Gerät schwingt sich noch ein oder "
+         "ändert sich mit der Zeit): ihre Streuung bei {1} Hz wird nicht als Aliasing gemeldet.",
+         "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (la réponse s'établit lentement ou varie "
+         "dans le temps) : sa dispersion à {1} Hz n'est pas comptée comme aliasing.",
+         "La risposta al tono non era assestata dopo {0} s di avvio (la risposta cresce ancora o varia nel tempo): "
+         "la sua dispersione a {1} Hz non è riportata come aliasing.",
+         "La respuesta al tono no se había estabilizado tras {0} s de arranque (la respuesta aún se está "
+         "estableciendo o varía con el tiempo): su dispersión a {1} Hz no se informa como aliasing."},
         {"The tail outlasts the {0} s capture: decay times are underestimated (command line: raise --reverb-seconds).",
          "Der Ausklang dauert länger als die Aufnahme von {0} s: die Abklingzeiten werden unterschätzt "
          "(Kommandozeile: --reverb-seconds erhöhen).",
@@ -500,6 +500,16 @@ const std::vector<TextRow>& reportTextTable() {
         {"{0}: max. {1}{2} at {3}{4} ({5} {6})", "{0}: max. {1}{2} bei {3}{4} ({5} {6})",
          "{0} : max. {1}{2} à {3}{4} ({5} {6})", "{0}: max. {1}{2} a {3}{4} ({5} {6})",
          "{0}: máx. {1}{2} en {3}{4} ({5} {6})"},
+        {"The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
+         "THD+N counts the change as noise.",
+         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Gerät schwingt sich noch ein oder "
+         "ändert sich mit der Zeit): THD+N zählt die Änderung als Rauschen.",
+         "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (la réponse s'établit lentement ou varie "
+         "dans le temps) : le THD+N compte cette variation comme du bruit.",
+         "La risposta al tono non era assestata dopo {0} s di avvio (la risposta cresce ancora o varia nel tempo): "
+         "il THD+N conta la variazione come rumore.",
+         "La respuesta al tono no se había estabilizado tras {0} s de arranque (la respuesta aún se está "
+         "estableciendo o varía con el tiempo): el THD+N cuenta el cambio como ruido."},
     };
     return table;
 }

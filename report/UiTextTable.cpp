@@ -364,10 +364,13 @@ const std::vector<TextRow>& uiTextTable() {
          "Live: {0}. La catena B è vuota: viene misurata solo A.",
          "En vivo: {0}. La cadena B está vacía: solo se mide A."},
         {"Loaded {0} into chain {1}. Adjust it with \"Show Plugin\"; a page tab measures it.",
-         "{0} in Kette {1} geladen. Mit „Plugin zeigen“ einstellen; ein Seitenreiter misst es.",
-         "{0} chargé dans la chaîne {1}. Réglez-le avec « Afficher le plugin » ; un onglet de page le mesure.",
-         "{0} caricato nella catena {1}. Regolalo con \"Mostra plugin\"; una scheda della pagina lo misura.",
-         "{0} cargado en la cadena {1}. Ajústelo con \"Mostrar plugin\"; una pestaña de página lo mide."},
+         "{0} in Kette {1} geladen. Mit „Plugin zeigen“ einstellen; zum Messen auf einen Seitenreiter klicken.",
+         "{0} chargé dans la chaîne {1}. Réglez-le avec « Afficher le plugin » ; cliquez sur un onglet de page pour "
+         "le mesurer.",
+         "{0} caricato nella catena {1}. Regolalo con \"Mostra plugin\"; fai clic su una scheda della pagina per "
+         "misurarlo.",
+         "{0} cargado en la cadena {1}. Ajústelo con \"Mostrar plugin\"; haga clic en una pestaña de página para "
+         "medirlo."},
         {"Removed {0} from chain {1}.", "{0} aus Kette {1} entfernt.", "{0} retiré de la chaîne {1}.",
          "{0} rimosso dalla catena {1}.", "{0} quitado de la cadena {1}."},
         {"Moved {0} to position {1} in chain {2}.", "{0} an Position {1} in Kette {2} verschoben.",

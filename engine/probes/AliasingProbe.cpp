@@ -1,5 +1,6 @@
 #include "engine/probes/AliasingProbe.h"
 #include "engine/probes/ProbeSupport.h"
+#include "engine/probes/ToneSettling.h"
 
 #include "engine/Fft.h"
 #include "engine/Render.h"
@@ -52,61 +53,23 @@ void markRows(std::vector<std::uint8_t>& mask, double f, double halfWidth, doubl
 std::string harmonicLabel(int order) { return "H" + std::to_string(order); }
 std::string mirrorLabel(int order) { return std::to_string(order) + timesSign; }
 
-// The lead-in of the tone grows at most to this many seconds.
-constexpr double toneLeadCapSeconds = 6.0;
-
-// Steps of the growing lead-in: whole transform lengths, at least 0.6 s.
-std::size_t toneStep(double sampleRate)
-{
-    const double lengths = std::ceil(0.6 * sampleRate / static_cast<double>(toneFft));
-    return toneFft * static_cast<std::size_t>(std::max(1.0, lengths));
-}
-
-struct ToneWindows {
-    std::vector<std::vector<std::complex<double>>> spectra; // window i starts at lead + i x toneStep
-};
-
-// Renders the tone from the processor's present state for a lead-in and `steps` further steps, and
-// transforms the window after the lead-in and after each step (without a window function).
-ToneWindows renderToneWindows(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                              double toneHz, std::size_t lead, std::size_t steps)
-{
-    const double fs = config.sampleRate;
-    const double amplitude = dbToGain(config.levelDbfs);
-    const std::size_t step = toneStep(fs);
-    std::vector<double> toneSignal(lead + steps * step + toneFft);
-    for (std::size_t j = 0; j < toneSignal.size(); ++j)
-        toneSignal[j] = std::sin(static_cast<double>(j) * 2.0 * pi * toneHz / fs) * amplitude;
-    const std::vector<double> toneOutput = renderWhole(processor, toneSignal, config, cancel);
-    ToneWindows windows;
-    for (std::size_t i = 0; i <= steps; ++i) {
-        const auto from = toneOutput.begin() + static_cast<std::ptrdiff_t>(lead + i * step);
-        windows.spectra.push_back(realFft(std::vector<double>(from, from + static_cast<std::ptrdiff_t>(toneFft))));
-    }
-    return windows;
-}
-
 // Whether the response to the tone has settled between two windows a step apart, judged at the bins that
 // are not harmonics of the tone bin k. Settled when the two windows agree there within -160 dB of the
 // fundamental: 20 dB below the weakest component the result counts (-140 dB), so no counted level moves by
 // more than 1 dB, and well above the rounding noise of a device computing in single precision (about
-// -180 dB per bin). A device with its own noise or modulation never agrees that closely; it counts as
-// settled when the power at those bins no longer changes by more than 3 dB per step, since a build-up
-// dies away from step to step (a reverb of 1.2 s by 34 dB per 0.68 s step) while noise holds its level.
-bool toneSettled(const std::vector<std::complex<double>>& a, const std::vector<std::complex<double>>& b, std::size_t k)
+// -180 dB per bin). A device with its own noise never agrees that closely; it counts as settled when the
+// power at those bins holds from step to step (levelHolds): noise and a steady spread do, a build-up and
+// a slow modulation do not.
+bool toneSettled(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
 {
     const double fundamental = std::abs(a[k]);
-    double largestChange = 0.0, powerA = 0.0, powerB = 0.0;
-    for (std::size_t j = 1; j < toneHalf; ++j) {
-        if (j % k == 0)
-            continue;
-        largestChange = std::max(largestChange, std::abs(b[j] - a[j]));
-        powerA += std::norm(a[j]);
-        powerB += std::norm(b[j]);
-    }
+    double largestChange = 0.0;
+    for (std::size_t j = 1; j < toneHalf; ++j)
+        if (j % k != 0)
+            largestChange = std::max(largestChange, std::abs(b[j] - a[j]));
     if (largestChange <= 1e-8 * fundamental)
         return true;
-    return powerB <= 2.0 * powerA && powerA <= 2.0 * powerB;
+    return levelHolds(a, b, [k](std::size_t j) { return j % k != 0; });
 }
 
 } // namespace
@@ -270,14 +233,52 @@ void fillSweepGrid(const std::vector<double>& power, const SweepLayout& layout, 
     grid.serial = nextSpectrogramSerial();
 }
 
+// Per column of the sweep spectrogram, the median level of its background: the cells where no folded
+// harmonic is expected (cellClass 0) outside the band kept clear around the sweep and each of its
+// unfolded harmonics. -200 where a column has no such cell.
+std::vector<double> sweepBackground(const SpectrogramGrid& grid, const SweepLayout& layout, double fs)
+{
+    const double nyq = fs / 2.0;
+    const double sweepRate = (nyq - 20.0) / 4.0;
+    const double travel = static_cast<double>(layout.frame) * sweepRate / fs;
+    std::vector<double> background(gridSize, -200.0);
+    std::vector<std::uint8_t> harmonicRows(gridSize);
+    std::vector<float> cells;
+    for (int c = 0; c < gridSize; ++c) {
+        const double centre = static_cast<double>(static_cast<std::size_t>(c) * layout.hop + layout.frame / 2);
+        const double s = std::clamp(20.0 + sweepRate * centre / fs, 20.0, nyq);
+        std::fill(harmonicRows.begin(), harmonicRows.end(), 0);
+        for (int j = 1; j * s <= nyq; ++j)
+            markRows(harmonicRows, j * s, layout.rowHz / 2.0 + std::max(12.0 * layout.binHz, travel * j), layout.rowHz, 1);
+        cells.clear();
+        for (int row = 0; row < gridSize; ++row) {
+            const std::size_t cell = static_cast<std::size_t>(row) * gridSize + static_cast<std::size_t>(c);
+            if (grid.cellClass[cell] == 0 && harmonicRows[static_cast<std::size_t>(row)] == 0)
+                cells.push_back(grid.levels[cell]);
+        }
+        if (cells.empty())
+            continue;
+        const auto middle = cells.begin() + static_cast<std::ptrdiff_t>(cells.size() / 2);
+        std::nth_element(cells.begin(), middle, cells.end());
+        background[static_cast<std::size_t>(c)] = *middle;
+    }
+    return background;
+}
+
 // Fill: line markers at the mean level along each harmonic line and each mirror line over the middle
-// of the sweep, the strongest three of either.
-void fillSweepMarkers(const SpectrogramGrid& grid, double fs, AliasingResult& result)
+// of the sweep, the strongest three of either. As on the tone, a mirror line counts only where it stands
+// out: at each point where it stands less than 20 dB above the background of its column, it counts at
+// the floor (-200 dB). A folded harmonic of the sweep is a line of its own, far above the cells around
+// it; what a linear device with a long or moving memory leaves there (a reverb's tail of the frequencies
+// swept before, the sidebands of a modulation) fills the column's background as much as the line.
+void fillSweepMarkers(const SpectrogramGrid& grid, const SweepLayout& layout, double fs, AliasingResult& result)
 {
     const double nyq = fs / 2.0;
     const double rowHz = nyq / gridSize;
+    const std::vector<double> background = sweepBackground(grid, layout, fs);
+    auto columnOf = [&](double sweepHz) { return gridIndex((sweepHz - 20.0) / (nyq - 20.0) * gridSize); };
     auto lineLevel = [&](double sweepHz, double outputHz) {
-        const int column = gridIndex((sweepHz - 20.0) / (nyq - 20.0) * gridSize);
+        const int column = columnOf(sweepHz);
         const int row = gridIndex(outputHz / rowHz);
         double level = -200.0;
         for (int r = row - 2; r <= row + 2; ++r) {
@@ -294,7 +295,9 @@ void fillSweepMarkers(const SpectrogramGrid& grid, double fs, AliasingResult& re
             const double v = nyq * u / n;
             harmonicSum += lineLevel(v, n * v);
             const double vMirror = (u + 1.0) * nyq / n;
-            mirrorSum += lineLevel(vMirror, fold(n * vMirror, fs));
+            const double mirror = lineLevel(vMirror, fold(n * vMirror, fs));
+            const bool standsOut = mirror >= background[static_cast<std::size_t>(columnOf(vMirror))] + 20.0;
+            mirrorSum += standsOut ? mirror : -200.0;
         }
         if (harmonicSum / 11.0 > -85.0)
             harmonicLines.emplace_back(n, harmonicSum / 11.0);
@@ -309,7 +312,7 @@ void fillSweepMarkers(const SpectrogramGrid& grid, double fs, AliasingResult& re
 
 // Excite: a tone on a bin of a 32768-point transform, rendered until it has settled (or the lead-in
 // reaches its cap); returns the spectrum of the window used and sets toneBin to the tone's bin.
-std::vector<std::complex<double>> exciteTone(Processor& processor, const MeasurementConfig& config,
+ToneSpectrum exciteTone(Processor& processor, const MeasurementConfig& config,
                                              const CancelCheck& cancel, AliasingResult& result, std::size_t& toneBin)
 {
     const double fs = config.sampleRate;
@@ -325,34 +328,71 @@ std::vector<std::complex<double>> exciteTone(Processor& processor, const Measure
     checkLatencyLimit(toneLatency, fs, "Reported latency exceeds ten seconds");
     const std::size_t lead =
         static_cast<std::size_t>(toneLatency) + static_cast<std::size_t>(samplesOf(std::min(config.settleSeconds, 0.3), fs));
-    const ToneWindows first = renderToneWindows(processor, config, cancel, result.toneHz, lead, 1);
-    std::size_t chosen = 0;
-    std::vector<std::complex<double>> x = first.spectra[0];
-    if (!toneSettled(first.spectra[0], first.spectra[1], k)) {
-        // Still building up (a reverb, a delay, a slow filter): the tone is rendered afresh up to the longest
-        // lead-in, and the lead-in grows step by step until two successive windows agree or it reaches its
-        // cap. The windows are whole transform lengths apart, so a settled device gives them the same phase.
-        const std::size_t step = toneStep(fs);
-        const std::size_t steps = std::max<std::size_t>(2, static_cast<std::size_t>(samplesOf(toneLeadCapSeconds, fs)) / step);
-        processor.prepare(fs, config.blockSize);
-        const ToneWindows trial = renderToneWindows(processor, config, cancel, result.toneHz, lead, steps);
-        chosen = steps;
-        result.toneSettled = false;
-        for (std::size_t i = 1; i < steps; ++i)
-            if (toneSettled(trial.spectra[i], trial.spectra[i + 1], k)) {
-                chosen = i;
-                result.toneSettled = true;
-                break;
-            }
-        x = trial.spectra[chosen];
+    const double amplitude = dbToGain(config.levelDbfs);
+    const double toneHz = result.toneHz;
+    const ToneSample sample = [amplitude, toneHz, fs](std::size_t j) {
+        return std::sin(static_cast<double>(j) * 2.0 * pi * toneHz / fs) * amplitude;
+    };
+    SettledTone settled = renderSettledTone(processor, config, cancel, sample, toneFft, k, lead, toneSettled);
+    result.toneSettled = settled.settled;
+    result.toneLeadSeconds = static_cast<double>(settled.lead) / fs;
+    return std::move(settled.spectrum);
+}
+
+// A folded harmonic of a bin-centred tone lands exactly on one bin and leaks into none of its
+// neighbours: a saturator's mirrors stand 80 to 100 dB above them. What spreads over many bins stands
+// about as high on that bin as beside it: the leakage of a slow gain modulation (a tremolo, an
+// auto-panner) in the unwindowed transform, the sidebands of a modulated device, noise. So a folded
+// harmonic counts only where its bin's power is at least foldMargin (20 dB) above the median power of
+// the foldWidth (8) bins on either side that are neither a harmonic nor another fold of the tone.
+// Eight bins (12 Hz at 48 kHz) are enough for that median to stand within a dB or two of the mean of
+// noise, and narrow enough that a spread falling away from the tone or a harmonic (6 dB per doubling of
+// the distance) changes by less than 1 dB across them once the fold lies 100 bins away. Against the
+// median, a bin of noise reaches 20 dB with a probability of about e^-69, a smooth spread stays far
+// below it, and a real mirror clears it by 60 dB or more.
+constexpr double foldMargin = 100.0;
+constexpr std::size_t foldWidth = 8;
+
+// Per bin, the median power of its surrounding bins (foldWidth either side) that do not belong to the
+// tone: not a multiple of k, not where an order 2 .. 60 folds to.
+std::vector<double> surroundingPower(const ToneSpectrum& x, std::size_t k)
+{
+    std::vector<bool> ofTone(toneHalf, false);
+    for (std::size_t j = k; j < toneHalf; j += k)
+        ofTone[j] = true;
+    for (std::size_t n = 2; n <= 60; ++n) {
+        std::size_t y = (n * k) % toneFft;
+        if (y > toneHalf)
+            y = toneFft - y;
+        if (y < toneHalf)
+            ofTone[y] = true;
     }
-    result.toneLeadSeconds = static_cast<double>(lead + chosen * toneStep(fs)) / fs;
-    return x;
+    std::vector<double> median(toneHalf, 0.0);
+    std::vector<double> around;
+    for (std::size_t n = 2; n <= 60; ++n) {
+        std::size_t y = (n * k) % toneFft;
+        if (y > toneHalf)
+            y = toneFft - y;
+        if (y == 0 || y >= toneHalf)
+            continue;
+        around.clear();
+        const std::size_t from = y > foldWidth ? y - foldWidth : 1;
+        const std::size_t to = std::min(toneHalf - 1, y + foldWidth);
+        for (std::size_t j = from; j <= to; ++j)
+            if (!ofTone[j])
+                around.push_back(std::norm(x[j]));
+        if (around.empty())
+            continue;
+        const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
+        std::nth_element(around.begin(), middle, around.end());
+        median[y] = *middle;
+    }
+    return median;
 }
 
 // Fill: the tone's spectrum relative to the fundamental, its harmonic and mirror markers and the
 // aliasing totals.
-void fillToneResults(const std::vector<std::complex<double>>& x, std::size_t k, const MeasurementConfig& config,
+void fillToneResults(const ToneSpectrum& x, std::size_t k, const MeasurementConfig& config,
                      AliasingResult& result)
 {
     const double fs = config.sampleRate;
@@ -371,6 +411,7 @@ void fillToneResults(const std::vector<std::complex<double>>& x, std::size_t k, 
     std::vector<bool> taken(toneHalf, false);
     for (std::size_t j = k; j < toneHalf; j += k)
         taken[j] = true;
+    const std::vector<double> surround = surroundingPower(x, k);
     std::vector<SpectrumMarker> harmonicMarkers, mirrorMarkers;
     double aliasPower = 0.0;
     for (int n = 2; n <= 60; ++n) {
@@ -384,6 +425,8 @@ void fillToneResults(const std::vector<std::complex<double>>& x, std::size_t k, 
         if (y > toneHalf)
             y = toneFft - y;
         if (y == 0 || y >= toneHalf || taken[y] || relative[y] <= -140.0)
+            continue;
+        if (!(std::norm(x[y]) >= foldMargin * surround[y]))
             continue;
         const double level = relative[y];
         aliasPower += std::pow(10.0, level / 10.0);
@@ -419,7 +462,7 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
     const SweepLayout layout = sweepLayout(sweep.length, fs);
     const std::vector<double> power = analyseSweep(sweep, layout, cancel);
     fillSweepGrid(power, layout, fs, result.sweep);
-    fillSweepMarkers(result.sweep, fs, result);
+    fillSweepMarkers(result.sweep, layout, fs, result);
 
     std::size_t k = 0;
     const std::vector<std::complex<double>> x = exciteTone(processor, config, cancel, result, k);

@@ -17,10 +17,12 @@ struct HarmonicsResult {
     double thd = 0.0;                                // harmonic bins' RMS sum / fundamental
     double thdN = 0.0;                               // every other in-band bin / fundamental
     std::int32_t harmonicCount = 0;                  // harmonic bins that entered thd
+    double leadSeconds = 0.0;                        // lead-in before the analysed window
+    bool settled = true;                             // false: the lead-in reached its cap unsettled
 };
 
-// Plays config.toneHz (moved onto the nearest FFT bin) at config.levelDbfs for the settle time
-// plus one FFT length and analyses the last fftSize output samples without a window.
+// Plays config.toneHz (moved onto the nearest FFT bin) at config.levelDbfs for the settle time, longer
+// while the device still builds up, and analyses the next fftSize output samples without a window.
 HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config, CancelCheck cancel);
 
 } // namespace tarnel

@@ -78,6 +78,10 @@ void buildHarmonicsPage(Page& page, const HarmonicsResult& result, const Measure
                                 nyquistArg);
     else
         page.notes.emplace_back("No aliasing visible (harmonics above {0} Hz would show in red).", nyquistArg);
+    if (!result.settled)
+        page.notes.emplace_back("The response to the tone had not settled after a {0} s lead-in (the device builds up "
+                                "or changes over time): THD+N counts the change as noise.",
+                                std::vector<std::string>{formatFixed(result.leadSeconds, 1)});
 }
 
 } // namespace tarnel

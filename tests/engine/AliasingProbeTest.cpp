@@ -457,6 +457,9 @@ TEST(AliasingProbeTest, LinearDevicesWithLongMemoriesShowNoAliasingAtAnyLevel)
             EXPECT_LE(r.worstAliasDb, -120.0);
             for (const SpectrumMarker& m : r.toneMarkers)
                 EXPECT_FALSE(m.aliased) << m.label;
+            // Nor on the sweep: a reverb's tail of the frequencies swept before is no mirror line.
+            for (const SpectrumMarker& m : r.sweepMarkers)
+                EXPECT_FALSE(m.aliased) << m.label;
             EXPECT_GT(r.toneLeadSeconds, 0.3);
             EXPECT_LT(r.toneLeadSeconds, 6.3);
         }
@@ -512,4 +515,75 @@ TEST(AliasingProbeTest, ADeviceStillBuildingUpAtTheCapIsSaidToBeUnsettled)
     EXPECT_FALSE(r.toneSettled);
     // 0.3 s, then eight steps of 32768 samples (0.68 s each) up to the 6 s cap.
     EXPECT_NEAR(r.toneLeadSeconds, 0.3 + 8.0 * 32768.0 / 48000.0, 1e-9);
+}
+
+TEST(AliasingProbeTest, AGainThatMovesIsNoAliasing)
+{
+    // A tremolo is linear: it folds nothing back, whatever its rate and the level. Its moving gain spreads
+    // the tone over every bin of the unwindowed transform, the folded-harmonic bins as much as their
+    // neighbours; none of them stands out as a folded harmonic does. At 5 Hz the gain repeats 3.4 times
+    // within each 0.68 s window, so every window sees the same spread: that is its steady response. At
+    // 0.05 and 0.5 Hz the spread rises and falls from window to window and never settles.
+    struct Case {
+        double rateHz;
+        bool settles;
+    };
+    const Case cases[] = {{0.05, false}, {0.5, false}, {5.0, true}};
+    for (const Case& c : cases)
+        for (double level : {-40.0, -18.0, -6.0, 0.0}) {
+            SCOPED_TRACE(std::to_string(c.rateHz) + " Hz at " + std::to_string(level) + " dBFS");
+            probe_test::TremoloDevice tremolo(c.rateHz);
+            MeasurementConfig config;
+            config.levelDbfs = level;
+            const AliasingResult r = tarnel::measureAliasing(tremolo, config, {});
+            EXPECT_EQ(r.aliasTotalDb, -300.0);
+            EXPECT_EQ(r.worstAliasDb, -300.0);
+            EXPECT_EQ(r.worstAliasOrder, 0);
+            for (const SpectrumMarker& m : r.toneMarkers)
+                EXPECT_FALSE(m.aliased) << m.label;
+            for (const SpectrumMarker& m : r.sweepMarkers)
+                EXPECT_FALSE(m.aliased) << m.label;
+            EXPECT_EQ(r.toneSettled, c.settles);
+            // Settled at once after the short lead-in, or still changing at the cap: 0.3 s and eight
+            // steps of 32768 samples.
+            EXPECT_NEAR(r.toneLeadSeconds, c.settles ? 0.3 : 0.3 + 8.0 * 32768.0 / 48000.0, 1e-9);
+        }
+}
+
+TEST(AliasingProbeTest, AFoldedHarmonicCountsWhereItStandsAboveItsNeighbours)
+{
+    // y = x + 0.1 x^3 at 0 dBFS on a 17000 Hz tone (bin 11605): the third harmonic folds to bin
+    // 3 x 11605 - 32768 = 2047 (2998.5 Hz). Its sine coefficient re the fundamental: x^3 = (3 sin t -
+    // sin 3t) / 4, so b3 = -0.1 / 4 and b1 = 1 + 0.3 / 4.
+    const double expected3 = 20.0 * std::log10((0.1 / 4.0) / (1.0 + 0.3 / 4.0));
+    // Alone, and behind a 5 Hz tremolo of small depth whose spread reaches the other folded bins above
+    // -125 dB but stands far below the mirror: the mirror counts either way, and only the mirror.
+    for (double depth : {0.0, 0.01}) {
+        SCOPED_TRACE(depth);
+        Polynomial shape(0.0, 0.1, 0.0);
+        probe_test::TremoloDevice tremolo(5.0, depth);
+        struct Chain : tarnel::Processor {
+            Polynomial& a;
+            probe_test::TremoloDevice& b;
+            Chain(Polynomial& a, probe_test::TremoloDevice& b) : a(a), b(b) {}
+            std::uint64_t latencySamples() override { return 0; }
+            void prepare(double fs, std::uint64_t n) override { a.prepare(fs, n); b.prepare(fs, n); }
+            void processMono(double* block, std::uint64_t n) override { a.processMono(block, n); b.processMono(block, n); }
+            std::int32_t channelCount() override { return 1; }
+            void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+        } chain(shape, tremolo);
+        MeasurementConfig config = quickConfig();
+        config.levelDbfs = 0.0;
+        config.toneHz = 17000.0;
+        const AliasingResult r = tarnel::measureAliasing(chain, config, {});
+        EXPECT_EQ(r.worstAliasOrder, 3);
+        EXPECT_DOUBLE_EQ(r.worstAliasHz, 2047.0 * 48000.0 / 32768.0);
+        EXPECT_NEAR(r.worstAliasDb, expected3, depth > 0.0 ? 0.2 : 0.01);
+        EXPECT_NEAR(r.aliasTotalDb, expected3, depth > 0.0 ? 0.2 : 0.01);
+        // The one mirror; the tremolo's spread on the other folded bins is none.
+        int mirrors = 0;
+        for (const SpectrumMarker& m : r.toneMarkers)
+            mirrors += m.aliased ? 1 : 0;
+        EXPECT_EQ(mirrors, 1);
+    }
 }

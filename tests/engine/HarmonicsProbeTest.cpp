@@ -1,11 +1,19 @@
 #include "engine/probes/HarmonicsProbe.h"
 
+#include "engine/Fft.h"
+#include "engine/Render.h"
+#include "fixtures/Fixture.h"
+#include "ProbeTestDevices.h"
+
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -82,6 +90,46 @@ double tanhHarmonic(double drive, double amplitude, int order)
         sum += std::tanh(drive * amplitude * std::sin(t)) / drive * std::sin(order * t);
     }
     return 2.0 * sum / points;
+}
+
+// The analysis worked out here: the bin-centred tone from rest (as the probe plays it), `lead` samples,
+// then the next fftSize output samples transformed; every in-band bin in dBFS, THD and THD+N.
+struct HandAnalysis {
+    std::vector<std::pair<double, double>> spectrum;
+    double thd = 0.0;
+    double thdN = 0.0;
+};
+
+HandAnalysis analyseAfter(tarnel::Processor& device, const tarnel::MeasurementConfig& config, std::size_t lead)
+{
+    const double fs = config.sampleRate;
+    const std::size_t n = config.fftSize;
+    const auto k = static_cast<std::size_t>(std::llround(static_cast<double>(n) * config.toneHz / fs));
+    const double step = 2.0 * pi * (static_cast<double>(k) * fs / static_cast<double>(n)) / fs;
+    device.prepare(fs, config.blockSize);
+    std::vector<double> tone(lead + n);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = std::sin(static_cast<double>(i) * step) * tarnel::dbToGain(config.levelDbfs);
+    const std::vector<double> out = tarnel::renderWhole(device, tone, config, {});
+    const auto x = tarnel::realFft(std::vector<double>(out.begin() + static_cast<std::ptrdiff_t>(lead), out.end()));
+    HandAnalysis result;
+    const double fundamental = 2.0 * std::abs(x[k]) / static_cast<double>(n);
+    double harmonics = 0.0, noise = 0.0;
+    for (std::size_t j = 1; j < n / 2; ++j) {
+        const double f = static_cast<double>(j) * fs / static_cast<double>(n);
+        if (f < config.bandLowHz || f > config.bandHighHz)
+            continue;
+        const double a = 2.0 * std::abs(x[j]) / static_cast<double>(n);
+        result.spectrum.emplace_back(f, 20.0 * std::log10(std::max(a, 1e-15)));
+        if (j == k)
+            continue;
+        noise += a * a;
+        if (j > k && j % k == 0)
+            harmonics += a * a;
+    }
+    result.thd = std::sqrt(harmonics) / fundamental;
+    result.thdN = std::sqrt(noise) / fundamental;
+    return result;
 }
 
 } // namespace
@@ -237,4 +285,74 @@ TEST(HarmonicsProbeTest, FailuresCarryTheirTexts)
     EXPECT_THROW(tarnel::measureHarmonics(mute, with([](auto&) {}), {}), std::runtime_error);
     EXPECT_EQ(errorText([&] { tarnel::measureHarmonics(unity, with([](auto&) {}), [] { return true; }); }),
               "Measurement cancelled");
+}
+
+TEST(HarmonicsProbeTest, DevicesThatSettleWithinTheLeadInKeepTheirResultExactly)
+{
+    // Every bin, THD and THD+N exactly as one second of tone from rest and one transform give them.
+    struct Case {
+        const char* name;
+        tarnel::FixtureKind kind;
+    };
+    const Case cases[] = {{"unity", tarnel::FixtureKind::Unity},
+                          {"low-pass", tarnel::FixtureKind::Lowpass},
+                          {"saturator", tarnel::FixtureKind::Saturator},
+                          {"compressor", tarnel::FixtureKind::Compressor}};
+    for (const Case& c : cases)
+        for (double level : {-18.0, 0.0}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(level) + " dBFS");
+            tarnel::Fixture device(c.kind);
+            tarnel::MeasurementConfig config;
+            config.levelDbfs = level;
+            const tarnel::HarmonicsResult r = tarnel::measureHarmonics(device, config, {});
+            EXPECT_TRUE(r.settled);
+            EXPECT_EQ(r.leadSeconds, 1.0);
+            const HandAnalysis expected = analyseAfter(device, config, 48000);
+            EXPECT_EQ(r.thd, expected.thd);
+            EXPECT_EQ(r.thdN, expected.thdN);
+            ASSERT_EQ(r.spectrum.size(), expected.spectrum.size());
+            for (std::size_t i = 0; i < r.spectrum.size(); ++i)
+                ASSERT_EQ(r.spectrum[i], expected.spectrum[i]) << i;
+        }
+}
+
+TEST(HarmonicsProbeTest, ALinearReverbIsMeasuredAfterItsBuildUp)
+{
+    // The built-in reverb (RT60 1.2 s) is linear: once settled, all that stands beside the tone is the
+    // rounding of the arithmetic, THD+N about 3e-12. One second after the tone starts its build-up still
+    // stands 60 dB above that (THD+N 7e-4). Its settled value, worked out here from 6 s of tone from rest,
+    // must be met within 10 %.
+    for (double level : {-18.0, -6.0}) {
+        SCOPED_TRACE(level);
+        tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
+        tarnel::MeasurementConfig config;
+        config.levelDbfs = level;
+        const tarnel::HarmonicsResult r = tarnel::measureHarmonics(reverb, config, {});
+        const double settledThdN = analyseAfter(reverb, config, 6 * 48000).thdN;
+        ASSERT_LT(settledThdN, 1e-10);
+        EXPECT_NEAR(r.thdN, settledThdN, 0.1 * settledThdN);
+        EXPECT_TRUE(r.settled);
+        // Whole steps of 32768 samples beyond the one-second lead-in.
+        EXPECT_GT(r.leadSeconds, 1.0);
+        const double steps = (r.leadSeconds - 1.0) * 48000.0 / 32768.0;
+        EXPECT_NEAR(steps, std::round(steps), 1e-9);
+    }
+}
+
+TEST(HarmonicsProbeTest, ADeviceStillChangingAtTheCapIsSaidToBeUnsettled)
+{
+    // A tremolo of 0.5 Hz moves the level of its spread from window to window: after the longest
+    // lead-in (one second and eight steps of 32768 samples) it still has not settled. At 5 Hz it repeats
+    // within each window and settles at once.
+    probe_test::TremoloDevice slow(0.5);
+    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(slow, tarnel::MeasurementConfig{}, {});
+    EXPECT_FALSE(r.settled);
+    EXPECT_NEAR(r.leadSeconds, 1.0 + 8.0 * 32768.0 / 48000.0, 1e-9);
+    probe_test::TremoloDevice fast(5.0);
+    const tarnel::HarmonicsResult q = tarnel::measureHarmonics(fast, tarnel::MeasurementConfig{}, {});
+    EXPECT_TRUE(q.settled);
+    EXPECT_EQ(q.leadSeconds, 1.0);
+    // Sidebands of depth / 2 each at 998 +- 5 Hz: THD+N = sqrt(2) x 0.25, less what the window's 3.4
+    // periods leave of the modulation in the tone's own bin.
+    EXPECT_NEAR(q.thdN, std::sqrt(2.0) * 0.25, 0.03);
 }

@@ -5,6 +5,7 @@
 #include "engine/Processor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -205,6 +206,33 @@ private:
         double amplitude;
     };
     std::vector<Pending> pending;
+};
+
+// A tremolo: gain 1 + depth x sin(2 pi rate t), t counted from prepare. Linear in its input, memoryless,
+// with a gain that moves.
+class TremoloDevice : public tarnel::Processor {
+public:
+    explicit TremoloDevice(double rateHz, double depth = 0.5) : rateHz(rateHz), depth(depth) {}
+
+    double rateHz;
+    double depth;
+    double sampleRate = 48000.0;
+    std::uint64_t position = 0;
+
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double rate, std::uint64_t) override
+    {
+        sampleRate = rate;
+        position = 0;
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i, ++position)
+            block[i] *= 1.0 + depth * std::sin(2.0 * 3.14159265358979323846 * rateHz * static_cast<double>(position) /
+                                               sampleRate);
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
 };
 
 // Deterministic uniform noise in -1 .. 1.

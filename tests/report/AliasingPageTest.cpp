@@ -3,6 +3,7 @@
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
 
+#include "tests/engine/ProbeTestDevices.h"
 #include "tests/support/PageNotes.h"
 
 #include <gtest/gtest.h>
@@ -165,4 +166,21 @@ TEST(AliasingPageTest, AToneThatDidNotSettleIsNotReportedAsAliasing)
     const Page settled = build(r);
     EXPECT_EQ(englishNotes(settled)[0].rfind("Aliasing -48.7 dB re fundamental", 0), 0u);
     EXPECT_EQ(settled.plots[1].markers.size(), 2u);
+}
+
+TEST(AliasingPageTest, ATremoloShowsNoAliasing)
+{
+    // Gain 1 + 0.5 sin(2 pi 5 Hz t): linear, so nothing folds back. Its sidebands spread over every bin of
+    // the tone's transform, the folded-harmonic bins no higher than their neighbours.
+    for (double level : {-18.0, 0.0}) {
+        SCOPED_TRACE(level);
+        probe_test::TremoloDevice tremolo(5.0);
+        tarnel::MeasurementConfig config;
+        config.levelDbfs = level;
+        const Page page = tarnel::measurePage(tarnel::PageKind::Aliasing, tremolo, config, {});
+        EXPECT_EQ(englishNotes(page)[0], "No mirrored components above -140 dB at 998 Hz.");
+        for (const tarnel::Plot& plot : page.plots)
+            for (const tarnel::PlotMarker& m : plot.markers)
+                EXPECT_FALSE(m.aliased) << m.label;
+    }
 }

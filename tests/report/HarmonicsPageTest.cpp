@@ -176,3 +176,26 @@ TEST(HarmonicsPageTest, MeasuredSaturator)
     EXPECT_EQ(page.notes[0].args[3], "19");
     EXPECT_EQ(page.notes[2].pattern, noAliasing);
 }
+
+TEST(HarmonicsPageTest, AnUnsettledResponseGetsItsNoteLast)
+{
+    const MeasurementConfig config;
+    HarmonicsResult r = quietSpectrum(48000.0, 32768, 681);
+    Page settled;
+    tarnel::buildHarmonicsPage(settled, r, config);
+    ASSERT_EQ(settled.notes.size(), 3u);
+
+    r.settled = false;
+    r.leadSeconds = 1.0 + 8.0 * 32768.0 / 48000.0;
+    Page unsettled;
+    tarnel::buildHarmonicsPage(unsettled, r, config);
+    ASSERT_EQ(unsettled.notes.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(unsettled.notes[i].pattern, settled.notes[i].pattern);
+        EXPECT_EQ(unsettled.notes[i].args, settled.notes[i].args);
+    }
+    EXPECT_EQ(unsettled.notes[3].pattern, "The response to the tone had not settled after a {0} s lead-in (the device "
+                                          "builds up or changes over time): THD+N counts the change as noise.");
+    EXPECT_EQ(unsettled.notes[3].args, std::vector<std::string>{"6.5"});
+    EXPECT_FALSE(unsettled.provisional);
+}

@@ -87,6 +87,42 @@ TEST(LocalizeNote, TranslatableArguments) {
     EXPECT_EQ(localizeNote(note("{0}", {std::string("x\x1F")}), Language::French), std::string("x\x1F"));
 }
 
+TEST(LocalizeNote, TranslatedReasonsAfterAColonGoOnInLowerCase) {
+    // French, Italian and Spanish go on in lower case after a colon ("x : réponse en fréquence"); German
+    // nouns and English keep their capitals, and so does a first word written in capitals. The patterns
+    // here are no rows of the table, so they stay as written.
+    struct Case {
+        const char* pattern;
+        const char* key;
+        Language language;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"x: {0}", "Frequency response", Language::English, "x: Frequency response"},
+        {"x: {0}", "Frequency response", Language::German, "x: Frequenzgang"},
+        {"x : {0}", "Frequency response", Language::French, "x : réponse en fréquence"},
+        {"x: {0}", "Frequency response", Language::Italian, "x: risposta in frequenza"},
+        {"x: {0}", "Frequency response", Language::Spanish, "x: respuesta en frecuencia"},
+        {"x: {0}", "Sample rate", Language::Italian, "x: frequenza di campionamento"},
+        {"x : {0}", "PROVISIONAL.", Language::French, "x : PROVISOIRE."},
+        {"x: {0}", "PROVISIONAL.", Language::Spanish, "x: PROVISIONAL."},
+        {"x : {0}", "My Plugin", Language::French, "x : My Plugin"}, // not translated: left as it is
+        {"x {0}", "Frequency response", Language::French, "x Réponse en fréquence"}, // no colon before it
+        {"x: {0}", "", Language::Spanish, "x: "},
+        // A capital of two bytes in UTF-8.
+        {"x : {0}", "Frequency spread {0} dB; gain drop {1} dB; max THD {2} %; repeat deviation {3} dB; silent output "
+                    "{4} dBFS.",
+         Language::French,
+         "x : écart en fréquence {0} dB ; baisse de gain {1} dB ; THD max. {2} % ; écart de répétition {3} dB ; "
+         "sortie au silence {4} dBFS."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(localizeNote(note(c.pattern, {translatableArg(c.key)}), c.language), c.expected)
+            << c.key << " " << languageCode(c.language);
+    // A plain argument is no translated text: unchanged.
+    EXPECT_EQ(localizeNote(note("x: {0}", {"Abc"}), Language::Spanish), "x: Abc");
+}
+
 TEST(LocalizeNote, LeftAndRightDifferWithTranslatedPlotTitle) {
     const Note n = note("Left and right differ: max. {0}{2} in {1}.", {"1.25", translatableArg("Magnitude"), " dB"});
     EXPECT_EQ(localizeNote(n, Language::English), "Left and right differ: max. 1.25 dB in Magnitude.");

@@ -59,7 +59,7 @@ std::vector<TableCase> bothTables() {
 } // namespace
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
-    EXPECT_EQ(reportTextTable().size(), 139u);
+    EXPECT_EQ(reportTextTable().size(), 140u);
     EXPECT_EQ(uiTextTable().size(), 208u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
@@ -261,6 +261,21 @@ const FixedRow kFixedRows[] = {
     {"report", 135, "PROVISIONAL.", "VORLÄUFIG.", "PROVISOIRE.", "PROVVISORIO.", "PROVISIONAL."},
     {"report", 136, "Plugin parameters were changed during the measurement: repeat it with settings left alone.",
      nullptr, nullptr, nullptr, nullptr},
+    {"report", 137,
+     "The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
+     "its spread at {1} Hz is not reported as aliasing.",
+     "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Gerät schwingt sich noch ein oder "
+     "ändert sich mit der Zeit): ihre Streuung bei {1} Hz wird nicht als Aliasing gemeldet.",
+     "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (la réponse s'établit lentement ou varie "
+     "dans le temps) : sa dispersion à {1} Hz n'est pas comptée comme aliasing.",
+     "La risposta al tono non era assestata dopo {0} s di avvio (la risposta cresce ancora o varia nel tempo): "
+     "la sua dispersione a {1} Hz non è riportata come aliasing.",
+     "La respuesta al tono no se había estabilizado tras {0} s de arranque (la respuesta aún se está "
+     "estableciendo o varía con el tiempo): su dispersión a {1} Hz no se informa como aliasing."},
+    {"report", 140,
+     "The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
+     "THD+N counts the change as noise.",
+     nullptr, nullptr, nullptr, nullptr},
     {"ui", 1, "Spectrogram", nullptr, nullptr, nullptr, nullptr},
     {"ui", 2, "Replaced {0} with {1} in chain {2}.", "{0} in Kette {2} durch {1} ersetzt.",
      "{0} remplacé par {1} dans la chaîne {2}.", "{0} sostituito con {1} nella catena {2}.",
@@ -279,6 +294,14 @@ const FixedRow kFixedRows[] = {
     {"ui", 149, "A chain holds at most eight stages", "Eine Kette fasst höchstens acht Glieder",
      "Une chaîne contient au plus huit éléments", "Una catena contiene al massimo otto elementi",
      "Una cadena admite como máximo ocho elementos"},
+    {"ui", 154, "Loaded {0} into chain {1}. Adjust it with \"Show Plugin\"; a page tab measures it.",
+     "{0} in Kette {1} geladen. Mit „Plugin zeigen“ einstellen; zum Messen auf einen Seitenreiter klicken.",
+     "{0} chargé dans la chaîne {1}. Réglez-le avec « Afficher le plugin » ; cliquez sur un onglet de page pour "
+     "le mesurer.",
+     "{0} caricato nella catena {1}. Regolalo con \"Mostra plugin\"; fai clic su una scheda della pagina per "
+     "misurarlo.",
+     "{0} cargado en la cadena {1}. Ajústelo con \"Mostrar plugin\"; haga clic en una pestaña de página para "
+     "medirlo."},
     {"ui", 178, "Stored chain A as reference \"{0}\" ({1} pages).", nullptr, nullptr, nullptr, nullptr},
     {"ui", 185, "Measurement cancelled", "Messung abgebrochen", "Mesure annulée", "Misura annullata",
      "Medida cancelada"},
@@ -315,4 +338,26 @@ TEST(TextTableRules, ColourThemeRowsFollowTheThemeOrder) {
     const char* themes[] = {"Tarnel", "Night", "Petrol", "Mint", "Ember", "Light"};
     for (int k = 0; k < 6; ++k)
         EXPECT_STREQ(uiTextTable()[static_cast<std::size_t>(71 + k)].english, themes[k]);
+}
+
+// Words that read as calques or break a table's own usage, per language: a response that "builds itself
+// up" where it is still settling, and Spanish "equipo" where every other row says "dispositivo".
+TEST(TextTableRules, NoCalquesOrStrayTerms) {
+    struct Banned {
+        Language language;
+        const char* text;
+    };
+    const Banned banned[] = {
+        {Language::German, "baut sich auf"},   {Language::French, "se construit"},
+        {Language::Italian, "costruendo"},     {Language::Spanish, "se está formando"},
+        {Language::Spanish, "equipo"},         {Language::German, "Seitenreiter misst"},
+        {Language::French, "onglet de page le mesure"}, {Language::Italian, "pagina lo misura"},
+        {Language::Spanish, "página lo mide"},
+    };
+    for (const TableCase& table : bothTables())
+        for (std::size_t i = 0; i < table.rows->size(); ++i)
+            for (const Banned& b : banned) {
+                const std::string text = column((*table.rows)[i], b.language);
+                EXPECT_EQ(text.find(b.text), std::string::npos) << where(table.name, i, b.language) << ": " << text;
+            }
 }

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(UiTextHash, HoldsBothTablesWithTheUserInterfaceRowWinning) {
     const TextHash& hash = textHashTable();
-    EXPECT_EQ(hash.size(), 139u + 208u - 2u); // "Input" and "Output" are in both tables
+    EXPECT_EQ(hash.size(), 140u + 208u - 2u); // "Input" and "Output" are in both tables
     for (const TextRow& row : uiTextTable()) {
         const auto it = hash.find(row.english);
         ASSERT_NE(it, hash.end()) << row.english;
@@ -53,7 +53,7 @@ TEST_F(UiTextHash, AddingTwiceChangesNothing) {
     const std::size_t size = textHashTable().size();
     addUiTextsToHash();
     EXPECT_EQ(textHashTable().size(), size);
-    EXPECT_EQ(buildTextHash().size(), 139u); // a fresh hash holds the report rows only
+    EXPECT_EQ(buildTextHash().size(), 140u); // a fresh hash holds the report rows only
 }
 
 TEST_F(UiTextHash, TranslatesRowsOfBothTables) {
@@ -98,7 +98,7 @@ TEST_F(UiTextHash, StatusNotesWithTranslatedPageNames) {
     EXPECT_EQ(localizeNote(missing, Language::German), "Noch keine Messung für Frequenz. Zum Messen auf den Seitenreiter klicken.");
 
     const Note stopped("{0} stopped: {1}", {translatableArg("Impulse"), translatableArg("Measurement cancelled")});
-    EXPECT_EQ(localizeNote(stopped, Language::Italian), "Impulso interrotto: Misura annullata");
+    EXPECT_EQ(localizeNote(stopped, Language::Italian), "Impulso interrotto: misura annullata");
 
     const Note latency("Round trip {0} samples ({1} ms) · return level {2} dB", {"480", "10.0", "-0.5"});
     EXPECT_EQ(localizeNote(latency, Language::English), "Round trip 480 samples (10.0 ms) · return level -0.5 dB");
@@ -145,4 +145,15 @@ TEST_F(UiTextHash, ReportTextsReadBackToTheirKeyUpToLetterCase) {
             EXPECT_EQ(lowerCase(back), lowerCase(row.english)) << column(row, language);
         }
     }
+}
+
+// A status line with a translated reason after a colon, as the application posts it when a measurement
+// is stopped: French, Italian and Spanish go on in lower case, German and English keep the capital.
+TEST_F(UiTextHash, AStoppedMeasurementsReasonGoesOnInLowerCase) {
+    const Note stopped("{0} stopped: {1}", {translatableArg("Frequency response"), translatableArg("Measurement cancelled")});
+    EXPECT_EQ(localizeNote(stopped, Language::English), "Frequency response stopped: Measurement cancelled");
+    EXPECT_EQ(localizeNote(stopped, Language::German), "Frequenzgang gestoppt: Messung abgebrochen");
+    EXPECT_EQ(localizeNote(stopped, Language::French), "Réponse en fréquence arrêté : mesure annulée");
+    EXPECT_EQ(localizeNote(stopped, Language::Italian), "Risposta in frequenza interrotto: misura annullata");
+    EXPECT_EQ(localizeNote(stopped, Language::Spanish), "Respuesta en frecuencia detenido: medida cancelada");
 }
