@@ -59,18 +59,7 @@ public:
             app_.hiddenSeries.insert(name);
         app_.markDirty();
     }
-    bool aboutOpen() const override { return app_.aboutOpen; }
-    void closeAbout() override
-    {
-        app_.aboutOpen = false;
-        app_.markDirty();
-    }
-    bool onBrowserKey(const frame::KeyPress& key) override
-    {
-        return ::onBrowserKey(app_.browser, app_, BrowserKey{key.vk, key.utf8, key.ctrl});
-    }
-    bool panelOpen() const override { return app_.openPanel != PanelKind::None; }
-    void closePanel() override { app_.closePanel(); }
+    bool onKey(const frame::KeyPress& key, bool isUp) override { return app_.onKey(key, isUp); }
 
 private:
     void set(bool& flag, bool on)

@@ -60,25 +60,11 @@ public:
     void setShowStaticCurve(bool on) override { calls.push_back(std::string("static ") + (on ? "on" : "off")); }
     void toggleHiddenSeries(const std::string& name) override { calls.push_back("hide " + name); }
 
-    bool about = false;
-    bool panel = false;
-    bool browserKeyResult = true;
-    bool aboutOpen() const override { return about; }
-    void closeAbout() override
+    bool keyResult = true;
+    bool onKey(const frame::KeyPress& key, bool isUp) override
     {
-        about = false;
-        calls.push_back("closeAbout");
-    }
-    bool onBrowserKey(const frame::KeyPress& key) override
-    {
-        calls.push_back("browserKey " + std::to_string(key.vk));
-        return browserKeyResult;
-    }
-    bool panelOpen() const override { return panel; }
-    void closePanel() override
-    {
-        panel = false;
-        calls.push_back("closePanel");
+        calls.push_back("key " + std::to_string(key.vk) + (isUp ? " up" : " down"));
+        return keyResult;
     }
 
     static std::string num(double v)
