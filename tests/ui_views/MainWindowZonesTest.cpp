@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -490,6 +491,50 @@ TEST_F(Painter, TooltipBoxStaysInsideTheWindow)
     EXPECT_NEAR(body.bounds[0], 1440 - 12 - 340, 0.6);
     EXPECT_NEAR(body.bounds[2], 1440 - 12, 0.6);
     EXPECT_NEAR(body.bounds[3], 900 - 8, 0.6);
+}
+
+// The footer's status line (text baseline H - 27, the footer from H - 46 down) stays readable under a
+// tooltip while it shows a message, such as the Escape hint during Store as Reference: a box that
+// would reach into the footer flips above its zone. With an empty status line only the window's bottom
+// margin (H - 12) counts. The zone is placed so that the box just fits above that margin below it.
+TEST_F(Painter, ATooltipNeverCoversTheStatusLineWhileItShowsAMessage)
+{
+    painter.state = &state;
+    painter.vg = canvas.ctx;
+    const auto bodyOfTooltip = [&](const HitZone& zone) {
+        painter.hitZones = {zone};
+        state.hoverX = zone.x + 30;
+        state.hoverY = zone.y + 10;
+        canvas.beginFrame(1440, 960);
+        canvas.clear();
+        painter.drawTooltip(1440, 960);
+        canvas.endFrame();
+        EXPECT_GE(canvas.fills.size(), 2u);
+        const RecordedFill& body = canvas.fills.at(1);
+        return std::array<float, 4>{body.bounds[0], body.bounds[1], body.bounds[2], body.bounds[3]};
+    };
+    for (const int kind : {Z::StoreReference, Z::ExportCsv, Z::LoadReference}) {
+        HitZone zone;
+        zone.x = 300;
+        zone.y = 100;
+        zone.w = 220;
+        zone.h = 36;
+        zone.kind = kind;
+        state.statusText.clear();
+        const auto probe = bodyOfTooltip(zone);
+        const float bh = probe[3] - probe[1];
+        zone.y = 960 - 12 - 2 - bh - 8 - zone.h; // the box below the zone ends 2 px above the margin
+
+        state.statusText = "Measuring\xE2\x80\xA6 Escape cancels between audio blocks.";
+        const auto flipped = bodyOfTooltip(zone);
+        EXPECT_LE(flipped[3], 960 - 46) << kind;
+        EXPECT_NEAR(flipped[3], zone.y - 8, 0.6) << kind;
+
+        state.statusText.clear();
+        const auto below = bodyOfTooltip(zone);
+        EXPECT_NEAR(below[1], zone.y + zone.h + 8, 0.6) << kind;
+        EXPECT_GT(below[3], 960 - 46) << kind << ": the case reaches into the footer";
+    }
 }
 
 TEST_F(Painter, TextsWithStrayOrTruncatedUtf8ArePaintedWithinTheirBytes)
