@@ -52,6 +52,7 @@ public:
     void setShowStaticCurve(bool) override {}
     void toggleHiddenSeries(const std::string&) override {}
     bool onKey(const frame::KeyPress&, bool) override { return false; }
+    void setBrowserFit(int, int) override {}
 };
 
 const tarnel::Page& measuredPage(tarnel::PageKind kind)

@@ -32,6 +32,11 @@ public:
     void moveStage(int chain, int from, int to) override { app_.moveStage(chain, from, to); }
     void scrollBrowser(bool filters, int rows) override { ::scrollBrowser(app_.browser, app_, filters, rows); }
     bool browserOpen() const override { return app_.browser.state.open; }
+    void setBrowserFit(int rows, int filters) override
+    {
+        app_.browserRowsShown = std::max(rows, 1);
+        app_.browserFiltersShown = std::max(filters, 1);
+    }
     std::pair<double, double> xWindow() const override
     {
         const auto kind = static_cast<std::size_t>(app_.pageKind);

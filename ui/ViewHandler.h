@@ -33,6 +33,9 @@ public:
     // Scrolls the browser's filter list (filters true) or row list by the number of rows.
     virtual void scrollBrowser(bool filters, int rows) = 0;
     virtual bool browserOpen() const = 0;
+    // How many rows and filter entries the last paint of the open browser found room for (paging and
+    // the scroll limits of the browser use them).
+    virtual void setBrowserFit(int rows, int filters) = 0;
 
     // The x window (fractions of the plot's x range) of the current page kind.
     virtual std::pair<double, double> xWindow() const = 0;

@@ -188,9 +188,8 @@ TEST_F(ViewBridge, TheWheelScrollsTheBrowserListsThreeEntriesPerEvent)
         entry.subcategories = "Fx|Delay";
         app->catalog.entries.push_back(entry);
     }
-    app->browserRowsShown = 5;
-    app->browserFiltersShown = 1;
     auto handler = makeViewHandler(*app);
+    handler->setBrowserFit(5, 1); // as a paint of a small window reports it
     frame::ScriptedHost host(1440, 960);
     app->attachUi(&host);
     KelvaneView* view = layoutMainView(host, *handler, nullptr);

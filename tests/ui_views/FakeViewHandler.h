@@ -47,6 +47,10 @@ public:
         calls.push_back(std::string("scroll ") + (filters ? "filters " : "rows ") + std::to_string(rows));
     }
     bool browserOpen() const override { return browserIsOpen; }
+    void setBrowserFit(int rows, int filters) override
+    {
+        calls.push_back("fit " + std::to_string(rows) + " " + std::to_string(filters));
+    }
     std::pair<double, double> xWindow() const override { return {lo, hi}; }
     void setXWindow(double newLo, double newHi) override
     {

@@ -1,8 +1,10 @@
 // The main window's zones, panels and texts, painted into a recording NanoVG context (no window).
 #include "../ui/FakeCanvas.h"
+#include "FakeViewHandler.h"
 
 #include "app/ZoneKind.h"
 #include "ui/AboutOverlay.h"
+#include "ui/KelvaneView.h"
 #include "ui/LevelToneControls.h"
 #include "ui/Tooltips.h"
 #include "ui/ViewPainter.h"
@@ -591,3 +593,27 @@ TEST_F(Painter, TheBrowserLiesOverThePanelAndUnderTheAboutOverlay)
 }
 
 } // namespace
+
+// The view tells the application how many browser rows and filter entries its paint found room for.
+// At 1440 x 960 the browser popover spans y 141..900, its lists y 225..854: rows of 28 from y 259 and
+// filter entries of 26 from y 269 give 21 and 22; at 1180 x 800 (lists down to y 694) 15 and 16.
+// A paint without the browser says nothing.
+TEST(ViewBrowserFit, EachPaintOfTheOpenBrowserReportsWhatFits)
+{
+    struct Case {
+        float w, h;
+        bool open;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {{1440, 960, true, {"fit 21 22"}}, {1180, 800, true, {"fit 15 16"}}, {1440, 960, false, {}}};
+    for (const Case& c : cases) {
+        FakeViewHandler app;
+        app.fill = [&c](ViewState& s) { s.browser.open = c.open; };
+        KelvaneView view(&app, frame::Rect{0, 0, c.w, c.h});
+        FakeCanvas canvas;
+        canvas.beginFrame(c.w, c.h);
+        view.paint(canvas.ctx, c.w, c.h);
+        canvas.endFrame();
+        EXPECT_EQ(app.calls, c.calls) << c.w << " x " << c.h;
+    }
+}
