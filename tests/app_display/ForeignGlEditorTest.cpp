@@ -97,9 +97,10 @@ void expectTheMainWindowToKeepPaintingAroundTheGlEditor(bool underWindowManager 
     }));
     for (int i = 0; i < 10; ++i)
         host.pumpOnce(10); // mapped and exposed
-    if (underWindowManager)
+    if (underWindowManager) {
         ASSERT_TRUE(pumpUntil(host, [&] { return kelvane_test::windowReparented(host.nativeWindowId()); }, 10))
             << "the window manager never framed the main window";
+    }
 
     // The window on screen (painted now) and the screenshot both show the colour of the moment.
     const auto expectShows = [&](const char* when) {
@@ -154,19 +155,16 @@ TEST(ForeignGlEditor, TheSameUnderARealWindowManager)
             waitpid(pid, &status, 0);
         }
     } ender{wm.pid};
-    // It takes the screen over: wait until it says so on the root window (or ends).
+    // It takes the screen over: wait until it frames a new window (or ends).
     int status = 0;
-    bool ended = false;
+    bool ended = false, managing = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!kelvane_test::windowManagerRunning() && std::chrono::steady_clock::now() < end) {
-        if (waitpid(wm.pid, &status, WNOHANG) == wm.pid) {
-            ended = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!managing && !ended && std::chrono::steady_clock::now() < end) {
+        ended = waitpid(wm.pid, &status, WNOHANG) == wm.pid;
+        managing = !ended && kelvane_test::windowManagerFramesNewWindows();
     }
     ASSERT_FALSE(ended) << "openbox ended at once (another window manager runs?)";
-    ASSERT_TRUE(kelvane_test::windowManagerRunning()) << "openbox did not take the screen over within 20 s";
+    ASSERT_TRUE(managing) << "openbox did not take the screen over within 20 s";
     expectTheMainWindowToKeepPaintingAroundTheGlEditor(true);
 }
 

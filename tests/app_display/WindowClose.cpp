@@ -1,9 +1,10 @@
 #include "tests/app_display/WindowClose.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace kelvane_test {
 
@@ -35,34 +36,31 @@ int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 } // namespace
 
-bool windowManagerRunning()
+bool windowManagerFramesNewWindows()
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    bool running = false;
-    if (check != None) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                               &count, &after, &data) == Success &&
-            type == XA_WINDOW && format == 32 && count == 1 && data) {
-            const Window child = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-            // The check window may be gone with a window manager that ended: ask for it.
-            XErrorHandler old = XSetErrorHandler(ignoreXError);
-            XWindowAttributes attributes;
-            running = XGetWindowAttributes(display, child, &attributes) != 0;
-            XSync(display, False);
-            XSetErrorHandler(old);
-        }
-        if (data)
-            XFree(data);
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 16, 16, 0, 0, 0);
+    XMapWindow(display, probe);
+    XSync(display, False);
+    bool framed = false;
+    for (int i = 0; i < 50 && !framed; ++i) {
+        Window rootOut = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, probe, &rootOut, &parent, &children, &count))
+            framed = parent != 0 && parent != root;
+        if (children)
+            XFree(children);
+        if (!framed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
     XCloseDisplay(display);
-    return running;
+    return framed;
 }
 
 bool windowReparented(unsigned long windowId)

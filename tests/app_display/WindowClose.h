@@ -9,9 +9,9 @@ namespace kelvane_test {
 // False when the display cannot be opened or the id is not a number.
 bool requestWindowClose(const std::string& windowId);
 
-// Whether a window manager has taken the screen over: the root window names its check window
-// (_NET_SUPPORTING_WM_CHECK) and that window exists.
-bool windowManagerRunning();
+// Whether a window manager has taken the screen over and manages new windows: a small window mapped
+// for the question is put into a frame within about a second (it is destroyed again).
+bool windowManagerFramesNewWindows();
 
 // Whether the top-level window has been put into a frame of a window manager (its parent is not the
 // root window any more).
