@@ -192,7 +192,9 @@ public:
     void resetZoom();
     void closePanel();
     void applyLanguage();
-    // Escape and the other keys of the window; true when handled.
+    // The window's one key handler (the layout installs it through the view bridge): Escape closes the
+    // About overlay first; while the browser is open its own keys decide; else Escape closes an open
+    // panel, then cancels a one-off measurement between audio blocks. Releases are never handled.
     bool onKey(const frame::KeyPress& key, bool isUp);
     void onSettingsMenu(int tag);
     void onAudioMenu(int rowKind, const std::vector<std::string>& values, int tag);

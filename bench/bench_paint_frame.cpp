@@ -51,11 +51,8 @@ public:
     void setImpulseView(int) override {}
     void setShowStaticCurve(bool) override {}
     void toggleHiddenSeries(const std::string&) override {}
-    bool aboutOpen() const override { return false; }
-    void closeAbout() override {}
-    bool onBrowserKey(const frame::KeyPress&) override { return false; }
-    bool panelOpen() const override { return false; }
-    void closePanel() override {}
+    bool onKey(const frame::KeyPress&, bool) override { return false; }
+    void setBrowserFit(int, int) override {}
 };
 
 const tarnel::Page& measuredPage(tarnel::PageKind kind)

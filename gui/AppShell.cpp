@@ -30,8 +30,6 @@ ShellOptions parseCommandLine(const std::vector<std::string>& args)
         if (args[i] == "--screenshot") {
             if (i + 1 < args.size())
                 options.screenshotPath = args[++i];
-        } else if (args[i] == "--no-io") {
-            options.hostIoOff = true;
         }
     }
     return options;

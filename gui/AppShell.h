@@ -11,11 +11,11 @@ class Host;
 // What the command line asks of the GUI program.
 struct ShellOptions {
     std::string screenshotPath; // "--screenshot FILE": save the window as PNG after 500 ms, then end
-    bool hostIoOff = true;      // "--no-io"; the frame's own audio and MIDI stay closed in any case
 };
 
-// "--screenshot" takes the following argument as the file (ignored when none follows); "--no-io" is
-// accepted; every other argument is ignored.
+// "--screenshot" takes the following argument as the file (ignored when none follows); every other
+// argument is ignored, "--no-io" among them: the program opens no audio or MIDI device of its own in
+// any case (hardware inserts use the Audio I/O settings).
 ShellOptions parseCommandLine(const std::vector<std::string>& args);
 
 // $TMPDIR, else /tmp.

@@ -32,6 +32,11 @@ public:
     void moveStage(int chain, int from, int to) override { app_.moveStage(chain, from, to); }
     void scrollBrowser(bool filters, int rows) override { ::scrollBrowser(app_.browser, app_, filters, rows); }
     bool browserOpen() const override { return app_.browser.state.open; }
+    void setBrowserFit(int rows, int filters) override
+    {
+        app_.browserRowsShown = std::max(rows, 1);
+        app_.browserFiltersShown = std::max(filters, 1);
+    }
     std::pair<double, double> xWindow() const override
     {
         const auto kind = static_cast<std::size_t>(app_.pageKind);
@@ -59,18 +64,7 @@ public:
             app_.hiddenSeries.insert(name);
         app_.markDirty();
     }
-    bool aboutOpen() const override { return app_.aboutOpen; }
-    void closeAbout() override
-    {
-        app_.aboutOpen = false;
-        app_.markDirty();
-    }
-    bool onBrowserKey(const frame::KeyPress& key) override
-    {
-        return ::onBrowserKey(app_.browser, app_, BrowserKey{key.vk, key.utf8, key.ctrl});
-    }
-    bool panelOpen() const override { return app_.openPanel != PanelKind::None; }
-    void closePanel() override { app_.closePanel(); }
+    bool onKey(const frame::KeyPress& key, bool isUp) override { return app_.onKey(key, isUp); }
 
 private:
     void set(bool& flag, bool on)

@@ -87,6 +87,8 @@ void KelvaneView::paint(NVGcontext* vg, float w, float h)
         painter.paintMainWindowPart(vg, w, h, state, {clip->x - rect().x, clip->y - rect().y, clip->w, clip->h});
     else
         painter.paintMainWindow(vg, w, h, state);
+    if (app && state.browser.open && !clip)
+        app->setBrowserFit(painter.visibleBrowserRows, painter.visibleBrowserFilters);
 }
 
 void KelvaneView::Draw(NVGcontext* vg)

@@ -91,8 +91,12 @@ void ViewPainter::drawTooltip(float W, float H)
     const float bw = std::min(W - 32.0f, 340.0f);
     const float bh = textBlockHeight(vg, text, bw - 20.0f, 13.0f, 1.3f) + 16.0f;
     const float x = std::min(std::max(px + 14.0f, 12.0f), W - bw - 12.0f);
+    // Below the zone, unless the box would end below the window's bottom margin, or reach into the
+    // footer while its status line shows a message (the user reads it there while measuring): then
+    // above the zone.
+    const float bottom = state->statusText.empty() ? H - 12.0f : H - 50.0f;
     float y = zone->y + zone->h + 8.0f;
-    if (y + bh > H - 12.0f)
+    if (y + bh > bottom)
         y = zone->y - 8.0f - bh;
 
     tooltipBox = {x - 12.0f, y - 8.0f, bw + 24.0f, bh + 24.0f};

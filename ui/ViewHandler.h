@@ -33,6 +33,9 @@ public:
     // Scrolls the browser's filter list (filters true) or row list by the number of rows.
     virtual void scrollBrowser(bool filters, int rows) = 0;
     virtual bool browserOpen() const = 0;
+    // How many rows and filter entries the last paint of the open browser found room for (paging and
+    // the scroll limits of the browser use them).
+    virtual void setBrowserFit(int rows, int filters) = 0;
 
     // The x window (fractions of the plot's x range) of the current page kind.
     virtual std::pair<double, double> xWindow() const = 0;
@@ -47,14 +50,8 @@ public:
     // Shows a hidden series again, or hides a shown one.
     virtual void toggleHiddenSeries(const std::string& name) = 0;
 
-    // What the key handler needs: the About overlay, the browser's own keys and the open panel.
-    virtual bool aboutOpen() const = 0;
-    virtual void closeAbout() = 0;
-    virtual bool onBrowserKey(const frame::KeyPress& key) = 0;
-    virtual bool panelOpen() const = 0;
-    virtual void closePanel() = 0;
+    // The application's key handler, installed on the window by the layout: every key press and release
+    // goes here; returns whether it was handled (else the framework's own key handling continues).
+    virtual bool onKey(const frame::KeyPress& key, bool isUp) = 0;
 };
 
-// The window's key handler: Escape closes the About overlay first; while the browser is open its own
-// key handling decides; else Escape closes an open panel. Key releases and other keys are not handled.
-bool appKeyHandler(ViewHandler& app, const frame::KeyPress& key, bool isUp);

@@ -7,23 +7,6 @@
 
 #include <memory>
 
-bool appKeyHandler(ViewHandler& app, const frame::KeyPress& key, bool isUp)
-{
-    if (isUp)
-        return false;
-    if (key.vk == frame::key::Escape && app.aboutOpen()) {
-        app.closeAbout();
-        return true;
-    }
-    if (app.browserOpen())
-        return app.onBrowserKey(key);
-    if (key.vk == frame::key::Escape && app.panelOpen()) {
-        app.closePanel();
-        return true;
-    }
-    return false;
-}
-
 KelvaneView* layoutMainView(frame::Host& host, ViewHandler& app, KelvaneView* view)
 {
     const frame::Rect whole{0.0f, 0.0f, host.width(), host.height()};
@@ -33,7 +16,7 @@ KelvaneView* layoutMainView(frame::Host& host, ViewHandler& app, KelvaneView* vi
         auto created = std::make_unique<KelvaneView>(&app, whole);
         view = created.get();
         host.attachControl(std::move(created));
-        host.setKeyHandler([&app](const frame::KeyPress& key, bool isUp) { return appKeyHandler(app, key, isUp); });
+        host.setKeyHandler([&app](const frame::KeyPress& key, bool isUp) { return app.onKey(key, isUp); });
         return view;
     }
     if (view) {

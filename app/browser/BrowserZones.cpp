@@ -32,20 +32,3 @@ bool handleBrowserZone(PluginBrowser& browser, BrowserHost& host, int kind, int 
         return false;
     }
 }
-
-bool browserWheel(PluginBrowser& browser, BrowserHost& host, int kind, int notches)
-{
-    const int delta = -3 * notches;
-    switch (kind) {
-    case ZoneKind::BrowserFilter:
-    case ZoneKind::BrowserFilterList:
-        scrollBrowser(browser, host, true, delta);
-        return true;
-    case ZoneKind::BrowserRow:
-    case ZoneKind::BrowserRowList:
-        scrollBrowser(browser, host, false, delta);
-        return true;
-    default:
-        return false;
-    }
-}

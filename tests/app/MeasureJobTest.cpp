@@ -10,6 +10,8 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 using namespace app_test;
@@ -505,4 +507,70 @@ TEST_F(MeasureJobs, LiveMeasuringWithNothingChangingRepaintsNothing)
     EXPECT_TRUE(host.isDirty());
     waitDone();
     app->attachUi(nullptr);
+}
+
+// The idle gate decides whether the loop ticks at all: each kind of pending work opens it, and an
+// application with nothing to do keeps it closed (the loop then sleeps; the loop side is a display
+// test of the frame).
+TEST_F(MeasureJobs, TheIdleGateOpensForEachKindOfPendingWorkAndOnlyThen)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TNPluginKelvane&)> arrange;
+        bool wanted;
+        std::function<void(TNPluginKelvane&)> tidy;
+    };
+    const auto none = [](TNPluginKelvane&) {};
+    std::thread queued;
+    const std::vector<Case> cases{
+        {"nothing to do", none, false, none},
+        {"a stage in chain A", [](TNPluginKelvane& a) { a.addHardwareInsert(0); }, true, none},
+        {"a stage in chain B only", [](TNPluginKelvane& a) { a.addHardwareInsert(1); }, true, none},
+        {"a live re-measurement due", [](TNPluginKelvane& a) { a.livePending = true; }, true, none},
+        {"a Pre-Test due after a load", [](TNPluginKelvane& a) { a.autoPreTestPending = true; }, true, none},
+        {"a measurement running", [](TNPluginKelvane& a) { startIdleJob(a, false); }, true,
+         [](TNPluginKelvane& a) { a.stopMeasurement(); }},
+        {"a finished measurement not yet collected",
+         [](TNPluginKelvane& a) {
+             startIdleJob(a, true);
+             a.measureJob->cancel = true;
+             while (!a.measureJob->done)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         },
+         true, [](TNPluginKelvane& a) { a.finishMeasureJob(); }},
+        {"a scan running", [](TNPluginKelvane& a) { a.scanJob = std::make_shared<ScanJob>(); }, true,
+         [](TNPluginKelvane& a) { a.scanJob.reset(); }},
+        {"a finished scan not yet collected",
+         [](TNPluginKelvane& a) {
+             a.scanJob = std::make_shared<ScanJob>();
+             a.scanThread = std::thread([] {});
+             a.scanJob->done = true;
+         },
+         true,
+         [](TNPluginKelvane& a) {
+             a.scanThread.join();
+             a.scanJob.reset();
+         }},
+        {"a plug-in's UI-thread job waiting",
+         [&queued](TNPluginKelvane& a) {
+             std::shared_ptr<tarnel::host::MainThreadQueue> queue = a.mainThreadQueue;
+             queued = std::thread([queue] { queue->run([] {}); });
+             while (queue->pendingCount() == 0)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         },
+         true,
+         [&queued](TNPluginKelvane& a) {
+             a.mainThreadQueue->pump();
+             queued.join();
+         }},
+    };
+    for (const Case& c : cases) {
+        make();
+        ASSERT_FALSE(app->wantsIdle()) << "a fresh application has nothing to do";
+        c.arrange(*app);
+        EXPECT_EQ(app->wantsIdle(), c.wanted) << c.what;
+        c.tidy(*app);
+        app.reset();
+        std::filesystem::remove(file("session.txt")); // the next case starts from an empty session
+    }
 }

@@ -21,8 +21,9 @@ TEST(CommandLine, ScreenshotTakesTheNextArgument)
     EXPECT_EQ(parseCommandLine({"--no-io", "--screenshot", "out.png", "extra"}).screenshotPath, "out.png");
     EXPECT_EQ(parseCommandLine({"--screenshot"}).screenshotPath, ""); // last argument: ignored
     EXPECT_EQ(parseCommandLine({"--Screenshot", "x.png"}).screenshotPath, "");
-    EXPECT_TRUE(parseCommandLine({"--no-io"}).hostIoOff);
-    EXPECT_TRUE(parseCommandLine({}).hostIoOff); // the frame's own audio stays off in any case
+    // "--no-io" changes nothing: the program opens no audio device of its own either way (the GUI
+    // program tests run with it and without it).
+    EXPECT_EQ(parseCommandLine({"--no-io"}).screenshotPath, "");
 }
 
 TEST(Screenshot, TheCommandNamesTheFileByLocalTime)

@@ -5,11 +5,25 @@
 #include "gui/ViewBridge.h"
 #include "app/ZoneKind.h"
 #include "frame/ScriptedHost.h"
+#include "app/browser/BrowserActions.h"
+#include "host/scan/Catalog.h"
+#include "report/NoteRendering.h"
+#include "frame/Keys.h"
 #include "ui/KelvaneView.h"
+#include "ui/ViewLayout.h"
+
+#include <filesystem>
 
 using namespace app_test;
 
 namespace {
+
+frame::KeyPress escapeKey()
+{
+    frame::KeyPress k;
+    k.vk = frame::key::Escape;
+    return k;
+}
 
 class ViewBridge : public AppFixture {
 protected:
@@ -39,9 +53,180 @@ TEST_F(ViewBridge, TheHandlerForwardsToTheApplication)
     handler->setImpulseView(7);
     EXPECT_EQ(app->impulseView, 2);
     app->openPanel = PanelKind::ChainA;
-    EXPECT_TRUE(handler->panelOpen());
-    handler->closePanel();
-    EXPECT_FALSE(handler->panelOpen());
+    EXPECT_TRUE(handler->onKey(escapeKey(), false));
+    EXPECT_EQ(app->openPanel, PanelKind::None);
+    EXPECT_FALSE(handler->onKey(escapeKey(), false));
+
+    // The rest of what the view asks, each seen in the application's own state.
+    app->themeIndex = 4;
+    app->lineWidthFactor = 1.6;
+    ViewState state;
+    handler->fillViewState(state);
+    EXPECT_EQ(state.themeIndex, 4);
+    EXPECT_FLOAT_EQ(state.curveWidthFactor, 1.6f);
+    EXPECT_EQ(state.pageKind, static_cast<int>(tarnel::PageKind::Impulse));
+    EXPECT_DOUBLE_EQ(state.xLo, 0.25);
+    EXPECT_DOUBLE_EQ(state.xHi, 0.5);
+    handler->resetZoom();
+    EXPECT_EQ(app->xRanges[2], std::make_pair(0.0, 1.0));
+    handler->handleZone(ZoneKind::Logo, 0, nullptr, frame::Rect{}, false);
+    EXPECT_TRUE(app->aboutOpen);
+    handler->applyTextEntry(TextEntryKind::NewReferenceName, 0, "  Desk take 2 ");
+    EXPECT_EQ(app->pendingReferenceName, "Desk take 2");
+    handler->setInputLevel(-24.5);
+    EXPECT_DOUBLE_EQ(app->inputLevel(), -24.5);
+    handler->setTestFrequency(2000.0);
+    EXPECT_DOUBLE_EQ(app->testFrequency(), 2000.0);
+    for (const bool on : {false, true}) {
+        handler->setShowDifference(on);
+        handler->setMatchLevel(on);
+        handler->setShowPhase(on);
+        handler->setShowStaticCurve(on);
+        EXPECT_EQ(app->showDifference, on);
+        EXPECT_EQ(app->matchLevel, on);
+        EXPECT_EQ(app->showPhase, on);
+        EXPECT_EQ(app->showStaticCurve, on);
+    }
+    app->addHardwareInsert(0);
+    app->addHardwareInsert(0);
+    handler->moveStage(0, 1, 0);
+    EXPECT_EQ(app->chainStages(0)[0]->name, "Hardware 2");
+    EXPECT_EQ(app->chainStages(0)[1]->name, "Hardware 1");
+    handler->writeSession();
+    EXPECT_NE(sessionText().find("chainA.0.hardware\tHardware 2\n"), std::string::npos) << sessionText();
+    EXPECT_FALSE(handler->browserOpen());
+    app->browser.state.open = true;
+    EXPECT_TRUE(handler->browserOpen());
+}
+
+// Keys as the window delivers them: the layout installs the application's one key handler, so every
+// Escape rule the user relies on is the one that runs. In order: the About overlay closes, then the
+// open browser (empty query) closes, then the panel, then a one-off measurement is cancelled; a
+// release is never handled and a live measurement is not the user's to cancel.
+TEST_F(ViewBridge, EscapeThroughTheWindowClosesAboutBrowserPanelThenCancelsAOneOffMeasurement)
+{
+    app = makeApp();
+    auto handler = makeViewHandler(*app);
+    frame::ScriptedHost host(1440, 960);
+    app->attachUi(&host);
+    app->view = layoutMainView(host, *handler, nullptr);
+    app->aboutOpen = true;
+    app->browser.state.open = true;
+    app->openPanel = PanelKind::ChainA;
+    startIdleJob(*app, false);
+
+    host.keyUp(escapeKey());
+    EXPECT_TRUE(app->aboutOpen);
+    host.keyDown(escapeKey());
+    EXPECT_FALSE(app->aboutOpen);
+    EXPECT_TRUE(app->browser.state.open);
+    host.keyDown(escapeKey());
+    EXPECT_FALSE(app->browser.state.open);
+    EXPECT_EQ(app->openPanel, PanelKind::ChainA);
+    host.keyDown(escapeKey());
+    EXPECT_EQ(app->openPanel, PanelKind::None);
+    EXPECT_TRUE(app->isMeasuring());
+    host.keyDown(escapeKey());
+    EXPECT_FALSE(app->isMeasuring());
+    EXPECT_EQ(app->status.pattern, "{0} stopped: {1}");
+    app->finishMeasureJob();
+
+    startIdleJob(*app, true);
+    host.keyDown(escapeKey());
+    EXPECT_TRUE(app->isMeasuring());
+    app->stopMeasurement();
+
+    host.removeAllControls();
+    app->attachUi(nullptr);
+}
+
+// Typing into the browser's search field as the window delivers text: each character reaches the
+// browser's own keys through the application's key handler and narrows the rows.
+TEST_F(ViewBridge, TypingIntoTheBrowserSearchFiltersTheRows)
+{
+    app = makeApp();
+    for (const char* name : {"Echo Ten", "Echo Eleven", "Room"}) {
+        tarnel::host::PluginEntry entry = entryFor(name);
+        entry.name = name;
+        entry.vendor = "Desk";
+        entry.subcategories = "Fx";
+        app->catalog.entries.push_back(entry);
+    }
+    auto handler = makeViewHandler(*app);
+    frame::ScriptedHost host(1440, 960);
+    app->attachUi(&host);
+    app->view = layoutMainView(host, *handler, nullptr);
+    openBrowser(app->browser, *app, 0, -1);
+    ASSERT_TRUE(app->browser.state.open);
+    ASSERT_EQ(app->browser.state.rows.size(), 3u);
+
+    host.textInput("ech");
+    EXPECT_EQ(app->browser.state.query, "ech");
+    ASSERT_EQ(app->browser.state.rows.size(), 2u);
+    host.textInput("o elev");
+    ASSERT_EQ(app->browser.state.rows.size(), 1u);
+    EXPECT_EQ(app->browser.state.rows[0].name, "Echo Eleven");
+    host.keyDown(escapeKey()); // clears the query, the browser stays
+    EXPECT_EQ(app->browser.state.query, "");
+    EXPECT_EQ(app->browser.state.rows.size(), 3u);
+    EXPECT_TRUE(app->browser.state.open);
+
+    host.removeAllControls();
+    app->attachUi(nullptr);
+}
+
+// The wheel over the browser's lists as the view receives it: one wheel event scrolls by 3 entries,
+// up towards the top, whatever its notch count; other places of the open browser scroll nothing.
+TEST_F(ViewBridge, TheWheelScrollsTheBrowserListsThreeEntriesPerEvent)
+{
+    app = makeApp();
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "Echo " + std::to_string(10 + i);
+        tarnel::host::PluginEntry entry = entryFor(name);
+        entry.name = name;
+        entry.vendor = i % 2 ? "Odd" : "Even";
+        entry.subcategories = "Fx|Delay";
+        app->catalog.entries.push_back(entry);
+    }
+    auto handler = makeViewHandler(*app);
+    handler->setBrowserFit(5, 1); // as a paint of a small window reports it
+    frame::ScriptedHost host(1440, 960);
+    app->attachUi(&host);
+    KelvaneView* view = layoutMainView(host, *handler, nullptr);
+    app->view = view;
+    openBrowser(app->browser, *app, 0, -1);
+    browserGroupingClicked(app->browser, *app, 1); // All, Even, Odd
+    ASSERT_EQ(app->browser.state.rows.size(), 20u);
+    ASSERT_EQ(app->browser.state.filters.size(), 3u);
+    HitZone rows, filters, search;
+    rows.x = 400, rows.y = 200, rows.w = 600, rows.h = 300, rows.kind = ZoneKind::BrowserRowList;
+    filters.x = 100, filters.y = 200, filters.w = 200, filters.h = 300, filters.kind = ZoneKind::BrowserFilterList;
+    search.x = 400, search.y = 100, search.w = 600, search.h = 40, search.kind = ZoneKind::BrowserSearch;
+    view->painter.hitZones = {rows, filters, search};
+    const auto wheelAt = [&](float x, float y, float notches) {
+        host.mouseMove(x, y, frame::MouseMod{});
+        host.mouseWheel(notches, frame::MouseMod{});
+    };
+    wheelAt(500, 300, -1); // down
+    EXPECT_EQ(app->browser.state.rowScroll, 3);
+    wheelAt(500, 300, -10);
+    EXPECT_EQ(app->browser.state.rowScroll, 6);
+    for (int i = 0; i < 10; ++i)
+        wheelAt(500, 300, -1);
+    EXPECT_EQ(app->browser.state.rowScroll, 15); // 20 rows - 5 shown
+    wheelAt(500, 300, 10);
+    EXPECT_EQ(app->browser.state.rowScroll, 12);
+    EXPECT_EQ(app->browser.state.selectedRow, 0);
+    wheelAt(150, 300, -4);
+    EXPECT_EQ(app->browser.state.filterScroll, 2); // 3 filters - 1 shown
+    wheelAt(150, 300, 1);
+    EXPECT_EQ(app->browser.state.filterScroll, 0);
+    wheelAt(500, 120, -1); // the search field
+    EXPECT_EQ(app->browser.state.rowScroll, 12);
+    EXPECT_EQ(app->browser.state.filterScroll, 0);
+
+    host.removeAllControls();
+    app->attachUi(nullptr);
 }
 
 TEST_F(ViewBridge, ATextEntryOpensOverTheZoneAndRenamesTheStage)
@@ -107,4 +292,29 @@ TEST_F(ViewBridge, MenusOpenAtTheZoneAndStoreOnlyTheChoice)
 
     host.removeAllControls();
     app->attachUi(nullptr);
+}
+
+// "Open .vst3 file…" as the dialog's completion reaches the application: the module's classes join the
+// catalog, the catalog file is written, the first class is loaded and the status line says so in the
+// application's own words; an unwritable catalog adds its failure to that message and loses nothing.
+TEST_F(ViewBridge, AVst3FileChosenInTheDialogIsLoadedAndTheStatusLineSaysSo)
+{
+    app = makeApp();
+    app->openVst3DialogCallback(bundle("tnpk-multi"), 1, -1);
+    ASSERT_EQ(app->chainStages(1).size(), 1u);
+    EXPECT_EQ(app->chainStages(1)[0]->entry.classId, TNPK_UID_MULTI_A_TEXT);
+    EXPECT_EQ(tarnel::localizeNote(app->status, tarnel::Language::English),
+              "Loaded TNPK Multi A (Tarnel Test) into chain B. Adjust it with \"Show Plugin\"; a page tab measures it.");
+    EXPECT_TRUE(std::filesystem::exists(file(tarnel::host::catalogFileName)));
+
+    // The catalog's place taken by a folder: the file cannot be written.
+    std::filesystem::remove(file(tarnel::host::catalogFileName));
+    std::filesystem::create_directories(file(tarnel::host::catalogFileName) + "/in-the-way");
+    app->openVst3DialogCallback(bundle("tnpk-gain"), 0, -1);
+    ASSERT_EQ(app->chainStages(0).size(), 1u);
+    const std::string text = tarnel::localizeNote(app->status, tarnel::Language::English);
+    const std::string loaded = "Loaded TNPK Gain (Tarnel Test) into chain A. Adjust it with \"Show Plugin\"; a page tab measures it. | ";
+    EXPECT_EQ(text.substr(0, loaded.size()), loaded) << text;
+    EXPECT_GT(text.size(), loaded.size()) << text;
+    EXPECT_EQ(app->catalog.entries.size(), 4u); // multi A, the synth, multi B and gain stay in memory
 }

@@ -2,17 +2,27 @@
 
 #include "tests/app/AppTestSupport.h"
 
-#include "app/PageFingerprint.h"
 #include "host/audio/ChannelLabels.h"
 #include "report/ReportComparison.h"
+#include "report/ReportCsvWriter.h"
 
 #include <functional>
+#include <sstream>
 
 #include <filesystem>
 
 using namespace app_test;
 
 namespace {
+
+// Everything a page shows (plots, series, points, markers, notes) as its report CSV: pages compared by
+// content, not by the fingerprint the comparison cache is keyed on.
+std::string csvOf(const tarnel::Page& page)
+{
+    std::ostringstream out;
+    tarnel::writeReportCsv(out, page, {}, tarnel::Language::English);
+    return out.str();
+}
 
 class ViewStateFill : public AppFixture {
 protected:
@@ -233,7 +243,7 @@ TEST_F(ViewStateFill, TheComparisonIsBuiltOnceWhileItsInputsStayTheSame)
     app->results[1][K::Frequency] = plainPage(K::Frequency, -8.0);
     const tarnel::Page* same = fill().page;
     EXPECT_EQ(app->comparisonBuilds, builds);
-    EXPECT_EQ(pageFingerprint(*same), pageFingerprint(first));
+    EXPECT_EQ(csvOf(*same), csvOf(first));
 
     // Every input counts: one point of B, an option, the view mode, the page kind.
     struct Step {
@@ -264,7 +274,7 @@ TEST_F(ViewStateFill, TheComparisonIsBuiltOnceWhileItsInputsStayTheSame)
             options.matchHighHz = 5000.0;
             const tarnel::Page fresh =
                 tarnel::compareReports(app->results[0][K::Frequency], app->results[1][K::Frequency], options);
-            EXPECT_EQ(pageFingerprint(*page), pageFingerprint(fresh)) << step.what;
+            EXPECT_EQ(csvOf(*page), csvOf(fresh)) << step.what;
         }
     }
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -14,6 +16,22 @@ bool windowTitled(const std::string& title)
 {
     auto r = kelvane_test::runProcess("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^" + title});
     return r.exitCode == 0 && !r.out.empty();
+}
+
+// Idle ticks (the editors' events and timers) until a visible window with that title is there or not,
+// as wanted, at most about 10 s; whether it came to be so.
+bool tickUntilWindow(TNPluginKelvane& app, const std::string& title, bool shown)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        for (int i = 0; i < 5; ++i)
+            app.OnIdle();
+        if (windowTitled(title) == shown)
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 } // namespace
@@ -32,21 +50,15 @@ TEST(EditorStage, LoadingFromTheBrowserOpensTheEditorAndRemovingTheStageClosesIt
     ASSERT_EQ(app.chainStages(0).size(), 1u);
     ASSERT_NE(app.chainStages(0)[0]->editor, nullptr) << app.status.pattern;
     EXPECT_TRUE(app.chainStages(0)[0]->editor->isOpen());
-    for (int i = 0; i < 20; ++i)
-        app.OnIdle();
-    EXPECT_TRUE(windowTitled("A1: TNPK Editor"));
+    EXPECT_TRUE(tickUntilWindow(app, "A1: TNPK Editor", true));
 
     // Muting from the main view shows in the editor's title.
     app.chains[0][0]->muted = true;
     app.chains[0][0]->editor->setBypassed(true);
-    for (int i = 0; i < 20; ++i)
-        app.OnIdle();
-    EXPECT_TRUE(windowTitled("A1: TNPK Editor  \xC2\xB7  Bypass"));
+    EXPECT_TRUE(tickUntilWindow(app, "A1: TNPK Editor  \xC2\xB7  Bypass", true));
 
     app.removeStage(0, 0);
-    for (int i = 0; i < 20; ++i)
-        app.OnIdle();
-    EXPECT_FALSE(windowTitled("A1: TNPK Editor"));
+    EXPECT_TRUE(tickUntilWindow(app, "A1: TNPK Editor", false));
 }
 
 TEST(EditorStage, AnEditorThatCannotAttachLeavesTheStageWithTheReason)

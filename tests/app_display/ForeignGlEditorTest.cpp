@@ -6,6 +6,7 @@
 #include "frame/X11Platform.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/app_display/EditorEntry.h"
+#include "tests/app_display/WindowClose.h"
 #include "tests/app_display/WindowPixels.h"
 #include "tests/support/DisplayHarness.h"
 #include "tests/support/RunProcess.h"
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -66,7 +68,19 @@ struct FillColour {
 namespace {
 
 // The main window before, during and after the GL editor is open: on screen and in screenshots.
-void expectTheMainWindowToKeepPaintingAroundTheGlEditor()
+// Pumps the window's loop until the condition holds, at most about `seconds`.
+bool pumpUntil(frame::SdlHost& host, const std::function<bool()>& condition, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        host.pumpOnce(10);
+    }
+    return true;
+}
+
+void expectTheMainWindowToKeepPaintingAroundTheGlEditor(bool underWindowManager = false)
 {
     kelvane_test::TempDir dir;
     TNPluginKelvane app(appOptions(dir.path()));
@@ -83,6 +97,10 @@ void expectTheMainWindowToKeepPaintingAroundTheGlEditor()
     }));
     for (int i = 0; i < 10; ++i)
         host.pumpOnce(10); // mapped and exposed
+    if (underWindowManager) {
+        ASSERT_TRUE(pumpUntil(host, [&] { return kelvane_test::windowReparented(host.nativeWindowId()); }, 10))
+            << "the window manager never framed the main window";
+    }
 
     // The window on screen (painted now) and the screenshot both show the colour of the moment.
     const auto expectShows = [&](const char* when) {
@@ -137,10 +155,17 @@ TEST(ForeignGlEditor, TheSameUnderARealWindowManager)
             waitpid(pid, &status, 0);
         }
     } ender{wm.pid};
-    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // it takes the screen over
+    // It takes the screen over: wait until it frames a new window (or ends).
     int status = 0;
-    ASSERT_EQ(waitpid(wm.pid, &status, WNOHANG), 0) << "openbox ended at once (another window manager runs?)";
-    expectTheMainWindowToKeepPaintingAroundTheGlEditor();
+    bool ended = false, managing = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!managing && !ended && std::chrono::steady_clock::now() < end) {
+        ended = waitpid(wm.pid, &status, WNOHANG) == wm.pid;
+        managing = !ended && kelvane_test::windowManagerFramesNewWindows();
+    }
+    ASSERT_FALSE(ended) << "openbox ended at once (another window manager runs?)";
+    ASSERT_TRUE(managing) << "openbox did not take the screen over within 20 s";
+    expectTheMainWindowToKeepPaintingAroundTheGlEditor(true);
 }
 
 TEST(ForeignGlEditor, XErrorsOfAnEditorAndOfTheWindowAreRecordedAndTheApplicationCarriesOn)

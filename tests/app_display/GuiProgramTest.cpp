@@ -1,7 +1,9 @@
 // The GUI program in a real window: screenshots, the single instance and Ctrl+Shift+S. The test script
 // runs these under Xvfb; without a display they skip.
-#include "tests/app_display/WindowClose.h"
 #include "test-plugins/TestPluginIds.h"
+#include "tests/app_display/WindowClose.h"
+#include "tests/app_display/WindowPixels.h"
+#include "tests/support/TestBundles.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>
@@ -149,13 +151,43 @@ bool waitFor(const std::function<bool()>& condition, int seconds)
     return condition();
 }
 
-// Moves the pointer to (x, y) inside the window, lets the program see the motion, then clicks the left button.
-void clickAt(const std::string& window, int x, int y)
+unsigned long windowNumber(const std::string& window) { return std::strtoul(window.c_str(), nullptr, 10); }
+
+// Waits until what the window shows stays the same over two looks 50 ms apart (the program has painted
+// what it had to paint), at most about `seconds`.
+void waitUntilSettled(const std::string& window, int seconds = 5)
 {
-    kelvane_test::runProcess(xdotool(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    unsigned long long last = kelvane_test::windowImageHash(windowNumber(window));
+    waitFor(
+        [&] {
+            const unsigned long long now = kelvane_test::windowImageHash(windowNumber(window));
+            const bool same = now == last;
+            last = now;
+            return same;
+        },
+        seconds);
+}
+
+// Waits until what the window shows differs from `before`; false when it did not within `seconds`.
+bool waitForRepaint(const std::string& window, unsigned long long before, int seconds)
+{
+    return waitFor([&] { return kelvane_test::windowImageHash(windowNumber(window)) != before; }, seconds);
+}
+
+// Moves the pointer to (x, y) inside the window (the server has moved it when xdotool returns), lets
+// the program paint what the pointer changed (tooltips, hover), clicks the left button and waits for
+// the repaint the click causes, then for the window to settle. False when nothing changed within 5 s
+// (a click that does nothing).
+bool clickAt(const std::string& window, int x, int y)
+{
+    kelvane_test::runProcess(xdotool(),
+                             {"mousemove", "--window", window, "--sync", std::to_string(x), std::to_string(y)});
+    waitUntilSettled(window);
+    const unsigned long long before = kelvane_test::windowImageHash(windowNumber(window));
     kelvane_test::runProcess(xdotool(), {"click", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const bool changed = waitForRepaint(window, before, 5);
+    waitUntilSettled(window);
+    return changed;
 }
 
 std::string readFile(const std::string& path)
@@ -178,13 +210,18 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
     return found;
 }
 
-// The main window at its fixed 1440 x 960 size: its id, once it is mapped and the program has had time to paint.
+// The main window at its fixed 1440 x 960 size: its id, once it is mapped and painted (empty when not
+// within 20 s).
 std::string readyMainWindow()
 {
     if (!waitFor([] { return mainWindows().size() == 1; }, 20))
         return {};
     const std::string window = mainWindows()[0];
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Painted: the window background of the default theme shows in its corner, and the first paint is
+    // on screen whole.
+    if (!waitFor([&] { return kelvane_test::windowPixel(windowNumber(window), 3, 3) == 0x111317; }, 20))
+        return {};
+    waitUntilSettled(window);
     return window;
 }
 
@@ -203,6 +240,43 @@ int closeWindowAndWait(const std::string& window, Running& app)
     return exitCode;
 }
 
+// What a few known places of the main window at 1440 x 960 with an empty session show in a theme:
+// the window background in the corner, the frame's gradient at its top, chain A's badge in the accent
+// colour and the LIVE lamp while nothing measures. Worked out from the theme table by hand: the dark
+// "Tarnel" theme paints the greys as given; "Light" turns each grey v into 246 - 7v/10.
+struct KnownPixels {
+    int background[3], frameTop[3], badge[3], lampOff[3];
+};
+constexpr KnownPixels kTarnelPixels{{17, 19, 23}, {45, 47, 51}, {255, 183, 74}, {88, 91, 97}};
+constexpr KnownPixels kLightPixels{{235, 233, 230}, {215, 214, 211}, {214, 112, 10}, {185, 183, 179}};
+
+::testing::AssertionResult pixelNear(const unsigned char* rgba, int width, int x, int y, const int (&rgb)[3],
+                                     int tolerance)
+{
+    const unsigned char* p = rgba + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(p[c] - rgb[c]) > tolerance)
+            return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1])
+                                                 << "," << int(p[2]) << ", expected " << rgb[0] << "," << rgb[1] << ","
+                                                 << rgb[2];
+    return ::testing::AssertionSuccess();
+}
+
+// The screenshot shows the painted main window in the theme, not an empty or unpainted one.
+void expectPaintedMainWindow(const std::string& png, const KnownPixels& known)
+{
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(pixels, nullptr) << png;
+    ASSERT_EQ(w, 1440);
+    ASSERT_EQ(h, 960);
+    EXPECT_TRUE(pixelNear(pixels, w, 3, 3, known.background, 1)) << "window background";
+    EXPECT_TRUE(pixelNear(pixels, w, 700, 12, known.frameTop, 2)) << "frame top";
+    EXPECT_TRUE(pixelNear(pixels, w, 46, 105, known.badge, 2)) << "chain A badge";
+    EXPECT_TRUE(pixelNear(pixels, w, 30, 876, known.lampOff, 4)) << "LIVE lamp";
+    stbi_image_free(pixels);
+}
+
 // Places in the main view at 1440 x 960, from the painter's layout. Chain A's card spans x 24..714, y 84..135;
 // its panel hangs below it at x 24, y 141, 560 wide; an empty chain puts the add buttons at y 219..249 (the
 // hardware insert's one at x 212..402), and one expanded insert row (38 + 122) moves them down to y 345..375;
@@ -210,6 +284,32 @@ int closeWindowAndWait(const std::string& window, Running& app)
 constexpr int kCardAX = 300, kCardAY = 110;
 constexpr int kAddHardwareX = 307, kAddHardwareEmptyY = 234, kAddHardwareAfterOneY = 360, kAddHardwareAfterTwoY = 276;
 constexpr int kDoneAfterOneX = 532, kDoneAfterOneY = 399;
+// The bottom row (y 858..894): LIVE, "Export CSV" (150 wide), then "Store as Reference" (220 wide).
+constexpr int kStoreX = 370, kStoreY = 876;
+
+// The stored references' folders (each reference is one folder, written once its store is complete).
+std::vector<std::string> storedReferences(const GuiEnvironment& gui)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(gui.userFile("References"), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.empty() && name[0] != '.') // a store still being written is a hidden temporary folder
+            found.push_back(name);
+    }
+    return found;
+}
+
+// A session whose chain A holds the test gain plug-in the given number of times (restored with its
+// state, so no Pre-Test runs at start and nothing measures until the user asks).
+void seedGainChain(const GuiEnvironment& gui, int stages)
+{
+    std::filesystem::create_directories(gui.userFile(""));
+    std::ofstream out(gui.userFile("session.txt"), std::ios::binary);
+    for (int i = 0; i < stages; ++i)
+        out << "chainA." << i << ".module\t" << kelvane_test::bundle("tnpk-gain") << "\nchainA." << i << ".class\t"
+            << TNPK_UID_GAIN_TEXT << "\nchainA." << i << ".state\t\n";
+}
 
 } // namespace
 
@@ -217,6 +317,9 @@ TEST(GuiProgram, ScreenshotWritesAnOpaqueWindowImageAndEnds)
 {
     REQUIRE_DISPLAY();
     GuiEnvironment gui;
+    // The theme of the last session reaches the painter through the program's own state.
+    std::filesystem::create_directories(gui.userFile(""));
+    std::ofstream(gui.userFile("session.txt"), std::ios::binary) << "theme\tLight\n";
     const std::string png = gui.dir.file("out.png");
     auto r = kelvane_test::runProcess(kelvane_test::binPath("tn-plugin-kelvane"), {"--screenshot", png}, {}, gui.env());
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -231,6 +334,7 @@ TEST(GuiProgram, ScreenshotWritesAnOpaqueWindowImageAndEnds)
         opaque = opaque && pixels[i * 4 + 3] == 255;
     stbi_image_free(pixels);
     EXPECT_TRUE(opaque);
+    expectPaintedMainWindow(png, kLightPixels);
     // The application ended in its own order: the session and the frame's settings are written.
     EXPECT_TRUE(std::filesystem::exists(gui.userFile("session.txt")));
     EXPECT_TRUE(std::filesystem::exists(gui.userFile("settings.ini")));
@@ -297,6 +401,7 @@ TEST(GuiProgram, CtrlShiftSSavesAScreenshotInTheTemporaryFolder)
     ASSERT_NE(stbi_info(png.c_str(), &w, &h, &n), 0);
     EXPECT_EQ(w, 1440);
     EXPECT_EQ(h, 960);
+    expectPaintedMainWindow(png, kTarnelPixels);
     // The program now shows where it saved the file; the test ends it.
 }
 
@@ -310,9 +415,9 @@ TEST(GuiProgram, AHardwareInsertAddedThroughChainAsPanelIsInTheSession)
     const std::string window = readyMainWindow();
     ASSERT_FALSE(window.empty());
 
-    clickAt(window, kCardAX, kCardAY);
-    clickAt(window, kAddHardwareX, kAddHardwareEmptyY);
-    clickAt(window, kDoneAfterOneX, kDoneAfterOneY);
+    ASSERT_TRUE(clickAt(window, kCardAX, kCardAY));
+    ASSERT_TRUE(clickAt(window, kAddHardwareX, kAddHardwareEmptyY));
+    ASSERT_TRUE(clickAt(window, kDoneAfterOneX, kDoneAfterOneY));
     // With the panel closed, the add button's place is the plot: a click there adds nothing.
     clickAt(window, kAddHardwareX, kAddHardwareAfterOneY);
 
@@ -339,18 +444,22 @@ TEST(GuiProgram, InsertsAreNumberedAndRoutedInTurnAndEscapeClosesThePanel)
     const std::string window = readyMainWindow();
     ASSERT_FALSE(window.empty());
 
-    clickAt(window, kCardAX, kCardAY);
-    clickAt(window, kAddHardwareX, kAddHardwareEmptyY);
-    clickAt(window, kAddHardwareX, kAddHardwareAfterOneY);
-    for (int attempt = 0; attempt < 3; ++attempt) { // a second Escape with no panel open does nothing
-        kelvane_test::runProcess(xdotool(), {"windowfocus", window});
-        kelvane_test::runProcess(xdotool(), {"key", "Escape"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
+    ASSERT_TRUE(clickAt(window, kCardAX, kCardAY));
+    ASSERT_TRUE(clickAt(window, kAddHardwareX, kAddHardwareEmptyY));
+    ASSERT_TRUE(clickAt(window, kAddHardwareX, kAddHardwareAfterOneY));
+    kelvane_test::runProcess(xdotool(), {"windowfocus", "--sync", window});
+    waitUntilSettled(window);
+    const unsigned long long before = kelvane_test::windowImageHash(windowNumber(window));
+    kelvane_test::runProcess(xdotool(), {"key", "Escape"});
+    ASSERT_TRUE(waitForRepaint(window, before, 5)) << "Escape did not close the panel";
+    waitUntilSettled(window);
+    // A second Escape with no panel open does nothing: the card's click below still opens the panel.
+    kelvane_test::runProcess(xdotool(), {"key", "Escape"});
+    waitUntilSettled(window);
     // Closed: the card's click opens the panel again (it would close a panel still open), now with no row
     // expanded, so two rows of 38 put the add buttons at y 261..291; a third insert follows.
-    clickAt(window, kCardAX, kCardAY);
-    clickAt(window, kAddHardwareX, kAddHardwareAfterTwoY);
+    ASSERT_TRUE(clickAt(window, kCardAX, kCardAY));
+    ASSERT_TRUE(clickAt(window, kAddHardwareX, kAddHardwareAfterTwoY));
 
     ASSERT_EQ(closeWindowAndWait(window, app), 0);
     const std::string session = readFile(gui.userFile("session.txt"));
@@ -394,4 +503,39 @@ TEST(GuiProgram, APluginThatCrashesInItsFirstMeasurementDoesNotCrashTheNextStart
         EXPECT_FALSE(std::filesystem::exists(gui.userFile("loading-plugin.txt")));
         ASSERT_EQ(closeWindowAndWait(window, next), 0);
     }
+}
+
+// Escape during Store as Reference, pressed in the real window: the store stops between audio blocks
+// and saves nothing. A first store without Escape shows how long a whole store takes in this run; the
+// cancelled one is then given three times as long to (wrongly) appear.
+TEST(GuiProgram, EscapeDuringStoreAsReferenceCancelsItAndNothingIsStored)
+{
+    REQUIRE_DISPLAY();
+    GuiEnvironment gui;
+    seedGainChain(gui, 4);
+    Running app({"--no-io"}, gui.env());
+    const std::string window = readyMainWindow();
+    ASSERT_FALSE(window.empty());
+
+    kelvane_test::runProcess(xdotool(),
+                             {"mousemove", "--window", window, "--sync", std::to_string(kStoreX), std::to_string(kStoreY)});
+    kelvane_test::runProcess(xdotool(), {"windowfocus", "--sync", window});
+    waitUntilSettled(window);
+    const auto started = Clock::now();
+    kelvane_test::runProcess(xdotool(), {"click", "1"});
+    ASSERT_TRUE(waitFor([&] { return storedReferences(gui).size() == 1; }, 120)) << "the first store never ended";
+    const auto whole = Clock::now() - started;
+    const std::vector<std::string> first = storedReferences(gui);
+
+    // The pointer stays on the button: the second store starts with the click, Escape follows at once.
+    waitUntilSettled(window);
+    kelvane_test::runProcess(xdotool(), {"click", "1"});
+    kelvane_test::runProcess(xdotool(), {"key", "Escape"});
+    const auto end = Clock::now() + 3 * whole + std::chrono::seconds(2);
+    while (Clock::now() < end && storedReferences(gui) == first)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(storedReferences(gui), first) << "the store ran on after Escape";
+
+    ASSERT_EQ(closeWindowAndWait(window, app), 0);
+    EXPECT_EQ(storedReferences(gui), first);
 }

@@ -22,6 +22,30 @@ long windowPixel(unsigned long window, int x, int y)
     return result;
 }
 
+unsigned long long windowImageHash(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    unsigned long long hash = 0;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, static_cast<Window>(window), &attributes) && attributes.width > 0 &&
+        attributes.height > 0) {
+        if (XImage* image = XGetImage(display, static_cast<Window>(window), 0, 0, static_cast<unsigned>(attributes.width),
+                                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
+            hash = 14695981039346656037ull; // FNV-1a over the pixel values
+            for (int y = 0; y < attributes.height; ++y)
+                for (int x = 0; x < attributes.width; ++x) {
+                    hash ^= XGetPixel(image, x, y) & 0xFFFFFFul;
+                    hash *= 1099511628211ull;
+                }
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(display);
+    return hash;
+}
+
 void sendBadRequestOnWindowConnection(SDL_Window* window)
 {
     SDL_SysWMinfo info;

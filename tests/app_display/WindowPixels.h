@@ -10,6 +10,10 @@ namespace kelvane_test {
 // it cannot be read.
 long windowPixel(unsigned long window, int x, int y);
 
+// A hash of every pixel of a mapped window (0 when it cannot be read): tells a repaint that changed
+// what the window shows from none.
+unsigned long long windowImageHash(unsigned long window);
+
 // Maps a window id that does not exist on the SDL window's own X connection and waits for the
 // server's answer (BadWindow).
 void sendBadRequestOnWindowConnection(SDL_Window* window);

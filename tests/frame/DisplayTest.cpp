@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -337,6 +338,67 @@ TEST(DisplayWindow, RunLoopPaintsIdlesAndEndsFromATimer)
     EXPECT_EQ(app.ui(), nullptr);
     EXPECT_EQ(app.view, nullptr);
     EXPECT_FALSE(host.isOpen());
+}
+
+namespace {
+
+// An application whose idle gate another thread opens; counts how often the loop asks the gate.
+class GatedApp : public LoopApp {
+public:
+    bool wantsIdle() const override
+    {
+        ++asked;
+        return gate.load();
+    }
+    void OnIdle() override
+    {
+        LoopApp::OnIdle();
+        if (window)
+            window->requestClose();
+    }
+    SdlHost* window = nullptr;
+    std::atomic<bool> gate{false};
+    mutable std::atomic<int> asked{0};
+};
+
+} // namespace
+
+// With the gate closed the loop does not tick and sleeps (it asks the gate only when something wakes
+// it: the first paint, the window's own events, the one timer); work posted from another thread
+// wakes it, the gate is open and the next tick runs. A loop that ticked or polled every 20 ms would
+// ask the gate dozens of times while closed; a loop that slept through the post would run into the
+// 20 s safety timer.
+TEST(DisplayWindow, AClosedIdleGateSleepsAndWorkFromAnotherThreadWakesTheLoop)
+{
+    REQUIRE_DISPLAY();
+    GatedApp app;
+    SdlHost host(smallWindow());
+    app.window = &host;
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    int askedWhileClosed = -1, idlesWhileClosed = -1;
+    bool safetyNetFired = false;
+    std::thread worker;
+    host.addTimer(600, [&] {
+        askedWhileClosed = app.asked.load();
+        idlesWhileClosed = app.idles;
+        worker = std::thread([&] {
+            app.gate = true;
+            host.postFromAnyThread([] {});
+        });
+    });
+    host.addTimer(20000, [&] {
+        safetyNetFired = true;
+        host.requestClose();
+    });
+    EXPECT_EQ(host.run(app), 0);
+    if (worker.joinable())
+        worker.join();
+    EXPECT_EQ(idlesWhileClosed, 0);
+    EXPECT_GE(askedWhileClosed, 1);
+    EXPECT_LE(askedWhileClosed, 12) << "the loop woke up with nothing to do";
+    EXPECT_FALSE(safetyNetFired);
+    EXPECT_EQ(app.idles, 1);
 }
 
 TEST(DisplayWindow, ResizeRerunsTheLayout)

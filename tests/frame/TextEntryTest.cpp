@@ -175,8 +175,18 @@ TEST_F(EntryFixture, ClickOutsideCommitsAndIsSwallowed)
 TEST_F(EntryFixture, ControlRemovedWhileEditingGetsNoCompletion)
 {
     host.removeAllControls();
-    host.keyDown(keyOf(key::Enter)); // the entry went with the controls: nothing to finish
-    SUCCEED();
+    EXPECT_FALSE(host.textEntryOpen()); // the entry went with the controls
+    // Keys now reach the window's key handler, and a control attached later gets no completion.
+    auto* later = static_cast<LoggingControl*>(host.attachControl(std::make_unique<LoggingControl>(Rect{0, 0, 800, 600})));
+    std::vector<int> handled;
+    host.setKeyHandler([&](const KeyPress& k, bool isUp) {
+        if (!isUp)
+            handled.push_back(k.vk);
+        return true;
+    });
+    host.keyDown(keyOf(key::Enter));
+    EXPECT_EQ(handled, std::vector<int>{key::Enter});
+    EXPECT_TRUE(later->texts.empty());
 }
 
 TEST(PathEntry, ModalEntryIgnoresClicksOutsideAndReportsTheText)

@@ -1,4 +1,4 @@
-// Clicks and wheel notches on the browser's zones.
+// Clicks on the browser's zones (the wheel is tested through the view, with the application).
 
 #include "app/ZoneKind.h"
 #include "tests/ui_browser/FakeBrowserHost.h"
@@ -65,20 +65,4 @@ TEST_F(ZonesFixture, ListsTakeNoClickAndOtherKindsAreLeftToTheApplication)
     EXPECT_TRUE(browser.state.open);
     for (int kind : {ZoneKind::BrowserOpenFile, ZoneKind::BrowserScanFolder, ZoneKind::PageTab})
         EXPECT_FALSE(handleBrowserZone(browser, host, kind, 0, false));
-}
-
-TEST_F(ZonesFixture, WheelScrollsThreeEntriesPerNotch)
-{
-    EXPECT_TRUE(browserWheel(browser, host, ZoneKind::BrowserRow, -1)); // down
-    EXPECT_EQ(browser.state.rowScroll, 3);
-    EXPECT_TRUE(browserWheel(browser, host, ZoneKind::BrowserRowList, -10));
-    EXPECT_EQ(browser.state.rowScroll, 16); // 21 rows - 5 visible
-    EXPECT_TRUE(browserWheel(browser, host, ZoneKind::BrowserRowList, 1));
-    EXPECT_EQ(browser.state.rowScroll, 13);
-    EXPECT_EQ(browser.state.selectedRow, 0);
-    EXPECT_TRUE(browserWheel(browser, host, ZoneKind::BrowserFilter, -1));
-    EXPECT_EQ(browser.state.filterScroll, 2); // 3 filters - 1 visible
-    EXPECT_TRUE(browserWheel(browser, host, ZoneKind::BrowserFilterList, 1));
-    EXPECT_EQ(browser.state.filterScroll, 0);
-    EXPECT_FALSE(browserWheel(browser, host, ZoneKind::PlotArea, 1));
 }

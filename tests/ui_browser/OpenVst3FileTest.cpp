@@ -76,8 +76,11 @@ TEST_F(OpenFileFixture, AppendsEveryClassWritesTheCatalogAndLoadsTheFirst)
     EXPECT_EQ(app.loads[0].entry.classId, TNPK_UID_MULTI_A_TEXT);
     EXPECT_EQ(app.loads[0].entry.modulePath, bundle("tnpk-multi"));
     EXPECT_EQ(app.loads[0].entry.subcategories, "Fx|EQ");
-    EXPECT_EQ(statusText(), "Loaded TNPK Multi A into chain B. Adjust it with \"Show Plugin\"; a page tab measures it.");
-    EXPECT_EQ(app.posted.size(), 1u);
+    // The status line keeps the load's own note (this fake's text; the application's words are tested
+    // with the application): the file adds no note of its own when the catalog was written.
+    ASSERT_EQ(app.posted.size(), 1u);
+    EXPECT_EQ(app.posted[0].pattern, app.loadStatusPattern);
+    EXPECT_EQ(app.posted[0].args, (std::vector<std::string>{"TNPK Multi A", "B"}));
 }
 
 TEST_F(OpenFileFixture, KnownClassesAreNotAddedAgainButTheFirstIsStillLoaded)

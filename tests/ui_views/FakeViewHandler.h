@@ -47,6 +47,10 @@ public:
         calls.push_back(std::string("scroll ") + (filters ? "filters " : "rows ") + std::to_string(rows));
     }
     bool browserOpen() const override { return browserIsOpen; }
+    void setBrowserFit(int rows, int filters) override
+    {
+        calls.push_back("fit " + std::to_string(rows) + " " + std::to_string(filters));
+    }
     std::pair<double, double> xWindow() const override { return {lo, hi}; }
     void setXWindow(double newLo, double newHi) override
     {
@@ -60,25 +64,11 @@ public:
     void setShowStaticCurve(bool on) override { calls.push_back(std::string("static ") + (on ? "on" : "off")); }
     void toggleHiddenSeries(const std::string& name) override { calls.push_back("hide " + name); }
 
-    bool about = false;
-    bool panel = false;
-    bool browserKeyResult = true;
-    bool aboutOpen() const override { return about; }
-    void closeAbout() override
+    bool keyResult = true;
+    bool onKey(const frame::KeyPress& key, bool isUp) override
     {
-        about = false;
-        calls.push_back("closeAbout");
-    }
-    bool onBrowserKey(const frame::KeyPress& key) override
-    {
-        calls.push_back("browserKey " + std::to_string(key.vk));
-        return browserKeyResult;
-    }
-    bool panelOpen() const override { return panel; }
-    void closePanel() override
-    {
-        panel = false;
-        calls.push_back("closePanel");
+        calls.push_back("key " + std::to_string(key.vk) + (isUp ? " up" : " down"));
+        return keyResult;
     }
 
     static std::string num(double v)

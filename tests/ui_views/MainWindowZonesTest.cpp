@@ -1,8 +1,10 @@
 // The main window's zones, panels and texts, painted into a recording NanoVG context (no window).
 #include "../ui/FakeCanvas.h"
+#include "FakeViewHandler.h"
 
 #include "app/ZoneKind.h"
 #include "ui/AboutOverlay.h"
+#include "ui/KelvaneView.h"
 #include "ui/LevelToneControls.h"
 #include "ui/Tooltips.h"
 #include "ui/ViewPainter.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -492,6 +495,50 @@ TEST_F(Painter, TooltipBoxStaysInsideTheWindow)
     EXPECT_NEAR(body.bounds[3], 900 - 8, 0.6);
 }
 
+// The footer's status line (text baseline H - 27, the footer from H - 46 down) stays readable under a
+// tooltip while it shows a message, such as the Escape hint during Store as Reference: a box that
+// would reach into the footer flips above its zone. With an empty status line only the window's bottom
+// margin (H - 12) counts. The zone is placed so that the box just fits above that margin below it.
+TEST_F(Painter, ATooltipNeverCoversTheStatusLineWhileItShowsAMessage)
+{
+    painter.state = &state;
+    painter.vg = canvas.ctx;
+    const auto bodyOfTooltip = [&](const HitZone& zone) {
+        painter.hitZones = {zone};
+        state.hoverX = zone.x + 30;
+        state.hoverY = zone.y + 10;
+        canvas.beginFrame(1440, 960);
+        canvas.clear();
+        painter.drawTooltip(1440, 960);
+        canvas.endFrame();
+        EXPECT_GE(canvas.fills.size(), 2u);
+        const RecordedFill& body = canvas.fills.at(1);
+        return std::array<float, 4>{body.bounds[0], body.bounds[1], body.bounds[2], body.bounds[3]};
+    };
+    for (const int kind : {Z::StoreReference, Z::ExportCsv, Z::LoadReference}) {
+        HitZone zone;
+        zone.x = 300;
+        zone.y = 100;
+        zone.w = 220;
+        zone.h = 36;
+        zone.kind = kind;
+        state.statusText.clear();
+        const auto probe = bodyOfTooltip(zone);
+        const float bh = probe[3] - probe[1];
+        zone.y = 960 - 12 - 2 - bh - 8 - zone.h; // the box below the zone ends 2 px above the margin
+
+        state.statusText = "Measuring\xE2\x80\xA6 Escape cancels between audio blocks.";
+        const auto flipped = bodyOfTooltip(zone);
+        EXPECT_LE(flipped[3], 960 - 46) << kind;
+        EXPECT_NEAR(flipped[3], zone.y - 8, 0.6) << kind;
+
+        state.statusText.clear();
+        const auto below = bodyOfTooltip(zone);
+        EXPECT_NEAR(below[1], zone.y + zone.h + 8, 0.6) << kind;
+        EXPECT_GT(below[3], 960 - 46) << kind << ": the case reaches into the footer";
+    }
+}
+
 TEST_F(Painter, TextsWithStrayOrTruncatedUtf8ArePaintedWithinTheirBytes)
 {
     // Names from plug-ins and files: a truncated arrow, a stray continuation byte, a lone lead byte at
@@ -546,3 +593,27 @@ TEST_F(Painter, TheBrowserLiesOverThePanelAndUnderTheAboutOverlay)
 }
 
 } // namespace
+
+// The view tells the application how many browser rows and filter entries its paint found room for.
+// At 1440 x 960 the browser popover spans y 141..900, its lists y 225..854: rows of 28 from y 259 and
+// filter entries of 26 from y 269 give 21 and 22; at 1180 x 800 (lists down to y 694) 15 and 16.
+// A paint without the browser says nothing.
+TEST(ViewBrowserFit, EachPaintOfTheOpenBrowserReportsWhatFits)
+{
+    struct Case {
+        float w, h;
+        bool open;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {{1440, 960, true, {"fit 21 22"}}, {1180, 800, true, {"fit 15 16"}}, {1440, 960, false, {}}};
+    for (const Case& c : cases) {
+        FakeViewHandler app;
+        app.fill = [&c](ViewState& s) { s.browser.open = c.open; };
+        KelvaneView view(&app, frame::Rect{0, 0, c.w, c.h});
+        FakeCanvas canvas;
+        canvas.beginFrame(c.w, c.h);
+        view.paint(canvas.ctx, c.w, c.h);
+        canvas.endFrame();
+        EXPECT_EQ(app.calls, c.calls) << c.w << " x " << c.h;
+    }
+}

@@ -53,33 +53,17 @@ TEST(ViewLayout, MissingFontFilesFallBackToTheFallbackFace)
     EXPECT_EQ(fallbacks, 3);
 }
 
-TEST(ViewKeys, EscapeClosesAboutThenBrowserDecidesThenPanelCloses)
-{
-    FakeViewHandler app;
-    app.about = true;
-    app.browserIsOpen = true;
-    app.panel = true;
-    EXPECT_FALSE(appKeyHandler(app, keyOf(frame::key::Escape), true)); // releases are never handled
-    EXPECT_TRUE(appKeyHandler(app, keyOf(frame::key::Escape), false));
-    EXPECT_EQ(app.calls, Calls({"closeAbout"}));
-    app.browserKeyResult = false;
-    EXPECT_FALSE(appKeyHandler(app, keyOf(frame::key::Escape), false));
-    EXPECT_EQ(app.calls.back(), "browserKey 27");
-    app.browserIsOpen = false;
-    EXPECT_FALSE(appKeyHandler(app, keyOf(frame::key::Down), false));
-    EXPECT_TRUE(appKeyHandler(app, keyOf(frame::key::Escape), false));
-    EXPECT_EQ(app.calls.back(), "closePanel");
-    EXPECT_FALSE(appKeyHandler(app, keyOf(frame::key::Escape), false)); // nothing left to close
-}
-
-TEST(ViewKeys, TheHostRoutesKeysToTheHandler)
+// The layout installs the application's own key handler: every press and release the window receives
+// reaches it unchanged (the Escape rules themselves are the application's, tested with it).
+TEST(ViewKeys, TheHostRoutesEveryKeyEventToTheApplicationsHandler)
 {
     frame::ScriptedHost host(1440, 960);
     FakeViewHandler app;
-    app.panel = true;
     layoutMainView(host, app, nullptr);
     host.keyDown(keyOf(frame::key::Escape));
-    EXPECT_EQ(app.calls, Calls({"closePanel"}));
+    host.keyUp(keyOf(frame::key::Escape));
+    host.keyDown(keyOf(frame::key::Down));
+    EXPECT_EQ(app.calls, Calls({"key 27 down", "key 27 up", "key " + std::to_string(frame::key::Down) + " down"}));
 }
 
 HitZone zoneOf(float x, float y, float w, float h, int kind, int index)

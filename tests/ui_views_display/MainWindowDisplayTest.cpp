@@ -47,7 +47,9 @@ Painted paint(int width, int height, const std::function<void(ViewState&)>& fill
 {
     tarnel::addUiTextsToHash();
     const int savedTheme = currentThemeIndex;
-    currentThemeIndex = theme;
+    // Another theme in the drawing kit's global: only the view state may bring the wanted one to the
+    // painter, as it does in the program.
+    currentThemeIndex = (theme + 1) % colourThemeCount;
     frame::WindowOptions options;
     options.title = "main window test";
     options.hidden = true;

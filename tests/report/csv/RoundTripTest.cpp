@@ -52,8 +52,9 @@ TEST_P(RoundTripTest, EveryPageKindReadsBackInEveryLanguage)
     std::size_t plotsWithSeries = 0;
     for (const auto& p : page.plots)
         plotsWithSeries += p.series.empty() ? 0 : 1;
-    if (plotsWithSeries == 0)
-        GTEST_SKIP() << pageKindName(c.kind) << " page has no curves in this build";
+    // Every page kind measured from a built-in processor has curves: a page that lost them is a fault,
+    // not a case to leave out.
+    ASSERT_GT(plotsWithSeries, 0u) << pageKindName(c.kind) << " page has no curves";
 
     SetupTable setup = {{"Tool", "TN Plugin Kelvane 1.0.2"}, {"Sample rate", "48000"}, {"Input level", "-18 dBFS"}};
     std::ostringstream out;
