@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,7 @@
 #define TNPK_MODULE_FLOOD 16   // prints 9 MB while loading
 #define TNPK_MODULE_FORK 17    // leaves a child process running when it is loaded
 #define TNPK_MODULE_DAEMON 18  // leaves a daemon (double fork, new session) when it is loaded
+#define TNPK_MODULE_HOSTILE 19 // effects that rewrite the host's process data or overflow
 
 namespace tnpk {
 
@@ -92,6 +94,11 @@ enum class Fault {
     RefuseProcess,  // process fails
     RefuseState,    // setState fails
     HangProcess,    // process never returns
+    // After processing a block correctly, process rewrites what the host handed it:
+    WidenOutput,    // outputs[0].numChannels = 64
+    NullBuffers,    // the channel buffer arrays of inputs[0] and outputs[0] set to null
+    ScribbleData,   // bus counts, channel pointers, sample count, sample size and process context
+    HugeGain,       // a gain of 1e200 instead of the "Gain" parameter's
 };
 
 enum class ControllerKind {
