@@ -522,6 +522,16 @@ const std::vector<TextRow>& uiTextTable() {
          "Impossibile aprire il file", "No se puede abrir el archivo"},
         {"Cannot read file", "Datei kann nicht gelesen werden", "Impossible de lire le fichier",
          "Impossibile leggere il file", "No se puede leer el archivo"},
+        {"{0} has not returned from processing for over {1} s: the measurement cannot finish. Close the "
+         "application; the stuck plugin is left behind.",
+         "{0} kehrt seit über {1} s nicht aus der Verarbeitung zurück: Die Messung kann nicht enden. Schließen Sie "
+         "die Anwendung; das hängende Plugin bleibt zurück.",
+         "{0} n'est pas revenu du traitement depuis plus de {1} s : la mesure ne peut pas se terminer. Fermez "
+         "l'application ; le plugin bloqué est abandonné.",
+         "{0} non è tornato dall'elaborazione da oltre {1} s: la misura non può terminare. Chiudi l'applicazione; "
+         "il plugin bloccato viene abbandonato.",
+         "{0} no ha vuelto del procesamiento desde hace más de {1} s: la medida no puede terminar. Cierre la "
+         "aplicación; el plugin bloqueado se abandona."},
     };
     return table;
 }

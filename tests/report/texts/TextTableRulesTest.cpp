@@ -60,7 +60,7 @@ std::vector<TableCase> bothTables() {
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
     EXPECT_EQ(reportTextTable().size(), 139u);
-    EXPECT_EQ(uiTextTable().size(), 205u);
+    EXPECT_EQ(uiTextTable().size(), 206u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
         for (const TextRow& row : *table.rows) {
@@ -286,6 +286,17 @@ const FixedRow kFixedRows[] = {
     {"ui", 202, "Not a regular file", "Keine reguläre Datei", "Pas un fichier ordinaire", "Non è un file regolare",
      "No es un archivo normal"},
     {"ui", 203, "File too large", nullptr, nullptr, nullptr, nullptr},
+    {"ui", 206,
+     "{0} has not returned from processing for over {1} s: the measurement cannot finish. Close the application; "
+     "the stuck plugin is left behind.",
+     "{0} kehrt seit über {1} s nicht aus der Verarbeitung zurück: Die Messung kann nicht enden. Schließen Sie die "
+     "Anwendung; das hängende Plugin bleibt zurück.",
+     "{0} n'est pas revenu du traitement depuis plus de {1} s : la mesure ne peut pas se terminer. Fermez "
+     "l'application ; le plugin bloqué est abandonné.",
+     "{0} non è tornato dall'elaborazione da oltre {1} s: la misura non può terminare. Chiudi l'applicazione; il "
+     "plugin bloccato viene abbandonato.",
+     "{0} no ha vuelto del procesamiento desde hace más de {1} s: la medida no puede terminar. Cierre la "
+     "aplicación; el plugin bloqueado se abandona."},
 };
 
 } // namespace
