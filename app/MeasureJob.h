@@ -50,4 +50,6 @@ struct MeasureJob {
     // Processors the job's chains point to that a worker left running at application end still
     // needs (the stages' hardware inserts); they live as long as the job.
     std::vector<std::shared_ptr<tarnel::Processor>> keptAlive;
+    // The status has said that a plug-in of this job does not return from processing (UI thread only).
+    bool stuckReported = false;
 };

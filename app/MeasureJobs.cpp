@@ -421,6 +421,23 @@ void TNPluginKelvane::finishMeasureJob()
     }
 }
 
+void TNPluginKelvane::reportStuckProcessing()
+{
+    if (!isMeasuring() || measureJob->stuckReported)
+        return;
+    for (const auto& chain : chains)
+        for (const auto& stage : chain) {
+            if (stage->hardware || !stage->plugin || stage->plugin->processCallDuration() <= options_.processCallLimit)
+                continue;
+            measureJob->stuckReported = true;
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.processCallLimit).count();
+            postStatus(tarnel::Note("{0} has not returned from processing for over {1} s: the measurement cannot "
+                                    "finish. Close the application; the stuck plugin is left behind.",
+                                    {stage->entry.name, std::to_string(seconds)}));
+            return;
+        }
+}
+
 void TNPluginKelvane::startLive()
 {
     if (isScanning())

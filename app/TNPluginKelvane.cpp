@@ -164,6 +164,7 @@ void TNPluginKelvane::OnIdle()
         postStatus(tarnel::Note("Scanning plugins in isolated helper processes: {0} / {1}",
                                 {std::to_string(scanJob->doneCount.load()), std::to_string(scanJob->total.load())}));
     if (isMeasuring()) {
+        reportStuckProcessing();
         // Repaint when the progress text changed, not on every tick: live measuring never ends.
         std::string progress;
         {

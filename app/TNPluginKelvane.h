@@ -17,6 +17,7 @@
 #include "app/browser/BrowserActions.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,6 +59,8 @@ struct AppOptions {
         makeDuplex;
     // The scan helper program; unset: the one beside this executable (empty: missing).
     std::optional<std::string> scanHelper;
+    // How long one process() call of a plug-in may last before the status says the measurement is stuck.
+    std::chrono::steady_clock::duration processCallLimit = tarnel::host::processCallLimit;
 };
 
 // What the dispatcher asks of the main view: text entries over a zone of the last paint and the
@@ -167,6 +170,9 @@ public:
     bool assembleChain(MeasureJob& job, int chain, tarnel::PageKind page);
     void startMeasureJob(std::shared_ptr<MeasureJob> job);
     void finishMeasureJob();
+    // Tells once per job, in the status line, that a plug-in's processing has not returned for longer
+    // than the limit: such a worker cannot be stopped, only left behind when the application closes.
+    void reportStuckProcessing();
     void startLive();
 
     // ---- scan jobs

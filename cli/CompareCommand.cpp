@@ -1,10 +1,11 @@
 #include "cli/Commands.h"
 #include "cli/ReportOutput.h"
 #include "report/ReportComparison.h"
+#include "host/files/SafeFiles.h"
 #include "report/ReportCsvReader.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 namespace cli {
 
@@ -12,9 +13,16 @@ namespace {
 
 bool readReport(const std::string& path, tarnel::Page& page, tarnel::SetupTable& setup)
 {
+    // Read as the GUI reads a CSV it imports: a regular file of at most the report limit, checked
+    // before anything is read, so a FIFO, a device or a folder is refused instead of hanging or
+    // eating memory. A file that cannot be opened at all has no reason after the colon.
     std::string error;
-    std::ifstream in(path);
-    if (!in || !tarnel::readReportCsv(in, page, &setup, error)) {
+    std::string text;
+    const tarnel::files::ReadStatus read = tarnel::files::readRegularFile(path, tarnel::files::reportCsvLimit, text);
+    if (read != tarnel::files::ReadStatus::Ok && read != tarnel::files::ReadStatus::Missing)
+        error = tarnel::files::readStatusText(read);
+    std::istringstream in(std::move(text));
+    if (read != tarnel::files::ReadStatus::Ok || !tarnel::readReportCsv(in, page, &setup, error)) {
         std::fprintf(stderr, "Could not read %s: %s\n", path.c_str(), error.c_str());
         std::fflush(stderr);
         return false;

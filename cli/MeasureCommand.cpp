@@ -9,12 +9,19 @@
 #include "report/PageBuilder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <locale>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace cli {
 
@@ -60,6 +67,64 @@ void appendParameterRows(tarnel::SetupTable& rows, const std::string& prefix, ta
         rows.push_back({prefix + "Parameter " + std::to_string(p.id) + " " + p.title, value});
     }
 }
+
+// Watches the plug-ins while they are measured: when one call of a plug-in's process() lasts longer
+// than the limit, the plug-in will not come back, and the main thread that waits for it can neither
+// be woken nor unwound. The watchdog then says so on standard error and ends the program with exit
+// code 1; nothing has been written to the report's output yet.
+class ProcessWatchdog {
+public:
+    ProcessWatchdog(const std::vector<std::unique_ptr<tarnel::host::Vst3Plugin>>& watched,
+                    std::chrono::steady_clock::duration callLimit)
+        : plugins(watched), limit(callLimit), thread([this] { watch(); })
+    {
+    }
+    ~ProcessWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+    ProcessWatchdog(const ProcessWatchdog&) = delete;
+    ProcessWatchdog& operator=(const ProcessWatchdog&) = delete;
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; })) {
+            for (const auto& plugin : plugins)
+                if (plugin->processCallDuration() > limit)
+                    giveUp(*plugin);
+        }
+    }
+
+    [[noreturn]] void giveUp(const tarnel::host::Vst3Plugin& plugin) const
+    {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+        const std::string text = "Error: " + plugin.entry().name + " did not return from processing within " +
+                                 std::to_string(seconds) + " s; measurement abandoned\n";
+        // Written straight to the descriptor: the stuck thread may hold a stdio lock.
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
+            if (n <= 0)
+                break;
+            written += static_cast<std::size_t>(n);
+        }
+        std::_Exit(1);
+    }
+
+    const std::vector<std::unique_ptr<tarnel::host::Vst3Plugin>>& plugins;
+    const std::chrono::steady_clock::duration limit;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
+};
 
 } // namespace
 
@@ -117,13 +182,16 @@ int runMeasure(const CommandLine& line)
 
     const tarnel::MeasurementConfig config = configFromOptions(line);
     tarnel::Page page;
-    if (plugins.size() == 1) {
-        page = tarnel::measurePage(kind, *plugins.front(), config, tarnel::CancelCheck());
-    } else {
-        tarnel::Chain chain;
-        for (auto& plugin : plugins)
-            chain.addStage(plugin.get(), plugin->entry().name, false);
-        page = tarnel::measurePage(kind, chain, config, tarnel::CancelCheck());
+    {
+        const ProcessWatchdog watchdog(plugins, tarnel::host::processCallLimit);
+        if (plugins.size() == 1) {
+            page = tarnel::measurePage(kind, *plugins.front(), config, tarnel::CancelCheck());
+        } else {
+            tarnel::Chain chain;
+            for (auto& plugin : plugins)
+                chain.addStage(plugin.get(), plugin->entry().name, false);
+            page = tarnel::measurePage(kind, chain, config, tarnel::CancelCheck());
+        }
     }
     for (auto& plugin : plugins)
         plugin->deliverOutputParameters();

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #if defined(__GNUC__)
@@ -62,9 +65,14 @@ bool writePng(const std::string& path, const Image& image)
     if (bytes.empty())
         return false;
     // Replaced whole through a temporary file of our own: a link planted at path is replaced, not
-    // followed, and a failed write leaves no half-written picture.
+    // followed, and a failed write leaves no half-written picture. A file of ours that is replaced
+    // keeps its permissions, so a picture made private (0600) in a shared folder stays private.
+    mode_t mode = 0666;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+        mode = info.st_mode & 0777;
     const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return tarnel::files::replaceFile(path, data) == tarnel::files::ReplaceResult::Ok;
+    return tarnel::files::replaceFile(path, data, nullptr, mode) == tarnel::files::ReplaceResult::Ok;
 }
 
 } // namespace frame

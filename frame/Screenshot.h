@@ -20,6 +20,7 @@ Image imageFromGlRows(const uint8_t* bottomUpRgba, int width, int height);
 std::vector<uint8_t> encodePng(const Image& image);
 
 // Writes the image as a PNG file; false when it is empty, cannot be encoded or the file cannot be written.
+// A regular file of this user at path is replaced with the same permissions.
 bool writePng(const std::string& path, const Image& image);
 
 } // namespace frame

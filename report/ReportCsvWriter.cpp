@@ -3,6 +3,7 @@
 #include "report/NoteRendering.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace tarnel {
 
@@ -117,6 +118,10 @@ void writeReportCsv(std::ostream& out, const Page& page, const SetupTable& setup
             // Each row is composed in one reused string and handed to the stream in one write.
             std::string row;
             for (const Point& point : series.points) {
+                // The reader refuses "inf" and "nan": a point that is not finite is left out, as the
+                // plots leave it out.
+                if (!std::isfinite(point.first) || !std::isfinite(point.second))
+                    continue;
                 row.assign(prefix);
                 appendNumber(row, point.first);
                 row += ',';

@@ -153,14 +153,30 @@ bool parsePageKind(const std::string& text, PageKind& kind)
     return false;
 }
 
-std::string formatFixed(double value, int decimals) { return formatBuffer("%.*f", decimals, value); }
+namespace {
+// A result that is not a finite number was not measurable: it reads "-", as a time the dynamics or
+// reverb pages could not find does, never "inf" or "nan" (which the report's reader refuses).
+const char* const notMeasurableText = "-";
+} // namespace
 
-std::string formatGeneral(double value) { return formatBuffer("%.9g", value); }
+std::string formatFixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return notMeasurableText;
+    return formatBuffer("%.*f", decimals, value);
+}
+
+std::string formatGeneral(double value)
+{
+    if (!std::isfinite(value))
+        return notMeasurableText;
+    return formatBuffer("%.9g", value);
+}
 
 std::string formatSigned(double value, int decimals)
 {
     // A negative zero counts as zero: "+0.00", never "+-0.00".
-    if (!(value >= 0.0))
+    if (!(value >= 0.0) || !std::isfinite(value))
         return formatFixed(value, decimals);
     std::string text = "+";
     text += formatFixed(value == 0.0 ? 0.0 : value, decimals);

@@ -540,6 +540,16 @@ const std::vector<TextRow>& uiTextTable() {
          "Le impostazioni di {0} sono troppo grandi da conservare ({1} MB); si riaprirà con le impostazioni predefinite.",
          "Los ajustes de {0} son demasiado grandes para guardarlos ({1} MB); se volverá a abrir con sus valores "
          "predeterminados."},
+        {"{0} has not returned from processing for over {1} s: the measurement cannot finish. Close the "
+         "application; the stuck plugin is left behind.",
+         "{0} kehrt seit über {1} s nicht aus der Verarbeitung zurück: Die Messung kann nicht enden. Schließen Sie "
+         "die Anwendung; das hängende Plugin bleibt zurück.",
+         "{0} n'est pas revenu du traitement depuis plus de {1} s : la mesure ne peut pas se terminer. Fermez "
+         "l'application ; le plugin bloqué est abandonné.",
+         "{0} non è tornato dall'elaborazione da oltre {1} s: la misura non può terminare. Chiudi l'applicazione; "
+         "il plugin bloccato viene abbandonato.",
+         "{0} no ha vuelto del procesamiento desde hace más de {1} s: la medida no puede terminar. Cierre la "
+         "aplicación; el plugin bloqueado se abandona."},
     };
     return table;
 }

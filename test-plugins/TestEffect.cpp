@@ -187,7 +187,7 @@ public:
         AudioBusBuffers& in = data.inputs[0];
         AudioBusBuffers& out = data.outputs[0];
         double peak = 0;
-        const double gain = gainFromNormalized(gain_);
+        const double gain = spec_.fault == Fault::HugeGain ? 1e200 : gainFromNormalized(gain_);
         if (delay_.size() != static_cast<size_t>(out.numChannels) * spec_.latency)
             resetDelay(out.numChannels);
         for (int32 c = 0; c < out.numChannels; ++c) {
@@ -213,6 +213,7 @@ public:
                 q->addPoint(0, std::min(1.0, peak), point);
             }
         }
+        rewriteProcessData(data);
         return kResultOk;
     }
 
@@ -266,6 +267,40 @@ private:
         if (data.inputEvents && used < 580)
             std::snprintf(text + used, sizeof text - used, " events=%d", data.inputEvents->getEventCount());
         tlog("%s", text);
+    }
+
+    // What a hostile effect does to the host's process data once its block is done.
+    void rewriteProcessData(ProcessData& data)
+    {
+        AudioBusBuffers& in = data.inputs[0];
+        AudioBusBuffers& out = data.outputs[0];
+        switch (spec_.fault) {
+        case Fault::WidenOutput:
+            out.numChannels = 64;
+            break;
+        case Fault::NullBuffers:
+            in.channelBuffers32 = nullptr;
+            out.channelBuffers32 = nullptr;
+            break;
+        case Fault::ScribbleData:
+            for (int32 c = 0; c < out.numChannels; ++c)
+                out.channelBuffers32[c] = reinterpret_cast<Sample32*>(static_cast<uintptr_t>(16 + c));
+            in.channelBuffers32[0] = nullptr;
+            in.numChannels = 32;
+            data.numInputs = 16;
+            data.numOutputs = 16;
+            data.numSamples = 1 << 20;
+            data.symbolicSampleSize = kSample64;
+            if (data.processContext) {
+                data.processContext->projectTimeSamples = -1000000;
+                data.processContext->continousTimeSamples = -1000000;
+                data.processContext->sampleRate = 1.0;
+            }
+            data.processContext = reinterpret_cast<ProcessContext*>(static_cast<uintptr_t>(64));
+            break;
+        default:
+            break;
+        }
     }
 
     void readParameterChanges(IParameterChanges* changes)

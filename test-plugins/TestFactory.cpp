@@ -48,6 +48,23 @@ const ClassSpec afterOpenClasses[] = {
      kAcceptMono, false, 0, false, Fault::HugeState, nullptr, ControllerKind::None},
 };
 
+// Stereo effects that turn on the host's process data after each block, a 32-bit mono and a 64-bit
+// stereo one with a gain of 1e200.
+const ClassSpec hostileClasses[] = {
+    {{TNPK_UID_WIDEN_OUTPUT}, kEffect, "TNPK Widen Output", "Fx", false, 1, 1, SpeakerArr::kStereo,
+     SpeakerArr::kStereo, kAcceptStereo | kAcceptMono, false, 0, false, Fault::WidenOutput, nullptr,
+     ControllerKind::None},
+    {{TNPK_UID_NULL_BUFFERS}, kEffect, "TNPK Null Buffers", "Fx", false, 1, 1, SpeakerArr::kStereo,
+     SpeakerArr::kStereo, kAcceptStereo | kAcceptMono, true, 0, false, Fault::NullBuffers, nullptr,
+     ControllerKind::None},
+    {{TNPK_UID_SCRIBBLE}, kEffect, "TNPK Scribble", "Fx", false, 1, 1, SpeakerArr::kStereo, SpeakerArr::kStereo,
+     kAcceptStereo | kAcceptMono, false, 0, false, Fault::ScribbleData, nullptr, ControllerKind::None},
+    {{TNPK_UID_HUGE_GAIN}, kEffect, "TNPK Huge Gain", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono,
+     kAcceptMono, false, 0, false, Fault::HugeGain, nullptr, ControllerKind::None},
+    {{TNPK_UID_HUGE_GAIN64}, kEffect, "TNPK Huge Gain 64", "Fx", false, 1, 1, SpeakerArr::kStereo,
+     SpeakerArr::kStereo, kAcceptStereo, true, 0, false, Fault::HugeGain, nullptr, ControllerKind::None},
+};
+
 // A healthy mono effect whose module misbehaves while it is loaded.
 const ClassSpec rudeClasses[] = {
     {{TNPK_UID_MONO}, kEffect, "TNPK Rude", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono, kAcceptMono,
@@ -181,6 +198,7 @@ const ModuleClasses moduleClasses[] = {
     {TNPK_MODULE_FORK, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
     {TNPK_MODULE_DAEMON, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
     {TNPK_MODULE_AFTER_OPEN, TNPK_CLASSES(afterOpenClasses), "Tarnel Test"},
+    {TNPK_MODULE_HOSTILE, TNPK_CLASSES(hostileClasses), "Tarnel Test"},
 };
 #undef TNPK_CLASSES
 

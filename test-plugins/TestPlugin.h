@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,7 @@
 #define TNPK_MODULE_FORK 17    // leaves a child process running when it is loaded
 #define TNPK_MODULE_DAEMON 18  // leaves a daemon (double fork, new session) when it is loaded
 #define TNPK_MODULE_AFTER_OPEN 19 // opens cleanly, then crashes in setState or process, or keeps a huge state
+#define TNPK_MODULE_HOSTILE 20 // effects that rewrite the host's process data or overflow
 
 namespace tnpk {
 
@@ -96,6 +98,11 @@ enum class Fault {
     CrashState,     // setState dies with SIGSEGV
     CrashProcess,   // process dies with SIGSEGV
     HugeState,      // getState writes TNPK_HUGE_STATE_BYTES
+    // After processing a block correctly, process rewrites what the host handed it:
+    WidenOutput,    // outputs[0].numChannels = 64
+    NullBuffers,    // the channel buffer arrays of inputs[0] and outputs[0] set to null
+    ScribbleData,   // bus counts, channel pointers, sample count, sample size and process context
+    HugeGain,       // a gain of 1e200 instead of the "Gain" parameter's
 };
 
 enum class ControllerKind {

@@ -1,5 +1,6 @@
 #include "host/vst3/HostProcessData.h"
 
+#include <algorithm>
 #include <new>
 
 namespace tarnel::host {
@@ -29,36 +30,47 @@ HostProcessData::HostProcessData()
     processContext = nullptr;
 }
 
-bool HostProcessData::allocate(IComponent& component, BusDirection dir, std::vector<AudioBusBuffers>& buses)
+bool HostProcessData::allocate(IComponent& component, BusDirection dir, std::vector<Bus>& own)
 {
     const int32 count = component.getBusCount(kAudio, dir);
     if (count < 0 || count > kMaxBuses)
         return false;
-    buses.assign(static_cast<size_t>(count), AudioBusBuffers());
+    own.assign(static_cast<size_t>(count), Bus());
     for (int32 b = 0; b < count; ++b) {
         BusInfo info {};
         int32 channels = component.getBusInfo(kAudio, dir, b, info) == kResultOk ? info.channelCount : 0;
         if (channels < 0 || channels > kMaxBusChannels)
             return false;
-        std::vector<void*> pointers(static_cast<size_t>(channels), nullptr);
+        Bus& bus = own[static_cast<size_t>(b)];
+        bus.channels.assign(static_cast<size_t>(channels), nullptr);
         for (int32 c = 0; c < channels; ++c) {
+            // Moving these vectors when the outer one grows keeps their heap buffers, so the
+            // pointers stay valid.
             if (symbolicSampleSize == kSample64) {
                 samples64.emplace_back(static_cast<size_t>(numSamples), 0.0);
-                pointers[static_cast<size_t>(c)] = samples64.back().data();
+                bus.channels[static_cast<size_t>(c)] = samples64.back().data();
             } else {
                 samples32.emplace_back(static_cast<size_t>(numSamples), 0.0f);
-                pointers[static_cast<size_t>(c)] = samples32.back().data();
+                bus.channels[static_cast<size_t>(c)] = samples32.back().data();
             }
         }
-        channelPointers.push_back(std::move(pointers));
-        AudioBusBuffers& bus = buses[static_cast<size_t>(b)];
-        bus.numChannels = channels;
-        bus.silenceFlags = 0;
-        // Both members of the union alias the same pointer array; moving the vectors
-        // above keeps their heap buffers, so these pointers stay valid.
-        bus.channelBuffers64 = reinterpret_cast<Sample64**>(channelPointers.back().data());
+        bus.handedOut = bus.channels;
     }
     return true;
+}
+
+void HostProcessData::describe(std::vector<Bus>& own, std::vector<AudioBusBuffers>& buses)
+{
+    for (size_t b = 0; b < own.size(); ++b) {
+        Bus& bus = own[b];
+        std::copy(bus.channels.begin(), bus.channels.end(), bus.handedOut.begin());
+        AudioBusBuffers& description = buses[b];
+        description.numChannels = static_cast<int32>(bus.channels.size());
+        description.silenceFlags = 0;
+        // Both members of the union alias the same pointer array.
+        description.channelBuffers64 =
+            bus.handedOut.empty() ? nullptr : reinterpret_cast<Sample64**>(bus.handedOut.data());
+    }
 }
 
 bool HostProcessData::prepare(IComponent& component, int32 blockSize, int32 sampleSize)
@@ -69,19 +81,32 @@ bool HostProcessData::prepare(IComponent& component, int32 blockSize, int32 samp
     symbolicSampleSize = sampleSize;
     numSamples = blockSize;
     try {
-        if (!allocate(component, kInput, inputBuses) || !allocate(component, kOutput, outputBuses)) {
+        if (!allocate(component, kInput, ownInputs) || !allocate(component, kOutput, ownOutputs)) {
             unprepare();
             return false;
         }
+        inputBuses.assign(ownInputs.size(), AudioBusBuffers());
+        outputBuses.assign(ownOutputs.size(), AudioBusBuffers());
     } catch (const std::bad_alloc&) {
         unprepare();
         return false;
     }
+    preparedSampleSize = sampleSize;
+    preparedSamples = blockSize;
+    restoreBuses();
+    return true;
+}
+
+void HostProcessData::restoreBuses()
+{
+    describe(ownInputs, inputBuses);
+    describe(ownOutputs, outputBuses);
+    symbolicSampleSize = preparedSampleSize;
+    numSamples = preparedSamples;
     numInputs = static_cast<int32>(inputBuses.size());
     numOutputs = static_cast<int32>(outputBuses.size());
     inputs = inputBuses.empty() ? nullptr : inputBuses.data();
     outputs = outputBuses.empty() ? nullptr : outputBuses.data();
-    return true;
 }
 
 void HostProcessData::unprepare()
@@ -90,11 +115,40 @@ void HostProcessData::unprepare()
     numOutputs = 0;
     inputs = nullptr;
     outputs = nullptr;
+    ownInputs.clear();
+    ownOutputs.clear();
     inputBuses.clear();
     outputBuses.clear();
     samples64.clear();
     samples32.clear();
-    channelPointers.clear();
+    preparedSamples = 0;
+}
+
+int32 HostProcessData::inputChannelCount(int32 bus) const
+{
+    return bus >= 0 && bus < inputBusCount() ? static_cast<int32>(ownInputs[static_cast<size_t>(bus)].channels.size())
+                                             : 0;
+}
+
+int32 HostProcessData::outputChannelCount(int32 bus) const
+{
+    return bus >= 0 && bus < outputBusCount()
+               ? static_cast<int32>(ownOutputs[static_cast<size_t>(bus)].channels.size())
+               : 0;
+}
+
+void* HostProcessData::inputChannel(int32 bus, int32 channel) const
+{
+    if (channel < 0 || channel >= inputChannelCount(bus))
+        return nullptr;
+    return ownInputs[static_cast<size_t>(bus)].channels[static_cast<size_t>(channel)];
+}
+
+void* HostProcessData::outputChannel(int32 bus, int32 channel) const
+{
+    if (channel < 0 || channel >= outputChannelCount(bus))
+        return nullptr;
+    return ownOutputs[static_cast<size_t>(bus)].channels[static_cast<size_t>(channel)];
 }
 
 } // namespace tarnel::host

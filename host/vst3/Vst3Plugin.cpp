@@ -8,6 +8,7 @@
 #include "host/vst3/Vst3Strings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -33,6 +34,28 @@ void readChannel(double* dest, const Sample* source, std::uint64_t n)
 {
     for (std::uint64_t i = 0; i < n; ++i)
         dest[i] = static_cast<double>(source[i]);
+}
+
+// Points the process data at the host's own parameter changes, event lists and process context,
+// and writes the context for the next block: everything the plug-in may have changed in them during
+// the last call is written again.
+void connectProcessData(Vst3PluginImpl& p)
+{
+    HostProcessData& data = p.processData;
+    data.processMode = p.options.offline ? kOffline : kRealtime;
+    data.inputParameterChanges = &p.inputChanges;
+    data.outputParameterChanges = &p.outputChanges;
+    data.inputEvents = &p.inputEvents;
+    data.outputEvents = &p.outputEvents;
+    data.processContext = &p.processContext;
+    p.processContext = ProcessContext {};
+    p.processContext.state = kContextState;
+    p.processContext.sampleRate = p.sampleRate;
+    p.processContext.tempo = 120.0;
+    p.processContext.timeSigNumerator = 4;
+    p.processContext.timeSigDenominator = 4;
+    p.processContext.projectTimeSamples = static_cast<TSamples>(p.processedSamples);
+    p.processContext.continousTimeSamples = static_cast<TSamples>(p.processedSamples);
 }
 
 } // namespace
@@ -104,19 +127,8 @@ void Vst3Plugin::prepare(double sampleRate, std::uint64_t blockSize)
     });
     p.sampleRate = sampleRate;
     p.blockSize = blockSize;
-
-    p.processData.processMode = processMode;
-    p.processData.inputParameterChanges = &p.inputChanges;
-    p.processData.outputParameterChanges = &p.outputChanges;
-    p.processData.inputEvents = &p.inputEvents;
-    p.processData.outputEvents = &p.outputEvents;
-    p.processData.processContext = &p.processContext;
-    p.processContext = ProcessContext {};
-    p.processContext.state = kContextState;
-    p.processContext.sampleRate = sampleRate;
-    p.processContext.tempo = 120.0;
-    p.processContext.timeSigNumerator = 4;
-    p.processContext.timeSigDenominator = 4;
+    p.processedSamples = 0;
+    connectProcessData(p);
 }
 
 void Vst3Plugin::processMono(double* block, std::uint64_t n) { processBlock(block, block, n, block, nullptr); }
@@ -134,35 +146,38 @@ void Vst3Plugin::processBlock(const double* inLeft, const double* inRight, std::
     Vst3PluginImpl& p = *impl;
     if (!p.active || n != p.blockSize)
         throw std::logic_error("process() before reset() or with a different block size");
+    // The plug-in may have rewritten any field of the process data, the bus descriptions or their
+    // channel pointers during the last call: all of them are written again, and samples are only
+    // ever reached through the host's own buffer description.
     HostProcessData& data = p.processData;
+    data.restoreBuses();
     data.numSamples = static_cast<int32>(n);
+    connectProcessData(p);
     const bool is64 = data.symbolicSampleSize == kSample64;
 
-    for (int32 b = 0; b < data.numInputs; ++b) {
-        AudioBusBuffers& bus = data.inputs[b];
-        bus.silenceFlags = 0;
-        for (int32 c = 0; c < bus.numChannels; ++c) {
+    for (int32 b = 0; b < data.inputBusCount(); ++b) {
+        for (int32 c = 0; c < data.inputChannelCount(b); ++c) {
+            void* channel = data.inputChannel(b, c);
             if (b == 0) {
                 const double* source = c == 1 ? inRight : inLeft;
                 if (is64)
-                    fillChannel(bus.channelBuffers64[c], source, n);
+                    fillChannel(static_cast<double*>(channel), source, n);
                 else
-                    fillChannel(bus.channelBuffers32[c], source, n);
+                    fillChannel(static_cast<float*>(channel), source, n);
             } else if (is64) {
-                std::fill(bus.channelBuffers64[c], bus.channelBuffers64[c] + n, 0.0);
+                std::fill_n(static_cast<double*>(channel), n, 0.0);
             } else {
-                std::fill(bus.channelBuffers32[c], bus.channelBuffers32[c] + n, 0.0f);
+                std::fill_n(static_cast<float*>(channel), n, 0.0f);
             }
         }
     }
-    for (int32 b = 0; b < data.numOutputs; ++b) {
-        AudioBusBuffers& bus = data.outputs[b];
-        bus.silenceFlags = 0;
-        for (int32 c = 0; c < bus.numChannels; ++c) {
+    for (int32 b = 0; b < data.outputBusCount(); ++b) {
+        for (int32 c = 0; c < data.outputChannelCount(b); ++c) {
+            void* channel = data.outputChannel(b, c);
             if (is64)
-                std::fill(bus.channelBuffers64[c], bus.channelBuffers64[c] + n, 0.0);
+                std::fill_n(static_cast<double*>(channel), n, 0.0);
             else
-                std::fill(bus.channelBuffers32[c], bus.channelBuffers32[c] + n, 0.0f);
+                std::fill_n(static_cast<float*>(channel), n, 0.0f);
         }
     }
 
@@ -182,23 +197,38 @@ void Vst3Plugin::processBlock(const double* inLeft, const double* inRight, std::
         p.handler->pendingEdits.clear();
     }
 
-    if (p.processor->process(data) != kResultOk)
+    tresult result = kResultFalse;
+    {
+        struct CallClock {
+            std::atomic<std::int64_t>& start;
+            explicit CallClock(std::atomic<std::int64_t>& s) : start(s)
+            {
+                const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count();
+                start.store(now == 0 ? 1 : now);
+            }
+            ~CallClock() { start.store(0); }
+        } clock(p.processCallStart);
+        result = p.processor->process(data);
+    }
+    if (result != kResultOk)
         throw std::runtime_error("Plugin process() failed");
 
-    // The main output bus; a bus the plug-in left without channels reads as silence.
-    const AudioBusBuffers* out = data.numOutputs > 0 ? &data.outputs[0] : nullptr;
+    // The main output bus as the host prepared it; a bus without channels reads as silence.
+    const int32 outChannels = data.outputChannelCount(0);
     auto readOutput = [&](double* dest, int32 channel) {
-        if (!out || channel >= out->numChannels) {
+        const void* source = data.outputChannel(0, channel);
+        if (!source)
             std::fill(dest, dest + n, 0.0);
-        } else if (is64) {
-            readChannel(dest, out->channelBuffers64[channel], n);
-        } else {
-            readChannel(dest, out->channelBuffers32[channel], n);
-        }
+        else if (is64)
+            readChannel(dest, static_cast<const double*>(source), n);
+        else
+            readChannel(dest, static_cast<const float*>(source), n);
     };
     readOutput(outLeft, 0);
     if (outRight)
-        readOutput(outRight, out && out->numChannels == 1 ? 0 : 1);
+        readOutput(outRight, outChannels == 1 ? 0 : 1);
 
     if (p.outputChanges.getParameterCount() > 0) {
         std::lock_guard<std::mutex> lock(p.mutex);
@@ -215,8 +245,7 @@ void Vst3Plugin::processBlock(const double* inLeft, const double* inRight, std::
         }
     }
 
-    p.processContext.projectTimeSamples += static_cast<TSamples>(n);
-    p.processContext.continousTimeSamples += static_cast<TSamples>(n);
+    p.processedSamples += n;
 }
 
 const PluginEntry& Vst3Plugin::entry() const { return impl->entry; }
@@ -232,6 +261,16 @@ bool Vst3Plugin::uses64BitSamples() const { return impl->use64Bit; }
 std::int64_t Vst3Plugin::editCount() const { return impl->handler->editCount; }
 
 bool Vst3Plugin::isOffline() const { return impl->options.offline; }
+
+std::chrono::steady_clock::duration Vst3Plugin::processCallDuration() const
+{
+    const std::int64_t start = impl->processCallStart.load();
+    if (start == 0)
+        return std::chrono::steady_clock::duration::zero();
+    const auto began = std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(start)));
+    return std::max(std::chrono::steady_clock::now() - began, std::chrono::steady_clock::duration::zero());
+}
 
 void Vst3Plugin::deliverOutputParameters()
 {

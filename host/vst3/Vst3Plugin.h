@@ -5,6 +5,7 @@
 #include "host/PluginEntry.h"
 #include "host/vst3/PluginOptions.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,14 @@ namespace tarnel::host {
 
 class Vst3PluginImpl;
 struct Vst3ClassInfo;
+
+// How long one call of a plug-in's process() may take before a watchdog gives the measurement up.
+// A block is 256 samples by default (5.3 ms at 48 kHz) and at most 8192 (0.19 s at 44.1 kHz); a
+// plug-in must process it in real time, and even offline an effect that needs 10 s for one block is
+// 50 times slower than real time on the largest block and 1,900 times on the default one: it would
+// need hours for a page of thousands of blocks. Work a plug-in may do once (loading files, building
+// tables) belongs to setupProcessing and setActive, which are not timed.
+inline constexpr std::chrono::seconds processCallLimit{10};
 
 // A VST3 audio-effect class loaded into the process, as one processing stage. Only
 // openVst3Plugin creates one. prepare and latencySamples run through the executor the
@@ -47,6 +56,9 @@ public:
     // Hands output-parameter values reported while processing to the edit controller.
     void deliverOutputParameters();
     bool isOffline() const;
+    // How long the process() call running now has lasted; zero when none runs. Any thread may ask
+    // while another one processes (a watchdog).
+    std::chrono::steady_clock::duration processCallDuration() const;
     // Sets a parameter before measuring: the value is clamped to 0..1 and reaches the
     // processor with the next block and the controller with the next delivery. A value
     // that is not a finite number throws std::invalid_argument.

@@ -18,6 +18,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,9 @@ public:
     bool active = false;
     double sampleRate = 0.0;
     std::uint64_t blockSize = 0;
+    std::uint64_t processedSamples = 0; // since the last preparation; the process context's time
+    // Steady-clock time (ns) at which the process() call running now began; 0 when none runs.
+    std::atomic<std::int64_t> processCallStart{0};
     std::mutex mutex;
     std::vector<ParamChange> pendingOutputs; // guarded by mutex
 };

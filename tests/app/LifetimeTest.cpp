@@ -229,3 +229,38 @@ TEST_F(Lifetime, WithoutAFolderOptionTheSystemFolderIsUsed)
     else
         ::unsetenv("XDG_CONFIG_HOME");
 }
+
+// A plug-in whose processing never returns keeps the worker for good: once a call has lasted longer
+// than the limit, the status says so, once, with what the user can do (close; the worker is left
+// behind), in the user's language.
+TEST_F(Lifetime, AStuckProcessCallIsToldInTheStatus)
+{
+    AppOptions o = options();
+    o.processCallLimit = std::chrono::seconds(1);
+    auto app = std::make_unique<TNPluginKelvane>(o);
+    ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-hangprocess"), std::nullopt, false, -1));
+    app->measure(tarnel::PageKind::Frequency, false);
+    ASSERT_TRUE(app->isMeasuring());
+    const char* const stuck = "{0} has not returned from processing for over {1} s: the measurement cannot finish. "
+                              "Close the application; the stuck plugin is left behind.";
+    const auto start = Clock::now();
+    while (app->status.pattern != stuck && Clock::now() - start < std::chrono::seconds(60)) {
+        app->OnIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(app->status.pattern, stuck);
+    EXPECT_EQ(app->status.args, (std::vector<std::string>{"TNPK Hang Process", "1"}));
+    EXPECT_TRUE(app->isMeasuring());
+    // Told once: a later status stays.
+    app->postStatus(tarnel::Note("{0}", {"other"}));
+    for (int i = 0; i < 20; ++i)
+        app->OnIdle();
+    EXPECT_EQ(app->status.pattern, "{0}");
+    app->postStatus(tarnel::Note(stuck, {"TNPK Hang Process", "1"}));
+    app->language = tarnel::Language::German;
+    ViewState state;
+    app->fillViewState(state);
+    EXPECT_EQ(state.statusText, "TNPK Hang Process kehrt seit über 1 s nicht aus der Verarbeitung zurück: Die Messung "
+                                "kann nicht enden. Schließen Sie die Anwendung; das hängende Plugin bleibt zurück.");
+    app.reset(); // the worker is detached after the grace time
+}

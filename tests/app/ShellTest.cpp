@@ -1,6 +1,7 @@
 #include "gui/AppShell.h"
 #include "frame/SingleInstance.h"
 #include "frame/ScriptedHost.h"
+#include "frame/Screenshot.h"
 #include "host/files/SafeFiles.h"
 #include "tests/support/RunProcess.h"
 
@@ -12,6 +13,7 @@
 #include <ctime>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -126,13 +128,17 @@ void sendRaw(const std::string& socketPath, const std::string& bytes)
 
 namespace {
 
-// A host whose window captures as a small file.
+// A host whose window captures as a one-pixel picture, written as the real window writes it.
 class CapturingHost : public frame::ScriptedHost {
 public:
     bool captureWindowPng(const std::string& path) override
     {
         captures.push_back(path);
-        return captureResult && tarnel::files::replaceFile(path, "PNG") == tarnel::files::ReplaceResult::Ok;
+        frame::Image image;
+        image.width = 1;
+        image.height = 1;
+        image.rgba = {1, 2, 3, 255};
+        return captureResult && frame::writePng(path, image);
     }
 };
 
@@ -155,10 +161,19 @@ TEST(ScreenshotFile, TakesAFreeNameWithoutOpeningWhatIsThere)
     const std::string second = saveNewScreenshot(host, dir.path(), t);
     EXPECT_EQ(second, stem + "-3.png");
     EXPECT_EQ(kelvane_test::readFile(dir.file("victim")), "precious");
-    EXPECT_EQ(kelvane_test::readFile(first), "PNG");
+    EXPECT_EQ(kelvane_test::readFile(first).substr(0, 4), "\x89PNG");
     ASSERT_EQ(host.captures.size(), 2u);
     EXPECT_NE(host.captures[0], first); // written under a name of its own first
     EXPECT_FALSE(std::filesystem::exists(host.captures[0]));
+
+    // The folder is shared: the picture stays readable by this user only.
+    const mode_t oldMask = ::umask(022);
+    const std::string third = saveNewScreenshot(host, dir.path(), t + 1);
+    ::umask(oldMask);
+    struct stat info {};
+    ASSERT_EQ(::stat(third.c_str(), &info), 0) << third;
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    host.captures.pop_back();
 
     host.captureResult = false; // a failed capture leaves nothing behind
     EXPECT_EQ(saveNewScreenshot(host, dir.path(), t), "");

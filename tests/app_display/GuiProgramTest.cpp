@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -402,6 +404,10 @@ TEST(GuiProgram, CtrlShiftSSavesAScreenshotInTheTemporaryFolder)
     EXPECT_EQ(w, 1440);
     EXPECT_EQ(h, 960);
     expectPaintedMainWindow(png, kTarnelPixels);
+    // The temporary folder is shared: the picture is readable by this user only, whatever the umask.
+    struct stat info {};
+    ASSERT_EQ(::stat(png.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     // The program now shows where it saved the file; the test ends it.
 }
 

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kelvane_test::binPath;
 using kelvane_test::readFile;
@@ -144,4 +149,65 @@ TEST(CompareCommandTest, UsageErrors)
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.err.rfind("TN Plugin Kelvane 1.0.2\nUsage:\n", 0), 0u);
     }
+}
+
+// Each side is read as the GUI reads a CSV it imports: only a regular file within the report size
+// limit, checked before anything is read. A FIFO no writer opens, a device without end, a folder and a
+// file over the limit are each refused at once with the checked reader's text, never read.
+TEST(CompareCommandTest, OnlyRegularFilesWithinTheLimitAreRead)
+{
+    TempDir dir;
+    const std::string good = reference(dir, "a.csv", {"--fixture", "unity"});
+    const std::string fifo = dir.file("pipe.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.file("folder.csv");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    // 600 MB without using the disk: a sparse file, over the 512 MB report limit.
+    const std::string large = dir.file("large.csv");
+    const int fd = ::open(large.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(600) << 20), 0);
+    ::close(fd);
+
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {{fifo, "Not a regular file"},
+                 {"/dev/zero", "Not a regular file"},
+                 {folder, "Not a regular file"},
+                 {large, "File too large"}};
+    for (const auto& c : cases) {
+        for (int side = 0; side < 2; ++side) {
+            const std::vector<std::string> files = side == 0 ? std::vector<std::string>{c.path, good}
+                                                             : std::vector<std::string>{good, c.path};
+            // A read that hangs or grows without end is ended by the time-out and fails the test.
+            const auto r = runProcess("/usr/bin/timeout", {"-s", "KILL", "20", cli, "compare", files[0], files[1]});
+            EXPECT_EQ(r.exitCode, 1) << c.path;
+            EXPECT_EQ(r.err, "Could not read " + c.path + ": " + c.reason + "\n") << c.path;
+            EXPECT_TRUE(r.out.empty()) << c.path;
+        }
+    }
+}
+
+// Two valid reports whose values lie at the ends of the double range differ by more than a double
+// holds: those difference points are left out of the output, which its own reader then reads back,
+// and the largest difference is reported as not measurable ("-").
+TEST(CompareCommandTest, DifferencesBeyondTheDoubleRangeAreLeftOut)
+{
+    TempDir dir;
+    writeFile(dir.file("a.csv"), "# Page: Frequency | X\n# Plot: Magnitude | x: Frequency / Hz | y: Value | log-x\n"
+                                 "plot,series,x,y\nMagnitude,M,100,1e308\nMagnitude,M,200,1\nMagnitude,M,300,-1e308\n");
+    writeFile(dir.file("b.csv"), "# Page: Frequency | X\n# Plot: Magnitude | x: Frequency / Hz | y: Value | log-x\n"
+                                 "plot,series,x,y\nMagnitude,M,100,-1e308\nMagnitude,M,200,0.5\nMagnitude,M,300,1e308\n");
+    const auto r = runProcess(cli, {"compare", dir.file("a.csv"), dir.file("b.csv"), "--no-match"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("inf"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Largest difference A - B: Magnitude: max. - at 100 Hz\n"), std::string::npos) << r.err;
+    // The finite difference stays: 1 - 0.5 at 200 Hz.
+    EXPECT_NE(r.out.find(",200,0.5\n"), std::string::npos) << r.out;
+    writeFile(dir.file("c.csv"), r.out);
+    const auto again = runProcess(cli, {"compare", dir.file("c.csv"), dir.file("c.csv")});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
 }

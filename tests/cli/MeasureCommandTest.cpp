@@ -1,12 +1,14 @@
 // The measure and params commands against the VST3 test plug-ins.
 
 #include "cli/ModuleSpec.h"
+#include "report/ReportCsvReader.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestBundles.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -270,4 +272,87 @@ TEST(MeasureCommand, StageAndParameterKeysStayUntranslated)
     EXPECT_TRUE(hasRow(two.out, "# Stage 1 DUT: TNPK Gain"));
     EXPECT_TRUE(hasRow(two.out, "# Stage 2 DUT: TNPK Mono"));
     EXPECT_TRUE(hasRow(two.out, "# Stage 2 Channels: 1 in / 1 out"));
+}
+
+namespace {
+
+const char* const kEveryPage[] = {"frequency", "harmonics", "impulse", "dynamics", "pretest", "reverb", "aliasing"};
+
+// Whether the text holds "inf" or "nan" as a word of its own (a number the report's reader refuses).
+bool holdsNonFinite(const std::string& text)
+{
+    for (const char* word : {"inf", "nan"})
+        for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const auto letter = [&](std::size_t i) { return i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])); };
+            if ((at == 0 || !letter(at - 1)) && !letter(at + 3))
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+// Effects that process each block correctly and then rewrite what the host handed them: the output
+// bus widened to 64 channels, the channel buffer arrays nulled, or bus counts, channel pointers,
+// sample count, sample size and process context all scribbled over. The host writes its own buffer
+// descriptions again before every call, so every page measures the unity gain these effects have.
+TEST(MeasureCommand, PluginsThatRewriteTheProcessDataMeasureOnEveryPage)
+{
+    const std::string hostile = bundle("tnpk-hostile");
+    for (const char* classId : {TNPK_UID_WIDEN_OUTPUT_TEXT, TNPK_UID_NULL_BUFFERS_TEXT, TNPK_UID_SCRIBBLE_TEXT}) {
+        for (const char* page : kEveryPage) {
+            const ProcessResult r = runCli({"measure", hostile + "@" + classId, "--page", page});
+            ASSERT_EQ(r.exitCode, 0) << classId << " " << page << "\n" << r.err;
+            if (std::string(page) == "frequency") {
+                const std::vector<double> levels = magnitudes(r.out);
+                ASSERT_GT(levels.size(), 100u) << classId;
+                for (double v : levels)
+                    ASSERT_NEAR(v, 0.0, 1e-4) << classId; // unity gain (32-bit samples round a little)
+            }
+        }
+    }
+}
+
+// A gain of 1e200 overflows the 32-bit samples to infinity and the 64-bit ones' powers: results that
+// are not finite numbers read "-" (not measurable) and points that are not finite are left out, so
+// every page's report reads back with its own reader.
+TEST(MeasureCommand, AHugeGainNeverWritesWhatTheReaderRefuses)
+{
+    kelvane_test::TempDir dir;
+    const std::string hostile = bundle("tnpk-hostile");
+    for (const char* classId : {TNPK_UID_HUGE_GAIN_TEXT, TNPK_UID_HUGE_GAIN64_TEXT}) {
+        for (const char* page : kEveryPage) {
+            const std::string out = dir.file(std::string(page) + ".csv");
+            const ProcessResult r = runCli({"measure", hostile + "@" + classId, "--page", page, "--out", out});
+            const std::string where = std::string(classId) + " " + page;
+            if (r.exitCode != 0) { // a page that finds nothing to measure says so
+                EXPECT_EQ(r.exitCode, 1) << where << "\n" << r.err;
+                EXPECT_EQ(r.err.rfind("Error: ", 0), 0u) << where << "\n" << r.err;
+                continue;
+            }
+            const std::string report = kelvane_test::readFile(out);
+            EXPECT_FALSE(holdsNonFinite(report)) << where << "\n" << report.substr(0, 3000);
+            EXPECT_FALSE(holdsNonFinite(r.err)) << where << "\n" << r.err;
+            std::istringstream in(report);
+            tarnel::Page read;
+            std::string error;
+            EXPECT_TRUE(tarnel::readReportCsv(in, read, nullptr, error)) << where << ": " << error;
+            if (std::string(page) == "harmonics") {
+                EXPECT_NE(r.err.find("THD - % | THD+N - % | tone "), std::string::npos) << where << "\n" << r.err;
+            }
+        }
+    }
+}
+
+// A plug-in whose process() never returns: a watchdog gives the measurement up after the limit per
+// block (10 s), says why on standard error and ends the command with exit code 1, writing no report.
+TEST(MeasureCommand, AProcessCallThatNeverReturnsEndsTheCommandWithAMessage)
+{
+    // Without the watchdog the command would wait for ever: the time-out fails the test instead.
+    const ProcessResult r = kelvane_test::runProcess(
+        "/usr/bin/timeout", {"-s", "KILL", "120", kelvane_test::binPath("pluginkelvane-cli"), "measure",
+                             bundle("tnpk-hangprocess"), "--page", "frequency"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "Error: TNPK Hang Process did not return from processing within 10 s; measurement abandoned\n");
+    EXPECT_EQ(r.out, "");
 }

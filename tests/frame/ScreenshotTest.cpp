@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "tests/support/StbImage.h"
 
 using namespace frame;
@@ -55,4 +59,34 @@ TEST(Screenshot, FailuresAreReported)
     Image wrongSize = image;
     wrongSize.rgba.pop_back();
     EXPECT_FALSE(writePng(dir.file("bad.png"), wrongSize));
+}
+
+// A picture replaces a file of ours with the file's own permissions (a private screenshot made 0600 in
+// the shared temporary folder stays 0600); a new file gets the usual 0666 less the umask.
+TEST(Screenshot, AReplacedFileKeepsItsPermissions)
+{
+    Image image;
+    image.width = 1;
+    image.height = 1;
+    image.rgba = {1, 2, 3, 255};
+    const mode_t oldMask = ::umask(022);
+    kelvane_test::TempDir dir;
+    const struct {
+        const char* name;
+        int existing; // -1: no file yet
+        mode_t expected;
+    } cases[] = {{"private.png", 0600, 0600}, {"group.png", 0640, 0640}, {"new.png", -1, 0644}};
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        if (c.existing >= 0) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(c.existing));
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+        ASSERT_TRUE(writePng(path, image)) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.expected) << c.name;
+    }
+    ::umask(oldMask);
 }

@@ -432,3 +432,52 @@ TEST(Vst3Process, PreparationFailureReachesTheWorkerThroughTheQueue)
     worker.join();
     EXPECT_EQ(caught, "Plugin rejected sample rate/block size");
 }
+
+// Effects that process each block correctly and then rewrite the process data they were given: the
+// output bus widened to 64 channels, the channel buffer arrays nulled, or everything scribbled over
+// (bus counts, channel pointers, sample count, sample size, the process context and its times). The
+// host describes its buffers afresh before every call and reads samples through its own description
+// only: every block is processed as the first, with the context's time running on from the host's
+// own count.
+TEST(Vst3Process, APluginThatRewritesItsProcessDataCannotMisleadTheHost)
+{
+    const struct {
+        const char* classId;
+        int bits;
+    } cases[] = {{TNPK_UID_WIDEN_OUTPUT_TEXT, 32}, {TNPK_UID_NULL_BUFFERS_TEXT, 64}, {TNPK_UID_SCRIBBLE_TEXT, 32}};
+    for (const auto& c : cases) {
+        PluginLog log;
+        auto plugin = open("tnpk-hostile", c.classId);
+        ASSERT_TRUE(plugin);
+        plugin->prepare(48000, 32);
+        for (int block = 0; block < 3; ++block) {
+            std::vector<double> left(32), right(32), mono(32);
+            for (int i = 0; i < 32; ++i) {
+                left[static_cast<size_t>(i)] = (i + 1 + block) / 64.0; // exact in 32 bits
+                right[static_cast<size_t>(i)] = -(i + 2) / 128.0;
+                mono[static_cast<size_t>(i)] = (i - 16) / 32.0;
+            }
+            const std::vector<double> inLeft = left, inRight = right, inMono = mono;
+            plugin->processStereo(left.data(), right.data(), 32);
+            EXPECT_EQ(left, inLeft) << c.classId << " block " << block;
+            EXPECT_EQ(right, inRight) << c.classId << " block " << block;
+            plugin->processMono(mono.data(), 32);
+            EXPECT_EQ(mono, inMono) << c.classId << " block " << block;
+        }
+        const std::vector<std::string> calls = log.matching("process ");
+        ASSERT_EQ(calls.size(), 6u) << c.classId;
+        for (std::size_t k = 0; k < calls.size(); ++k) {
+            const std::string expected = "process n=32 bits=" + std::to_string(c.bits) + " mode=0 ins=1 outs=1 in0:";
+            EXPECT_EQ(calls[k].rfind(expected, 0), 0u) << c.classId << ": " << calls[k];
+            const std::string time = " rate=48000.0 tempo=120.0 sig=4/4 pos=" + std::to_string(32 * k) +
+                                     " cont=" + std::to_string(32 * k);
+            EXPECT_NE(calls[k].find(time), std::string::npos) << c.classId << ": " << calls[k];
+        }
+        // A new preparation starts the time again.
+        plugin->prepare(48000, 32);
+        std::vector<double> block(32, 0.5);
+        plugin->processMono(block.data(), 32);
+        EXPECT_NE(log.matching("process ").back().find(" pos=0 cont=0"), std::string::npos) << c.classId;
+        EXPECT_EQ(block, std::vector<double>(32, 0.5)) << c.classId;
+    }
+}

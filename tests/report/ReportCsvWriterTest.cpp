@@ -191,6 +191,8 @@ TEST(ReportCsvWriterTest, NumbersAreWrittenAsPrintfWritesThem)
 
     std::string expected = "# Page: Frequency | \n# Plot: P | x: x | y: y\nplot,series,x,y\n";
     for (double v : values) {
+        if (!std::isfinite(v))
+            continue; // the reader refuses "inf" and "nan": such points are left out
         char x[64], y[64];
         std::snprintf(x, sizeof x, "%.9g", v);
         std::snprintf(y, sizeof y, "%.9g", -v);
@@ -318,4 +320,24 @@ TEST(ReportCsvWriterTest, NoteArgumentsCannotForgeLines)
     EXPECT_EQ(text.find("\n# Plot: forged"), std::string::npos) << text;
     EXPECT_NE(text.find("# Use Impulse to check repeatability and level dependence. A B: Evil # Plot: forged | x: a | y: b name\n"),
               std::string::npos) << text;
+}
+
+// A point with a coordinate that is not a finite number is left out of the table, as the plots leave
+// it out, so the file holds nothing its own reader refuses; the other points keep their order.
+TEST(ReportCsvWriterTest, PointsThatAreNotFiniteAreLeftOut)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Page page;
+    Plot plot("P", "x", "y", false);
+    Series series;
+    series.name = "S";
+    series.points = {{1.0, 2.0}, {inf, 1.0}, {2.0, -inf}, {nan, 3.0}, {3.0, nan}, {4.0, 1e308}, {-inf, nan}, {5.0, -6.0}};
+    plot.series.push_back(series);
+    Series empty;
+    empty.name = "E";
+    empty.points = {{1.0, inf}};
+    plot.series.push_back(empty);
+    page.plots.push_back(plot);
+    EXPECT_EQ(csv(page), "# Page: Frequency | \n# Plot: P | x: x | y: y\nplot,series,x,y\nP,S,1,2\nP,S,4,1e+308\nP,S,5,-6\n");
 }

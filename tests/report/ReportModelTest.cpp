@@ -129,6 +129,17 @@ TEST(ReportModelTest, NumberFormatting)
     EXPECT_EQ(tarnel::formatFixed(1.0 / 3.0, 60).size(), 62u);
 }
 
+// A result that is not a finite number was not measurable: it prints as "-", never "inf" or "nan".
+TEST(ReportModelTest, ResultsThatAreNotFiniteReadNotMeasurable)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double v : {inf, -inf, nan, -nan}) {
+        EXPECT_EQ(tarnel::formatFixed(v, 5), "-");
+        EXPECT_EQ(tarnel::formatGeneral(v), "-");
+        EXPECT_EQ(tarnel::formatSigned(v, 2), "-");
+    }
+}
+
 TEST(ReportModelTest, AxisValues)
 {
     struct Case {

@@ -60,7 +60,7 @@ std::vector<TableCase> bothTables() {
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
     EXPECT_EQ(reportTextTable().size(), 140u);
-    EXPECT_EQ(uiTextTable().size(), 208u);
+    EXPECT_EQ(uiTextTable().size(), 209u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
         for (const TextRow& row : *table.rows) {
@@ -314,6 +314,17 @@ const FixedRow kFixedRows[] = {
     {"ui", 207, "The file was left in place; the session will not be saved.", nullptr, nullptr, nullptr, nullptr},
     {"ui", 208, "The settings of {0} are too large to keep ({1} MB); it will reopen with its defaults.", nullptr,
      nullptr, nullptr, nullptr},
+    {"ui", 209,
+     "{0} has not returned from processing for over {1} s: the measurement cannot finish. Close the application; "
+     "the stuck plugin is left behind.",
+     "{0} kehrt seit über {1} s nicht aus der Verarbeitung zurück: Die Messung kann nicht enden. Schließen Sie die "
+     "Anwendung; das hängende Plugin bleibt zurück.",
+     "{0} n'est pas revenu du traitement depuis plus de {1} s : la mesure ne peut pas se terminer. Fermez "
+     "l'application ; le plugin bloqué est abandonné.",
+     "{0} non è tornato dall'elaborazione da oltre {1} s: la misura non può terminare. Chiudi l'applicazione; il "
+     "plugin bloccato viene abbandonato.",
+     "{0} no ha vuelto del procesamiento desde hace más de {1} s: la medida no puede terminar. Cierre la "
+     "aplicación; el plugin bloqueado se abandona."},
 };
 
 } // namespace
