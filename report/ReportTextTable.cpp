@@ -500,6 +500,16 @@ const std::vector<TextRow>& reportTextTable() {
         {"{0}: max. {1}{2} at {3}{4} ({5} {6})", "{0}: max. {1}{2} bei {3}{4} ({5} {6})",
          "{0} : max. {1}{2} à {3}{4} ({5} {6})", "{0}: max. {1}{2} a {3}{4} ({5} {6})",
          "{0}: máx. {1}{2} en {3}{4} ({5} {6})"},
+        {"The device was still sounding after {0} s of silence before a capture (less than 120 dB below the input "
+         "level): earlier test signals may reach into this page.",
+         "Das Gerät klang nach {0} s Stille vor einer Aufnahme noch nach (weniger als 120 dB unter dem "
+         "Eingangspegel): frühere Testsignale können in diese Seite hineinreichen.",
+         "L'appareil résonnait encore après {0} s de silence avant une capture (moins de 120 dB sous le niveau "
+         "d'entrée) : des signaux de test antérieurs peuvent déborder sur cette page.",
+         "Il dispositivo suonava ancora dopo {0} s di silenzio prima di una cattura (meno di 120 dB sotto il livello "
+         "di ingresso): segnali di prova precedenti possono ricadere in questa pagina.",
+         "El dispositivo seguía sonando tras {0} s de silencio antes de una captura (a menos de 120 dB bajo el nivel "
+         "de entrada): señales de prueba anteriores pueden colarse en esta página."},
     };
     return table;
 }

@@ -77,9 +77,9 @@ TEST(Translation, HashHoldsTheReportRowsOnly) {
 
 TEST(Translation, BuildTextHashMakesAFreshReportHash) {
     TextHash hash = buildTextHash();
-    EXPECT_EQ(hash.size(), 139u);
+    EXPECT_EQ(hash.size(), 140u);
     hash.clear();
-    EXPECT_EQ(textHashTable().size(), 139u);
+    EXPECT_EQ(textHashTable().size(), 140u);
 }
 
 TEST(Translation, TranslatableArgIsUnitSeparatorAndKey) {
