@@ -529,8 +529,9 @@ TEST_F(MeasureJobs, AnEchoKeepingItsTailAcrossPrepareShowsTheSameCrosstalkOnEver
         ASSERT_GE(notes.size(), 2u) << static_cast<int>(kind);
         EXPECT_EQ(notes[0], "Stereo: left and right measured separately.");
         EXPECT_EQ(notes[1], "Channels linked: crosstalk left to right -14.5 dB.") << static_cast<int>(kind);
-        if (kind == tarnel::PageKind::Impulse)
+        if (kind == tarnel::PageKind::Impulse) {
             EXPECT_NE(std::find(notes.begin(), notes.end(), "Repeat error 0.0000 %; 12 dB level-check error 0.0000 %."),
                       notes.end());
+        }
     }
 }
