@@ -35,8 +35,9 @@ struct RestOutcome {
 // that against a bare impulse), so a capture at the test level is not changed visibly by less.
 // Quiet run: the latency plus half a second. Output can be exactly zero for a while and sound
 // again later (a reverb's pre-delay, the gap between a delay's echoes), so one quiet block is not
-// enough; half a second covers the pre-delay of reverbs and the echoes of a delay synced to a
-// quarter note at the 120 beats per minute that the host announces.
+// enough; half a second covers the pre-delay of reverbs and the gaps between the echoes of a delay
+// synced to a quarter note at the 120 beats per minute that the host announces. It costs half a
+// second of silence per preparation for a device that resets (about 0.5 ms on the built-in reverb).
 // Cap: the length of the longest capture the configuration asks for, the reverb capture (settle
 // time plus reverbSeconds): a tail that outlasts it would not have died away within a capture
 // either.
