@@ -1,8 +1,11 @@
-// Block rendering throughput: the engine's overhead around a processor that does nothing.
+// Block rendering throughput: the engine's overhead around a processor that does nothing; and what
+// bringing a device to rest before a capture costs.
 
 #include "engine/MeasurementConfig.h"
 #include "engine/Processor.h"
 #include "engine/Render.h"
+#include "engine/RestingProcessor.h"
+#include "fixtures/Fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,5 +63,27 @@ void BM_RenderBlocksUnityWithCancel(benchmark::State& state)
 BENCHMARK(BM_RenderBlocksUnityWithCancel)->Arg(480000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// Preparing the built-in processors as every probe does: bare, and brought to rest (half a second
+// of silence at 48 kHz for a device that resets on prepare, as these do).
+void BM_PrepareFixture(benchmark::State& state)
+{
+    tarnel::Fixture device(static_cast<tarnel::FixtureKind>(state.range(0)));
+    const tarnel::MeasurementConfig config;
+    const bool atRest = state.range(1) != 0;
+    for (auto _ : state) {
+        if (atRest)
+            benchmark::DoNotOptimize(tarnel::prepareAtRest(device, config.sampleRate, config.blockSize, config, {}));
+        else
+            device.prepare(config.sampleRate, config.blockSize);
+    }
+}
+BENCHMARK(BM_PrepareFixture)
+    ->ArgNames({"fixture", "at_rest"})
+    ->Args({static_cast<std::int64_t>(tarnel::FixtureKind::Unity), 0})
+    ->Args({static_cast<std::int64_t>(tarnel::FixtureKind::Unity), 1})
+    ->Args({static_cast<std::int64_t>(tarnel::FixtureKind::Reverb), 0})
+    ->Args({static_cast<std::int64_t>(tarnel::FixtureKind::Reverb), 1})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

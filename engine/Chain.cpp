@@ -2,6 +2,7 @@
 
 #include "engine/MeasurementConfig.h"
 #include "engine/Render.h"
+#include "engine/RestingProcessor.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -120,7 +121,8 @@ bool Chain::renderStereo(const std::vector<double>& inputLeft, const std::vector
             renderBlocksStereo(p, left, right, config.blockSize, cancel);
         } else {
             left = renderBlocks(p, left, config, cancel);
-            p.prepare(config.sampleRate, config.blockSize);
+            // The right side starts from a fresh stage at rest, without the left side's tail.
+            prepareAtRest(p, config.sampleRate, config.blockSize, config, cancel);
             right = renderBlocks(p, right, config, cancel);
         }
     }

@@ -510,6 +510,16 @@ const std::vector<TextRow>& reportTextTable() {
          "il THD+N conta la variazione come rumore.",
          "La respuesta al tono no se había estabilizado tras {0} s de arranque (la respuesta aún se está "
          "estableciendo o varía con el tiempo): el THD+N cuenta el cambio como ruido."},
+        {"The device was still sounding after {0} s of silence before a capture (less than 120 dB below the input "
+         "level): earlier test signals may reach into this page.",
+         "Das Gerät klang nach {0} s Stille vor einer Aufnahme noch nach (weniger als 120 dB unter dem "
+         "Eingangspegel): frühere Testsignale können in diese Seite hineinreichen.",
+         "L'appareil résonnait encore après {0} s de silence avant une capture (moins de 120 dB sous le niveau "
+         "d'entrée) : des signaux de test antérieurs peuvent déborder sur cette page.",
+         "Il dispositivo suonava ancora dopo {0} s di silenzio prima di una cattura (meno di 120 dB sotto il livello "
+         "di ingresso): segnali di prova precedenti possono ricadere in questa pagina.",
+         "El dispositivo seguía sonando tras {0} s de silencio antes de una captura (a menos de 120 dB bajo el nivel "
+         "de entrada): señales de prueba anteriores pueden colarse en esta página."},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "report/StereoPage.h"
 
 #include "engine/ChannelTap.h"
+#include "engine/RestingProcessor.h"
 #include "engine/probes/CrosstalkProbe.h"
 #include "report/PageBuilder.h"
 #include "report/PointList.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 namespace tarnel {
@@ -164,14 +166,22 @@ Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementCon
     const Page left = measurePage(kind, leftTap, config, cancel);
     const Page right = measurePage(kind, rightTap, config, cancel);
 
+    // The crosstalk probe follows the page's own captures: it too starts from the device at rest.
+    RestingProcessor resting(processor, config, cancel);
     double crosstalk = -300.0;
     try {
-        crosstalk = measureCrosstalk(processor, config);
+        crosstalk = measureCrosstalk(resting, config);
     } catch (...) {
+        // Stopping stops the whole measurement, not just this note.
+        if (cancel && cancel())
+            throw std::runtime_error("Measurement cancelled");
         // The crosstalk is a side note: a processor failing it leaves the page without that note.
         crosstalk = -300.0;
     }
-    return combineStereoPages(left, right, channelNote, crosstalk);
+    Page page = combineStereoPages(left, right, channelNote, crosstalk);
+    if (resting.restMissed())
+        addRestMissedNote(page, resting.missedSeconds());
+    return page;
 }
 
 } // namespace tarnel

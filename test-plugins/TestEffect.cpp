@@ -184,6 +184,8 @@ public:
         readParameterChanges(data.inputParameterChanges);
         if (data.numInputs < 1 || data.numOutputs < 1)
             return kResultOk;
+        if (spec_.fault == Fault::KeepsTail)
+            return processEcho(data);
         AudioBusBuffers& in = data.inputs[0];
         AudioBusBuffers& out = data.outputs[0];
         double peak = 0;
@@ -327,6 +329,41 @@ private:
         }
     }
 
+    // The echo of the tail-keeping class (TNPK_ECHO_*): per channel c, with input x and echo
+    // e = the line's output, the output is x + e and the line takes g * (x + e), the right line also
+    // g * k * the left input. Its lines are cleared nowhere, as many reverbs and delays keep theirs.
+    tresult processEcho(ProcessData& data)
+    {
+        AudioBusBuffers& in = data.inputs[0];
+        AudioBusBuffers& out = data.outputs[0];
+        if (echo_.empty())
+            echo_.assign(2 * TNPK_ECHO_DELAY, 0.0);
+        const bool is64 = data.symbolicSampleSize == kSample64;
+        auto input = [&](int32 c, int32 i) {
+            if (in.numChannels < 1)
+                return 0.0;
+            const int32 src = c % in.numChannels;
+            return is64 ? in.channelBuffers64[src][i] : static_cast<double>(in.channelBuffers32[src][i]);
+        };
+        for (int32 i = 0; i < data.numSamples; ++i) {
+            const double xl = input(0, i), xr = input(1, i);
+            double& lineL = echo_[echoPos_];
+            double& lineR = echo_[TNPK_ECHO_DELAY + echoPos_];
+            const double yl = xl + lineL, yr = xr + lineR;
+            lineL = TNPK_ECHO_FEEDBACK * yl;
+            lineR = TNPK_ECHO_FEEDBACK * (yr + TNPK_ECHO_CROSS * xl);
+            echoPos_ = (echoPos_ + 1) % TNPK_ECHO_DELAY;
+            for (int32 c = 0; c < out.numChannels; ++c) {
+                const double y = c == 1 ? yr : yl;
+                if (is64)
+                    out.channelBuffers64[c][i] = y;
+                else
+                    out.channelBuffers32[c][i] = static_cast<float>(y);
+            }
+        }
+        return kResultOk;
+    }
+
     void resetDelay(int32 channels = -1)
     {
         if (channels >= 0)
@@ -355,6 +392,8 @@ private:
     std::vector<double> delay_;
     int32 channels_ = 0;
     size_t delayPos_ = 0;
+    std::vector<double> echo_;
+    size_t echoPos_ = 0;
 };
 
 } // namespace

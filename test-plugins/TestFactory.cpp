@@ -71,6 +71,12 @@ const ClassSpec rudeClasses[] = {
      false, 0, false, Fault::None, nullptr, ControllerKind::None},
 };
 
+// A stereo echo that keeps its echo lines across re-preparation.
+const ClassSpec echoClasses[] = {
+    {{TNPK_UID_ECHO}, kEffect, "TNPK Echo", "Fx|Delay", false, 1, 1, SpeakerArr::kStereo, SpeakerArr::kStereo,
+     kAcceptStereo, true, 0, false, Fault::KeepsTail, nullptr, ControllerKind::None},
+};
+
 const ClassSpec monoStereoClasses[] = {
     {{TNPK_UID_MONOSTEREO}, kEffect, "TNPK Mono To Stereo", "Fx|Spatial", false, 1, 1, SpeakerArr::kMono,
      SpeakerArr::kStereo, kAcceptMonoStereo, true, 0, false, Fault::None, nullptr, ControllerKind::None},
@@ -199,6 +205,7 @@ const ModuleClasses moduleClasses[] = {
     {TNPK_MODULE_DAEMON, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
     {TNPK_MODULE_AFTER_OPEN, TNPK_CLASSES(afterOpenClasses), "Tarnel Test"},
     {TNPK_MODULE_HOSTILE, TNPK_CLASSES(hostileClasses), "Tarnel Test"},
+    {TNPK_MODULE_ECHO, TNPK_CLASSES(echoClasses), "Tarnel Test"},
 };
 #undef TNPK_CLASSES
 

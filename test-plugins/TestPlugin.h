@@ -70,6 +70,7 @@
 #define TNPK_MODULE_DAEMON 18  // leaves a daemon (double fork, new session) when it is loaded
 #define TNPK_MODULE_AFTER_OPEN 19 // opens cleanly, then crashes in setState or process, or keeps a huge state
 #define TNPK_MODULE_HOSTILE 20 // effects that rewrite the host's process data or overflow
+#define TNPK_MODULE_ECHO 21    // a stereo echo that keeps its tail across re-preparation
 
 namespace tnpk {
 
@@ -103,6 +104,7 @@ enum class Fault {
     NullBuffers,    // the channel buffer arrays of inputs[0] and outputs[0] set to null
     ScribbleData,   // bus counts, channel pointers, sample count, sample size and process context
     HugeGain,       // a gain of 1e200 instead of the "Gain" parameter's
+    KeepsTail,      // a stereo echo that keeps its echo lines across setActive and setupProcessing
 };
 
 enum class ControllerKind {

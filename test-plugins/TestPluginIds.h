@@ -127,6 +127,18 @@
 #define TNPK_UID_HUGE_GAIN64 0x544E504B, 0x484F5354, 0x00000000, 0x00000065
 #define TNPK_UID_HUGE_GAIN64_TEXT "544E504B484F53540000000000000065"
 
+// A stereo echo ("TNPK Echo", module tnpk-echo) that keeps its echo lines across setActive and
+// setupProcessing, as many reverbs and delays do. Per channel, the output is the input plus the echo
+// line's output e; the line, TNPK_ECHO_DELAY samples long, takes TNPK_ECHO_FEEDBACK times that
+// output, and the right line also TNPK_ECHO_FEEDBACK * TNPK_ECHO_CROSS times the left input. So an
+// impulse a on the left input alone gives a * g^k on the left output and a * k * g^k on the right
+// output at k delays (k >= 1), g = TNPK_ECHO_FEEDBACK, k = TNPK_ECHO_CROSS.
+#define TNPK_UID_ECHO 0x544E504B, 0x4543484F, 0x5441494C, 0x00000060
+#define TNPK_UID_ECHO_TEXT "544E504B4543484F5441494C00000060"
+#define TNPK_ECHO_DELAY 2400
+#define TNPK_ECHO_FEEDBACK 0.8
+#define TNPK_ECHO_CROSS 0.25
+
 // Parameter IDs of the healthy effect classes.
 #define TNPK_PARAM_GAIN 0u          // "Gain", dB, -24..+24, default 0 dB (normalised 0.5)
 #define TNPK_PARAM_LEVEL 1u         // "Level", read-only: peak of the last input block, 0..1

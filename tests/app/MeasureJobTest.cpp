@@ -9,6 +9,7 @@
 #include "report/NoteRendering.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -572,5 +573,33 @@ TEST_F(MeasureJobs, TheIdleGateOpensForEachKindOfPendingWorkAndOnlyThen)
         c.tidy(*app);
         app.reset();
         std::filesystem::remove(file("session.txt")); // the next case starts from an empty session
+    }
+}
+
+TEST_F(MeasureJobs, AnEchoKeepingItsTailAcrossPrepareShowsTheSameCrosstalkOnEveryPage)
+{
+    // The stereo test echo: a left impulse a gives a * 0.8^k on the left and a * 0.25 * 0.8^k on the right,
+    // k delays of 2400 samples later; three of them fall inside the crosstalk probe's 38 blocks of 256:
+    // 10 log10(0.0625 * (0.64 + 0.64^2 + 0.64^3) / (1 + 0.64 + 0.64^2 + 0.64^3)) = -14.50 dB. Each page
+    // leaves the echo ringing with its own signal (a held tone, a sweep, impulses) before the next.
+    make();
+    loadA("tnpk-echo");
+    for (const tarnel::PageKind kind : {tarnel::PageKind::Harmonics, tarnel::PageKind::Aliasing,
+                                        tarnel::PageKind::Impulse, tarnel::PageKind::Frequency}) {
+        app->measure(kind, false);
+        ASSERT_TRUE(app->isMeasuring());
+        app->livePending = false;
+        collect();
+        const tarnel::Page& page = app->results[0][kind];
+        std::vector<std::string> notes;
+        for (const tarnel::Note& n : page.notes)
+            notes.push_back(tarnel::localizeNote(n, tarnel::Language::English));
+        ASSERT_GE(notes.size(), 2u) << static_cast<int>(kind);
+        EXPECT_EQ(notes[0], "Stereo: left and right measured separately.");
+        EXPECT_EQ(notes[1], "Channels linked: crosstalk left to right -14.5 dB.") << static_cast<int>(kind);
+        if (kind == tarnel::PageKind::Impulse) {
+            EXPECT_NE(std::find(notes.begin(), notes.end(), "Repeat error 0.0000 %; 12 dB level-check error 0.0000 %."),
+                      notes.end());
+        }
     }
 }

@@ -106,6 +106,18 @@ TEST(MeasureCommand, GainPluginAtMinus6dBIsFlatWithItsRows)
     EXPECT_FALSE(secret) << "hidden parameters stay out of the report";
 }
 
+TEST(MeasureCommand, AnEchoKeepingItsTailAcrossPrepareRepeatsItsImpulseExactly)
+{
+    // The test echo keeps its lines across setActive and setupProcessing; each of the impulse page's
+    // three captures still starts from the echo at rest, so they agree.
+    const ProcessResult r = runCli({"measure", bundle("tnpk-echo"), "--page", "impulse"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Repeat error 0.0000 %; 12 dB level-check error 0.0000 %."), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("PROVISIONAL"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("still sounding"), std::string::npos) << r.err;
+    EXPECT_TRUE(hasRow(r.out, "# DUT: TNPK Echo"));
+}
+
 TEST(MeasureCommand, HalfAmplitudeIsFlatAtMinus6Point02dB)
 {
     const double halfDb = 20.0 * std::log10(0.5);

@@ -165,8 +165,13 @@ TEST(HardwareChainTest, StereoMonoStageWithDifferentSidesIsPreparedBetweenThem)
     ASSERT_TRUE(chain.renderStereo(ramp(6), ramp(6, 10.0), outLeft, outRight, config, {}));
     EXPECT_EQ(outLeft, (std::vector<double>{2, 4, 6, 8, 10, 12}));
     EXPECT_EQ(outRight, (std::vector<double>{20, 22, 24, 26, 28, 30}));
-    const std::vector<std::string> expected = {"mono.channelCount",      "mono.processMono 4", "mono.processMono 4",
-                                               "mono.prepare 44100 4",   "mono.processMono 4", "mono.processMono 4"};
+    // Between the sides the stage is prepared, run on silence until it has been quiet for half a second
+    // (22050 samples: 5513 blocks of 4), and prepared again.
+    std::vector<std::string> expected = {"mono.channelCount", "mono.processMono 4", "mono.processMono 4",
+                                         "mono.prepare 44100 4", "mono.latencySamples", "mono.channelCount"};
+    expected.insert(expected.end(), 5513, "mono.processMono 4");
+    for (const char* call : {"mono.prepare 44100 4", "mono.processMono 4", "mono.processMono 4"})
+        expected.push_back(call);
     EXPECT_EQ(*mono.log, expected);
     EXPECT_EQ(rig.duplex->stereoCalls, 1);
 }

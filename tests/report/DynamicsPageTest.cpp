@@ -185,7 +185,9 @@ TEST(DynamicsPageTest, LevelAtOrBelowTheQuietLevelIsRefusedBeforeMeasuring)
     config.levelDbfs = -41.9;
     const Page page = tarnel::measurePage(tarnel::PageKind::Dynamics, unity, config, {});
     EXPECT_EQ(page.kind, tarnel::PageKind::Dynamics);
-    EXPECT_EQ(unity.prepares, 6); // five tones and the level curve
+    // Five tones and the level curve, each prepared twice: before and after the silence that brings
+    // the device to rest.
+    EXPECT_EQ(unity.prepares, 2 * 6);
     EXPECT_EQ(page.notes[0].children.size(), 5u);
     EXPECT_EQ(childArgs(page.notes[0], 2), (std::vector<std::string>{"1 kHz", "-", "-"}));
     EXPECT_EQ(page.notes[1].args, std::vector<std::string>{"-41.9"});

@@ -1,6 +1,7 @@
 // Every title, label, series name and note pattern of the Impulse, Reverb, Aliasing and stereo pages is a
 // key of the report text table, so that each one is translated.
 
+#include "report/PageBuilder.h"
 #include "report/StereoPage.h"
 #include "report/Texts.h"
 #include "report/pages/PageBuilders.h"
@@ -107,6 +108,13 @@ TEST(ProbePageTextsTest, EveryBranchUsesTableKeys)
     EXPECT_TRUE(keys.count("Left and right differ: max. {0}{2} in {1}."));
     EXPECT_TRUE(keys.count("Waterfall and spectrogram: left channel."));
     EXPECT_TRUE(keys.count("Left and right identical (L = R)."));
+
+    // A device that did not come to rest before a capture.
+    Page restless;
+    tarnel::buildImpulsePage(restless, impulse, config);
+    tarnel::addRestMissedNote(restless, 7.0);
+    collect(restless, keys);
+    EXPECT_TRUE(keys.count(tarnel::restMissedNote));
 
     expectKeys(keys);
 }

@@ -232,7 +232,9 @@ TEST(StereoPageTest, ImpulsePageOfAStereoDevice)
     tarnel::MeasurementConfig config;
     config.settleSeconds = 0.0;
     const Page page = tarnel::measureStereoPage(PageKind::Impulse, device, config, {}, channelNote);
-    EXPECT_EQ(device.prepares, 1 + 4 + 4); // four preparations per channel, one for the crosstalk
+    // Four preparations per channel, one for the crosstalk; each is made twice, before and after the
+    // silence that brings the device to rest.
+    EXPECT_EQ(device.prepares, 2 * (1 + 4 + 4));
     const std::vector<std::string> notes = englishNotes(page);
     ASSERT_GE(notes.size(), 5u);
     EXPECT_EQ(notes[0], channelNote);

@@ -156,6 +156,53 @@ public:
     }
 };
 
+// A stereo echo that keeps its lines across prepare, as many reverb and delay plug-ins do: per
+// channel the output is the input plus the line's output e; the line, `delay` samples long, takes
+// feedback * that output, and the right line also feedback * cross * the left input. An impulse a on
+// the left input alone gives a * g^k on the left and a * cross * g^k on the right output k delays
+// later (k >= 1, g = feedback). processMono feeds both inputs and returns the left output. With
+// `resets` set, prepare clears the lines as a well-behaved device does.
+class TailKeepingEcho : public tarnel::Processor {
+public:
+    std::size_t delay = 2400;
+    double feedback = 0.8;
+    double cross = 0.25;
+    bool resets = false;
+    std::int32_t channels = 2;
+    int prepareCalls = 0;
+    std::vector<double> lineLeft = std::vector<double>(delay, 0.0);
+    std::vector<double> lineRight = std::vector<double>(delay, 0.0);
+    std::size_t position = 0;
+
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override
+    {
+        ++prepareCalls;
+        if (resets || lineLeft.size() != delay) {
+            lineLeft.assign(delay, 0.0);
+            lineRight.assign(delay, 0.0);
+            position = 0;
+        }
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        std::vector<double> right(block, block + n);
+        processStereo(block, right.data(), n);
+    }
+    std::int32_t channelCount() override { return channels; }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const double xl = left[i], xr = right[i];
+            left[i] = xl + lineLeft[position];
+            right[i] = xr + lineRight[position];
+            lineLeft[position] = feedback * left[i];
+            lineRight[position] = feedback * (right[i] + cross * xl);
+            position = (position + 1) % delay;
+        }
+    }
+};
+
 // A play-and-record device without hardware: it records what it was given and returns it
 // delayed by `latency` samples (zeros first) and multiplied by `gain`, cut to the played
 // length. `extraSamples` lengthens the recording, to show a device that returns the wrong length.

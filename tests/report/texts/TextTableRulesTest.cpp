@@ -59,7 +59,7 @@ std::vector<TableCase> bothTables() {
 } // namespace
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
-    EXPECT_EQ(reportTextTable().size(), 140u);
+    EXPECT_EQ(reportTextTable().size(), 141u);
     EXPECT_EQ(uiTextTable().size(), 209u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
@@ -276,6 +276,17 @@ const FixedRow kFixedRows[] = {
      "The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
      "THD+N counts the change as noise.",
      nullptr, nullptr, nullptr, nullptr},
+    {"report", 141,
+     "The device was still sounding after {0} s of silence before a capture (less than 120 dB below the input "
+     "level): earlier test signals may reach into this page.",
+     "Das Gerät klang nach {0} s Stille vor einer Aufnahme noch nach (weniger als 120 dB unter dem "
+     "Eingangspegel): frühere Testsignale können in diese Seite hineinreichen.",
+     "L'appareil résonnait encore après {0} s de silence avant une capture (moins de 120 dB sous le niveau "
+     "d'entrée) : des signaux de test antérieurs peuvent déborder sur cette page.",
+     "Il dispositivo suonava ancora dopo {0} s di silenzio prima di una cattura (meno di 120 dB sotto il livello "
+     "di ingresso): segnali di prova precedenti possono ricadere in questa pagina.",
+     "El dispositivo seguía sonando tras {0} s de silencio antes de una captura (a menos de 120 dB bajo el nivel "
+     "de entrada): señales de prueba anteriores pueden colarse en esta página."},
     {"ui", 1, "Spectrogram", nullptr, nullptr, nullptr, nullptr},
     {"ui", 2, "Replaced {0} with {1} in chain {2}.", "{0} in Kette {2} durch {1} ersetzt.",
      "{0} remplacé par {1} dans la chaîne {2}.", "{0} sostituito con {1} nella catena {2}.",

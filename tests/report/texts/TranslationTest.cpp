@@ -77,9 +77,9 @@ TEST(Translation, HashHoldsTheReportRowsOnly) {
 
 TEST(Translation, BuildTextHashMakesAFreshReportHash) {
     TextHash hash = buildTextHash();
-    EXPECT_EQ(hash.size(), 140u);
+    EXPECT_EQ(hash.size(), 141u);
     hash.clear();
-    EXPECT_EQ(textHashTable().size(), 140u);
+    EXPECT_EQ(textHashTable().size(), 141u);
 }
 
 TEST(Translation, TranslatableArgIsUnitSeparatorAndKey) {
