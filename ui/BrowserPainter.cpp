@@ -145,7 +145,13 @@ void drawRowList(ViewPainter& p, const BrowserState& b, float R, float rw, float
             fillRect(vg, x, y, w, 26.0f, nvgRGBA(255, 255, 255, 6));
         }
         const float middle = y + 13.5f;
-        drawFittedText(vg, N, middle, row.name, 10.5f, V - N - 12.0f, themeBrightText(), 0.1f, AlignLeft, fontSaira);
+        if (row.origin.empty()) {
+            drawFittedText(vg, N, middle, row.name, 10.5f, V - N - 12.0f, themeBrightText(), 0.1f, AlignLeft, fontSaira);
+        } else {
+            // Rows that look alike: the name above the part of the module's path that differs.
+            drawFittedText(vg, N, y + 8.5f, row.name, 10.0f, V - N - 12.0f, themeBrightText(), 0.1f, AlignLeft, fontSaira);
+            drawFittedText(vg, N, y + 19.5f, row.origin, 7.5f, V - N - 12.0f, themeDimText(), 0.1f, AlignLeft, fontSaira);
+        }
         drawFittedText(vg, V, middle, row.vendor.empty() ? std::string("Unknown") : row.vendor, 9.5f, T - V - 12.0f,
                        selected ? themeAccentBColour() : themeSecondaryText(), 0.1f, AlignLeft, fontSaira);
         drawFittedText(vg, T, middle, p.tr(row.category), 9.5f, (x + w) - T - 8.0f, themeDimText(), 0.1f, AlignLeft,
