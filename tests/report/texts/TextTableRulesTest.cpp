@@ -60,7 +60,7 @@ std::vector<TableCase> bothTables() {
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
     EXPECT_EQ(reportTextTable().size(), 139u);
-    EXPECT_EQ(uiTextTable().size(), 205u);
+    EXPECT_EQ(uiTextTable().size(), 208u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
         for (const TextRow& row : *table.rows) {
@@ -286,6 +286,14 @@ const FixedRow kFixedRows[] = {
     {"ui", 202, "Not a regular file", "Keine reguläre Datei", "Pas un fichier ordinaire", "Non è un file regolare",
      "No es un archivo normal"},
     {"ui", 203, "File too large", nullptr, nullptr, nullptr, nullptr},
+    {"ui", 206, "No {0} measurement yet. Add a plugin or hardware insert to chain A, then click a page tab.",
+     "Noch keine Messung für {0}. Ein Plugin oder Hardware-Insert zu Kette A hinzufügen, dann auf einen Seitenreiter klicken.",
+     nullptr, nullptr, nullptr},
+    {"ui", 207, "No {0} measurement yet. Click a page tab to measure.", nullptr,
+     "Pas encore de mesure pour {0}. Cliquez sur un onglet de page pour mesurer.", nullptr, nullptr},
+    {"ui", 208, "No {0} measurement yet. First detect the latency of {1}: open its chain, Setup, Detect latency.",
+     nullptr, nullptr, "Ancora nessuna misura per {0}. Rileva prima la latenza di {1}: apri la sua catena, Configura, Rileva latenza.",
+     "Aún no hay medida de {0}. Detecte primero la latencia de {1}: abra su cadena, Configurar, Detectar latencia."},
 };
 
 } // namespace
