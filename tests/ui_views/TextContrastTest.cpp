@@ -116,6 +116,11 @@ std::vector<std::pair<std::string, ViewState>> windowStates()
     harmonics.pageKind = static_cast<int>(tarnel::PageKind::Harmonics);
     states.emplace_back("harmonics", harmonics);
 
+    ViewState empty;
+    empty.emptyPageText = "No Frequency measurement yet. Add a plugin or hardware insert to chain A, then click a page tab.";
+    empty.viewMode = CompareMode::AOnly; // chain B's card faded
+    states.emplace_back("empty chains, A only", empty);
+
     ViewState busy = idle;
     busy.busy = true;
     busy.progressText = "Measuring A: Dynamics\xE2\x80\xA6";
