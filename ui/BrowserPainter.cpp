@@ -48,7 +48,7 @@ void drawSearchField(ViewPainter& p, const BrowserState& b, float x0, float y0, 
         fillRect(vg, textX + w + 2.0f, y0 + 8.0f, 1.2f, 14.0f, themeAccentBColour());
     } else {
         drawFittedText(vg, textX, middle, p.tr("Search name, vendor or type"), 10.0f, sw - 50.0f,
-                       themeColour(88, 91, 97), 0.1f, AlignLeft, fontSaira);
+                       disabledTextColour(), 0.1f, AlignLeft, fontSaira); // a hint, at 3:1 like disabled labels
     }
     p.addZone(x0, y0, sw, 30.0f, ZoneKind::BrowserSearch, 0, true);
 }

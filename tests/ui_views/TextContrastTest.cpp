@@ -121,6 +121,29 @@ std::vector<std::pair<std::string, ViewState>> windowStates()
     empty.viewMode = CompareMode::AOnly; // chain B's card faded
     states.emplace_back("empty chains, A only", empty);
 
+    for (int panel : {PanelKind::ChainA, PanelKind::References, PanelKind::AudioIo}) {
+        ViewState open = idle;
+        open.openPanel = panel;
+        open.chainA.rows.push_back(pluginRow("Tape EQ"));
+        StageRow insert;
+        insert.name = "Outboard EQ";
+        insert.isHardware = true;
+        insert.sendText = "Out 3/4";
+        insert.returnText = "In 3";
+        insert.statusText = "Not measured yet: send a click through the hardware first.";
+        open.chainA.rows.push_back(insert);
+        open.references = {{"Tube EQ flat", "2026-01-02 03:04", "3 pages", true}, {"Tube EQ boost", "2026-01-02 03:05", "1 page", false}};
+        states.emplace_back("panel " + std::to_string(panel), open);
+    }
+    ViewState browsing = idle;
+    browsing.browser.open = true;
+    browsing.browser.filters = {{"All", 3}, {"EQ", 3}};
+    browsing.browser.rows = {{"Band EQ", "Acme", "EQ", 0, "with-editor/BandEQ.vst3"},
+                             {"Band EQ", "Acme", "EQ", 1, "no-editor/BandEQ.vst3"},
+                             {"Tilt", "", "EQ", 2, {}}};
+    browsing.browser.catalogCount = 3;
+    states.emplace_back("browser", browsing);
+
     ViewState busy = idle;
     busy.busy = true;
     busy.progressText = "Measuring A: Dynamics\xE2\x80\xA6";
