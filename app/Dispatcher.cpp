@@ -1,3 +1,4 @@
+#include "app/StoredName.h"
 #include "app/TNPluginKelvane.h"
 #include "app/ChainIndex.h"
 
@@ -35,6 +36,7 @@ tarnel::PageKind pageKindForTab(int index) { return kTabKinds[std::clamp(index, 
 
 void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick)
 {
+    noteUserAction();
     // The browser's own zones (and closing it) while it is open.
     if (browser.state.open && handleBrowserZone(browser, *this, kind, index, doubleClick)) {
         markDirty();
@@ -286,7 +288,8 @@ bool TNPluginKelvane::handleAudioPanelZone(int kind, KelvaneView* source, const 
 
 void TNPluginKelvane::applyTextEntry(int entryKind, int index, const std::string& text)
 {
-    const std::string trimmed = trimBlanks(text);
+    noteUserAction();
+    const std::string trimmed = capStoredName(trimBlanks(text));
     const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
     if (entryKind == TextEntryKind::StageName) {
         if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < chainAt(chains, panelChain).size())
@@ -304,6 +307,7 @@ void TNPluginKelvane::applyTextEntry(int entryKind, int index, const std::string
 
 void TNPluginKelvane::setInputLevel(double dB)
 {
+    noteUserAction();
     if (isJobRunning() && !(isMeasuring() && measureJob->live))
         return;
     param(kInputLevel)->set(std::clamp(dB, -60.0, 0.0));
@@ -321,6 +325,7 @@ double TNPluginKelvane::clampedToneHz(double hz) const
 
 void TNPluginKelvane::setTestFrequency(double hz)
 {
+    noteUserAction();
     if (isJobRunning() && !(isMeasuring() && measureJob->live))
         return;
     param(kTestFrequency)->set(clampedToneHz(hz));
@@ -357,6 +362,7 @@ bool TNPluginKelvane::onKey(const frame::KeyPress& key, bool isUp)
 {
     if (isUp)
         return false;
+    noteUserAction();
     if (key.vk == frame::key::Escape && aboutOpen) {
         aboutOpen = false;
         markDirty();
@@ -377,6 +383,7 @@ bool TNPluginKelvane::onKey(const frame::KeyPress& key, bool isUp)
 
 void TNPluginKelvane::onSettingsMenu(int tag)
 {
+    noteUserAction();
     static const char* const kCodes[] = {"en", "de", "fr", "it", "es"};
     if (tag >= 200 && tag <= 205) {
         languageSetting = tag == 200 ? "sys" : kCodes[tag - 201];
@@ -400,6 +407,7 @@ void TNPluginKelvane::onSettingsMenu(int tag)
 
 void TNPluginKelvane::onAudioMenu(int rowKind, const std::vector<std::string>& values, int tag)
 {
+    noteUserAction();
     if (tag < 0 || static_cast<std::size_t>(tag) >= values.size())
         return;
     const std::string& value = values[static_cast<std::size_t>(tag)];
@@ -453,6 +461,7 @@ void TNPluginKelvane::onAudioMenu(int rowKind, const std::vector<std::string>& v
 void TNPluginKelvane::channelMenuCallback(int chain, int index, bool send, const std::vector<ChannelChoice>& options,
                                           int tag)
 {
+    noteUserAction();
     if (tag < 0 || static_cast<std::size_t>(tag) >= options.size() || (chain != 0 && chain != 1) || index < 0 ||
         static_cast<std::size_t>(index) >= chainAt(chains, chain).size())
         return;

@@ -1,3 +1,4 @@
+#include "app/StoredName.h"
 #include "app/TNPluginKelvane.h"
 #include "app/ChainIndex.h"
 
@@ -56,9 +57,11 @@ void runMeasureJob(WorkerStart start)
                 for (int chain = 0; chain < 2; ++chain) {
                     if (chain == 1 && !job.measureB)
                         continue;
+                    // A live job of both chains says so once: a text that changed from A to B and
+                    // back with every job would be painted again twice a job for nothing.
+                    const char* const side = job.live && job.measureB ? "A + B" : (chain == 0 ? "A" : "B");
                     const tarnel::Note note("Measuring {0}: {1}…",
-                                            {chain == 0 ? "A" : "B",
-                                             tarnel::translatableArg(tarnel::pageKindName(page))});
+                                            {side, tarnel::translatableArg(tarnel::pageKindName(page))});
                     const std::string progress = tarnel::localizeNote(note, start.language);
                     {
                         std::lock_guard<std::mutex> lock(job.mutex);
@@ -385,7 +388,7 @@ void TNPluginKelvane::finishMeasureJob()
     if (job->kind == MeasureJobKind::StoreReference) {
         StoredReference reference;
         reference.folder = millisecondsSince1970();
-        reference.name = job->referenceName;
+        reference.name = capStoredName(job->referenceName);
         reference.when = tarnel::localTimestamp();
         reference.pages = job->results[0];
         for (const auto& [kind, page] : reference.pages)
@@ -409,7 +412,7 @@ void TNPluginKelvane::finishMeasureJob()
 
     const std::string pageArg = tarnel::translatableArg(firstPage);
     if (job->live) {
-        postStatus(tarnel::Note(job->chainBEmpty ? "Live: {0}. Chain B is empty: only A is measured."
+        postLiveStatus(tarnel::Note(job->chainBEmpty ? "Live: {0}. Chain B is empty: only A is measured."
                                                  : "Live: {0}. Change level, page or plugin and the curve follows.",
                                 {pageArg}));
     } else if (job->chainBEmpty) {

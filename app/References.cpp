@@ -1,3 +1,4 @@
+#include "app/StoredName.h"
 #include "app/TNPluginKelvane.h"
 
 #include "frame/Host.h"
@@ -172,7 +173,7 @@ void TNPluginKelvane::loadReferences()
                 continue;
             const std::string key = line.substr(0, tab);
             if (key == "name")
-                reference.name = line.substr(tab + 1);
+                reference.name = capStoredName(line.substr(tab + 1));
             else if (key == "when")
                 reference.when = line.substr(tab + 1);
         }
@@ -348,7 +349,7 @@ void TNPluginKelvane::loadReferenceCsv(const std::string& fileName)
     }
     StoredReference reference;
     reference.folder = millisecondsNow();
-    reference.name = fs::u8path(fileName).stem().string();
+    reference.name = capStoredName(fs::u8path(fileName).stem().string());
     reference.when = localTime("%Y-%m-%d %H:%M");
     const tarnel::PageKind kind = page.kind;
     reference.pages[kind] = std::move(page);

@@ -1,3 +1,4 @@
+#include "app/StoredName.h"
 #include "app/SessionFile.h"
 #include "app/ChainIndex.h"
 #include "app/TNPluginKelvane.h"
@@ -205,7 +206,7 @@ void TNPluginKelvane::readSession()
             if (const std::string* hardwareName = find(session, prefix + "hardware")) {
                 auto stage = makeChainStage();
                 stage->hardware = true;
-                stage->name = *hardwareName;
+                stage->name = capStoredName(*hardwareName);
                 stage->muted = muted;
                 if (const std::string* send = find(session, prefix + "send")) {
                     std::vector<std::uint32_t> numbers = readUnsignedList(*send);

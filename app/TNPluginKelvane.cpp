@@ -62,7 +62,7 @@ TNPluginKelvane::TNPluginKelvane(AppOptions options)
 
     std::string error;
     if (!catalog.readCatalog(catalogPathIn(appDataFolder_), error))
-        status = tarnel::Note("{0}", {error});
+        postStatus(tarnel::Note("{0}", {error}));
 
     loadReferences();
     readSession();
@@ -158,6 +158,11 @@ void TNPluginKelvane::OnIdle()
         else
             measure(pageKind, true);
     }
+    if (heldLiveStatus && (!outcomeHeld || now() >= outcomeHeldUntil)) {
+        tarnel::Note live = std::move(*heldLiveStatus);
+        heldLiveStatus.reset();
+        postLiveStatus(std::move(live));
+    }
     if (scanJob && scanJob->done && scanThread.joinable())
         finishScanJob();
     if (isScanning())
@@ -173,15 +178,24 @@ void TNPluginKelvane::OnIdle()
         }
         // A job that has not said anything yet keeps the last job's text on screen.
         if (!progress.empty() && progress != shownProgress) {
+            // One text after another ("Measuring A: ...", "Measuring B: ..."): only that text is
+            // painted again. The first text of a job after none may come with other changes.
+            const bool textOnly = !shownProgress.empty();
             shownProgress = std::move(progress);
-            markDirty();
+            frame::Host* host = ui();
+            if (textOnly && host)
+                host->setDirtyNamedRegion(RepaintRegion::Progress);
+            else
+                markDirty();
         }
+    } else {
+        shownProgress.clear(); // the next job's first text is painted with the whole window
     }
 }
 
 bool TNPluginKelvane::wantsIdle() const
 {
-    if (isJobRunning() || autoPreTestPending || livePending)
+    if (isJobRunning() || autoPreTestPending || livePending || heldLiveStatus)
         return true;
     if ((measureJob && measureThread.joinable()) || (scanJob && scanThread.joinable()))
         return true; // finished, to be collected
@@ -227,12 +241,40 @@ std::string TNPluginKelvane::appDataFilePath(const std::string& fileName) const
 double TNPluginKelvane::inputLevel() const { return param(kInputLevel)->value(); }
 double TNPluginKelvane::testFrequency() const { return param(kTestFrequency)->value(); }
 
+std::chrono::steady_clock::time_point TNPluginKelvane::now() const
+{
+    return options_.clock ? options_.clock() : std::chrono::steady_clock::now();
+}
+
 void TNPluginKelvane::postStatus(tarnel::Note note)
 {
+    // An outcome (or a progress the user started) stays readable: live statuses wait behind it.
+    outcomeHeld = true;
+    outcomeHeldUntil = now() + kOutcomeShownFor;
+    heldLiveStatus.reset();
+    if (sameNote(note, status))
+        return; // the same words: nothing to repaint
+    status = std::move(note);
+    markDirty();
+}
+
+void TNPluginKelvane::postLiveStatus(tarnel::Note note)
+{
+    if (outcomeHeld && now() < outcomeHeldUntil) {
+        heldLiveStatus = std::move(note);
+        return;
+    }
+    outcomeHeld = false;
+    heldLiveStatus.reset();
     if (sameNote(note, status))
         return; // the same words: nothing to repaint (every live job posts its status again)
     status = std::move(note);
     markDirty();
+}
+
+void TNPluginKelvane::noteUserAction()
+{
+    outcomeHeld = false;
 }
 
 void TNPluginKelvane::markDirty()

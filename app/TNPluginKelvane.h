@@ -61,6 +61,8 @@ struct AppOptions {
     std::optional<std::string> scanHelper;
     // How long one process() call of a plug-in may last before the status says the measurement is stuck.
     std::chrono::steady_clock::duration processCallLimit = tarnel::host::processCallLimit;
+    // The clock that times how long an outcome stays in the status line; empty: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 // What the dispatcher asks of the main view: text entries over a zone of the last paint and the
@@ -116,7 +118,17 @@ public:
     double testFrequency() const;
 
     // ---- status line and repaint
+    // How long the outcome of something the user did stays in the status line before a live
+    // measurement's status may replace it (the next user action ends the wait early).
+    static constexpr std::chrono::seconds kOutcomeShownFor{4};
+    // Every status but a live measurement's: shown at once, and held against live statuses.
     void postStatus(tarnel::Note note) override;
+    // The status of a finished live measurement: shown when no outcome is held, else kept until the
+    // hold ends (only the newest).
+    void postLiveStatus(tarnel::Note note);
+    // The user did something: a held outcome may now give way to the live status.
+    void noteUserAction();
+    std::chrono::steady_clock::time_point now() const;
     tarnel::Note currentStatus() const override { return status; }
     void markDirty() override;
 
@@ -283,6 +295,9 @@ public:
     std::int32_t expandedStageRow = -1;
     bool aboutOpen = false;
     tarnel::Note status;
+    bool outcomeHeld = false; // the status is an outcome that live statuses wait for
+    std::chrono::steady_clock::time_point outcomeHeldUntil{};
+    std::optional<tarnel::Note> heldLiveStatus; // the newest live status while an outcome is held
     // Colour theme index (0..5) and curve line-width factor that the views paint with; stored here so
     // the session keeps them.
     int themeIndex = 0;

@@ -11,6 +11,12 @@ namespace tarnel {
 struct Page;
 }
 
+// Parts of the main window the application repaints on their own (frame::Host named regions): the
+// view records where each lies at every full paint.
+namespace RepaintRegion {
+constexpr int Progress = 1; // the measurement progress text at the right of the bottom row
+}
+
 // The popover that is open under the top bar (at most one).
 struct PanelKind {
     enum : int { None = 0, ChainA = 1, ChainB = 2, References = 3, AudioIo = 4 };

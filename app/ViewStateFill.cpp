@@ -187,10 +187,27 @@ void TNPluginKelvane::fillViewState(ViewState& state)
 
     state.page = comparisonPage();
     if (!state.page) {
+        // What the user can do to get this page: fill chain A, detect a hardware insert's latency,
+        // or click a tab (its own, or any for the Pre-Test, which has none).
         const tarnel::PageKind kind = preTestShown ? tarnel::PageKind::PreTest : pageKind;
-        state.emptyPageText = tarnel::localizeNote(
-            tarnel::Note("No {0} measurement yet. Click its page tab to measure.", {tarnel::translatableArg(tarnel::pageKindName(kind))}),
-            lang);
+        const std::string pageArg = tarnel::translatableArg(tarnel::pageKindName(kind));
+        const ChainStage* unready = nullptr;
+        for (int chain = 0; chain < (viewMode == CompareMode::AAndB ? 2 : 1) && !unready; ++chain)
+            for (const auto& stage : chainAt(chains, chain))
+                if (stage->hardware && !stage->muted && (!stage->latencyMeasured || stage->measuredRate != rate)) {
+                    unready = stage.get();
+                    break;
+                }
+        tarnel::Note note("No {0} measurement yet. Click its page tab to measure.", {pageArg});
+        if (chains[0].empty())
+            note = tarnel::Note("No {0} measurement yet. Add a plugin or hardware insert to chain A, then click a page tab.",
+                                {pageArg});
+        else if (unready)
+            note = tarnel::Note("No {0} measurement yet. First detect the latency of {1}: open its chain, Setup, Detect latency.",
+                                {pageArg, unready->name});
+        else if (kind == tarnel::PageKind::PreTest)
+            note = tarnel::Note("No {0} measurement yet. Click a page tab to measure.", {pageArg});
+        state.emptyPageText = tarnel::localizeNote(note, lang);
     }
 
     bool liveJob = false;

@@ -1,10 +1,14 @@
 // The UI thread while chain A is measured live and nothing changes, and the cost of a hover repaint
 // against a full repaint of the main window (llvmpipe under Xvfb). Needs an X display.
 //
-// BM_LiveMeasuringUiThreadCpu: the application with the gain test plug-in in chain A, measured live,
-// in a hidden window driven like the program's loop (events, 20 ms idle ticks, repaints when dirty).
-// Counters: ui_cpu_percent (the UI thread's CPU time per wall-clock second, in % of one core; the
-// measurement worker is not counted), paints_per_s and live_jobs_per_s.
+// BM_LiveMeasuringUiThreadCpu/0 ("A only") and /1 ("A + B"): the application with the gain test
+// plug-in in chain A (and in chain B for "A + B"), measured live with nothing changing, in a hidden
+// window driven like the program's loop (events, 20 ms idle ticks, repaints when dirty). Counters:
+// ui_cpu_percent (the UI thread's CPU time per wall-clock second, in % of one core; the measurement
+// worker is not counted), paints_per_s, partial_paints_per_s and live_jobs_per_s. The goal: "A + B"
+// costs the UI thread no more than twice "A only". Mesa's software renderer is asked to draw on the
+// calling thread (LP_NUM_THREADS=0, unless set otherwise), so the UI thread's time includes what its
+// paints cost the machine.
 //
 // BM_HoverRepaintAgainstFullRepaint: the Frequency page in "A + B"; a full repaint follows a new
 // result of chain B, a hover repaint follows a pointer move over the plot only (through the window's
@@ -84,6 +88,7 @@ void loopOnce(frame::SdlHost& host, TNPluginKelvane& app)
 
 void BM_LiveMeasuringUiThreadCpu(benchmark::State& state)
 {
+    setenv("LP_NUM_THREADS", "0", 0); // before the first window loads the GL driver
     tarnel::addUiTextsToHash();
     const auto window = openBenchWindow(state, "live UI benchmark");
     if (!window)
@@ -93,21 +98,24 @@ void BM_LiveMeasuringUiThreadCpu(benchmark::State& state)
     TNPluginKelvane& app = *bench.app;
     tarnel::host::PluginEntry gain;
     gain.modulePath = std::string(KELVANE_TEST_PLUGIN_DIR) + "/tnpk-gain.vst3";
-    if (!app.loadPluginIntoChain(0, gain, std::nullopt, false, -1)) {
+    const bool bothChains = state.range(0) != 0;
+    if (!app.loadPluginIntoChain(0, gain, std::nullopt, false, -1) ||
+        (bothChains && !app.loadPluginIntoChain(1, gain, std::nullopt, false, -1))) {
         state.SkipWithError("the gain test plug-in did not load");
         return;
     }
     app.autoPreTestPending = false;
-    app.viewMode = 0;
+    app.viewMode = bothChains ? CompareMode::AAndB : CompareMode::AOnly;
     app.startLive();
     const double settleEnd = wallSeconds() + 1.0;
     while (wallSeconds() < settleEnd)
         loopOnce(host, app);
 
     double cpu = 0.0, wall = 0.0;
-    int paints = 0, jobs = 0;
+    int paints = 0, partialPaints = 0, jobs = 0;
     for (auto _ : state) {
         const int paintsBefore = host.paintCount();
+        const int partialBefore = host.partialPaintCount();
         std::shared_ptr<MeasureJob> job = app.measureJob;
         const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
         while (wallSeconds() < wall0 + 3.0) {
@@ -120,10 +128,12 @@ void BM_LiveMeasuringUiThreadCpu(benchmark::State& state)
         cpu += threadCpuSeconds() - cpu0;
         wall += wallSeconds() - wall0;
         paints += host.paintCount() - paintsBefore;
+        partialPaints += host.partialPaintCount() - partialBefore;
     }
     app.stopMeasurement();
     state.counters["ui_cpu_percent"] = 100.0 * cpu / wall;
     state.counters["paints_per_s"] = paints / wall;
+    state.counters["partial_paints_per_s"] = partialPaints / wall;
     state.counters["live_jobs_per_s"] = jobs / wall;
 }
 
@@ -182,7 +192,7 @@ void BM_HoverRepaintAgainstFullRepaint(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LiveMeasuringUiThreadCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveMeasuringUiThreadCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HoverRepaintAgainstFullRepaint)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,12 +2,16 @@
 // (a 360 x 360 sweep spectrogram and a tone spectrum) and the Impulse page with its waterfall, drawn
 // either as the oblique waterfall or as a spectrogram view. Needs an X display (run under xvfb-run);
 // each iteration draws the page through NanoVG's GL back end and waits for the GL driver (glFinish).
+//
+// BM_FitLongName/N: fitting a name of N characters into a chain panel's 300-pixel name field (what
+// every paint of a hardware stage with that name does): measure, shrink, shorten with "..".
 #include "bench/BenchWindow.h"
 #include "frame/SdlHost.h"
 
 #include "ui/ColourTheme.h"
 #include "ui/PlotLayout.h"
 #include "ui/SpectrogramView.h"
+#include "ui/TextDrawing.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
@@ -179,8 +183,28 @@ void BM_PaintImpulseSpectrogramView(benchmark::State& state)
     paintPage(state, impulsePage(), 2);
 }
 
+void BM_FitLongName(benchmark::State& state)
+{
+    const auto window = openBenchWindow(state, "text fitting benchmark");
+    if (!window)
+        return;
+    frame::SdlHost& host = *window;
+    host.loadFont("Saira", "Saira-Medium.ttf");
+    NVGcontext* vg = host.vg();
+    std::string name;
+    const std::string word = "Outboard \xC3\xA9qualiseur ";
+    while (name.size() < static_cast<std::size_t>(state.range(0)))
+        name += word;
+    name.resize(static_cast<std::size_t>(state.range(0))); // ASCII at the cut
+    for (auto _ : state) {
+        const FittedText fitted = fitText(vg, name, 13.0f, 300.0f, 0.3f, fontSaira);
+        benchmark::DoNotOptimize(fitted.text.data());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_FitLongName)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintAliasingPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintImpulseWaterfall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintImpulseSpectrogramView)->Unit(benchmark::kMillisecond);

@@ -188,6 +188,26 @@ void Host::setDirtyRegion(const Rect& region)
                               std::max(region_.right(), region.right()), std::max(region_.bottom(), region.bottom()));
 }
 
+void Host::setNamedRegion(int id, const Rect& region)
+{
+    for (auto& [known, rect] : namedRegions_)
+        if (known == id) {
+            rect = region;
+            return;
+        }
+    namedRegions_.emplace_back(id, region);
+}
+
+void Host::setDirtyNamedRegion(int id)
+{
+    for (const auto& [known, rect] : namedRegions_)
+        if (known == id && rect.w > 0 && rect.h > 0) {
+            setDirtyRegion(rect);
+            return;
+        }
+    setDirty();
+}
+
 std::vector<Rect> Host::dirtyParts() const
 {
     // Two parts become one while their union costs little more than both (neighbouring positions of

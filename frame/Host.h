@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace frame {
@@ -99,6 +100,11 @@ public:
     // rectangles whose union is dirtyRegion(). Empty when no part was given.
     std::vector<Rect> dirtyParts() const;
     void clearDirty();
+    // A part of the window a control names so that others can repaint just it (a progress text,
+    // say): the control records where it lies at every full paint. setDirtyNamedRegion repaints that
+    // part only, or the whole window while the part is unknown (nothing painted yet, an empty part).
+    void setNamedRegion(int id, const Rect& region);
+    void setDirtyNamedRegion(int id);
     // While a window repaints only part of itself: that part (window coordinates); controls may
     // leave out what lies wholly outside it. Null during a full repaint.
     const Rect* paintClip() const { return paintClipSet_ ? &paintClip_ : nullptr; }
@@ -195,6 +201,7 @@ private:
     bool regionDirty_ = false;
     Rect region_{};
     std::vector<Rect> parts_;
+    std::vector<std::pair<int, Rect>> namedRegions_;
     std::unique_ptr<OpenEntry> entry_;
     std::unique_ptr<OpenMenu> menu_;
     LoopTasks tasks_;

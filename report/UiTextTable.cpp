@@ -550,6 +550,21 @@ const std::vector<TextRow>& uiTextTable() {
          "il plugin bloccato viene abbandonato.",
          "{0} no ha vuelto del procesamiento desde hace más de {1} s: la medida no puede terminar. Cierre la "
          "aplicación; el plugin bloqueado se abandona."},
+        {"No {0} measurement yet. Add a plugin or hardware insert to chain A, then click a page tab.",
+         "Noch keine Messung für {0}. Ein Plugin oder Hardware-Insert zu Kette A hinzufügen, dann auf einen Seitenreiter klicken.",
+         "Pas encore de mesure pour {0}. Ajoutez un plugin ou un insert matériel à la chaîne A, puis cliquez sur un onglet de page.",
+         "Ancora nessuna misura per {0}. Aggiungi un plugin o un insert hardware alla catena A, poi fai clic su una scheda di pagina.",
+         "Aún no hay medida de {0}. Añada un plugin o una inserción de hardware a la cadena A y luego haga clic en una pestaña de página."},
+        {"No {0} measurement yet. Click a page tab to measure.",
+         "Noch keine Messung für {0}. Zum Messen auf einen Seitenreiter klicken.",
+         "Pas encore de mesure pour {0}. Cliquez sur un onglet de page pour mesurer.",
+         "Ancora nessuna misura per {0}. Fai clic su una scheda di pagina per misurare.",
+         "Aún no hay medida de {0}. Haga clic en una pestaña de página para medir."},
+        {"No {0} measurement yet. First detect the latency of {1}: open its chain, Setup, Detect latency.",
+         "Noch keine Messung für {0}. Zuerst die Latenz von {1} ermitteln: Kette öffnen, Einrichten, Latenz ermitteln.",
+         "Pas encore de mesure pour {0}. Détectez d'abord la latence de {1} : ouvrez sa chaîne, Configurer, Détecter la latence.",
+         "Ancora nessuna misura per {0}. Rileva prima la latenza di {1}: apri la sua catena, Configura, Rileva latenza.",
+         "Aún no hay medida de {0}. Detecte primero la latencia de {1}: abra su cadena, Configurar, Detectar latencia."},
     };
     return table;
 }

@@ -48,7 +48,7 @@ void drawSearchField(ViewPainter& p, const BrowserState& b, float x0, float y0, 
         fillRect(vg, textX + w + 2.0f, y0 + 8.0f, 1.2f, 14.0f, themeAccentBColour());
     } else {
         drawFittedText(vg, textX, middle, p.tr("Search name, vendor or type"), 10.0f, sw - 50.0f,
-                       themeColour(88, 91, 97), 0.1f, AlignLeft, fontSaira);
+                       disabledTextColour(), 0.1f, AlignLeft, fontSaira); // a hint, at 3:1 like disabled labels
     }
     p.addZone(x0, y0, sw, 30.0f, ZoneKind::BrowserSearch, 0, true);
 }
@@ -145,7 +145,13 @@ void drawRowList(ViewPainter& p, const BrowserState& b, float R, float rw, float
             fillRect(vg, x, y, w, 26.0f, nvgRGBA(255, 255, 255, 6));
         }
         const float middle = y + 13.5f;
-        drawFittedText(vg, N, middle, row.name, 10.5f, V - N - 12.0f, themeBrightText(), 0.1f, AlignLeft, fontSaira);
+        if (row.origin.empty()) {
+            drawFittedText(vg, N, middle, row.name, 10.5f, V - N - 12.0f, themeBrightText(), 0.1f, AlignLeft, fontSaira);
+        } else {
+            // Rows that look alike: the name above the part of the module's path that differs.
+            drawFittedText(vg, N, y + 8.5f, row.name, 10.0f, V - N - 12.0f, themeBrightText(), 0.1f, AlignLeft, fontSaira);
+            drawFittedText(vg, N, y + 19.5f, row.origin, 7.5f, V - N - 12.0f, themeDimText(), 0.1f, AlignLeft, fontSaira);
+        }
         drawFittedText(vg, V, middle, row.vendor.empty() ? std::string("Unknown") : row.vendor, 9.5f, T - V - 12.0f,
                        selected ? themeAccentBColour() : themeSecondaryText(), 0.1f, AlignLeft, fontSaira);
         drawFittedText(vg, T, middle, p.tr(row.category), 9.5f, (x + w) - T - 8.0f, themeDimText(), 0.1f, AlignLeft,

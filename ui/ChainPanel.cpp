@@ -39,13 +39,15 @@ void ViewPainter::drawChainCard(const UiRect& r, const std::string& letter, NVGc
     const float m = active ? 1.0f : 0.35f;
     const float cy = r.y + r.h / 2.0f;
     fillRoundedRect(vg, {r.x + 8.0f * u, cy - 10.0f * u, 20.0f * u, 20.0f * u}, 4.0f * u, scaleAlpha(badgeColour, m));
-    drawSpacedText(vg, r.x + 18.0f * u, cy + 0.5f, letter, 8.0f * u, scaleAlpha(themeColour(16, 20, 23), m), 0.0f,
-                   AlignCentre, fontMichroma);
+    // An inactive card fades its badge and chevron; its texts stay at 3:1 (the letter in the bright
+    // text on the faded badge, title and summary in the disabled-label grey).
+    drawSpacedText(vg, r.x + 18.0f * u, cy + 0.5f, letter, 8.0f * u, active ? themeColour(16, 20, 23) : themeBrightText(),
+                   0.0f, AlignCentre, fontMichroma);
 
     const std::string upper = upperCaseUtf8(summary);
     const float S = spacedTextWidth(vg, upper, 7.0f * u, 1.0f, fontMichroma);
-    drawSpacedText(vg, r.x + r.w - 28.0f * u - S, cy + 0.5f, upper, 7.0f * u, scaleAlpha(themeDimText(), m), 1.0f,
-                   AlignLeft, fontMichroma);
+    drawSpacedText(vg, r.x + r.w - 28.0f * u - S, cy + 0.5f, upper, 7.0f * u,
+                   active ? themeDimText() : disabledTextColour(), 1.0f, AlignLeft, fontMichroma);
 
     nvgSave(vg);
     nvgTranslate(vg, r.x + r.w - 14.0f * u, cy);
@@ -54,7 +56,7 @@ void ViewPainter::drawChainCard(const UiRect& r, const std::string& letter, NVGc
     nvgRestore(vg);
 
     drawFittedText(vg, r.x + 36.0f * u, cy + 0.5f, title, 10.0f * u, r.w - 36.0f * u - S - 40.0f * u,
-                   scaleAlpha(themeBrightText(), m), 0.1f, AlignLeft, fontSaira);
+                   active ? themeBrightText() : disabledTextColour(), 0.1f, AlignLeft, fontSaira);
     addZone(r.x, r.y, r.w, r.h, kind, 0, !(state && state->busy));
 }
 

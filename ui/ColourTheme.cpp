@@ -23,10 +23,12 @@ const std::array<ColourTheme, colourThemeCount> colourThemes = {{
      {255, 140, 66}, {130, 200, 255}, {70, 130, 180}, {22, 48, 70}, {255, 92, 80},
      {246, 240, 234}, {226, 218, 210}, {184, 172, 162}, {148, 138, 130},
      {{255, 140, 66}, {130, 200, 255}, {250, 215, 120}, {235, 130, 170}, {160, 220, 130}, {255, 92, 80}}},
+    // The Light theme's accents are darker than the dark themes' (same hues), so that captions and
+    // headlines in them reach 3:1 against its pale panels.
     {"Light", 0, 0, 0, true,
-     {214, 112, 10}, {0, 140, 160}, {0, 110, 125}, {190, 228, 232}, {205, 60, 45},
+     {184, 96, 9}, {0, 130, 149}, {0, 110, 125}, {190, 228, 232}, {205, 60, 45},
      {24, 26, 30}, {40, 43, 48}, {78, 82, 88}, {104, 108, 114},
-     {{214, 112, 10}, {0, 140, 160}, {80, 90, 210}, {180, 60, 150}, {40, 150, 70}, {205, 60, 45}}},
+     {{184, 96, 9}, {0, 130, 149}, {80, 90, 210}, {180, 60, 150}, {40, 150, 70}, {205, 60, 45}}},
 }};
 
 int currentThemeIndex = 0;
@@ -84,6 +86,16 @@ NVGcolor disabledTextColour()
     if (currentTheme().light)
         return nvgRGBA(112, 115, 120, 255);
     return themeColour(120, 123, 129);
+}
+
+NVGcolor dimmedAccentText()
+{
+    // The dark themes fade the accent into their dark panels, as far as 3:1 allows; fading into the
+    // Light theme's pale panels would lose the contrast at once, so there it turns towards the grey
+    // of disabled labels instead.
+    if (currentTheme().light)
+        return nvgLerpRGBA(themeAccentColour(), disabledTextColour(), 0.5f);
+    return themeAccentColour(166); // 0.65 of full
 }
 
 NVGcolor curvePaletteColour(int index)

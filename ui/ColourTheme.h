@@ -56,5 +56,8 @@ NVGcolor themeSecondaryText();
 NVGcolor themeDimText();
 NVGcolor curvePaletteColour(int index);
 NVGcolor scaleAlpha(NVGcolor colour, float factor);
-// The grey of disabled labels.
+// The grey of disabled labels (also of hints and of values without effect, such as an unzoomed factor).
 NVGcolor disabledTextColour();
+// The accent of captions and values of a control that does not act on the page shown (the test
+// frequency outside Harmonics and Aliasing): fainter than the accent, still 3:1 on the panels.
+NVGcolor dimmedAccentText();

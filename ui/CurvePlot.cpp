@@ -504,9 +504,70 @@ std::uint64_t curveLayerKey(const tarnel::Plot& plot, const PlotContext& context
 }
 
 // The legend's backdrop hides the curves under it: a curve crossing the legend would cross its text.
+// So the legend goes where it covers the fewest curve points (see legendPlacement).
 constexpr int legendBackdropAlpha = 242;
 
-void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiRect& D, const PlotContext& context)
+// The pixel polylines of the curves drawn in the data rectangle (visible series and phase companion).
+std::vector<std::vector<float>> visibleCurvePixels(const tarnel::Plot& plot, const PlotContext& context,
+                                                   tarnel::Language language, const XMapping& xMap,
+                                                   const YMapping& yMap, const YMapping& phaseMap)
+{
+    std::vector<std::vector<float>> curves;
+    if (context.companion)
+        for (const tarnel::Series& series : context.companion->series)
+            if (!isCompanionSeriesHidden(context, language, series))
+                curves.push_back(companionPixelPoints(series, xMap, phaseMap));
+    for (const tarnel::Series& series : plot.series)
+        if (!isSeriesHidden(context, language, series))
+            curves.push_back(curvePixelPoints(series, xMap, yMap));
+    return curves;
+}
+
+} // namespace
+
+LegendPlacement legendPlacement(const UiRect& D, float boxWidth, float boxHeight,
+                                const std::vector<std::vector<float>>& curves)
+{
+    // Candidates: along the top edge from the right corner leftwards, then along the bottom edge
+    // the same way. The first with the fewest covered points wins, so a legend with nothing under
+    // it in the top-right corner stays there.
+    const float defaultRight = D.x + D.w - 2.0f;
+    const float room = defaultRight - boxWidth - (D.x + 2.0f);
+    const int steps = room > 0.0f ? 8 : 0;
+    const auto covered = [&](const UiRect& box) {
+        const float margin = 2.0f; // half a curve's width and its antialiasing
+        std::size_t count = 0;
+        for (const std::vector<float>& curve : curves)
+            for (std::size_t i = 0; i + 1 < curve.size(); i += 2)
+                if (curve[i] >= box.x - margin && curve[i] <= box.x + box.w + margin &&
+                    curve[i + 1] >= box.y - margin && curve[i + 1] <= box.y + box.h + margin)
+                    ++count;
+        return count;
+    };
+    LegendPlacement best{0.0f, false, 0};
+    bool first = true;
+    for (const bool bottom : {false, true}) {
+        if (bottom && boxHeight > D.h / 2.0f)
+            break; // a legend that tall would only trade one half of the data for the other
+        for (int k = 0; k <= steps; ++k) {
+            const float shift = steps > 0 ? room * static_cast<float>(k) / static_cast<float>(steps) : 0.0f;
+            const float top = bottom ? D.y + D.h - 3.0f - boxHeight : D.y + 3.0f;
+            const std::size_t count = covered({defaultRight - shift - boxWidth, top, boxWidth, boxHeight});
+            if (first || count < best.coveredPoints) {
+                best = {shift, bottom, count};
+                first = false;
+            }
+            if (best.coveredPoints == 0)
+                return best;
+        }
+    }
+    return best;
+}
+
+namespace {
+
+void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiRect& D, const PlotContext& context,
+                const std::vector<std::vector<float>>& curves)
 {
     if (items.empty())
         return;
@@ -528,24 +589,34 @@ void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiR
         lines.back().push_back({i, width});
         lineWidths.back() += width;
     }
-    const float right = D.x + D.w - 8.0f;
     std::size_t shownLines = 0;
-    float leftmost = right;
+    float widest = 0.0f;
     for (std::size_t l = 0; l < lines.size(); ++l) {
         const float middle = D.y + 13.0f + 17.0f * static_cast<float>(l);
         if (middle > D.y + D.h - 8.0f)
             break;
         ++shownLines;
-        leftmost = std::min(leftmost, right - lineWidths[l]);
+        widest = std::max(widest, lineWidths[l]);
     }
     if (shownLines == 0)
         return;
-    const float lastMiddle = D.y + 13.0f + 17.0f * static_cast<float>(shownLines - 1);
-    fillRoundedRect(ctx, {leftmost - 6.0f, D.y + 3.0f, D.x + D.w - 2.0f - (leftmost - 6.0f), lastMiddle + 11.0f - (D.y + 3.0f)},
-                    3.0f, themeColour(16, 18, 21, legendBackdropAlpha));
+    // The box reaches 6 px left of the widest line and 6 px right of the lines' right end; 10 px
+    // above the first line's middle and 11 px below the last one's.
+    const float boxWidth = widest + 12.0f;
+    const float boxHeight = 17.0f * static_cast<float>(shownLines - 1) + 21.0f;
+    const LegendPlacement place = legendPlacement(D, boxWidth, boxHeight, curves);
+    const float right = D.x + D.w - 8.0f - place.shift;
+    const auto middle = [&](std::size_t l) {
+        return place.bottom ? D.y + D.h - 14.0f - 17.0f * static_cast<float>(shownLines - 1 - l)
+                            : D.y + 13.0f + 17.0f * static_cast<float>(l);
+    };
+    const float boxX = right - widest - 6.0f;
+    const float boxY = place.bottom ? middle(0) - 10.0f : D.y + 3.0f;
+    fillRoundedRect(ctx, {boxX, boxY, D.x + D.w - 2.0f - place.shift - boxX, middle(shownLines - 1) + 11.0f - boxY}, 3.0f,
+                    themeColour(16, 18, 21, legendBackdropAlpha));
 
     for (std::size_t l = 0; l < shownLines; ++l) {
-        const float y = D.y + 13.0f + 17.0f * static_cast<float>(l);
+        const float y = middle(l);
         float x = right - lineWidths[l];
         for (const Placed& placed : lines[l]) {
             const LegendItem& item = items[placed.item];
@@ -819,7 +890,9 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
     drawPointMarkers(ctx, plot, D, window, xMap, yMap, spectrogram);
     nvgRestore(ctx);
 
-    drawLegend(ctx, legendItems(plot, context, language), D, context);
+    const std::vector<LegendItem> items = legendItems(plot, context, language);
+    if (!items.empty())
+        drawLegend(ctx, items, D, context, visibleCurvePixels(plot, context, language, xMap, yMap, phaseMap));
 
     if (D.contains(mouseX, mouseY))
         drawReadoutBox(ctx, D, mouseX, readoutText(plot, context, language, D, window, yLo, yHi, mouseX, mouseY));

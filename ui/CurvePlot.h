@@ -52,6 +52,20 @@ std::vector<std::vector<float>> dashPolyline(const std::vector<float>& points, f
 
 std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext& context, tarnel::Language language);
 
+// Where the legend box goes: how far left of its place in the top-right corner, at the top or the
+// bottom edge of the data rectangle,
+// and how many curve points it covers there.
+struct LegendPlacement {
+    float shift = 0.0f; // leftwards from the top-right corner's place
+    bool bottom = false;
+    std::size_t coveredPoints = 0;
+};
+// Of the places along the top edge of D (from the top-right corner leftwards), then along the bottom
+// edge, the first that covers the fewest points of the curves (pixel polylines): a legend never hides
+// data that a free place would have left visible.
+LegendPlacement legendPlacement(const UiRect& D, float boxWidth, float boxHeight,
+                                const std::vector<std::vector<float>>& curves);
+
 // " Hz" for a frequency axis, " ms" for a time axis in milliseconds, else nothing.
 std::string readoutUnit(const tarnel::Plot& plot);
 // The read-out text for the pointer inside the data rectangle D with the visible window.

@@ -85,10 +85,17 @@ void KelvaneView::paint(NVGcontext* vg, float w, float h)
     const frame::Rect* clip = host() ? host()->paintClip() : nullptr;
     if (clip)
         painter.paintMainWindowPart(vg, w, h, state, {clip->x - rect().x, clip->y - rect().y, clip->w, clip->h});
-    else
+    else {
         painter.paintMainWindow(vg, w, h, state);
-    if (app && state.browser.open && !clip)
-        app->setBrowserFit(painter.visibleBrowserRows, painter.visibleBrowserFilters);
+        // The application repaints a new progress text alone (a live measurement of A and B changes
+        // it twice per job and nothing else).
+        if (host()) {
+            const UiRect& p = painter.progressRect;
+            host()->setNamedRegion(RepaintRegion::Progress, {p.x + rect().x, p.y + rect().y, p.w, p.h});
+        }
+        if (app && state.browser.open)
+            app->setBrowserFit(painter.visibleBrowserRows, painter.visibleBrowserFilters);
+    }
 }
 
 void KelvaneView::Draw(NVGcontext* vg)

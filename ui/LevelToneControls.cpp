@@ -118,7 +118,7 @@ void ViewPainter::drawToneControl(float x, float y, float w, float h, bool activ
         colours.knob = s.busy ? themeColour(88, 91, 97) : themeAccentBColour();
         colours.value = themeAccentColour();
     } else {
-        colours.caption = scaleAlpha(themeAccentColour(), 0.45f);
+        colours.caption = dimmedAccentText();
         colours.trackFill = themeColour(56, 58, 62);
         colours.trackOutline = themeColour(70, 72, 76);
         colours.tick = themeColour(120, 124, 130, 110);

@@ -286,8 +286,8 @@ float ViewPainter::paintZoomPanel(const UiRect& N)
     fillRect(vg, D, N.y + 8.0f, 1.0f, N.h - 16.0f, themeColour(42, 44, 49));
     drawSpacedText(vg, D + 16.0f, N.y + 22.0f, "ZOOM", 11.0f, themeDimText(), 1.4f, AlignLeft, fontMichroma);
     drawSpacedText(vg, D + 16.0f, N.y + 52.0f, zoomFactorText(s.xLo, s.xHi, language), 22.0f,
-                   zoomed ? themeAccentColour() : themeColour(88, 91, 97), 0.2f, AlignLeft, fontRajdhani);
-    drawFittedText(vg, D + 16.0f, N.y + N.h - 18.0f, trLabel("Mouse wheel"), 10.0f, 146.0f, themeColour(88, 91, 97), 0.2f,
+                   zoomed ? themeAccentColour() : disabledTextColour(), 0.2f, AlignLeft, fontRajdhani);
+    drawFittedText(vg, D + 16.0f, N.y + N.h - 18.0f, trLabel("Mouse wheel"), 10.0f, 146.0f, disabledTextColour(), 0.2f,
                    AlignLeft, fontSaira);
     {
         const UiRect R{N.x + N.w - 56.0f, N.y + 30.0f, 40.0f, 40.0f};
@@ -367,13 +367,16 @@ void ViewPainter::paintBottomRow(float W, float H)
         const float B = H - 102.0f;
         const NVGcolor live = s.liveActive ? themeAccentColour() : themeColour(88, 91, 97);
         drawGlowDot(vg, 30.0f, B + 18.0f, 5.0f, live, s.liveActive);
-        const float liveWidth = drawSpacedText(vg, 42.0f, B + 18.5f, "LIVE", 11.0f, live, 1.4f, AlignLeft, fontMichroma);
+        const float liveWidth = drawSpacedText(vg, 42.0f, B + 18.5f, "LIVE", 11.0f,
+                                               s.liveActive ? live : disabledTextColour(), 1.4f, AlignLeft, fontMichroma);
         float x = liveWidth + 60.0f;
         x = drawButton(x, B, 150.0f, 36.0f, trLabel("Export CSV"), ZoneKind::ExportCsv, false, s.canExport, ButtonNormal, 0) + 8.0f;
         x = drawButton(x, B, 220.0f, 36.0f, trLabel("Store as Reference"), ZoneKind::StoreReference, false, s.canStore,
                        ButtonNormal, 0) + 8.0f;
         x = drawButton(x, B, 196.0f, 36.0f, trLabel("Load Reference\xE2\x80\xA6"), ZoneKind::LoadReference, false, !s.busy,
                        ButtonNormal, 0);
+        if (!keepRecord)
+            progressRect = {x + 20.0f, B, W - 24.0f - (x + 20.0f), 36.0f};
         if (!s.progressText.empty())
             drawFittedText(vg, W - 24.0f, B + 18.5f, s.progressText, 12.0f, W - 24.0f - (x + 20.0f), themeAccentColour(),
                            0.4f, AlignRight, fontSaira);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <cstring>
+#include <vector>
 
 const char* const fontMichroma = "Michroma";
 const char* const fontSaira = "Saira";
@@ -75,6 +76,60 @@ float drawSpacedText(NVGcontext* ctx, float x, float y, const std::string& text,
     return width;
 }
 
+namespace {
+
+// The widths a fit needs of a text, measured once at the font already set: the running sum of the
+// character advances in reading order, so the width of a prefix (and of a prefix with ".." after
+// it) comes out bit for bit as textWidth would give it. With a spacing of zero or more the walk
+// stops as soon as the prefix alone is wider than `limit`: nothing longer can fit, so a long text
+// costs what is shown, not its length.
+struct PrefixWidths {
+    std::vector<std::size_t> ends; // byte end of the first 1, 2, ... characters
+    std::vector<float> sums;       // the advances of the same characters summed
+    bool complete = false;         // the walk reached the end of the text
+};
+
+PrefixWidths measurePrefixes(NVGcontext* ctx, const std::string& text, float spacing, float limit)
+{
+    PrefixWidths widths;
+    const bool canStop = spacing >= 0.0f;
+    const char* base = text.data();
+    float width = 0.0f;
+    bool monotonic = true;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = utf8CharLength(text, pos);
+        const float advance = charAdvance(ctx, base + pos, base + pos + length);
+        monotonic = monotonic && advance >= 0.0f;
+        width += advance;
+        pos += length;
+        widths.ends.push_back(pos);
+        widths.sums.push_back(width);
+        if (canStop && monotonic && width + spacing * static_cast<float>(widths.ends.size() - 1) > limit)
+            return widths;
+    }
+    widths.complete = true;
+    return widths;
+}
+
+// textWidth of the first `count` characters as the running sums have them.
+float prefixWidth(const PrefixWidths& widths, std::size_t count, float spacing)
+{
+    if (count == 0)
+        return 0.0f;
+    return widths.sums[count - 1] + spacing * static_cast<float>(count - 1);
+}
+
+// The text is wider than maxWidth at the font already set.
+bool widerThan(NVGcontext* ctx, const std::string& text, float spacing, float maxWidth)
+{
+    const PrefixWidths widths = measurePrefixes(ctx, text, spacing, maxWidth);
+    if (!widths.complete)
+        return true;
+    return prefixWidth(widths, widths.ends.size(), spacing) > maxWidth;
+}
+
+} // namespace
+
 FittedText fitText(NVGcontext* ctx, std::string text, float size, float maxWidth, float spacing, const char* face)
 {
     const float e = spacing * fontScale(face);
@@ -82,17 +137,69 @@ FittedText fitText(NVGcontext* ctx, std::string text, float size, float maxWidth
     const float floorSize = 0.8f * size;
     while (s > floorSize) {
         setFont(ctx, face, s);
-        if (textWidth(ctx, text, e) > maxWidth)
+        if (widerThan(ctx, text, e, maxWidth))
             s -= 0.5f;
         else
             break;
     }
     setFont(ctx, face, s);
-    if (textWidth(ctx, text, e) > maxWidth) {
-        while (text.size() >= 2 && textWidth(ctx, text + "..", e) > maxWidth)
-            utf8DropLastChar(text);
-        text += "..";
+    if (!widerThan(ctx, text, e, maxWidth))
+        return {s, std::move(text)};
+
+    // The longest prefix that fits with ".." after it. Shorter prefixes are never wider, so the
+    // prefixes that fit are the first ones up to some count: found by halving over the measured
+    // character ends. A prefix of less than two bytes is kept even when it does not fit.
+    const std::string dots = "..";
+    const float dot = charAdvance(ctx, dots.data(), dots.data() + 1);
+    const PrefixWidths widths = measurePrefixes(ctx, text, e, maxWidth);
+    const auto fitsWithDots = [&](std::size_t count) {
+        float width = count == 0 ? 0.0f : widths.sums[count - 1];
+        width += dot;
+        width += dot;
+        return width + e * static_cast<float>(count + 1) <= maxWidth;
+    };
+    std::size_t fitting = 0;
+    bool anyFits = false;
+    bool monotonic = e >= 0.0f && dot >= 0.0f;
+    for (std::size_t i = 0; monotonic && i < widths.sums.size(); ++i)
+        monotonic = widths.sums[i] >= (i == 0 ? 0.0f : widths.sums[i - 1]);
+    if (monotonic) {
+        // Counts below the last measured one are the candidates: the full text does not fit, and
+        // where the walk stopped the prefix is too wide even without the dots.
+        std::size_t lo = 0, hi = widths.ends.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (fitsWithDots(mid)) {
+                fitting = mid;
+                anyFits = true;
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+    } else {
+        // A negative spacing or advance: widths need not grow with the count, so go down one
+        // character at a time (the walk measured the whole text then).
+        for (std::size_t count = widths.ends.size() + 1; count-- > 0;) {
+            if (fitsWithDots(count)) {
+                fitting = count;
+                anyFits = true;
+                break;
+            }
+            if ((count == 0 ? 0 : widths.ends[count - 1]) < 2)
+                break;
+        }
     }
+    std::size_t keep = anyFits ? (fitting == 0 ? 0 : widths.ends[fitting - 1]) : 0;
+    // The shortening never cuts below two bytes: the longest prefix under two bytes stays.
+    std::size_t shortStop = 0;
+    for (std::size_t i = 0; i < widths.ends.size() && widths.ends[i] < 2; ++i)
+        shortStop = widths.ends[i];
+    if (text.size() < 2)
+        shortStop = text.size();
+    keep = std::max(keep, shortStop);
+    text.erase(keep);
+    text += dots;
     return {s, std::move(text)};
 }
 

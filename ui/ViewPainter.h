@@ -16,6 +16,7 @@ struct ViewPainter {
     std::vector<HitZone> hitZones;
     UiRect plotRect;
     UiRect notesRect;
+    UiRect progressRect; // where the bottom row shows the progress text (the last full paint)
     std::vector<LegendZone> legendZones;
     float notesMaxScroll = 0.0f;
     int visibleBrowserRows = 14;

@@ -439,7 +439,9 @@ float ViewPainter::drawSegmented(float x, float y, float h, const std::vector<st
         }
         if (i > 0)
             fillRect(vg, sx, y + 6.0f, 1.0f, h - 12.0f, themeColour(62, 65, 70));
-        const NVGcolor colour = !enabled ? disabledTextColour() : (isSelected ? themeAccentBColour() : themeDimText());
+        // A disabled selected segment keeps 3:1 on its dark selection fill with the dim text grey.
+        const NVGcolor colour = !enabled ? (isSelected ? themeDimText() : disabledTextColour())
+                                         : (isSelected ? themeAccentBColour() : themeDimText());
         drawSpacedText(vg, sx + sw / 2.0f, y + h / 2.0f + 0.5f, text, 7.5f * s, colour, 1.2f, AlignCentre, fontMichroma);
         addZone(sx, y, sw, h, kind, static_cast<int>(i), enabled);
         sx += sw;

@@ -33,7 +33,74 @@ bool browserRowLess(const BrowserRow& a, const BrowserRow& b)
     const std::string nameB = lowerCaseAscii(b.name);
     if (nameA != nameB)
         return nameA < nameB;
-    return lowerCaseAscii(a.vendor) < lowerCaseAscii(b.vendor);
+    const std::string vendorA = lowerCaseAscii(a.vendor);
+    const std::string vendorB = lowerCaseAscii(b.vendor);
+    if (vendorA != vendorB)
+        return vendorA < vendorB;
+    return a.origin < b.origin;
+}
+
+namespace {
+
+// The path's last `count` components ("/" between them), or the whole path when it has fewer.
+std::string pathTail(const std::string& path, std::size_t count)
+{
+    std::size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/')
+        --end; // a folder bundle given with a trailing slash
+    std::size_t start = end;
+    for (std::size_t taken = 0; taken < count && start > 0;) {
+        const std::size_t slash = path.rfind('/', start - 1);
+        if (slash == std::string::npos) {
+            start = 0;
+            break;
+        }
+        start = slash;
+        if (++taken < count)
+            continue;
+        ++start; // leave the slash out
+    }
+    return path.substr(start, end - start);
+}
+
+} // namespace
+
+void markCollidingRows(std::vector<BrowserRow>& rows, const std::vector<BrowserItem>& items)
+{
+    const auto key = [](const BrowserRow& row) { return row.name + '\n' + row.vendor + '\n' + row.category; };
+    std::map<std::string, std::vector<std::size_t>> groups;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        groups[key(rows[r])].push_back(r);
+    for (const auto& [unused, members] : groups) {
+        if (members.size() < 2)
+            continue;
+        std::vector<std::string> paths;
+        for (std::size_t r : members) {
+            const int item = rows[r].itemIndex;
+            paths.push_back(item >= 0 && static_cast<std::size_t>(item) < items.size()
+                                ? items[static_cast<std::size_t>(item)].modulePath
+                                : std::string());
+        }
+        // One more component at a time until every end differs from the others (the whole paths
+        // at the latest); equal paths (or none) cannot tell the rows apart and show nothing.
+        std::size_t components = 1;
+        for (const std::string& path : paths)
+            components = std::max(components, static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) + 1);
+        std::vector<std::string> tails(paths.size());
+        for (std::size_t count = 1; count <= components; ++count) {
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                tails[i] = pathTail(paths[i], count);
+            std::vector<std::string> sorted = tails;
+            std::sort(sorted.begin(), sorted.end());
+            if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
+                break;
+        }
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const bool unique = !paths[i].empty() &&
+                                std::count(paths.begin(), paths.end(), paths[i]) == 1;
+            rows[members[i]].origin = unique ? tails[i] : std::string();
+        }
+    }
 }
 
 std::vector<BrowserItem> browserItemsFor(const std::vector<tarnel::host::PluginEntry>& entries)
@@ -41,7 +108,8 @@ std::vector<BrowserItem> browserItemsFor(const std::vector<tarnel::host::PluginE
     std::vector<BrowserItem> items;
     items.reserve(entries.size());
     for (const tarnel::host::PluginEntry& entry : entries)
-        items.push_back({entry.name, entry.vendor, tarnel::host::pluginCategory(entry.subcategories, entry.name)});
+        items.push_back({entry.name, entry.vendor, tarnel::host::pluginCategory(entry.subcategories, entry.name),
+                         entry.modulePath});
     return items;
 }
 
@@ -119,8 +187,9 @@ void BrowserState::buildBrowserRows(const std::vector<BrowserItem>& items, int v
         const BrowserItem& item = items[i];
         if (selectedLabel && browserGroupLabel(*this, item) != *selectedLabel)
             continue;
-        rows.push_back({item.name, item.vendor, item.category, count(i)});
+        rows.push_back({item.name, item.vendor, item.category, count(i), {}});
     }
+    markCollidingRows(rows, items);
     std::stable_sort(rows.begin(), rows.end(), browserRowLess);
 
     const int rowCount = count(rows.size());

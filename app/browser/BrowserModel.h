@@ -14,6 +14,7 @@ struct BrowserItem {
     std::string name;
     std::string vendor;
     std::string category; // English category name
+    std::string modulePath; // the module the entry lives in; empty when unknown
 };
 
 // One line of the row list.
@@ -22,6 +23,9 @@ struct BrowserRow {
     std::string vendor; // may be empty
     std::string category;
     int itemIndex = -1; // index into the items and the entries they were built from
+    // Empty, unless other rows show the same name, vendor and type: then the end of the module's
+    // path that tells them apart (the file name, or as many folders before it as it takes).
+    std::string origin;
 };
 
 // One entry of the filter list: "All", a category name or a vendor label, and its matching items.
@@ -55,6 +59,10 @@ namespace tarnel::host {
 // The item's vendor, or "Unknown" when it has none.
 std::string vendorLabel(const BrowserItem& item);
 } // namespace tarnel::host
+
+// Gives every row whose name, vendor and type equal another row's the shortest end of its module
+// path (whole path components) that differs from the others' ends.
+void markCollidingRows(std::vector<BrowserRow>& rows, const std::vector<BrowserItem>& items);
 
 // True when there are no words or every word occurs in the lower-cased "name vendor category".
 bool matchesSearchWords(const std::vector<std::string>& words, const BrowserItem& item);

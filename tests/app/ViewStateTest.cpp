@@ -99,7 +99,8 @@ TEST_F(ViewStateFill, AFreshApplication)
               "Uses the interface from Audio I/O (-, -, 48 kHz). The return is aligned by the measured latency.");
     EXPECT_EQ(state.hardwareOverviewText, "No hardware insert in a chain yet.");
     EXPECT_TRUE(state.followsInterfaceRate);
-    EXPECT_EQ(state.emptyPageText, "No Frequency measurement yet. Click its page tab to measure.");
+    EXPECT_EQ(state.emptyPageText,
+              "No Frequency measurement yet. Add a plugin or hardware insert to chain A, then click a page tab.");
 
     app->languageSetting = "de";
     app->applyLanguage();
@@ -109,6 +110,61 @@ TEST_F(ViewStateFill, AFreshApplication)
     EXPECT_EQ(german.languageName, "Deutsch");
     EXPECT_EQ(german.chainA.latencyText.substr(0, 2), "0 ");
     EXPECT_NE(german.emptyPageText.find("Vortest"), std::string::npos) << german.emptyPageText;
+}
+
+// The empty plot says what the user can do in each state, never to click a tab that does not exist
+// or that would only report an empty chain.
+TEST_F(ViewStateFill, EmptyPlotTextSaysWhatLeadsToAMeasurement)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"chain A empty", [] {}, "No Frequency measurement yet. Add a plugin or hardware insert to chain A, then click a page tab."},
+        {"chain A empty, Pre-Test", [this] { app->preTestShown = true; },
+         "No Pre-Test measurement yet. Add a plugin or hardware insert to chain A, then click a page tab."},
+        {"a plug-in in A", [this] { load(0, "tnpk-gain"); }, "No Frequency measurement yet. Click its page tab to measure."},
+        {"a plug-in in A, Pre-Test", [this] {
+             load(0, "tnpk-gain");
+             app->preTestShown = true;
+         },
+         "No Pre-Test measurement yet. Click a page tab to measure."},
+        {"a hardware insert in A without latency, Pre-Test", [this] {
+             app->addHardwareInsert(0);
+             app->preTestShown = true;
+         },
+         "No Pre-Test measurement yet. First detect the latency of Hardware 1: open its chain, Setup, Detect latency."},
+        {"a hardware insert in B without latency, A + B", [this] {
+             load(0, "tnpk-gain");
+             app->addHardwareInsert(1);
+             app->viewMode = CompareMode::AAndB;
+         },
+         "No Frequency measurement yet. First detect the latency of Hardware 1: open its chain, Setup, Detect latency."},
+        {"a hardware insert in B without latency, A only", [this] {
+             load(0, "tnpk-gain");
+             app->addHardwareInsert(1);
+             app->viewMode = CompareMode::AOnly;
+         },
+         "No Frequency measurement yet. Click its page tab to measure."},
+        {"a muted hardware insert in A", [this] {
+             load(0, "tnpk-gain");
+             app->addHardwareInsert(0);
+             app->chains[0].back()->muted = true;
+         },
+         "No Frequency measurement yet. Click its page tab to measure."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.reset();
+        std::filesystem::remove(file("session.txt")); // each case starts without the last one's chains
+        app = makeApp();
+        c.setUp();
+        app->livePending = false;
+        app->autoPreTestPending = false;
+        EXPECT_EQ(fill().emptyPageText, c.text);
+    }
 }
 
 TEST_F(ViewStateFill, ChainTextsFromThePlugins)

@@ -453,3 +453,102 @@ TEST(CurvePlot, TheLegendSitsOnANearlyOpaqueBackdropOverTheCurves)
         EXPECT_TRUE(found) << "theme " << theme;
     }
 }
+
+namespace {
+
+// A horizontal pixel curve from x0 to x1 (one point per pixel) at height y.
+std::vector<float> flatPixels(float x0, float x1, float y)
+{
+    std::vector<float> points;
+    for (float x = x0; x <= x1; x += 1.0f) {
+        points.push_back(x);
+        points.push_back(y);
+    }
+    return points;
+}
+
+TEST(CurvePlot, LegendPlacementTakesTheFirstPlaceWithTheFewestCurvePoints)
+{
+    const UiRect D{0, 0, 400, 200};
+    // A 100 x 30 box: 296 px of room along each edge, tried in eighths (37 px) from the right.
+    struct Case {
+        const char* what;
+        std::vector<std::vector<float>> curves;
+        float shift;
+        bool bottom;
+        std::size_t covered;
+    };
+    const Case cases[] = {
+        {"nothing under the corner", {flatPixels(0, 400, 100)}, 0.0f, false, 0},
+        {"a curve under the top-right corner", {flatPixels(250, 400, 10)}, 185.0f, false, 0},
+        {"a curve along the whole top, another at the bottom right", {flatPixels(0, 400, 10), flatPixels(280, 400, 190)},
+         148.0f, true, 0},
+        // Covered everywhere: the first place with the fewest points, off the short curve's end (one
+        // curve across the 100 px box and the 2 px margins either side: 105 points).
+        {"curves everywhere", {flatPixels(0, 400, 10), flatPixels(0, 400, 190), flatPixels(300, 400, 20)}, 111.0f, false,
+         105},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LegendPlacement place = legendPlacement(D, 100.0f, 30.0f, c.curves);
+        EXPECT_NEAR(place.shift, c.shift, 1e-3f);
+        EXPECT_EQ(place.bottom, c.bottom);
+        EXPECT_EQ(place.coveredPoints, c.covered);
+    }
+}
+
+TEST(CurvePlot, TheLegendLeavesACurveUnderItsCornerVisible)
+{
+    ThemeGuard guard;
+    currentThemeIndex = 0;
+    // A + B of a gain curve high on the right (as a Fundamental Gain of +10 dB from 3 kHz up) and a
+    // low one: the legend's corner place would hide the high curve.
+    Plot p = levelPlot();
+    p.series = {series("Fundamental Gain", "A"), series("Fundamental Gain", "B", 0, true)};
+    p.series[0].points.clear();
+    p.series[1].points.clear();
+    for (double x = 3000; x <= 20000; x += 50) {
+        p.series[0].points.push_back({x, 10.0});
+        p.series[1].points.push_back({x, -8.0});
+    }
+    const UiRect cell{0, 0, 800, 300};
+    FakeCanvas canvas;
+    std::vector<LegendZone> zones;
+    PlotContext context;
+    context.legendZones = &zones;
+    canvas.beginFrame();
+    drawPlot(canvas.ctx, p, cell, Language::English, -1, -1, context);
+    canvas.endFrame();
+    ASSERT_EQ(zones.size(), 2u); // "A" and "B"
+
+    // The backdrop: the fill in the legend grey.
+    const NVGcolor grey = themeColour(16, 18, 21);
+    const RecordedFill* backdrop = nullptr;
+    for (const RecordedFill& fill : canvas.fills) {
+        const NVGcolor c = fill.paint.innerColor;
+        if (sameColour(nvgRGBAf(c.r, c.g, c.b, 1.0f), grey) && c.a > 0.9f && c.a < 1.0f)
+            backdrop = &fill;
+    }
+    ASSERT_NE(backdrop, nullptr);
+    const UiRect D = curvePlotDataRect(cell, false);
+    const XWindow window = plotXWindow(p, 0.0, 1.0);
+    const XMapping xMap{window.log, window.lo, window.hi, D};
+    const YMapping yMap{D, p.yMin, p.yMax};
+    for (const Series& s : p.series) {
+        const std::vector<float> pixels = curvePixelPoints(s, xMap, yMap);
+        ASSERT_FALSE(pixels.empty());
+        for (std::size_t i = 0; i + 1 < pixels.size(); i += 2) {
+            const bool inside = pixels[i] >= backdrop->bounds[0] && pixels[i] <= backdrop->bounds[2] &&
+                                pixels[i + 1] >= backdrop->bounds[1] && pixels[i + 1] <= backdrop->bounds[3];
+            ASSERT_FALSE(inside) << s.prefix << " curve point (" << pixels[i] << ", " << pixels[i + 1]
+                                 << ") under the legend";
+        }
+    }
+    // The zones moved with the box.
+    for (const LegendZone& zone : zones) {
+        EXPECT_GE(zone.x, backdrop->bounds[0]);
+        EXPECT_LE(zone.x + zone.w, backdrop->bounds[2] + 1.0f);
+    }
+}
+
+} // namespace

@@ -75,9 +75,22 @@ void renderStroke(void* p, NVGpaint* paint, NVGcompositeOperationState, NVGsciss
     self(p)->sequence += 's';
 }
 
-void renderTriangles(void* p, NVGpaint* paint, NVGcompositeOperationState, NVGscissor*, const NVGvertex*, int, float)
+void renderTriangles(void* p, NVGpaint* paint, NVGcompositeOperationState, NVGscissor*, const NVGvertex* verts,
+                     int nverts, float)
 {
     self(p)->texts.push_back(*paint);
+    std::array<float, 4> box{0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < nverts; ++i) {
+        if (i == 0 || verts[i].x < box[0])
+            box[0] = verts[i].x;
+        if (i == 0 || verts[i].y < box[1])
+            box[1] = verts[i].y;
+        if (i == 0 || verts[i].x > box[2])
+            box[2] = verts[i].x;
+        if (i == 0 || verts[i].y > box[3])
+            box[3] = verts[i].y;
+    }
+    self(p)->textBounds.push_back(box);
     self(p)->sequence += 't';
 }
 
@@ -132,6 +145,7 @@ void FakeCanvas::clear()
     fills.clear();
     strokes.clear();
     texts.clear();
+    textBounds.clear();
     sequence.clear();
 }
 

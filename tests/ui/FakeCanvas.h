@@ -5,6 +5,7 @@
 
 #include "nanovg.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ struct FakeCanvas {
     std::vector<RecordedFill> fills;
     std::vector<RecordedStroke> strokes;
     std::vector<NVGpaint> texts; // one per glyph batch (nvgText call)
+    std::vector<std::array<float, 4>> textBounds; // of each batch's glyph quads: left, top, right, bottom
     std::string sequence;        // 'f' fill, 's' stroke, 't' text, in call order
     std::map<int, RecordedTexture> textures;
     std::vector<int> deletedTextures;

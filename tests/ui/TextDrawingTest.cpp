@@ -143,3 +143,67 @@ TEST(TextDrawing, TheNotesWindowShowsWholeLinesOnly)
     EXPECT_FLOAT_EQ(wholeLineWindow(102.0f, 18.75f, 40.0f, 10.0f).maxScroll, 0.0f);
     EXPECT_FLOAT_EQ(wholeLineWindow(10.0f, 18.75f, 40.0f, 0.0f).visible, 18.75f);
 }
+
+namespace {
+
+// Fitting as it is defined: shrink in half steps down to 0.8 of the size, then drop the last
+// character while the text with ".." is too wide (never below two bytes). Every width is measured
+// whole, so this is slow for long texts, and fitText must give exactly its answers.
+FittedText fitOneCharacterAtATime(NVGcontext* ctx, std::string text, float size, float maxWidth, float spacing,
+                                  const char* face)
+{
+    const float e = spacing * fontScale(face);
+    float s = size;
+    while (s > 0.8f * size) {
+        setFont(ctx, face, s);
+        if (textWidth(ctx, text, e) > maxWidth)
+            s -= 0.5f;
+        else
+            break;
+    }
+    setFont(ctx, face, s);
+    if (textWidth(ctx, text, e) > maxWidth) {
+        while (text.size() >= 2 && textWidth(ctx, text + "..", e) > maxWidth)
+            utf8DropLastChar(text);
+        text += "..";
+    }
+    return {s, std::move(text)};
+}
+
+TEST(TextDrawing, FittingFindsTheLongestPrefixThatFitsAsDroppingOneCharacterAtATimeWould)
+{
+    FakeCanvas canvas;
+    std::string repeated;
+    while (repeated.size() < 3000)
+        repeated += "Outboard \xC3\xA9qualiseur \xE2\x86\x92 \xF0\x9F\x8E\x9B ";
+    struct Case {
+        std::string text;
+        float maxWidth;
+        float spacing;
+    };
+    const std::vector<Case> cases = {
+        {"Level", 500.0f, 0.2f},                      // fits
+        {"Hardware insert with a long name", 60.0f, 0.3f},
+        {"Hardware insert with a long name", 61.5f, 0.0f},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 20.0f, 0.1f}, // two-byte characters
+        {"\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92", 1.0f, 0.1f},   // nothing fits
+        {"ab", 1.0f, 0.0f},
+        {"x", 0.5f, 0.0f},
+        {"W\xC3\xA9", 2.0f, 0.0f},
+        {"Plug\xF0", 12.0f, 0.2f},                    // a cut sequence at the end
+        {repeated, 300.0f, 0.3f},
+        {repeated, 1e6f, 0.3f},                       // fits after all
+        {repeated, 5000.0f, 0.0f},
+        {"Spacing below zero squeezes the text", 90.0f, -0.8f},
+    };
+    for (const Case& c : cases)
+        for (const char* face : {fontSaira, fontMichroma}) {
+            SCOPED_TRACE(c.text.substr(0, 40) + " in " + std::to_string(c.maxWidth) + " px, " + face);
+            const FittedText expected = fitOneCharacterAtATime(canvas.ctx, c.text, 12.0f, c.maxWidth, c.spacing, face);
+            const FittedText fitted = fitText(canvas.ctx, c.text, 12.0f, c.maxWidth, c.spacing, face);
+            EXPECT_EQ(fitted.size, expected.size);
+            EXPECT_EQ(fitted.text, expected.text);
+        }
+}
+
+} // namespace

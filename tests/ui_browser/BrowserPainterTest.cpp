@@ -4,6 +4,7 @@
 #include "report/Texts.h"
 #include "tests/ui/FakeCanvas.h"
 #include "ui/BrowserPainter.h"
+#include "ui/ColourTheme.h"
 #include "ui/Scrollbar.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ BrowserState stateWithRows(int rows, int filters)
     for (int i = 0; i < filters; ++i)
         state.filters.push_back({i == 0 ? "All" : "Vendor " + std::to_string(i), 1});
     for (int i = 0; i < rows; ++i)
-        state.rows.push_back({"Plugin " + std::to_string(i), i % 3 == 0 ? "" : "Vendor", "Delay", i});
+        state.rows.push_back({"Plugin " + std::to_string(i), i % 3 == 0 ? "" : "Vendor", "Delay", i, {}});
     state.catalogCount = static_cast<std::uint32_t>(rows);
     state.selectedRow = rows > 0 ? 0 : -1;
     return state;
@@ -215,4 +216,32 @@ TEST_F(BrowserPaint, OutsideTextsWithBrokenSequencesAreDrawnWithoutHarm)
     state.query = "\xE2";
     paint(state, 1180, 800);
     EXPECT_EQ(zonesOf(ZoneKind::BrowserRow).size(), 3u);
+}
+
+// A row that looks like another shows, under its name, the part of its module path that differs.
+TEST_F(BrowserPaint, RowsThatLookAlikeShowTheirModuleUnderTheName)
+{
+    tarnel::addUiTextsToHash();
+    BrowserState state = stateWithRows(2, 1);
+    for (BrowserRow& row : state.rows) {
+        row.name = "Band EQ";
+        row.vendor = "Acme";
+    }
+    state.rows[0].origin = "with-editor/BandEQ.vst3";
+    state.rows[1].origin = "no-editor/BandEQ.vst3";
+    const std::string a = state.rows[0].origin, b = state.rows[1].origin;
+    const auto dimGlyphs = [this] {
+        std::size_t n = 0;
+        for (const NVGpaint& text : canvas.texts)
+            n += sameColour(text.innerColor, themeDimText()) ? 1 : 0;
+        return n;
+    };
+    paint(state, 1440, 960);
+    const std::size_t withOrigins = dimGlyphs();
+    for (BrowserRow& row : state.rows)
+        row.origin.clear();
+    canvas.clear();
+    paint(state, 1440, 960);
+    // Each origin character is one more glyph in the dim text colour (drawn glyph by glyph).
+    EXPECT_EQ(withOrigins - dimGlyphs(), a.size() + b.size());
 }

@@ -12,7 +12,7 @@ namespace {
 
 BrowserItem item(const std::string& name, const std::string& vendor, const std::string& category)
 {
-    return {name, vendor, category};
+    return {name, vendor, category, {}};
 }
 
 // A small catalog of items with categories and vendors of mixed case.
@@ -228,4 +228,68 @@ TEST(RemoveLastUtf8Character, AnyBytesShrinkStepByStepToEmpty)
             ASSERT_LE(++steps, length);
         }
     }
+}
+
+namespace {
+
+BrowserItem moduleItem(const std::string& name, const std::string& vendor, const std::string& path)
+{
+    return {name, vendor, "EQ", path};
+}
+
+std::vector<std::string> origins(const BrowserState& state)
+{
+    std::vector<std::string> out;
+    for (const BrowserRow& row : state.rows)
+        out.push_back(row.name + " | " + row.origin);
+    return out;
+}
+
+} // namespace
+
+// Rows that show the same name, vendor and type say which module each comes from: the shortest end
+// of the module path that differs; rows that stand alone show nothing more.
+TEST(BrowserRows, RowsThatLookAlikeShowWhereTheirModulesDiffer)
+{
+    struct Case {
+        const char* what;
+        std::vector<BrowserItem> items;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"the same file name in two folders",
+         {moduleItem("Band EQ", "Acme", "/usr/lib/vst3/with-editor/BandEQ.vst3"),
+          moduleItem("Band EQ", "Acme", "/usr/lib/vst3/no-editor/BandEQ.vst3"),
+          moduleItem("Band EQ", "Other", "/usr/lib/vst3/BandEQ.vst3")},
+         {"Band EQ | no-editor/BandEQ.vst3", "Band EQ | with-editor/BandEQ.vst3", "Band EQ | "}},
+        {"two file names",
+         {moduleItem("Band EQ", "Acme", "/home/u/.vst3/BandEQ.vst3"),
+          moduleItem("Band EQ", "Acme", "/home/u/.vst3/BandEQ-noui.vst3"), moduleItem("Tilt", "Acme", "/x/Tilt.vst3")},
+         {"Band EQ | BandEQ-noui.vst3", "Band EQ | BandEQ.vst3", "Tilt | "}},
+        {"deep folders that differ high up",
+         {moduleItem("Band EQ", "Acme", "/a/x/lib/BandEQ.vst3"), moduleItem("Band EQ", "Acme", "/b/x/lib/BandEQ.vst3")},
+         {"Band EQ | a/x/lib/BandEQ.vst3", "Band EQ | b/x/lib/BandEQ.vst3"}},
+        {"two classes of one module cannot be told apart by their module",
+         {moduleItem("Band EQ", "Acme", "/m/BandEQ.vst3"), moduleItem("Band EQ", "Acme", "/m/BandEQ.vst3")},
+         {"Band EQ | ", "Band EQ | "}},
+        {"the same name of another type stands alone",
+         {moduleItem("Band EQ", "Acme", "/m/BandEQ.vst3"), {"Band EQ", "Acme", "Dynamics", "/n/BandEQ.vst3"}},
+         {"Band EQ | ", "Band EQ | "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowserState state;
+        state.buildBrowserRows(c.items, 14, 14);
+        EXPECT_EQ(origins(state), c.rows);
+    }
+}
+
+TEST(BrowserRows, CatalogEntriesBringTheirModulePaths)
+{
+    tarnel::host::PluginEntry entry;
+    entry.name = "Band EQ";
+    entry.modulePath = "/usr/lib/vst3/BandEQ.vst3";
+    const std::vector<BrowserItem> items = browserItemsFor({entry, entry});
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].modulePath, "/usr/lib/vst3/BandEQ.vst3");
 }

@@ -576,7 +576,7 @@ TEST_F(Painter, TheBrowserLiesOverThePanelAndUnderTheAboutOverlay)
 {
     state.openPanel = PanelKind::ChainA;
     state.browser.open = true;
-    state.browser.rows = {{"Pro-Q 3", "FabFilter", "EQ", 0}};
+    state.browser.rows = {{"Pro-Q 3", "FabFilter", "EQ", 0, {}}};
     state.browser.filters = {{"All", 1}};
     state.busy = true;
     paint();

@@ -346,8 +346,8 @@ TEST(MainWindowShots, PanelsAndOverlays)
         s.browser.open = true;
         s.browser.slot = 0;
         s.browser.replacedName = "Pro-Q 3";
-        s.browser.rows = {{"Pro-Q 3", "FabFilter", "EQ", 0}, {"TN Lowpass", "Tarnel Audio", "Filter", 1},
-                          {"Old Compressor", "", "Dynamics", 2}};
+        s.browser.rows = {{"Pro-Q 3", "FabFilter", "EQ", 0, {}}, {"TN Lowpass", "Tarnel Audio", "Filter", 1, {}},
+                          {"Old Compressor", "", "Dynamics", 2, {}}};
         s.browser.filters = {{"All", 3}, {"Dynamics", 1}, {"EQ", 1}, {"Filter", 1}};
         s.browser.catalogCount = 3;
     });

@@ -60,7 +60,7 @@ std::vector<TableCase> bothTables() {
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
     EXPECT_EQ(reportTextTable().size(), 141u);
-    EXPECT_EQ(uiTextTable().size(), 209u);
+    EXPECT_EQ(uiTextTable().size(), 212u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
         for (const TextRow& row : *table.rows) {
@@ -336,6 +336,14 @@ const FixedRow kFixedRows[] = {
      "plugin bloccato viene abbandonato.",
      "{0} no ha vuelto del procesamiento desde hace más de {1} s: la medida no puede terminar. Cierre la "
      "aplicación; el plugin bloqueado se abandona."},
+    {"ui", 210, "No {0} measurement yet. Add a plugin or hardware insert to chain A, then click a page tab.",
+     "Noch keine Messung für {0}. Ein Plugin oder Hardware-Insert zu Kette A hinzufügen, dann auf einen Seitenreiter klicken.",
+     nullptr, nullptr, nullptr},
+    {"ui", 211, "No {0} measurement yet. Click a page tab to measure.", nullptr,
+     "Pas encore de mesure pour {0}. Cliquez sur un onglet de page pour mesurer.", nullptr, nullptr},
+    {"ui", 212, "No {0} measurement yet. First detect the latency of {1}: open its chain, Setup, Detect latency.",
+     nullptr, nullptr, "Ancora nessuna misura per {0}. Rileva prima la latenza di {1}: apri la sua catena, Configura, Rileva latenza.",
+     "Aún no hay medida de {0}. Detecte primero la latencia de {1}: abra su cadena, Configurar, Detectar latencia."},
 };
 
 } // namespace

@@ -1,0 +1,191 @@
+// Every text the main window draws, in every colour theme, against what lies under it: at least 3:1
+// (WCAG contrast ratio of the glyph colour, blended over its background, to that background).
+#include "../ui/FakeCanvas.h"
+
+#include "ui/ColourTheme.h"
+#include "ui/ViewPainter.h"
+
+#include "report/ReportModel.h"
+#include "report/Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double linear(float channel)
+{
+    const double c = std::clamp(static_cast<double>(channel), 0.0, 1.0);
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(NVGcolor c)
+{
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+// 8-bit colours as the screen gets them.
+NVGcolor quantised(NVGcolor c)
+{
+    const auto q = [](float v) { return std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f; };
+    return nvgRGBAf(q(c.r), q(c.g), q(c.b), c.a);
+}
+
+double contrast(NVGcolor text, NVGcolor background)
+{
+    background.a = 1.0f;
+    const NVGcolor shown = quantised(nvgLerpRGBA(background, nvgRGBAf(text.r, text.g, text.b, 1.0f), text.a));
+    const double a = luminance(shown), b = luminance(quantised(background));
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TEST(ContrastRatio, KnownAnswers)
+{
+    EXPECT_NEAR(contrast(nvgRGB(0, 0, 0), nvgRGB(255, 255, 255)), 21.0, 1e-9);
+    EXPECT_NEAR(contrast(nvgRGB(255, 255, 255), nvgRGB(255, 255, 255)), 1.0, 1e-9);
+    // #777777 on white: the textbook 4.48:1.
+    EXPECT_NEAR(contrast(nvgRGB(0x77, 0x77, 0x77), nvgRGB(255, 255, 255)), 4.48, 0.01);
+    // Black at alpha 128/255 over white shows as #7F7F7F (4.00:1).
+    EXPECT_NEAR(contrast(nvgRGBA(0, 0, 0, 128), nvgRGB(255, 255, 255)), 4.00, 0.01);
+}
+
+// The opaque fill painted last before the text under the middle of the text, as the two ends of its
+// paint (a gradient gives both; a plain colour the same twice). False when none lies under it.
+bool backgroundUnder(const FakeCanvas& canvas, std::size_t textIndex, NVGcolor& inner, NVGcolor& outer)
+{
+    const std::array<float, 4>& box = canvas.textBounds[textIndex];
+    const float x = (box[0] + box[2]) / 2.0f, y = (box[1] + box[3]) / 2.0f;
+    std::size_t fillsBefore = 0, textsSeen = 0;
+    for (char step : canvas.sequence) {
+        if (step == 't') {
+            if (textsSeen++ == textIndex)
+                break;
+        } else if (step == 'f') {
+            ++fillsBefore;
+        }
+    }
+    for (std::size_t i = fillsBefore; i-- > 0;) {
+        const RecordedFill& fill = canvas.fills[i];
+        if (fill.paint.image != 0 || fill.paint.innerColor.a < 1.0f || fill.paint.outerColor.a < 1.0f)
+            continue;
+        if (x < fill.bounds[0] || x > fill.bounds[2] || y < fill.bounds[1] || y > fill.bounds[3])
+            continue;
+        inner = fill.paint.innerColor;
+        outer = fill.paint.outerColor;
+        return true;
+    }
+    return false;
+}
+
+StageRow pluginRow(const std::string& name)
+{
+    StageRow row;
+    row.name = name;
+    row.badge = "STEREO";
+    return row;
+}
+
+// The window in the states that show each text role: an idle window with an unzoomed plot and the
+// test frequency inactive, a live measurement with its progress, status and zoom, a Harmonics page
+// with the test frequency active, and a busy one-off measurement.
+std::vector<std::pair<std::string, ViewState>> windowStates()
+{
+    std::vector<std::pair<std::string, ViewState>> states;
+    ViewState idle;
+    idle.chainA.rows = {pluginRow("Tube EQ")};
+    idle.chainB.rows = {pluginRow("Tape EQ")};
+    idle.emptyPageText = "No Frequency measurement yet.";
+    idle.statusText = "39 effects found, 0 modules failed";
+    states.emplace_back("idle", idle);
+
+    ViewState live = idle;
+    live.liveActive = true;
+    live.progressText = "Measuring B: Frequency\xE2\x80\xA6";
+    live.statusText = "Live: Frequency. Change level, page or plugin and the curve follows.";
+    live.xLo = 0.25;
+    live.xHi = 0.75;
+    live.canExport = live.canStore = true;
+    states.emplace_back("live, zoomed", live);
+
+    ViewState harmonics = idle;
+    harmonics.pageKind = static_cast<int>(tarnel::PageKind::Harmonics);
+    states.emplace_back("harmonics", harmonics);
+
+    ViewState empty;
+    empty.emptyPageText = "No Frequency measurement yet. Add a plugin or hardware insert to chain A, then click a page tab.";
+    empty.viewMode = CompareMode::AOnly; // chain B's card faded
+    states.emplace_back("empty chains, A only", empty);
+
+    for (int panel : {PanelKind::ChainA, PanelKind::References, PanelKind::AudioIo}) {
+        ViewState open = idle;
+        open.openPanel = panel;
+        open.chainA.rows.push_back(pluginRow("Tape EQ"));
+        StageRow insert;
+        insert.name = "Outboard EQ";
+        insert.isHardware = true;
+        insert.sendText = "Out 3/4";
+        insert.returnText = "In 3";
+        insert.statusText = "Not measured yet: send a click through the hardware first.";
+        open.chainA.rows.push_back(insert);
+        open.references = {{"Tube EQ flat", "2026-01-02 03:04", "3 pages", true}, {"Tube EQ boost", "2026-01-02 03:05", "1 page", false}};
+        states.emplace_back("panel " + std::to_string(panel), open);
+    }
+    ViewState browsing = idle;
+    browsing.browser.open = true;
+    browsing.browser.filters = {{"All", 3}, {"EQ", 3}};
+    browsing.browser.rows = {{"Band EQ", "Acme", "EQ", 0, "with-editor/BandEQ.vst3"},
+                             {"Band EQ", "Acme", "EQ", 1, "no-editor/BandEQ.vst3"},
+                             {"Tilt", "", "EQ", 2, {}}};
+    browsing.browser.catalogCount = 3;
+    states.emplace_back("browser", browsing);
+
+    ViewState busy = idle;
+    busy.busy = true;
+    busy.progressText = "Measuring A: Dynamics\xE2\x80\xA6";
+    states.emplace_back("busy", busy);
+    return states;
+}
+
+TEST(TextContrast, EveryTextOfTheMainWindowInEveryTheme)
+{
+    tarnel::addUiTextsToHash();
+    const int savedTheme = currentThemeIndex;
+    for (int theme = 0; theme < colourThemeCount; ++theme) {
+        for (auto [stateName, state] : windowStates()) {
+            SCOPED_TRACE(std::string(colourThemes[static_cast<std::size_t>(theme)].name) + ", " + stateName);
+            state.themeIndex = theme;
+            currentThemeIndex = theme;
+            FakeCanvas canvas;
+            ViewPainter painter;
+            canvas.beginFrame(1440, 960);
+            painter.paintMainWindow(canvas.ctx, 1440, 960, state);
+            canvas.endFrame();
+            ASSERT_EQ(canvas.texts.size(), canvas.textBounds.size());
+            int checked = 0;
+            for (std::size_t i = 0; i < canvas.texts.size(); ++i) {
+                const NVGcolor text = canvas.texts[i].innerColor;
+                NVGcolor inner, outer;
+                if (text.a <= 0.0f || !backgroundUnder(canvas, i, inner, outer))
+                    continue;
+                const double ratio = std::min(contrast(text, inner), contrast(text, outer));
+                const std::array<float, 4>& box = canvas.textBounds[i];
+                char where[160];
+                std::snprintf(where, sizeof where,
+                              "text %zu at (%.0f, %.0f)-(%.0f, %.0f), colour %.0f %.0f %.0f alpha %.2f on %.0f %.0f %.0f",
+                              i, box[0], box[1], box[2], box[3], text.r * 255, text.g * 255, text.b * 255, text.a,
+                              inner.r * 255, inner.g * 255, inner.b * 255);
+                EXPECT_GE(ratio, 3.0) << where;
+                ++checked;
+            }
+            EXPECT_GT(checked, 40); // the window's texts were found over their panels
+        }
+    }
+    currentThemeIndex = savedTheme;
+}
+
+} // namespace
