@@ -67,6 +67,7 @@
 #define TNPK_MODULE_FLOOD 16   // prints 9 MB while loading
 #define TNPK_MODULE_FORK 17    // leaves a child process running when it is loaded
 #define TNPK_MODULE_DAEMON 18  // leaves a daemon (double fork, new session) when it is loaded
+#define TNPK_MODULE_ESCAPE 19  // asked to: a process in a new session ends the scan helper and stays
 
 namespace tnpk {
 
