@@ -319,15 +319,56 @@ bool environmentHolds(pid_t pid, const std::string& mark)
     return false;
 }
 
+// The children of this process, from the children lists of its threads; when the system keeps no
+// such lists, every process (the caller checks the parent).
+std::vector<pid_t> childrenOfThisProcess()
+{
+    std::vector<pid_t> children;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    bool listed = false;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+        const int fd = open((it->path() / "children").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        listed = true;
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fd);
+        long value = 0;
+        bool inNumber = false;
+        for (const char c : text + " ") {
+            if (c >= '0' && c <= '9') {
+                value = value * 10 + (c - '0');
+                inNumber = true;
+            } else if (inNumber) {
+                children.push_back(static_cast<pid_t>(value));
+                value = 0;
+                inNumber = false;
+            }
+        }
+    }
+    return listed ? children : allProcesses();
+}
+
 // Children of this process that a helper run left behind, re-parented here because this process is
 // the reaper of its orphans: members of the helper's process group, processes whose environment
 // carries the run's mark, and processes already met below those (which may be zombies by now, whose
 // environment can no longer be read). Nothing else this process started is ever among them.
-std::vector<pid_t> orphansOfRun(pid_t helper, const std::string& mark, const std::vector<pid_t>& known)
+std::vector<pid_t> orphansOfRun(pid_t helper, const std::string& mark, const std::vector<pid_t>& known,
+                                bool wholeTable)
 {
     const pid_t self = getpid();
     std::vector<pid_t> found;
-    for (const pid_t pid : allProcesses()) {
+    for (const pid_t pid : wholeTable ? allProcesses() : childrenOfThisProcess()) {
         pid_t parent = 0;
         pid_t group = 0;
         if (!readStat(pid, parent, group) || parent != self || pid == helper)
@@ -341,13 +382,18 @@ std::vector<pid_t> orphansOfRun(pid_t helper, const std::string& mark, const std
 
 // Ends and reaps whatever the helper run left behind below this process (see orphansOfRun), with
 // everything below it, until nothing of it is left. known: processes of the run already killed.
-void endOrphansOfRun(pid_t helper, const std::string& mark, std::vector<pid_t> known)
+// After a run that did not end by itself the last look goes through the whole process table, in
+// case the threads' children lists (which the system does not keep exact while they change) missed
+// one.
+void endOrphansOfRun(pid_t helper, const std::string& mark, std::vector<pid_t> known, bool thorough)
 {
     const pid_t self = getpid();
     // known: killed below the helper or below an orphan; they come here as their parents end.
     int idleRounds = 0;
     for (int round = 0; round < 1000; ++round) {
-        const std::vector<pid_t> found = orphansOfRun(helper, mark, known);
+        std::vector<pid_t> found = orphansOfRun(helper, mark, known, false);
+        if (found.empty() && thorough && (known.empty() || idleRounds >= 100))
+            found = orphansOfRun(helper, mark, known, true);
         if (found.empty()) {
             // Killed processes still on their way here (their parent is just ending): wait a little.
             if (known.empty() || ++idleRounds > 100)
@@ -578,10 +624,16 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
             }
             state = ended();
         }
-        endOrphansOfRun(state == 1 ? pid : -1, mark, std::move(killedBelow));
+        // A helper that ended by itself has ended everything below it; one that crashed, was killed
+        // or timed out may have left its tree here.
+        siginfo_t info{};
+        const bool byItself = state == 1 &&
+                              waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                              info.si_code == CLD_EXITED;
+        endOrphansOfRun(state == 1 ? pid : -1, mark, std::move(killedBelow), !byItself || run.timedOut);
         reaped = reapWithin(pid, processFd, limit, status);
     } else {
-        endOrphansOfRun(-1, mark, {}); // only what carries the run's mark: the helper's id may be another's now
+        endOrphansOfRun(-1, mark, {}, true); // only what carries the run's mark: the helper's id may be another's now
     }
     if (processFd >= 0)
         close(processFd);
