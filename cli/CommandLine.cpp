@@ -80,7 +80,7 @@ CommandOptions commandOptions(const std::string& command)
     if (command == "list")
         return {{"--catalog"}, {}};
     if (command == "scan-module")
-        return {{"--protocol-fd"}, {}};
+        return {{"--protocol-fd", "--timeout"}, {}};
     return {};
 }
 

@@ -5,6 +5,8 @@
 #include "test-plugins/TestEffect.h"
 #include "test-plugins/TestViews.h"
 
+#include <fcntl.h>
+
 using namespace tnpk;
 
 namespace {
@@ -206,6 +208,7 @@ const ModuleClasses moduleClasses[] = {
     {TNPK_MODULE_AFTER_OPEN, TNPK_CLASSES(afterOpenClasses), "Tarnel Test"},
     {TNPK_MODULE_HOSTILE, TNPK_CLASSES(hostileClasses), "Tarnel Test"},
     {TNPK_MODULE_ECHO, TNPK_CLASSES(echoClasses), "Tarnel Test"},
+    {TNPK_MODULE_ESCAPE, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
 };
 #undef TNPK_CLASSES
 
@@ -316,7 +319,7 @@ private:
 // ---------------------------------------------------------------------------------
 // Linux entry points
 
-#if TNPK_MODULE >= TNPK_MODULE_FORGE && TNPK_MODULE <= TNPK_MODULE_DAEMON
+#if TNPK_MODULE >= TNPK_MODULE_FORGE && TNPK_MODULE <= TNPK_MODULE_ESCAPE
 namespace {
 void rudeWrite(int fd, const std::string& text)
 {
@@ -383,6 +386,38 @@ __attribute__((visibility("default"))) bool ModuleEntry(void*)
         for (;;)
             sleep(1000);
 #endif
+#elif TNPK_MODULE == TNPK_MODULE_ESCAPE
+    // Asked to, it leaves a process in a session of its own that ends the scan helper (the parent
+    // of the process loading this module) and then stays; it reports its id first, and loading goes
+    // on only after that.
+    if (const char* escape = std::getenv("TNPK_ESCAPE_ENDS_HELPER"); escape && *escape == '1') {
+        const pid_t helper = getppid();
+        int reported[2];
+        if (pipe(reported) != 0)
+            return false;
+        if (fork() == 0) {
+            close(reported[0]);
+            setsid();
+            rudeWrite(1, "ESCAPED " + std::to_string(getpid()) + "\n");
+            if (const char* file = std::getenv("TNPK_ESCAPE_PID_FILE"); file && *file) {
+                const int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                if (fd >= 0) {
+                    rudeWrite(fd, std::to_string(getpid()) + "\n");
+                    close(fd);
+                }
+            }
+            kill(helper, SIGKILL);
+            rudeWrite(reported[1], "x");
+            close(reported[1]);
+            sleep(60);
+            _exit(0);
+        }
+        close(reported[1]);
+        char c;
+        while (read(reported[0], &c, 1) < 0) {
+        }
+        close(reported[0]);
+    }
 #endif
     tlog("ModuleEntry");
     return true;

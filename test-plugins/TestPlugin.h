@@ -71,6 +71,7 @@
 #define TNPK_MODULE_AFTER_OPEN 19 // opens cleanly, then crashes in setState or process, or keeps a huge state
 #define TNPK_MODULE_HOSTILE 20 // effects that rewrite the host's process data or overflow
 #define TNPK_MODULE_ECHO 21    // a stereo echo that keeps its tail across re-preparation
+#define TNPK_MODULE_ESCAPE 22  // asked to: a process in a new session ends the scan helper and stays
 
 namespace tnpk {
 

@@ -80,6 +80,11 @@ pid_t writerOf(std::string_view suffix)
 
 } // namespace
 
+namespace {
+ReplaceResult replaceWithMode(const std::string& path, std::string_view data, std::string* error, mode_t mode,
+                              const mode_t* exactMode);
+} // namespace
+
 std::string temporaryPathFor(const std::string& path)
 {
     return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(::gettid());
@@ -116,6 +121,29 @@ int removeStaleTemporaries(const std::string& path)
 
 ReplaceResult replaceFile(const std::string& path, std::string_view data, std::string* error, mode_t mode)
 {
+    return replaceWithMode(path, data, error, mode, nullptr);
+}
+
+ReplaceResult replaceRegularFile(const std::string& path, std::string_view data, std::string* error, mode_t mode)
+{
+    struct stat standing {};
+    if (::lstat(path.c_str(), &standing) != 0)
+        return replaceWithMode(path, data, error, mode, nullptr); // nothing there yet (or it cannot be seen)
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
+        // A device, FIFO, socket or folder, or a link to one or to nothing: never replaced.
+        setError(error, "Not a regular file");
+        return ReplaceResult::RenameFailed;
+    }
+    const mode_t kept = target.st_mode & 07777;
+    return replaceWithMode(path, data, error, mode, &kept);
+}
+
+namespace {
+
+ReplaceResult replaceWithMode(const std::string& path, std::string_view data, std::string* error, mode_t mode,
+                              const mode_t* exactMode)
+{
     if (path.empty()) {
         setError(error, systemText(ENOENT));
         return ReplaceResult::WriteFailed;
@@ -138,7 +166,8 @@ ReplaceResult replaceFile(const std::string& path, std::string_view data, std::s
         return ReplaceResult::WriteFailed;
     }
 
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    // The mode of the file replaced, exactly: the creation mode above is narrowed by the umask.
+    bool ok = (!exactMode || ::fchmod(fd, *exactMode) == 0) && writeAll(fd, data) && ::fsync(fd) == 0;
     int failure = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -159,6 +188,8 @@ ReplaceResult replaceFile(const std::string& path, std::string_view data, std::s
     syncFolder(folder);
     return ReplaceResult::Ok;
 }
+
+} // namespace
 
 int createNewFile(const std::string& stem, const std::string& extension, std::string& path, std::string* error,
                   mode_t mode)

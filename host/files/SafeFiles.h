@@ -23,6 +23,14 @@ enum class ReplaceResult {
 ReplaceResult replaceFile(const std::string& path, std::string_view data, std::string* error = nullptr,
                           mode_t mode = 0666);
 
+// replaceFile for a file that is only ever a regular file. What stands at path must be a regular
+// file, a link to one, or nothing: anything else (a device such as /dev/null, a FIFO, a socket, a
+// folder, a dangling link) is left as it is and the result is RenameFailed with error "Not a regular
+// file". The new file gets the replaced file's permission bits exactly (a new one: mode less the
+// umask).
+ReplaceResult replaceRegularFile(const std::string& path, std::string_view data, std::string* error = nullptr,
+                                 mode_t mode = 0666);
+
 // The name the next replaceFile of path from this thread tries first for its temporary file:
 // path + ".tmp-" + process id + "-" + thread id. A name that is taken gets "-1", "-2", ... appended.
 std::string temporaryPathFor(const std::string& path);

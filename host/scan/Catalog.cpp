@@ -111,7 +111,8 @@ bool writeCatalog(const Catalog& catalog, const std::string& path, std::string& 
         fs::create_directories(parent, ec); // a failure shows when the file is created
     }
 
-    switch (files::replaceFile(path, catalogText(catalog))) {
+    // Only a regular file is ever replaced: a device or FIFO named as the catalog stays as it is.
+    switch (files::replaceRegularFile(path, catalogText(catalog))) {
     case files::ReplaceResult::Ok:
         return true;
     case files::ReplaceResult::WriteFailed:

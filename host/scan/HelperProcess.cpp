@@ -3,12 +3,15 @@
 #include "host/Paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -17,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,40 +49,60 @@ int aboveStdio(int fd)
     return moved;
 }
 
-// The parent of a process as /proc shows it; 0 when it cannot be read.
-pid_t parentOf(pid_t pid)
+// The parent and the process group of a process as /proc shows them (also for a zombie); false
+// when they cannot be read.
+bool readStat(pid_t pid, pid_t& parent, pid_t& group)
 {
     const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return 0;
+        return false;
     char buffer[512];
     const ssize_t n = read(fd, buffer, sizeof buffer - 1);
     close(fd);
     if (n <= 0)
-        return 0;
+        return false;
     buffer[n] = '\0';
     const char* close = std::strrchr(buffer, ')'); // the name may hold blanks and parentheses
     char state = 0;
-    int parent = 0;
-    if (!close || std::sscanf(close + 1, " %c %d", &state, &parent) != 2)
-        return 0;
-    return static_cast<pid_t>(parent);
+    int parentId = 0;
+    int groupId = 0;
+    if (!close || std::sscanf(close + 1, " %c %d %d", &state, &parentId, &groupId) != 3)
+        return false;
+    parent = static_cast<pid_t>(parentId);
+    group = static_cast<pid_t>(groupId);
+    return true;
 }
 
-// Every process below root (children, their children, ...) with its parent, read from /proc.
-std::vector<std::pair<pid_t, pid_t>> descendantsOf(pid_t root)
+// The parent of a process as /proc shows it; 0 when it cannot be read.
+pid_t parentOf(pid_t pid)
 {
-    std::vector<std::pair<pid_t, pid_t>> parents; // (pid, parent)
+    pid_t parent = 0;
+    pid_t group = 0;
+    return readStat(pid, parent, group) ? parent : 0;
+}
+
+// The ids of every process /proc lists.
+std::vector<pid_t> allProcesses()
+{
+    std::vector<pid_t> pids;
     namespace fs = std::filesystem;
     std::error_code ec;
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        pids.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return pids;
+}
+
+// Every process below root (children, their children, ...) with its parent, read from /proc.
+std::vector<std::pair<pid_t, pid_t>> descendantsOf(pid_t root)
+{
+    std::vector<std::pair<pid_t, pid_t>> parents; // (pid, parent)
+    for (const pid_t pid : allProcesses())
         if (const pid_t parent = parentOf(pid); parent > 0)
             parents.emplace_back(pid, parent);
-    }
     std::vector<std::pair<pid_t, pid_t>> found;
     std::vector<pid_t> level{root};
     for (std::size_t i = 0; i < level.size(); ++i)
@@ -106,17 +130,6 @@ void signalIfChildOf(pid_t pid, pid_t parent, int signal)
     if (parentOf(pid) == parent)
         kill(pid, signal);
 #endif
-}
-
-// Ends a helper and everything below it, and its process group. A helper that made itself the
-// reaper of its orphans has every process it left behind below it, even those that started a
-// session of their own.
-void killHelperTree(pid_t pid)
-{
-    kill(pid, SIGSTOP); // it cannot start anything more, nor reap what is below it
-    killProcessesBelow(pid);
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
 }
 
 int millisecondsUntil(Clock::time_point limit, int atMost)
@@ -221,11 +234,13 @@ bool reapWithin(pid_t pid, int processFd, Clock::time_point limit, int& status)
 
 } // namespace
 
-int killProcessesBelow(pid_t pid)
+namespace {
+
+// Stops every process below pid (repeating the walk until it finds nothing new, so nothing can fork
+// away meanwhile) and returns them, each with its parent, parents before their children.
+std::vector<std::pair<pid_t, pid_t>> stopProcessesBelow(pid_t pid)
 {
-    // Every process found is stopped at once, so nothing can fork away while the tree is walked
-    // (and a stopped parent cannot reap, so the ids below it stay theirs); the walk is repeated
-    // until it finds nothing new, then all of them are killed.
+    // A stopped parent cannot reap, so the ids below it stay theirs until they are killed.
     std::vector<std::pair<pid_t, pid_t>> stopped;
     for (int round = 0; round < 100; ++round) {
         bool more = false;
@@ -240,9 +255,220 @@ int killProcessesBelow(pid_t pid)
         if (!more)
             break;
     }
+    return stopped;
+}
+
+void killStopped(const std::vector<std::pair<pid_t, pid_t>>& stopped)
+{
     // Deepest first: a process killed before its children would hand them to another parent.
     for (auto it = stopped.rbegin(); it != stopped.rend(); ++it)
         signalIfChildOf(it->first, it->second, SIGKILL);
+}
+
+// Ends a helper and everything below it, and its process group. A helper that made itself the
+// reaper of its orphans has every process it left behind below it, even those that started a
+// session of their own. Returns the ids of the processes that were below it.
+std::vector<pid_t> killHelperTree(pid_t pid)
+{
+    kill(pid, SIGSTOP); // it cannot start anything more, nor reap what is below it
+    const std::vector<std::pair<pid_t, pid_t>> below = stopProcessesBelow(pid);
+    killStopped(below);
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    std::vector<pid_t> ids;
+    for (const auto& entry : below)
+        ids.push_back(entry.first);
+    return ids;
+}
+
+// The name of the environment variable that marks a helper run; its value is the scanning process's
+// id, a dash and the run's number. Whatever the helper starts inherits it.
+constexpr const char* runMarkName = "KELVANE_SCAN_RUN";
+
+std::string nextRunMark()
+{
+    static std::atomic<unsigned long long> runs{0};
+    return std::string(runMarkName) + "=" + std::to_string(getpid()) + "-" + std::to_string(++runs);
+}
+
+// Whether the environment a process was started with holds the entry mark exactly.
+bool environmentHolds(pid_t pid, const std::string& mark)
+{
+    const int fd = open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0 && text.size() < (std::size_t(1) << 20)) {
+            text.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    close(fd);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\0', at), text.size());
+        if (text.compare(at, end - at, mark) == 0)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// The children of this process, from the children lists of its threads; when the system keeps no
+// such lists, every process (the caller checks the parent).
+std::vector<pid_t> childrenOfThisProcess()
+{
+    std::vector<pid_t> children;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    bool listed = false;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+        const int fd = open((it->path() / "children").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        listed = true;
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fd);
+        long value = 0;
+        bool inNumber = false;
+        for (const char c : text + " ") {
+            if (c >= '0' && c <= '9') {
+                value = value * 10 + (c - '0');
+                inNumber = true;
+            } else if (inNumber) {
+                children.push_back(static_cast<pid_t>(value));
+                value = 0;
+                inNumber = false;
+            }
+        }
+    }
+    return listed ? children : allProcesses();
+}
+
+// Children of this process that a helper run left behind, re-parented here because this process is
+// the reaper of its orphans: members of the helper's process group, processes whose environment
+// carries the run's mark, and processes already met below those (which may be zombies by now, whose
+// environment can no longer be read). Nothing else this process started is ever among them.
+std::vector<pid_t> orphansOfRun(pid_t helper, const std::string& mark, const std::vector<pid_t>& known,
+                                bool wholeTable)
+{
+    const pid_t self = getpid();
+    std::vector<pid_t> found;
+    for (const pid_t pid : wholeTable ? allProcesses() : childrenOfThisProcess()) {
+        pid_t parent = 0;
+        pid_t group = 0;
+        if (!readStat(pid, parent, group) || parent != self || pid == helper)
+            continue;
+        if (group == helper || std::find(known.begin(), known.end(), pid) != known.end() ||
+            environmentHolds(pid, mark))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// Ends and reaps whatever the helper run left behind below this process (see orphansOfRun), with
+// everything below it, until nothing of it is left. known: processes of the run already killed.
+// After a run that did not end by itself the last look goes through the whole process table, in
+// case the threads' children lists (which the system does not keep exact while they change) missed
+// one.
+void endOrphansOfRun(pid_t helper, const std::string& mark, std::vector<pid_t> known, bool thorough)
+{
+    const pid_t self = getpid();
+    // known: killed below the helper or below an orphan; they come here as their parents end.
+    int idleRounds = 0;
+    for (int round = 0; round < 1000; ++round) {
+        std::vector<pid_t> found = orphansOfRun(helper, mark, known, false);
+        if (found.empty() && thorough && (known.empty() || idleRounds >= 100))
+            found = orphansOfRun(helper, mark, known, true);
+        if (found.empty()) {
+            // Killed processes still on their way here (their parent is just ending): wait a little.
+            if (known.empty() || ++idleRounds > 100)
+                return;
+            usleep(2000);
+            continue;
+        }
+        idleRounds = 0;
+        for (const pid_t pid : found) {
+            signalIfChildOf(pid, self, SIGSTOP);
+            const std::vector<std::pair<pid_t, pid_t>> below = stopProcessesBelow(pid);
+            killStopped(below);
+            signalIfChildOf(pid, self, SIGKILL);
+            for (const auto& entry : below)
+                known.push_back(entry.first);
+        }
+        for (const pid_t pid : found) {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            known.erase(std::remove(known.begin(), known.end(), pid), known.end());
+        }
+    }
+}
+
+// While at least one helper runs, this process is the reaper of its orphans, so that a helper's
+// descendants that lose their parent (even one that started a session of its own and then ended
+// the helper) come here instead of to init, and the run can end them. The setting is the
+// process's own; it is restored when the last run ends.
+class OrphanReaperScope {
+public:
+    OrphanReaperScope()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (count()++ == 0) {
+            int before = 0;
+            wasReaper() = prctl(PR_GET_CHILD_SUBREAPER, &before) == 0 && before != 0;
+            if (!wasReaper())
+                prctl(PR_SET_CHILD_SUBREAPER, 1);
+        }
+    }
+    ~OrphanReaperScope()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (--count() == 0 && !wasReaper())
+            prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    OrphanReaperScope(const OrphanReaperScope&) = delete;
+    OrphanReaperScope& operator=(const OrphanReaperScope&) = delete;
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static int& count()
+    {
+        static int n = 0;
+        return n;
+    }
+    static bool& wasReaper()
+    {
+        static bool was = false;
+        return was;
+    }
+};
+
+} // namespace
+
+int killProcessesBelow(pid_t pid)
+{
+    // Every process found is stopped at once, so nothing can fork away while the tree is walked,
+    // then all of them are killed.
+    const std::vector<std::pair<pid_t, pid_t>> stopped = stopProcessesBelow(pid);
+    killStopped(stopped);
     return static_cast<int>(stopped.size());
 }
 
@@ -292,6 +518,16 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
         sigaddset(&defaults, s);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
 
+    // The helper's environment: this process's, with the run's mark.
+    const std::string mark = nextRunMark();
+    const std::string markPrefix = std::string(runMarkName) + "=";
+    std::vector<char*> environment;
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (std::strncmp(*entry, markPrefix.c_str(), markPrefix.size()) != 0)
+            environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(mark.c_str()));
+    environment.push_back(nullptr);
+
     std::vector<std::string> store;
     store.reserve(arguments.size() + 1);
     store.push_back(helperPath);
@@ -302,8 +538,9 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    const OrphanReaperScope reaperScope;
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, helperPath.c_str(), &actions, &attributes, argv.data(), environ);
+    const int rc = posix_spawn(&pid, helperPath.c_str(), &actions, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(out[1]);
@@ -339,6 +576,7 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
     int status = 0;
     bool reaped = false;
     bool lost = false;
+    std::vector<pid_t> killedBelow;
     for (;;) {
         pollfd polled[3];
         nfds_t count = 0;
@@ -364,15 +602,38 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
             break;
         }
         if (Clock::now() >= deadline) {
-            killHelperTree(pid);
+            killedBelow = killHelperTree(pid);
             run.timedOut = true;
             break;
         }
     }
     // Whatever the helper started in its process group ends with it, at every end of a run.
+    // What lost its parent in the helper's tree has come here: it is ended too, while the helper is
+    // still a zombie, so that its id (and with it its process group's) cannot have been given to
+    // another process yet.
     if (!lost) {
         kill(-pid, SIGKILL);
-        reaped = reapWithin(pid, processFd, Clock::now() + std::chrono::milliseconds(5000), status);
+        const auto limit = Clock::now() + std::chrono::milliseconds(5000);
+        int state = ended();
+        while (state == 0 && Clock::now() < limit) {
+            if (processFd >= 0) {
+                pollfd p{processFd, POLLIN, 0};
+                poll(&p, 1, millisecondsUntil(limit, 100));
+            } else {
+                poll(nullptr, 0, 5);
+            }
+            state = ended();
+        }
+        // A helper that ended by itself has ended everything below it; one that crashed, was killed
+        // or timed out may have left its tree here.
+        siginfo_t info{};
+        const bool byItself = state == 1 &&
+                              waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                              info.si_code == CLD_EXITED;
+        endOrphansOfRun(state == 1 ? pid : -1, mark, std::move(killedBelow), !byItself || run.timedOut);
+        reaped = reapWithin(pid, processFd, limit, status);
+    } else {
+        endOrphansOfRun(-1, mark, {}, true); // only what carries the run's mark: the helper's id may be another's now
     }
     if (processFd >= 0)
         close(processFd);
@@ -401,6 +662,19 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
         run.exitCode = exitCodeOf(status);
     run.crashed = !run.timedOut && run.exitCode < 0;
     return run;
+}
+
+pid_t scanningProcessOfThisHelper()
+{
+    const char* mark = std::getenv(runMarkName);
+    if (!mark)
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(mark, &end, 10);
+    if (errno != 0 || end == mark || *end != '-' || pid <= 0 || pid > 0x3fffffff)
+        return 0;
+    return static_cast<pid_t>(pid);
 }
 
 std::string findScanHelperIn(const std::string& executableFolder)

@@ -38,9 +38,21 @@ inline constexpr int helperDrainMilliseconds = 500;
 // standard error joined into one pipe, the result descriptor into another, and standard input from
 // /dev/null, in a process group of its own. When the helper ends, its process group is killed, so
 // nothing it started there outlives the run. When timeoutSeconds have passed, the helper, every
-// process below it and its process group are killed. Blocks for the whole run.
+// process below it and its process group are killed. While helpers run, this process is the reaper
+// of its orphans: what the helper started and what lost its parent in the helper's tree (even a
+// process in a session of its own that ended the helper itself) comes here and is ended and reaped
+// with the run; other children of this process are never touched. Blocks for the whole run.
 HelperRun runHelper(const std::string& helperPath, const std::vector<std::string>& arguments,
                     double timeoutSeconds);
+
+// A helper run is marked in the helper's environment (and so in that of whatever it starts); the
+// mark names the scanning process. Inside a helper: that process's id, or 0 when the helper was not
+// started by runHelper.
+pid_t scanningProcessOfThisHelper();
+
+// How much longer than the scanner's own time-out a helper's own time-out is: the scanner, while it
+// runs, always ends a hanging helper first and reports the time-out itself.
+inline constexpr double helperTimeoutMarginSeconds = 5.0;
 
 // Stops and then kills every process below pid (its children, their children, ... as /proc shows
 // them); returns how many there were.

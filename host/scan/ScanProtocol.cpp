@@ -2,6 +2,9 @@
 
 #include "host/scan/CatalogText.h"
 
+#include <iterator>
+#include <string>
+
 namespace tarnel::host {
 
 namespace {
@@ -61,16 +64,23 @@ bool parseScanOutput(const std::string& modulePath, std::string_view output, std
     }
     std::string_view text = output.substr(start);
     text.remove_prefix(text.find('\n') + 1); // the start line itself
+    // Entries count only once the answer is whole: a helper cut off halfway gave no class list.
+    std::vector<PluginEntry> found;
     bool sawError = false;
     while (!text.empty()) {
         const std::string_view line = takeLine(text);
         const std::vector<std::string> fields = splitTabs(line);
         if (fields[0] == "CLASS" && fields.size() == 7) {
-            entries.push_back({modulePath, fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});
+            if (found.size() == maxScanClasses) {
+                error = "Too many effect classes (more than " + std::to_string(maxScanClasses) + ")";
+                return false;
+            }
+            found.push_back({modulePath, fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});
         } else if (fields[0] == "ERROR" && fields.size() >= 2) {
             error = fields[1];
             sawError = true;
         } else if (fields[0] == "END") {
+            entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
             return true;
         }
     }

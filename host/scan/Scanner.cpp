@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -64,10 +65,17 @@ void scanWorker(SharedScan& scan)
             std::string error;
             if (!scan.options.helperPath.empty()) {
                 // The answer comes on a descriptor of its own: what the plug-in prints is kept apart.
-                const HelperRun run =
-                    runHelper(scan.options.helperPath,
-                              {"scan-module", modulePath, "--protocol-fd", std::to_string(helperResultFd)},
-                              scan.options.timeoutSeconds);
+                std::vector<std::string> arguments = {"scan-module", modulePath, "--protocol-fd",
+                                                      std::to_string(helperResultFd)};
+                // The helper's own time-out, a little longer than this one, for when nobody is left
+                // to end it.
+                const double seconds = scan.options.timeoutSeconds;
+                if (std::isfinite(seconds) && seconds <= 1.0e6) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "%.17g", std::max(seconds, 0.0) + helperTimeoutMarginSeconds);
+                    arguments.insert(arguments.end(), {"--timeout", text});
+                }
+                const HelperRun run = runHelper(scan.options.helperPath, arguments, scan.options.timeoutSeconds);
                 judgeHelperRun(modulePath, run, scan.options.timeoutSeconds, entries, error);
             } else {
                 examineInProcess(scan.examiner, modulePath, entries, error);

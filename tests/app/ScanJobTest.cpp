@@ -5,9 +5,12 @@
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
 #include "frame/ScriptedHost.h"
+#include "frame/Spawn.h"
 #include "host/scan/Catalog.h"
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -151,6 +154,43 @@ TEST_F(ScanJobs, AFullScanReplacesTheCatalogAndReportsTheFirstFailure)
     EXPECT_EQ(app->status.children[0].pattern, "| first failure: {0}: {1}");
     EXPECT_EQ(app->status.children[0].args,
               (std::vector<std::string>{app->catalog.failures[0].modulePath, app->catalog.failures[0].message}));
+}
+
+// A plug-in process that starts a session of its own and ends its scan helper is ended by the
+// application, which collects such orphans while it scans; the application's own other children (a
+// dialog program, say) are never touched.
+TEST_F(ScanJobs, APluginProcessThatEndsItsHelperDoesNotOutliveTheScan)
+{
+    const std::string folder = modules({"tnpk-escape", "tnpk-gain"});
+    frame::ChildProcess dialog;
+    ASSERT_TRUE(dialog.start({"/bin/sleep", "30"}, false));
+    make();
+    const std::string pidFile = dir.path() + "/escaped.pid";
+    ::setenv("TNPK_ESCAPE_ENDS_HELPER", "1", 1);
+    ::setenv("TNPK_ESCAPE_PID_FILE", pidFile.c_str(), 1);
+    app->startScan({folder}, false);
+    runToEnd();
+    ::unsetenv("TNPK_ESCAPE_ENDS_HELPER");
+    ::unsetenv("TNPK_ESCAPE_PID_FILE");
+
+    ASSERT_EQ(app->catalog.failures.size(), 1u);
+    EXPECT_EQ(app->catalog.failures[0].message, "Plugin crashed while loading (exit code -9)");
+    EXPECT_EQ(app->catalog.entries.size(), 1u);
+    const std::string text = kelvane_test::readFile(pidFile);
+    ASSERT_FALSE(text.empty());
+    const pid_t escaped = static_cast<pid_t>(std::stol(text));
+    bool gone = false;
+    for (int i = 0; i < 300 && !gone; ++i) {
+        gone = ::kill(escaped, 0) != 0;
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone);
+    if (!gone)
+        ::kill(escaped, SIGKILL);
+
+    EXPECT_FALSE(dialog.poll()); // still running
+    EXPECT_TRUE(dialog.running());
 }
 
 TEST_F(ScanJobs, ACatalogThatCannotBeWrittenIsStillUpdated)

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
 
 using kelvane_test::ProcessResult;
 using kelvane_test::readFile;
@@ -190,31 +192,25 @@ TEST(ScanCommandTest, ReportsProgressAndFailuresAndWritesThem)
     EXPECT_NE(catalog.find("\nFAILED\t" + b + "\t"), std::string::npos);
 }
 
+// A time-out that is not one number of seconds in range is a usage error, as a malformed value of
+// the other options is; nothing is scanned and no catalog written.
 TEST(ScanCommandTest, RejectsBadTimeouts)
 {
     TempDir dir;
     fs::create_directories(dir.file("empty"));
-    struct Case {
-        std::string value;
-        std::string error;
-    };
-    const std::string range = "Error: --timeout expects a number of seconds above 0 and at most 86400\n";
-    const std::vector<Case> cases = {
-        {"abc", "Error: invalid stod argument\n"},  {"", "Error: invalid stod argument\n"},
-        {"1e999", "Error: stod argument out of range\n"}, {"nan", range}, {"NaN", range}, {"inf", range},
-        {"-inf", range}, {"-1", range}, {"0", range}, {"-0", range}, {"86401", range},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
+    const std::string usage = "--timeout expects a number of seconds above 0 and at most 86400\n";
+    for (const std::string value : {"abc", "", "1e999", "nan", "NaN", "inf", "-inf", "-1", "0", "-0", "86401", "5s",
+                                    "2.5 ", "0x10", "1,5", "60 s"}) {
+        SCOPED_TRACE("[" + value + "]");
         const ProcessResult r = run({"scan", "--folder", dir.file("empty"), "--catalog", dir.file("c.tsv"),
-                                     "--timeout", c.value},
+                                     "--timeout", value},
                                     dir);
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, usage);
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(fs::exists(dir.file("c.tsv")));
     }
-    for (const std::string ok : {"0.001", "86400", "2.9"}) {
+    for (const std::string ok : {"0.001", "86400", "2.9", "1e3"}) {
         const ProcessResult r = run({"scan", "--folder", dir.file("empty"), "--catalog", dir.file("c.tsv"),
                                      "--timeout", ok},
                                     dir);
@@ -265,6 +261,99 @@ TEST(ScanCommandTest, UnwritableCatalogIsAnError)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Cannot write plugin catalog\n");
+}
+
+// Only a regular file (or a link to one) at the catalog path is ever replaced: a FIFO, a device, a
+// link to a device or to nothing, a folder stay as they were, and the scan fails.
+TEST(ScanCommandTest, CatalogPathThatIsNoRegularFileIsLeftAlone)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("empty"));
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", dir.file("null-link"));
+    fs::create_symlink(dir.file("nowhere"), dir.file("dangling"));
+    fs::create_directories(dir.file("folder"));
+    std::vector<std::string> paths = {dir.file("fifo"), dir.file("null-link"), dir.file("dangling"), dir.file("folder")};
+    // A device node of its own (the null device's numbers) where the system allows creating one.
+    if (mknod(dir.file("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        paths.push_back(dir.file("device"));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        struct stat before {};
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        const ProcessResult r = run({"scan", "--folder", dir.file("empty"), "--catalog", path}, dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Cannot replace plugin catalog\n");
+        struct stat after {};
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    // No temporary file is left beside them.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"dangling", "empty", "fifo", "folder", "null-link"};
+    if (paths.size() == 5)
+        expected.push_back("device");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
+// A rewrite keeps the permission bits of the catalog it replaces, whatever the umask; a link to a
+// regular file is accepted and its file's bits kept; a new catalog gets 0666 less the umask.
+TEST(ScanCommandTest, RewriteKeepsTheCatalogsMode)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("empty"));
+    const mode_t oldMask = umask(022);
+    for (const mode_t mode : {mode_t(0600), mode_t(0664), mode_t(0640), mode_t(0444)}) {
+        SCOPED_TRACE(mode);
+        const std::string path = dir.file("c-" + std::to_string(mode) + ".tsv");
+        writeFile(path, sampleCatalog);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        const ProcessResult r = run({"scan", "--folder", dir.file("empty"), "--catalog", path}, dir);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readFile(path), header);
+        struct stat info {};
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, mode);
+    }
+    writeFile(dir.file("target.tsv"), sampleCatalog);
+    ASSERT_EQ(chmod(dir.file("target.tsv").c_str(), 0660), 0);
+    fs::create_symlink(dir.file("target.tsv"), dir.file("link.tsv"));
+    const ProcessResult linked = run({"scan", "--folder", dir.file("empty"), "--catalog", dir.file("link.tsv")}, dir);
+    EXPECT_EQ(linked.exitCode, 0) << linked.err;
+    struct stat info {};
+    ASSERT_EQ(lstat(dir.file("link.tsv").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0660u);
+
+    const ProcessResult fresh = run({"scan", "--folder", dir.file("empty"), "--catalog", dir.file("new.tsv")}, dir);
+    EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
+    ASSERT_EQ(lstat(dir.file("new.tsv").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    umask(oldMask);
+}
+
+// A listing that cannot be written is a failure, as for --version and the report commands.
+TEST(ListCommandTest, OutputOnAFullDeviceFails)
+{
+    TempDir dir;
+    writeFile(dir.file("c.tsv"), sampleCatalog);
+    const ProcessResult full = kelvane_test::runProcess(
+        "/bin/sh", {"-c", "exec \"$0\" list --catalog \"$1\" >/dev/full", cli(), dir.file("c.tsv")}, {},
+        privateEnv(dir));
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err, "Cannot write standard output\n");
+    // Nothing to list: nothing is lost, so no failure.
+    const ProcessResult none = kelvane_test::runProcess(
+        "/bin/sh", {"-c", "exec \"$0\" list nomatch --catalog \"$1\" >/dev/full", cli(), dir.file("c.tsv")}, {},
+        privateEnv(dir));
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.err, "");
 }
 
 #ifdef KELVANE_TEST_PLUGIN_DIR

@@ -81,8 +81,9 @@ TEST(ScanProtocolTest, ParsesOutputTexts)
         {"END with further fields", "TNPK-SCAN 1\n" + cls + "\nEND\textra\n" + cls + "\n", true, {"Comp"}, ""},
         {"END without line feed", "TNPK-SCAN 1\n" + cls + "\nEND", true, {"Comp"}, ""},
         {"lines after END ignored", "TNPK-SCAN 1\nEND\nERROR\tlate\n", true, {}, ""},
-        {"truncated keeps entries", "TNPK-SCAN 1\n" + cls + "\n" + cls + "\n", false, {"Comp", "Comp"},
+        {"truncated gives no entries", "TNPK-SCAN 1\n" + cls + "\n" + cls + "\n", false, {},
          "Scan result truncated"},
+        {"truncated after an ERROR line", "TNPK-SCAN 1\n" + cls + "\nERROR\tboom\n", false, {}, "boom"},
         {"error line, no END", "TNPK-SCAN 1\nERROR\tboom\n", false, {}, "boom"},
         {"latest error wins", "TNPK-SCAN 1\nERROR\tfirst\nERROR\tsecond\textra\nEND\n", true, {}, "second"},
         {"ERROR alone is ignored", "TNPK-SCAN 1\nERROR\nEND\n", true, {}, ""},
@@ -100,6 +101,41 @@ TEST(ScanProtocolTest, ParsesOutputTexts)
             EXPECT_EQ(e.modulePath, "/p/M.vst3");
         }
         EXPECT_EQ(names, c.names);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// Up to the cap every class counts; one more and the answer is refused whole, END or not.
+TEST(ScanProtocolTest, ClassesOfOneModuleAreCapped)
+{
+    const std::size_t cap = tarnel::host::maxScanClasses;
+    ASSERT_EQ(cap, 10000u);
+    auto answer = [](std::size_t classes, bool end) {
+        std::string text = "TNPK-SCAN 1\n";
+        for (std::size_t i = 0; i < classes; ++i)
+            text += "CLASS\t" + std::to_string(i) + "\tC\tV\t1\tS\tFx\n";
+        return end ? text + "END\n" : text;
+    };
+    const std::string tooMany = "Too many effect classes (more than 10000)";
+    struct Case {
+        std::size_t classes;
+        bool end;
+        bool complete;
+        std::size_t entries;
+        std::string error;
+    };
+    for (const Case& c : std::vector<Case>{{cap, true, true, cap, ""},
+                                           {cap + 1, true, false, 0, tooMany},
+                                           {cap + 1, false, false, 0, tooMany},
+                                           {3 * cap, true, false, 0, tooMany}}) {
+        SCOPED_TRACE(c.classes);
+        std::vector<PluginEntry> entries{entry("already there")};
+        std::string error;
+        EXPECT_EQ(parseScanOutput("/p/M.vst3", answer(c.classes, c.end), entries, error), c.complete);
+        EXPECT_EQ(entries.size(), 1 + c.entries);
+        EXPECT_EQ(entries.front().name, "already there");
+        if (c.entries > 0)
+            EXPECT_EQ(entries.back().classId, std::to_string(c.entries - 1));
         EXPECT_EQ(error, c.error);
     }
 }

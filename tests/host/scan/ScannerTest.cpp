@@ -81,11 +81,11 @@ TEST(ScannerTest, JudgesHelperRuns)
         {"complete", finished(0, oneClass), 60.0, 1, ""},
         {"complete with error line", finished(0, "TNPK-SCAN 1\nERROR\tModule could not be loaded\nEND\n"), 60.0, 0,
          "Module could not be loaded"},
-        {"incomplete, exit code 3", finished(3, "TNPK-SCAN 1\nCLASS\tID\tComp\tV\t1\tS\tFx\n"), 60.0, 1,
+        {"incomplete, exit code 3", finished(3, "TNPK-SCAN 1\nCLASS\tID\tComp\tV\t1\tS\tFx\n"), 60.0, 0,
          "Plugin crashed or aborted while loading (exit code 3)"},
         {"complete answer, exit code 3", finished(3, oneClass), 60.0, 1, ""},
         {"nothing, exit code 0", finished(0, ""), 60.0, 0, "Scan helper produced no result"},
-        {"truncated, exit code 0", finished(0, "TNPK-SCAN 1\nCLASS\tID\tComp\tV\t1\tS\tFx\n"), 60.0, 1,
+        {"truncated, exit code 0", finished(0, "TNPK-SCAN 1\nCLASS\tID\tComp\tV\t1\tS\tFx\n"), 60.0, 0,
          "Scan result truncated"},
         // What the plug-in printed is never the answer, however well it imitates one.
         {"answer only printed", finished(0, "", oneClass), 60.0, 0, "Scan helper produced no result"},
@@ -128,7 +128,7 @@ TEST(ScannerTest, ScansModulesInHelperProcesses)
     for (const PluginEntry& e : catalog.entries)
         names.insert(e.modulePath.substr(dir.path().size() + 1) + ":" + e.name);
     EXPECT_EQ(names, (std::multiset<std::string>{"chatty.vst3:Fake Comp", "forged.vst3:Fake Comp", "healthy.vst3:Fake Comp",
-                                                 "truncated.vst3:Kept", "two.vst3:First", "two.vst3:Second"}));
+                                                 "two.vst3:First", "two.vst3:Second"}));
     const std::vector<ScanFailure> expected = {
         {dir.file("aborted.vst3"), "Plugin crashed or aborted while loading (exit code 3)"},
         {dir.file("crash.vst3"), "Plugin crashed while loading (exit code -11)"},
@@ -136,6 +136,7 @@ TEST(ScannerTest, ScansModulesInHelperProcesses)
         {dir.file("noclass.vst3"), "Module contains no VST3 audio processor class"},
         {dir.file("nothing.vst3"), "Scan helper produced no result"},
         {dir.file("silent.vst3"), "No effect classes"},
+        {dir.file("truncated.vst3"), "Scan result truncated"},
         {dir.file("unknown.vst3"), "Module could not be loaded"},
     };
     EXPECT_EQ(catalog.failures, expected);

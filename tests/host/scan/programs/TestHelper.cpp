@@ -113,10 +113,15 @@ int scanModule(const std::string& modulePath)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "scan-module" && argc == 3)
-        return scanModule(argv[2]);
-    if (mode == "scan-module" && argc == 5 && std::string(argv[3]) == "--protocol-fd") {
-        answerFd = std::atoi(argv[4]);
+    if (mode == "scan-module" && argc >= 3 && argc % 2 == 1) {
+        // Options as the scanner gives them: --protocol-fd N, --timeout SECONDS (not used here).
+        for (int i = 3; i + 1 < argc; i += 2) {
+            const std::string option = argv[i];
+            if (option == "--protocol-fd")
+                answerFd = std::atoi(argv[i + 1]);
+            else if (option != "--timeout")
+                return 2;
+        }
         return scanModule(argv[2]);
     }
     if (mode == "result" && argc == 4) { // one text on standard output, another on the result descriptor
