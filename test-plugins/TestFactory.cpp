@@ -319,7 +319,7 @@ private:
 // ---------------------------------------------------------------------------------
 // Linux entry points
 
-#if TNPK_MODULE >= TNPK_MODULE_FORGE && TNPK_MODULE <= TNPK_MODULE_ESCAPE
+#if (TNPK_MODULE >= TNPK_MODULE_FORGE && TNPK_MODULE <= TNPK_MODULE_DAEMON) || TNPK_MODULE == TNPK_MODULE_ESCAPE
 namespace {
 void rudeWrite(int fd, const std::string& text)
 {
