@@ -38,6 +38,12 @@ const ClassSpec hangProcessClasses[] = {
      kAcceptMono, false, 0, false, Fault::HangProcess, nullptr, ControllerKind::None},
 };
 
+// A mono effect whose output carries noise drawn from rand().
+const ClassSpec randomClasses[] = {
+    {{TNPK_UID_RANDOM}, kEffect, "TNPK Random", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono, kAcceptMono,
+     true, 0, false, Fault::RandomNoise, nullptr, ControllerKind::None},
+};
+
 // A healthy mono effect whose module misbehaves while it is loaded.
 const ClassSpec rudeClasses[] = {
     {{TNPK_UID_MONO}, kEffect, "TNPK Rude", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono, kAcceptMono,
@@ -170,6 +176,7 @@ const ModuleClasses moduleClasses[] = {
     {TNPK_MODULE_FLOOD, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
     {TNPK_MODULE_FORK, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
     {TNPK_MODULE_DAEMON, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
+    {TNPK_MODULE_RANDOM, TNPK_CLASSES(randomClasses), "Tarnel Test"},
 };
 #undef TNPK_CLASSES
 

@@ -67,6 +67,7 @@
 #define TNPK_MODULE_FLOOD 16   // prints 9 MB while loading
 #define TNPK_MODULE_FORK 17    // leaves a child process running when it is loaded
 #define TNPK_MODULE_DAEMON 18  // leaves a daemon (double fork, new session) when it is loaded
+#define TNPK_MODULE_RANDOM 29  // output noise drawn from rand()
 
 namespace tnpk {
 
@@ -92,6 +93,7 @@ enum class Fault {
     RefuseProcess,  // process fails
     RefuseState,    // setState fails
     HangProcess,    // process never returns
+    RandomNoise,    // adds noise from rand() to every output sample
 };
 
 enum class ControllerKind {
