@@ -311,32 +311,38 @@ double continuingTail(const std::vector<double>& x, std::size_t start, std::size
     const std::size_t n = x.size();
     if (tenth < 2 || n < 10 * tenth || start > tenth)
         return 0.0;
-    double level[10];
-    for (std::size_t j = 0; j < 10; ++j) {
+    // Mean power of tenth j of the capture in dB, or NaN when it is silent.
+    const auto tenthLevel = [&](std::size_t j) {
         double power = 0.0;
         for (std::size_t i = n - (10 - j) * tenth; i < n - (9 - j) * tenth; ++i)
             power += x[i] * x[i];
         power /= static_cast<double>(tenth);
-        if (!(power > 0.0))
-            return 0.0;
-        level[j] = 10.0 * std::log10(power);
-    }
+        return power > 0.0 ? 10.0 * std::log10(power) : std::numeric_limits<double>::quiet_NaN();
+    };
     // Least squares over the last five tenths' centres at -2 .. 2 (orthogonal polynomials 1, x, x^2 - 2) and
-    // over the tenths 1 to 4 at -1.5 .. 1.5.
-    const double* last = level + 5;
+    // over the tenths 1 to 4 at -1.5 .. 1.5; the earlier tenths only once the last five fall.
+    double last[5];
     double mean = 0.0, slope = 0.0, bend = 0.0;
     for (std::size_t j = 0; j < 5; ++j) {
+        last[j] = tenthLevel(5 + j);
+        if (std::isnan(last[j]))
+            return 0.0;
         const double at = static_cast<double>(j) - 2.0;
         mean += last[j] / 5.0;
         slope += at * last[j] / 10.0;
         bend += (at * at - 2.0) * last[j] / 14.0;
     }
+    if (!(slope < -minFallPerTenthDb) || !(bend <= maxBendDb))
+        return 0.0;
     double earlierSlope = 0.0;
-    for (std::size_t j = 0; j < 4; ++j)
-        earlierSlope += (static_cast<double>(j) - 1.5) * level[1 + j] / 5.0;
+    for (std::size_t j = 0; j < 4; ++j) {
+        const double level = tenthLevel(1 + j);
+        if (std::isnan(level))
+            return 0.0;
+        earlierSlope += (static_cast<double>(j) - 1.5) * level / 5.0;
+    }
     const double lastAboveLine = last[4] - (mean + 2.0 * slope);
-    if (!(slope < -minFallPerTenthDb) || !(slope <= 0.5 * earlierSlope) || !(bend <= maxBendDb)
-        || !(lastAboveLine <= maxLastAboveLineDb))
+    if (!(slope <= 0.5 * earlierSlope) || !(lastAboveLine <= maxLastAboveLineDb))
         return 0.0;
     // The capture ends half a tenth after the last tenth's centre; the power falls by a factor exp(-k) per
     // sample.
