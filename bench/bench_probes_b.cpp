@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,26 @@ void BM_ReverbProbe(benchmark::State& state)
     reportAudio(state, config.settleSeconds + config.reverbSeconds);
 }
 BENCHMARK(BM_ReverbProbe)->Unit(benchmark::kMillisecond);
+
+// The decay analysis of one 6 s band: Arg 0 a 1 s decay into a floor 50 dB down (the floor is subtracted),
+// Arg 1 a 30 s tail that the capture cuts off (continued beyond the capture, nothing subtracted).
+void BM_DecayMetrics(benchmark::State& state)
+{
+    const bool longTail = state.range(0) == 1;
+    const double fs = 48000.0;
+    std::vector<double> x(static_cast<std::size_t>(6.0 * fs));
+    std::uint32_t noise = 7;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double t = static_cast<double>(i) / fs;
+        const double v = static_cast<double>(noise) / 2147483648.0 - 1.0;
+        x[i] = longTail ? v * std::pow(10.0, -t / 10.0) : v * (std::pow(10.0, -3.0 * t) + 0.00316);
+    }
+    x = tarnel::octaveBandFilter(x, 1000.0, fs);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tarnel::decayMetrics(x, 0, fs, 1000.0, 1.0));
+}
+BENCHMARK(BM_DecayMetrics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_AliasingProbe(benchmark::State& state)
 {

@@ -201,6 +201,8 @@ public:
                                                              : in.channelBuffers32[src][i];
                 peak = std::max(peak, std::fabs(x));
                 double y = delayed(c, i, x * gain);
+                if (spec_.fault == Fault::RandomNoise)
+                    y += 0.01 * (static_cast<double>(std::rand()) / RAND_MAX - 0.5);
                 if (data.symbolicSampleSize == kSample64)
                     out.channelBuffers64[c][i] = y;
                 else

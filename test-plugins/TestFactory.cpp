@@ -67,6 +67,12 @@ const ClassSpec hostileClasses[] = {
      SpeakerArr::kStereo, kAcceptStereo, true, 0, false, Fault::HugeGain, nullptr, ControllerKind::None},
 };
 
+// A mono effect whose output carries noise drawn from rand().
+const ClassSpec randomClasses[] = {
+    {{TNPK_UID_RANDOM}, kEffect, "TNPK Random", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono, kAcceptMono,
+     true, 0, false, Fault::RandomNoise, nullptr, ControllerKind::None},
+};
+
 // A healthy mono effect whose module misbehaves while it is loaded.
 const ClassSpec rudeClasses[] = {
     {{TNPK_UID_MONO}, kEffect, "TNPK Rude", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono, kAcceptMono,
@@ -209,6 +215,7 @@ const ModuleClasses moduleClasses[] = {
     {TNPK_MODULE_HOSTILE, TNPK_CLASSES(hostileClasses), "Tarnel Test"},
     {TNPK_MODULE_ECHO, TNPK_CLASSES(echoClasses), "Tarnel Test"},
     {TNPK_MODULE_ESCAPE, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
+    {TNPK_MODULE_RANDOM, TNPK_CLASSES(randomClasses), "Tarnel Test"},
 };
 #undef TNPK_CLASSES
 

@@ -72,6 +72,7 @@
 #define TNPK_MODULE_HOSTILE 20 // effects that rewrite the host's process data or overflow
 #define TNPK_MODULE_ECHO 21    // a stereo echo that keeps its tail across re-preparation
 #define TNPK_MODULE_ESCAPE 22  // asked to: a process in a new session ends the scan helper and stays
+#define TNPK_MODULE_RANDOM 23  // output noise drawn from rand()
 
 namespace tnpk {
 
@@ -106,6 +107,7 @@ enum class Fault {
     ScribbleData,   // bus counts, channel pointers, sample count, sample size and process context
     HugeGain,       // a gain of 1e200 instead of the "Gain" parameter's
     KeepsTail,      // a stereo echo that keeps its echo lines across setActive and setupProcessing
+    RandomNoise,    // adds noise from rand() to every output sample
 };
 
 enum class ControllerKind {

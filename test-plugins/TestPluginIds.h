@@ -139,6 +139,11 @@
 #define TNPK_ECHO_FEEDBACK 0.8
 #define TNPK_ECHO_CROSS 0.25
 
+// A mono effect that adds noise drawn from the C library's rand() to its output (module tnpk-random): its
+// results depend on the generator's state when it processes.
+#define TNPK_UID_RANDOM 0x544E504B, 0x52414E44, 0x00000000, 0x00000060
+#define TNPK_UID_RANDOM_TEXT "544E504B52414E440000000000000060"
+
 // Parameter IDs of the healthy effect classes.
 #define TNPK_PARAM_GAIN 0u          // "Gain", dB, -24..+24, default 0 dB (normalised 0.5)
 #define TNPK_PARAM_LEVEL 1u         // "Level", read-only: peak of the last input block, 0..1

@@ -285,6 +285,72 @@ std::size_t bandSections(double centreHz, double sampleRate, Biquad (&out)[4])
     return 4;
 }
 
+// A tail still falling at the capture's end, judged on the levels of the capture's tenths (mean power in dB).
+// The least-squares line through the last five must fall by at least minFallPerTenthDb per tenth, and by at
+// least half as much as the line through the tenths 1 to 4 (the same decay, not its last stretch ahead of a
+// floor); the last five must not bend up towards a floor (quadratic coefficient at most maxBendDb), and the
+// last tenth must lie no more than maxLastAboveLineDb above their line.
+//
+// The margins: in the narrowest band (63 Hz, about 44 Hz wide) a tenth of the default 6 s capture holds about
+// 2 x 44 x 0.6 = 53 degrees of freedom, so the level of a tenth of a steady floor or of a tail scatters by
+// about 0.84 dB: the slope of the line through five by 0.84 / sqrt(10) = 0.27 dB per tenth, their quadratic
+// coefficient by 0.84 / sqrt(14) = 0.22 dB; wider bands scatter less (125 Hz by a factor 1.4, 250 Hz by 2,
+// the broadband response hardly at all). A tail five times the capture long (30 s in 6 s) falls 1.2 dB per
+// tenth: 0.6 dB from the fall required, as from a floor's slope of 0, is more than two standard deviations
+// even at 63 Hz and more than three from 125 Hz up; a floor reached within the last five tenths bends them
+// by far more than 0.5 dB, or leaves a last stretch falling much slower than the decay before it.
+constexpr double minFallPerTenthDb = 0.6;
+constexpr double maxBendDb = 0.5;
+constexpr double maxLastAboveLineDb = 2.0;
+
+// The energy that a band's tail still has beyond the end of the capture when the tail is still falling there
+// (above); 0 otherwise. The tail is continued along the line through the last five tenths: from the line's
+// level at the capture's end, power falling by the line's slope, summed over the samples to come.
+double continuingTail(const std::vector<double>& x, std::size_t start, std::size_t tenth)
+{
+    const std::size_t n = x.size();
+    if (tenth < 2 || n < 10 * tenth || start > tenth)
+        return 0.0;
+    // Mean power of tenth j of the capture in dB, or NaN when it is silent.
+    const auto tenthLevel = [&](std::size_t j) {
+        double power = 0.0;
+        for (std::size_t i = n - (10 - j) * tenth; i < n - (9 - j) * tenth; ++i)
+            power += x[i] * x[i];
+        power /= static_cast<double>(tenth);
+        return power > 0.0 ? 10.0 * std::log10(power) : std::numeric_limits<double>::quiet_NaN();
+    };
+    // Least squares over the last five tenths' centres at -2 .. 2 (orthogonal polynomials 1, x, x^2 - 2) and
+    // over the tenths 1 to 4 at -1.5 .. 1.5; the earlier tenths only once the last five fall.
+    double last[5];
+    double mean = 0.0, slope = 0.0, bend = 0.0;
+    for (std::size_t j = 0; j < 5; ++j) {
+        last[j] = tenthLevel(5 + j);
+        if (std::isnan(last[j]))
+            return 0.0;
+        const double at = static_cast<double>(j) - 2.0;
+        mean += last[j] / 5.0;
+        slope += at * last[j] / 10.0;
+        bend += (at * at - 2.0) * last[j] / 14.0;
+    }
+    if (!(slope < -minFallPerTenthDb) || !(bend <= maxBendDb))
+        return 0.0;
+    double earlierSlope = 0.0;
+    for (std::size_t j = 0; j < 4; ++j) {
+        const double level = tenthLevel(1 + j);
+        if (std::isnan(level))
+            return 0.0;
+        earlierSlope += (static_cast<double>(j) - 1.5) * level / 5.0;
+    }
+    const double lastAboveLine = last[4] - (mean + 2.0 * slope);
+    if (!(slope <= 0.5 * earlierSlope) || !(lastAboveLine <= maxLastAboveLineDb))
+        return 0.0;
+    // The capture ends half a tenth after the last tenth's centre; the power falls by a factor exp(-k) per
+    // sample.
+    const double endPower = std::pow(10.0, (mean + 2.5 * slope) / 10.0);
+    const double k = -slope / 10.0 * std::log(10.0) / static_cast<double>(tenth);
+    return endPower / -std::expm1(-k);
+}
+
 // A time as a sample count, truncated; counts below 2 become 1.
 std::size_t stepSamples(double seconds, double sampleRate)
 {
@@ -381,6 +447,7 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
     // Noise power: the mean square of the last tenth.
     const std::size_t count = n / 10 < 2 ? 1 : n / 10;
     double noise = 0.0;
+    double tailBeyondCapture = 0.0;
     for (std::size_t i = n - count; i < n; ++i)
         noise += x[i] * x[i];
     noise /= static_cast<double>(count);
@@ -413,24 +480,38 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
                 earlier += x[i] * x[i];
             earlier /= static_cast<double>(count);
             band.tailOutlastsCapture = earlier > 2.0 * noise;
+            tailBeyondCapture = continuingTail(x, s, count);
         }
-        std::size_t from = 0;
-        for (std::size_t w = windowPower.size(); w-- > 0;)
-            if (windowPower[w] > 100.0 * noise) {
-                from = w;
-                break;
-            }
-        for (std::size_t w = from; w < windowPower.size(); ++w)
-            if (windowPower[w] < 2.0 * noise) {
-                end = s + w * g;
-                break;
-            }
+        // A tail that falls steadily to the capture's end (see continuingTail) has no floor in the capture:
+        // its last tenth is tail, and subtracting it as noise would end the decay early and steepen it many
+        // times over. Nothing is subtracted, and the integral starts from the tail's energy beyond the end,
+        // so the curve follows the decay as far as the capture reaches and no further: a fit whose range
+        // lies beyond that gives no time.
+        if (tailBeyondCapture > 0.0) {
+            band.tailOutlastsCapture = true;
+            band.tailStillFalling = true;
+            noise = 0.0;
+        } else {
+            std::size_t from = 0;
+            for (std::size_t w = windowPower.size(); w-- > 0;)
+                if (windowPower[w] > 100.0 * noise) {
+                    from = w;
+                    break;
+                }
+            for (std::size_t w = from; w < windowPower.size(); ++w)
+                if (windowPower[w] < 2.0 * noise) {
+                    end = s + w * g;
+                    break;
+                }
+        }
     }
     if (end <= s)
         return band;
 
-    // Backward integral with the noise subtracted.
+    // Backward integral with the noise subtracted; a tail still falling at the capture's end starts from the
+    // energy it still has beyond the capture.
     std::vector<double> energy(end - s + 1, 0.0);
+    energy[end - s] = tailBeyondCapture;
     for (std::size_t k = end; k-- > s;)
         energy[k - s] = energy[k - s + 1] + std::max(x[k] * x[k] - noise, 0.0);
     const double total = energy[0];

@@ -17,6 +17,8 @@ struct ReverbBand {
     double filterRt60 = 0.0;                      // s, the band filter's own decay; 0 for broadband
     bool reliable = false;
     bool tailOutlastsCapture = false;             // the last tenth is still falling, within 60 dB of the strongest
+    bool tailStillFalling = false;                // falling steadily to the capture's end: nothing subtracted as
+                                                  // noise, the decay continued beyond the capture
 
     // t30 when finite, else t20.
     double rt60() const;

@@ -122,6 +122,9 @@ ReverbResult measureReverb(Processor& processor, MeasurementConfig config, Cance
     result.bands.push_back(std::move(broadband));
     result.tailOutlastsCapture = std::any_of(result.bands.begin(), result.bands.end(),
                                              [](const ReverbBand& b) { return b.tailOutlastsCapture; });
+    result.timesBeyondCapture = std::any_of(result.bands.begin(), result.bands.end(), [](const ReverbBand& b) {
+        return b.tailStillFalling && b.decayRangeDb < 35.0;
+    });
     return result;
 }
 

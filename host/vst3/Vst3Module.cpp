@@ -1,5 +1,6 @@
 #include "host/vst3/Vst3Module.h"
 
+#include "host/RandomSeed.h"
 #include "host/vst3/Vst3Strings.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -96,6 +97,8 @@ std::shared_ptr<Vst3Module> Vst3Module::create(const std::string& path, std::str
         errorDescription = text ? text : "dlopen failed";
         return nullptr;
     }
+    // Loading ran the module's static initialisers; the SDK's among them seeds rand with an address.
+    restoreDefaultRandomSeed();
     using EntryFunc = bool (*)(void*);
     auto entry = reinterpret_cast<EntryFunc>(dlsym(module->handle_, "ModuleEntry"));
     if (!entry) {

@@ -112,7 +112,9 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
     if (broadband != nullptr && std::isfinite(broadband->rt60()))
         page.notes.emplace_back("Broadband: RT60 {0} s | EDT {1} s",
                                 std::vector<std::string>{formatFixed(broadband->rt60(), 2), secondsOrDash(broadband->edt)});
-    if (r.noiseDb > -300.0)
+    // The floor is the broadband response's last tenth; where that is still the falling tail nothing was
+    // subtracted.
+    if (r.noiseDb > -300.0 && !(broadband != nullptr && broadband->tailStillFalling))
         page.notes.emplace_back("Floor at capture end {0} dB below the peak; subtracted before integration.",
                                 std::vector<std::string>{formatFixed(-r.noiseDb, 1)});
     if (r.noisy) {
@@ -121,6 +123,10 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
                                 "times may be wrong.",
                                 std::vector<std::string>{formatFixed(config.reverbSeconds, 0)});
     }
+    // Decay times whose fitting range lies beyond the capture are missing (NaN, not drawn): the page is not
+    // final.
+    if (r.timesBeyondCapture)
+        page.provisional = true;
     if (r.tailOutlastsCapture)
         page.notes.emplace_back("The tail outlasts the {0} s capture: decay times are underestimated (command line: "
                                 "raise --reverb-seconds).",

@@ -6,6 +6,7 @@
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
 #include "frame/ScriptedHost.h"
+#include "host/vst3/Vst3Module.h"
 #include "report/NoteRendering.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <cstdlib>
 #include <thread>
 
 using namespace app_test;
@@ -601,5 +603,35 @@ TEST_F(MeasureJobs, AnEchoKeepingItsTailAcrossPrepareShowsTheSameCrosstalkOnEver
             EXPECT_NE(std::find(notes.begin(), notes.end(), "Repeat error 0.0000 %; 12 dB level-check error 0.0000 %."),
                       notes.end());
         }
+    }
+}
+
+TEST_F(MeasureJobs, APlugInDrawingFromRandStartsFromTheDefaultSeedOnEveryLoad)
+{
+    // The module stays loaded here, so loading it into the chain runs none of its initialisers; before each
+    // load the generator is left somewhere else, as code that ran earlier in the program may leave it. Each
+    // load restores the default seed, so the plug-in's noise, and its page, are the same both times.
+    std::string error;
+    const std::shared_ptr<tarnel::host::Vst3Module> held = tarnel::host::Vst3Module::create(bundle("tnpk-random"), error);
+    ASSERT_TRUE(held) << error;
+    make();
+    std::vector<tarnel::Page> pages;
+    for (unsigned elsewhere : {12345u, 777u}) {
+        std::srand(elsewhere);
+        std::rand();
+        loadA("tnpk-random");
+        app->measure(tarnel::PageKind::Frequency, false);
+        collect();
+        ASSERT_EQ(app->results[0].count(tarnel::PageKind::Frequency), 1u);
+        pages.push_back(app->results[0][tarnel::PageKind::Frequency]);
+        app->removeStage(0, 0);
+    }
+    ASSERT_FALSE(pages[0].plots.empty());
+    ASSERT_EQ(pages[0].plots.size(), pages[1].plots.size());
+    for (std::size_t p = 0; p < pages[0].plots.size(); ++p) {
+        ASSERT_EQ(pages[0].plots[p].series.size(), pages[1].plots[p].series.size());
+        for (std::size_t s = 0; s < pages[0].plots[p].series.size(); ++s)
+            EXPECT_TRUE(pages[0].plots[p].series[s].points == pages[1].plots[p].series[s].points)
+                << pages[0].plots[p].title << " / " << pages[0].plots[p].series[s].name;
     }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -367,4 +368,26 @@ TEST(MeasureCommand, AProcessCallThatNeverReturnsEndsTheCommandWithAMessage)
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.err, "Error: TNPK Hang Process did not return from processing within 10 s; measurement abandoned\n");
     EXPECT_EQ(r.out, "");
+}
+
+TEST(MeasureCommand, APlugInDrawingFromRandGivesTheSameReportOnEveryRun)
+{
+    // The plug-in adds noise from rand() to its output. The SDK's object-ID initialiser in the program and in
+    // the module seeds rand with an address that moves with address-space randomisation; the program
+    // restores the default seed before any plug-in code runs, so every run reports the same numbers.
+    const std::vector<std::string> args = {"measure", bundle("tnpk-random"), "--page", "frequency"};
+    const ProcessResult first = runCli(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    // The noise is in the report: the magnitude is not flat.
+    const std::vector<double> m = magnitudes(first.out);
+    ASSERT_FALSE(m.empty());
+    const auto [low, high] = std::minmax_element(m.begin(), m.end());
+    EXPECT_GT(*high - *low, 0.01);
+    for (int run = 0; run < 2; ++run) {
+        const ProcessResult again = runCli(args);
+        EXPECT_EQ(again.exitCode, 0);
+        // Compared whole (a diff of two reports of this size would take minutes to print).
+        EXPECT_TRUE(again.out == first.out) << "run " << run + 2 << ": the report differs";
+        EXPECT_TRUE(again.err == first.err) << again.err;
+    }
 }

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
@@ -462,4 +464,128 @@ TEST(ReverbProbeTest, ATailThatOutlastsTheCaptureIsFlagged)
     EXPECT_FALSE(tarnel::measureReverb(floor, quickConfig(3.0), {}).tailOutlastsCapture);
     tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
     EXPECT_FALSE(tarnel::measureReverb(reverb, quickConfig(6.0), {}).tailOutlastsCapture);
+}
+
+namespace {
+
+// The truth for an exponential decay: every decay time equals its RT60. A finite time is never under half of
+// it; a band is reliable only with its time (RT60, else EDT) within 10 %.
+void expectTimesOfLongTail(const ReverbBand& band, double rt60)
+{
+    for (double t : {band.edt, band.t20, band.t30}) {
+        if (std::isfinite(t)) {
+            EXPECT_GE(t, 0.5 * rt60);
+        }
+    }
+    const double time = std::isfinite(band.rt60()) ? band.rt60() : band.edt;
+    if (band.reliable) {
+        EXPECT_NEAR(time, rt60, 0.1 * rt60);
+    }
+}
+
+// FNV-1a over the bytes of every number of the result that the page and the report read: the same digest
+// means the same result to the last bit.
+std::uint64_t resultDigest(const ReverbResult& r)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto add = [&h](double v) {
+        unsigned char bytes[sizeof v];
+        std::memcpy(bytes, &v, sizeof v);
+        for (unsigned char b : bytes)
+            h = (h ^ b) * 1099511628211ull;
+    };
+    add(r.preDelayMs);
+    add(r.peakDb);
+    add(r.noiseDb);
+    add(r.noisy ? 1.0 : 0.0);
+    for (const ReverbBand& band : r.bands) {
+        for (double v : {band.centreHz, band.edt, band.t20, band.t30, band.decayRangeDb, band.filterRt60,
+                         band.reliable ? 1.0 : 0.0, static_cast<double>(band.decay.size())})
+            add(v);
+        for (const auto& [ms, db] : band.decay) {
+            add(ms);
+            add(db);
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+TEST(ReverbProbeTest, ATailLongerThanTheCaptureKeepsItsDecayTime)
+{
+    // Exponential decays of 30 s and 10 s, each cut off by the 6 s capture: the 30 s tail falls 12 dB inside it
+    // (EDT's range only), the 10 s tail 36 dB (every range, T30's only just).
+    struct Case {
+        double rt60;
+        double deepestFitDb; // the lowest fit limit the capture reaches
+    };
+    for (const Case& c : {Case{30.0, -10.0}, Case{10.0, -35.0}}) {
+        SCOPED_TRACE(c.rt60);
+        ResponseDevice device(decayingNoise(c.rt60, 6.0, 6.0, 0.0));
+        const ReverbResult r = tarnel::measureReverb(device, quickConfig(6.0), {});
+        ASSERT_EQ(r.bands.size(), 10u);
+        EXPECT_TRUE(r.tailOutlastsCapture);
+        for (const ReverbBand& band : r.bands) {
+            SCOPED_TRACE(band.centreHz);
+            EXPECT_TRUE(band.tailStillFalling);
+            expectTimesOfLongTail(band, c.rt60);
+            // The curve ends where the capture ends, at the level the tail has fallen to there (the narrow low
+            // bands hold few noise components, so their levels scatter more).
+            const bool narrow = band.centreHz > 0.0 && band.centreHz < 200.0;
+            EXPECT_NEAR(band.decayRangeDb, 60.0 * 6.0 / c.rt60, narrow ? 3.0 : 1.5);
+            EXPECT_NEAR(band.decay.back().first, 6000.0, 1.0);
+            if (c.deepestFitDb > -25.0) {
+                EXPECT_TRUE(std::isnan(band.t20));
+                EXPECT_TRUE(std::isnan(band.t30));
+            }
+            // From 250 Hz up (and broadband) the decay scatters little enough for every time reached to be
+            // within 10 %; the octave bands with one are reliable (broadband needs an RT60).
+            if (!narrow) {
+                EXPECT_NEAR(band.edt, c.rt60, 0.1 * c.rt60);
+                if (c.deepestFitDb <= -25.0) {
+                    EXPECT_NEAR(band.t20, c.rt60, 0.1 * c.rt60);
+                }
+                EXPECT_EQ(band.reliable, band.centreHz > 0.0 || std::isfinite(band.rt60()));
+            }
+        }
+        // T30's range lies beyond the 30 s tail's capture: its times are missing.
+        if (c.rt60 == 30.0) {
+            EXPECT_TRUE(r.timesBeyondCapture);
+        }
+    }
+}
+
+TEST(ReverbProbeTest, ADecayThatEndsInsideTheCaptureKeepsItsResult)
+{
+    // Decays that die away inside the capture, into silence or into a floor, keep every number they had
+    // before tails longer than the capture were continued (digests of those results).
+    struct Case {
+        const char* name;
+        std::vector<double> response;
+        double seconds;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {"1 s into silence", decayingNoise(1.0, 1.5, 3.0, 0.0), 3.0, 0x6ab3ec3723594784ull},
+        {"1 s into a floor 50 dB down", decayingNoise(1.0, 1.5, 3.0, std::pow(10.0, -50.0 / 20.0)), 3.0,
+         0xf018ed27669869e5ull},
+        // Meets its floor at about 3.9 s: still falling through the capture's sixth and seventh tenths.
+        {"6 s into a floor met late", decayingNoise(6.0, 6.0, 6.0, std::pow(10.0, -50.0 / 20.0)), 6.0,
+         0x99eff0c4a7cf0b48ull},
+        {"impulse, gap, tail", gapThenTail(0.0, 0.0, 100.0, 1.5, 3.0, 1e-5), 3.0, 0x801643267553c61eull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResponseDevice device(c.response);
+        const ReverbResult r = tarnel::measureReverb(device, quickConfig(c.seconds), {});
+        EXPECT_EQ(resultDigest(r), c.digest);
+        EXPECT_FALSE(r.timesBeyondCapture);
+        for (const ReverbBand& band : r.bands)
+            EXPECT_FALSE(band.tailStillFalling) << band.centreHz;
+    }
+    tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
+    const ReverbResult r = tarnel::measureReverb(reverb, MeasurementConfig{}, {});
+    EXPECT_EQ(resultDigest(r), 0x4936f8facd6d0055ull);
+    EXPECT_FALSE(r.timesBeyondCapture);
 }

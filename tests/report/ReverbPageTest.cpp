@@ -249,3 +249,39 @@ TEST(ReverbPageTest, ATailLongerThanTheCaptureIsSaid)
               "Der Ausklang dauert länger als die Aufnahme von 6 s: die Abklingzeiten werden unterschätzt "
               "(Kommandozeile: --reverb-seconds erhöhen).");
 }
+
+TEST(ReverbPageTest, DecayTimesBeyondTheCaptureMakeThePageProvisional)
+{
+    // A 30 s tail in the 6 s capture: only EDT's range is reached, T20 and T30 are missing.
+    ReverbResult r = fullResult();
+    for (ReverbBand& b : r.bands) {
+        b.t30 = b.t20 = noValue;
+        b.edt = 30.0;
+        b.tailOutlastsCapture = b.tailStillFalling = true;
+    }
+    r.tailOutlastsCapture = true;
+    r.timesBeyondCapture = true;
+    r.noiseDb = -12.0;
+    const Page page = build(r);
+    EXPECT_TRUE(page.provisional);
+    // No RT60 is drawn; the EDT of every octave band is.
+    ASSERT_EQ(page.plots[1].series.size(), 1u);
+    EXPECT_EQ(page.plots[1].series[0].name, "EDT");
+    EXPECT_EQ(page.plots[1].series[0].points.size(), 9u);
+    // The capture's last tenth is tail, not floor: nothing was subtracted, and no note says it was.
+    const std::vector<std::string> notes = englishNotes(page);
+    for (const std::string& note : notes)
+        EXPECT_EQ(note.rfind("Floor at capture end", 0), std::string::npos) << note;
+    EXPECT_NE(std::find(notes.begin(), notes.end(),
+                        "The tail outlasts the 6 s capture: decay times are underestimated (command line: raise "
+                        "--reverb-seconds)."),
+              notes.end());
+
+    // Missing times alone make it provisional; a floor under a band that is not still falling is said.
+    ReverbResult floorOnly = fullResult();
+    floorOnly.noiseDb = -72.26;
+    floorOnly.timesBeyondCapture = true;
+    const Page withFloor = build(floorOnly);
+    EXPECT_TRUE(withFloor.provisional);
+    EXPECT_EQ(englishNotes(withFloor)[3], "Floor at capture end 72.3 dB below the peak; subtracted before integration.");
+}
