@@ -53,7 +53,7 @@ TEST_F(UiTextHash, AddingTwiceChangesNothing) {
     const std::size_t size = textHashTable().size();
     addUiTextsToHash();
     EXPECT_EQ(textHashTable().size(), size);
-    EXPECT_EQ(buildTextHash().size(), 140u); // a fresh hash holds the report rows only
+    EXPECT_EQ(buildTextHash().size(), 141u); // a fresh hash holds the report rows only
 }
 
 TEST_F(UiTextHash, TranslatesRowsOfBothTables) {
