@@ -493,10 +493,13 @@ TEST(GuiProgram, APluginThatCrashesInItsFirstMeasurementDoesNotCrashTheNextStart
                 << TNPK_UID_CRASH_PROCESS_TEXT << "\n";
     }
     {
-        Running first({"--no-io"}, gui.env());
-        // Killed by the signal, or (under AddressSanitizer, which catches it) ended with a failure code.
-        const int code = first.wait(60);
-        EXPECT_TRUE(code == -SIGSEGV || code > 0) << code;
+        // In a sanitizer build the program leaves the plug-in's SIGSEGV to the system, so it ends by the
+        // signal as in a plain build (and the sanitizer reports no crash of ours).
+        std::vector<std::string> env = gui.env();
+        if (const kelvane_test::EnvVariable crash = kelvane_test::sanitizerCrashOption(); !crash.name.empty())
+            env.push_back(crash.name + "=" + crash.value);
+        Running first({"--no-io"}, env);
+        EXPECT_EQ(first.wait(60), -SIGSEGV);
     }
     EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), plugins + "/tnpk-afteropen.vst3\n");
 
