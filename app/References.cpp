@@ -2,7 +2,7 @@
 #include "app/TNPluginKelvane.h"
 
 #include "frame/Host.h"
-#include "host/files/SafeFiles.h"
+#include "platform/SafeFiles.h"
 #include "report/ReportCsvReader.h"
 #include "report/ReportCsvWriter.h"
 

@@ -2,7 +2,7 @@
 #include "app/SessionFile.h"
 #include "app/ChainIndex.h"
 #include "app/TNPluginKelvane.h"
-#include "host/files/SafeFiles.h"
+#include "platform/SafeFiles.h"
 
 #include <algorithm>
 #include <array>

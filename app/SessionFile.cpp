@@ -1,6 +1,6 @@
 #include "app/SessionFile.h"
 
-#include "host/files/SafeFiles.h"
+#include "platform/SafeFiles.h"
 
 #include <cerrno>
 #include <charconv>

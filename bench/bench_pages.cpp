@@ -4,7 +4,7 @@
 
 #include "bench/CountingFixture.h"
 #include "engine/Chain.h"
-#include "host/MemoryReuse.h"
+#include "platform/MemoryReuse.h"
 #include "report/PageBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -52,7 +52,7 @@ BENCHMARK(BM_Page)->Apply(pages)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The programs keep freed memory for reuse from the start; so does this one.
 int main(int argc, char** argv)
 {
-    tarnel::host::reuseFreedMemory();
+    tarnel::platform::reuseFreedMemory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/ReportOutput.h"
 #include "report/ReportComparison.h"
-#include "host/files/SafeFiles.h"
+#include "platform/SafeFiles.h"
 #include "report/ReportCsvReader.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "frame/FrameSettings.h"
 
-#include "host/files/SafeFiles.h"
+#include "platform/SafeFiles.h"
 
 #include <charconv>
 #include <filesystem>

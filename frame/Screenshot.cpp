@@ -1,6 +1,6 @@
 #include "frame/Screenshot.h"
 
-#include "host/files/SafeFiles.h"
+#include "platform/SafeFiles.h"
 
 #include <cstdio>
 #include <cstring>

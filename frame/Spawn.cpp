@@ -1,73 +1,32 @@
 #include "frame/Spawn.h"
 
+#include "platform/Spawn.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace frame {
 
 SpawnedProcess spawnProgram(const std::vector<std::string>& argv, bool captureOutput)
 {
+    tarnel::platform::SpawnOptions options;
+    options.argv = argv;
+    options.searchPath = true;
+    options.output = captureOutput ? tarnel::platform::ChildStream::Pipe : tarnel::platform::ChildStream::Null;
+    options.ownProcessGroup = true;
+    options.emptySignalMask = true;
+    options.defaultSignals = {SIGPIPE, SIGINT, SIGTERM};
+    options.nonBlocking = true;
+    const tarnel::platform::SpawnedChild child = tarnel::platform::spawnChild(options);
     SpawnedProcess result;
-    if (argv.empty() || argv[0].empty()) {
-        result.error = ENOENT;
-        return result;
-    }
-    int fds[2] = {-1, -1};
-    if (captureOutput && pipe2(fds, O_CLOEXEC) != 0) {
-        result.error = errno;
-        return result;
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (captureOutput)
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (captureOutput)
-        close(fds[1]);
-    if (rc != 0) {
-        if (captureOutput)
-            close(fds[0]);
-        result.error = rc;
-        return result;
-    }
-    result.pid = pid;
-    if (captureOutput) {
-        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-        result.readFd = fds[0];
+    result.error = child.error;
+    if (child.started()) {
+        result.pid = child.pid;
+        result.readFd = child.outputFd;
     }
     return result;
 }

@@ -7,7 +7,7 @@
 #include "frame/FrameSettings.h"
 #include "frame/Host.h"
 #include "frame/SdlHost.h"
-#include "host/files/SafeFiles.h"
+#include "platform/SafeFiles.h"
 
 #include <cstdio>
 #include <cstdlib>

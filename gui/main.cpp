@@ -1,10 +1,10 @@
 #include "gui/AppShell.h"
-#include "host/MemoryReuse.h"
+#include "platform/MemoryReuse.h"
 #include "host/RandomSeed.h"
 
 int main(int argc, char** argv)
 {
-    tarnel::host::reuseFreedMemory();
+    tarnel::platform::reuseFreedMemory();
     // The SDK linked into the program seeded rand with an address while it started.
     tarnel::host::restoreDefaultRandomSeed();
     return appMain(argc, argv);

@@ -2,7 +2,7 @@
 
 #include "host/scan/CatalogText.h"
 #include "host/Paths.h"
-#include "host/files/SafeFiles.h"
+#include "platform/SafeFiles.h"
 
 #include <algorithm>
 #include <filesystem>

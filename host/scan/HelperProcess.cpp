@@ -1,6 +1,7 @@
 #include "host/scan/HelperProcess.h"
 
 #include "host/Paths.h"
+#include "platform/Spawn.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,13 +20,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tarnel::host {
 
@@ -37,17 +35,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double maxTimeoutSeconds = 1.0e7;
 // How long one round of reading may take before the loop looks at the process again.
 constexpr auto readRound = std::chrono::milliseconds(20);
-
-// A descriptor number of at least 10, so the child's dup2 onto 1, 2 and the result descriptor never
-// meets it in place (a dup2 onto itself would keep close-on-exec).
-int aboveStdio(int fd)
-{
-    if (fd < 0 || fd >= 10)
-        return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
-    close(fd);
-    return moved;
-}
 
 // The parent and the process group of a process as /proc shows them (also for a zombie); false
 // when they cannot be read.
@@ -201,15 +188,6 @@ private:
     std::string& output_;
     std::size_t cap_;
 };
-
-std::int32_t exitCodeOf(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return -WTERMSIG(status);
-    return 1;
-}
 
 // Waits for the process to change state; true when it has ended and was reaped.
 bool reapWithin(pid_t pid, int processFd, Clock::time_point limit, int& status)
@@ -477,89 +455,40 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
     HelperRun run;
 
     // Two pipes: standard output and standard error of the helper (and of whatever it loads), and
-    // the result descriptor, which only the helper itself writes.
-    int out[2] = {-1, -1};
-    int result[2] = {-1, -1};
-    auto closeAll = [&] {
-        for (int fd : {out[0], out[1], result[0], result[1]})
-            if (fd >= 0)
-                close(fd);
-    };
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(result, O_CLOEXEC) != 0) {
-        closeAll();
-        run.output = "CreatePipe failed";
-        return run;
-    }
-    for (int* fd : {&out[0], &out[1], &result[0], &result[1]})
-        *fd = aboveStdio(*fd);
-    if (out[0] < 0 || out[1] < 0 || result[0] < 0 || result[1] < 0) {
-        closeAll();
-        run.output = "CreatePipe failed";
-        return run;
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    posix_spawn_file_actions_adddup2(&actions, result[1], helperResultFd);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-
-    // The helper's environment: this process's, with the run's mark.
+    // the result descriptor, which only the helper itself writes. The helper's environment is this
+    // process's, with the run's mark.
     const std::string mark = nextRunMark();
-    const std::string markPrefix = std::string(runMarkName) + "=";
-    std::vector<char*> environment;
-    for (char** entry = environ; entry && *entry; ++entry)
-        if (std::strncmp(*entry, markPrefix.c_str(), markPrefix.size()) != 0)
-            environment.push_back(*entry);
-    environment.push_back(const_cast<char*>(mark.c_str()));
-    environment.push_back(nullptr);
-
-    std::vector<std::string> store;
-    store.reserve(arguments.size() + 1);
-    store.push_back(helperPath);
-    store.insert(store.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(store.size() + 1);
-    for (auto& a : store)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    platform::SpawnOptions options;
+    options.argv.reserve(arguments.size() + 1);
+    options.argv.push_back(helperPath);
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.environment = {mark};
+    options.output = platform::ChildStream::Pipe;
+    options.errors = platform::ChildStream::SameAsOutput;
+    options.extraOutputs = {helperResultFd};
+    options.ownProcessGroup = true;
+    options.emptySignalMask = true;
+    options.defaultSignals = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD};
+    options.nonBlocking = true;
 
     const OrphanReaperScope reaperScope;
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, helperPath.c_str(), &actions, &attributes, argv.data(), environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(out[1]);
-    close(result[1]);
-    if (rc != 0) {
-        close(out[0]);
-        close(result[0]);
+    const platform::SpawnedChild child = platform::spawnChild(options);
+    if (child.failure == platform::SpawnFailure::Pipe) {
+        run.output = "CreatePipe failed";
+        return run;
+    }
+    if (!child.started()) {
         run.output = "Could not start helper process";
         return run;
     }
+    const pid_t pid = child.pid;
     run.started = true;
     const auto start = Clock::now();
     double limitSeconds = std::isnan(timeoutSeconds) ? 0.0 : std::clamp(timeoutSeconds, 0.0, maxTimeoutSeconds);
     const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
 
-    for (int fd : {out[0], result[0]})
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    HelperPipeReader outputReader(out[0], run.output, helperOutputCap);
-    HelperPipeReader resultReader(result[0], run.result, helperResultCap);
+    HelperPipeReader outputReader(child.outputFd, run.output, helperOutputCap);
+    HelperPipeReader resultReader(child.extraFds.at(0), run.result, helperResultCap);
     HelperPipeReader* readers[] = {&outputReader, &resultReader};
     const int processFd = openProcessFd(pid);
 
@@ -659,7 +588,7 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
     resultReader.closePipe();
 
     if (reaped)
-        run.exitCode = exitCodeOf(status);
+        run.exitCode = platform::exitCodeOfStatus(status, 1);
     run.crashed = !run.timedOut && run.exitCode < 0;
     return run;
 }

@@ -3,7 +3,7 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "app/ViewState.h"
-#include "host/files/SafeFiles.h"
+#include "platform/SafeFiles.h"
 
 #include <filesystem>
 #include <fstream>

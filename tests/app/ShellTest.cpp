@@ -2,7 +2,7 @@
 #include "frame/SingleInstance.h"
 #include "frame/ScriptedHost.h"
 #include "frame/Screenshot.h"
-#include "host/files/SafeFiles.h"
+#include "platform/SafeFiles.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>

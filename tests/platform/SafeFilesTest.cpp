@@ -1,6 +1,6 @@
 // The shared file writer and reader: replacement through an exclusive temporary file, new files in
 // shared folders, and reads that refuse anything but a regular file of a sane size.
-#include "host/files/SafeFiles.h"
+#include "platform/SafeFiles.h"
 
 #include "tests/support/RunProcess.h"
 

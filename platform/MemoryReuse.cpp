@@ -1,4 +1,4 @@
-#include "host/MemoryReuse.h"
+#include "platform/MemoryReuse.h"
 
 #include <cstdlib> // defines __GLIBC__ with the GNU C library
 
@@ -6,7 +6,7 @@
 #include <malloc.h>
 #endif
 
-namespace tarnel::host {
+namespace tarnel::platform {
 
 void reuseFreedMemory()
 {
@@ -19,4 +19,4 @@ void reuseFreedMemory()
 #endif
 }
 
-} // namespace tarnel::host
+} // namespace tarnel::platform

@@ -1,4 +1,4 @@
-#include "host/files/SafeFiles.h"
+#include "platform/SafeFiles.h"
 
 #include <cerrno>
 #include <climits>
