@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/SdlHost.h"
+#include "frame/platform/SdlHost.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // BM_FitLongName/N: fitting a name of N characters into a chain panel's 300-pixel name field (what
 // every paint of a hardware stage with that name does): measure, shrink, shorten with "..".
 #include "bench/BenchWindow.h"
-#include "frame/SdlHost.h"
+#include "frame/platform/SdlHost.h"
 
 #include "ui/ColourTheme.h"
 #include "ui/PlotLayout.h"

@@ -3,7 +3,7 @@
 // row and the footer, optionally with the chain panel and a tooltip. Needs an X display (run under
 // xvfb-run); each iteration draws through NanoVG's GL back end and waits for the GL driver (glFinish).
 #include "bench/BenchWindow.h"
-#include "frame/SdlHost.h"
+#include "frame/platform/SdlHost.h"
 
 #include "ui/KelvaneView.h"
 #include "ui/SpectrogramView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frame/Host.h"
-#include "frame/Spawn.h"
+#include "frame/platform/Spawn.h"
 
 #include <memory>
 #include <string>

@@ -34,10 +34,6 @@ struct KeyPress {
     bool alt = false;
 };
 
-// The key code of an SDL key (SDL_Keycode value): letters give 'A'..'Z', digits '0'..'9',
-// the keys above their Windows values; 0 for keys without one.
-int keyCodeFromSdl(int sdlKeycode);
-
 // The text a key without a printable character carries, as the Windows keyboard gives it: "\b" for
 // Backspace, "\t" for Tab, "\r" for Enter, "\x1b" for Escape; empty for every other key.
 std::string controlTextOfKey(int vk);

@@ -1,12 +1,12 @@
 #include "gui/AppShell.h"
 
-#include "frame/SingleInstance.h"
+#include "frame/platform/SingleInstance.h"
 #include "app/TNPluginKelvane.h"
 #include "gui/ViewBridge.h"
 #include "ui/ViewLayout.h"
 #include "frame/FrameSettings.h"
 #include "frame/Host.h"
-#include "frame/SdlHost.h"
+#include "frame/platform/SdlHost.h"
 #include "platform/SafeFiles.h"
 
 #include <cstdio>

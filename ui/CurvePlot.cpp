@@ -5,7 +5,7 @@
 #include "ui/TextDrawing.h"
 #include "ui/WidgetKit.h"
 
-#include "frame/LayerCache.h"
+#include "frame/platform/LayerCache.h"
 #include "report/NoteRendering.h"
 #include "report/Texts.h"
 

@@ -5,7 +5,7 @@
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
 #include "frame/ScriptedHost.h"
-#include "frame/Spawn.h"
+#include "frame/platform/Spawn.h"
 #include "host/scan/Catalog.h"
 
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "gui/AppShell.h"
-#include "frame/SingleInstance.h"
+#include "frame/platform/SingleInstance.h"
 #include "frame/ScriptedHost.h"
 #include "frame/Screenshot.h"
 #include "platform/SafeFiles.h"

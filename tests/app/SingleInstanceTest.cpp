@@ -1,6 +1,6 @@
 // The single-instance guard against other users' files and sockets, unreachable first instances and
 // crowds of silent connections.
-#include "frame/SingleInstance.h"
+#include "frame/platform/SingleInstance.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>

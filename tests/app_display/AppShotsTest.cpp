@@ -6,7 +6,7 @@
 #include "fixtures/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "frame/Screenshot.h"
-#include "frame/SdlHost.h"
+#include "frame/platform/SdlHost.h"
 #include "report/PageBuilder.h"
 #include "report/Texts.h"
 #include "tests/support/DisplayHarness.h"

@@ -2,8 +2,8 @@
 // (made current when attached and from its run-loop timer) and one whose X requests fail must leave
 // the main window painting, its screenshots right, and the application running.
 #include "app/TNPluginKelvane.h"
-#include "frame/Spawn.h"
-#include "frame/X11Platform.h"
+#include "frame/platform/Spawn.h"
+#include "frame/platform/X11Platform.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/app_display/EditorEntry.h"
 #include "tests/app_display/WindowClose.h"

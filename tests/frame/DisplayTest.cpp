@@ -6,7 +6,7 @@
 
 #include "frame/Application.h"
 #include "frame/Fonts.h"
-#include "frame/SdlHost.h"
+#include "frame/platform/SdlHost.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "frame/Keys.h"
+#include "frame/platform/SdlKeys.h"
 
 #include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include "frame/Control.h"
 #include "frame/Screenshot.h"
-#include "frame/SdlHost.h"
+#include "frame/platform/SdlHost.h"
 
 #include <gtest/gtest.h>
 

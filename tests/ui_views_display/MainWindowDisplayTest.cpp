@@ -4,7 +4,7 @@
 
 #include "app/ZoneKind.h"
 #include "frame/Screenshot.h"
-#include "frame/SdlHost.h"
+#include "frame/platform/SdlHost.h"
 #include "ui/ColourTheme.h"
 #include "ui/KelvaneView.h"
 #include "ui/SpectrogramView.h"

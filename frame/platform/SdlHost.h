@@ -3,7 +3,7 @@
 #include "frame/Chooser.h"
 #include "frame/FrameClock.h"
 #include "frame/Host.h"
-#include "frame/LayerCache.h"
+#include "frame/platform/LayerCache.h"
 #include "frame/Screenshot.h"
 
 #include <atomic>

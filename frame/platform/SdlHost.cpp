@@ -1,9 +1,10 @@
-#include "frame/SdlHost.h"
+#include "frame/platform/SdlHost.h"
 
 #include "frame/Application.h"
 #include "frame/Fonts.h"
-#include "frame/Spawn.h"
-#include "frame/X11Platform.h"
+#include "frame/platform/SdlKeys.h"
+#include "frame/platform/Spawn.h"
+#include "frame/platform/X11Platform.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -1,4 +1,4 @@
-#include "frame/SingleInstance.h"
+#include "frame/platform/SingleInstance.h"
 
 #include <algorithm>
 #include <cerrno>

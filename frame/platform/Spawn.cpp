@@ -1,4 +1,4 @@
-#include "frame/Spawn.h"
+#include "frame/platform/Spawn.h"
 
 #include "platform/Spawn.h"
 

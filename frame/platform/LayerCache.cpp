@@ -1,4 +1,4 @@
-#include "frame/LayerCache.h"
+#include "frame/platform/LayerCache.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -1,5 +1,5 @@
 // Kept apart: the X11 headers define macros (KeyPress, None, Bool) that clash with the frame's names.
-#include "frame/X11Platform.h"
+#include "frame/platform/X11Platform.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
