@@ -1,11 +1,21 @@
 #include "frame/Fonts.h"
 
+#include <nanovg.h>
+
 #include <filesystem>
 #include <system_error>
 
 namespace frame {
 
 namespace fs = std::filesystem;
+
+int findFontFace(NVGcontext* vg, const std::string& face)
+{
+    int id = nvgFindFont(vg, face.c_str());
+    if (id < 0)
+        id = nvgFindFont(vg, fallbackFontName);
+    return id;
+}
 
 std::string executableFolder()
 {

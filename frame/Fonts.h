@@ -3,7 +3,16 @@
 #include <string>
 #include <vector>
 
+struct NVGcontext;
+
 namespace frame {
+
+// Face name under which the window registers the fallback font (DejaVu Sans). Every face loaded with
+// loadFont falls back to it for glyphs it lacks; overlays use it when their own face is missing.
+inline constexpr const char* fallbackFontName = "frame-sans";
+
+// The id of a loaded face, else of the fallback face; -1 when neither is loaded.
+int findFontFace(NVGcontext* vg, const std::string& face);
 
 // The folder of the running program ("" when unknown).
 std::string executableFolder();

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "frame/Control.h"
+#include "frame/ControlColours.h"
+#include "frame/DirtyRegions.h"
+#include "frame/Fonts.h"
 #include "frame/Geometry.h"
+#include "frame/InputRouting.h"
 #include "frame/Keys.h"
 #include "frame/LoopTasks.h"
 #include "frame/PopupMenu.h"
@@ -20,19 +24,6 @@ namespace frame {
 enum class FileAction { Open, Save };
 enum class MessageBoxButtons { Ok, OkCancel, YesNo };
 enum class MessageBoxResult { Ok, Cancel, Yes, No };
-enum class TextAlign { Left, Centre, Right };
-
-// Look of an in-window text entry.
-struct TextStyle {
-    std::string font = "Saira";
-    float size = 14;
-    NVGcolor textColour = nvgRGBA(255, 255, 255, 255);
-    NVGcolor entryBackground = nvgRGBA(26, 28, 31, 255);
-    NVGcolor entryTextColour = nvgRGBA(240, 241, 243, 255);
-    float angle = 0;
-    TextAlign align = TextAlign::Left;
-    bool verticalCentre = true;
-};
 
 // Completion of a file chooser: the chosen file as a full path and its folder; both empty when the
 // chooser was cancelled.
@@ -41,10 +32,6 @@ using FileCompletion = std::function<void(const std::string& fileName, const std
 using FolderCompletion = std::function<void(const std::string& path)>;
 // The application's key handler: returns true when it handled the key.
 using KeyHandler = std::function<bool(const KeyPress& key, bool isUp)>;
-
-// Face name under which the window registers the fallback font (DejaVu Sans). Every face loaded with
-// loadFont falls back to it for glyphs it lacks; overlays use it when their own face is missing.
-inline constexpr const char* fallbackFontName = "frame-sans";
 
 // The services of the window that the application and its controls use: controls and input routing,
 // repaint state, the in-window text entry and popup menu, fonts, choosers, message boxes, opening
@@ -87,23 +74,23 @@ public:
     // ---- timers and watched descriptors served by the window's loop on the UI thread
     LoopTasks& loopTasks() { return tasks_; }
 
-    // ---- repaint
-    void setDirty() { dirty_ = true; }
+    // ---- repaint (the parts are kept by DirtyRegions)
+    void setDirty() { dirty_.setAll(); }
     // Only this part of the window (window coordinates) looks different; several calls add up. A
     // window that keeps its last frame repaints just that part, unless a full repaint is due anyway.
     void setDirtyRegion(const Rect& region);
     bool isDirty() const;
     // True when the whole window must be repainted (not only the dirty region).
     bool fullyDirty() const;
-    const Rect& dirtyRegion() const { return region_; }
+    const Rect& dirtyRegion() const { return dirty_.region(); }
     // The parts given since the last paint, merged where that saves little: at most a few
     // rectangles whose union is dirtyRegion(). Empty when no part was given.
-    std::vector<Rect> dirtyParts() const;
+    std::vector<Rect> dirtyParts() const { return dirty_.parts(); }
     void clearDirty();
     // A part of the window a control names so that others can repaint just it (a progress text,
     // say): the control records where it lies at every full paint. setDirtyNamedRegion repaints that
     // part only, or the whole window while the part is unknown (nothing painted yet, an empty part).
-    void setNamedRegion(int id, const Rect& region);
+    void setNamedRegion(int id, const Rect& region) { dirty_.setNamed(id, region); }
     void setDirtyNamedRegion(int id);
     // While a window repaints only part of itself: that part (window coordinates); controls may
     // leave out what lies wholly outside it. Null during a full repaint.
@@ -137,7 +124,8 @@ public:
     // Paints the window once off-screen and saves it as a PNG; false on failure.
     virtual bool captureWindowPng(const std::string& path) = 0;
 
-    // ---- input: the window feeds its events here (tests may call these directly)
+    // ---- input: the window feeds its events here (tests may call these directly). An open popup
+    // menu or text entry takes them first; the rest goes to the controls through InputRouting.
     // clicks: the click count of the press (2 = a double click).
     void mouseDown(float x, float y, const MouseMod& mod, int clicks = 1);
     void mouseUp(float x, float y, const MouseMod& mod);
@@ -168,6 +156,9 @@ public:
     // Face and size of the popup menu's text: by default the fallback face at 14 px, like a system menu
     // (the fallback face is also used when the given face is not loaded).
     void setMenuFont(const std::string& face, float size);
+    // The colours of every popup menu and text entry painted from now on.
+    void setControlColours(const ControlColours& colours);
+    const ControlColours& controlColours() const { return colours_; }
 
 protected:
     // Width of a text in a face at a size; the window measures with NanoVG, the default estimates.
@@ -176,37 +167,25 @@ protected:
     virtual bool inputBlocked() const { return false; }
 
 private:
-    struct OpenEntry;
-    struct OpenMenu;
-
-    Control* controlAt(float x, float y) const;
     void finishTextEntry(bool commit);
     void finishPopupMenu(int chosen);
-    void setHover(Control* c, float x, float y, const MouseMod& mod);
-    void drawTextEntry(NVGcontext* vg);
-    void drawPopupMenu(NVGcontext* vg);
-    float textEntryTextX(const OpenEntry& e) const;
+    TextMeasure textMeasure() const;
 
     float width_, height_;
     float minWidth_ = 1, minHeight_ = 1;
     std::function<void(Host&)> layout_;
     std::vector<std::unique_ptr<Control>> controls_;
     Control* resizer_ = nullptr;
-    Control* captured_ = nullptr;
-    Control* hovered_ = nullptr;
-    float lastX_ = -1, lastY_ = -1;
+    InputRouting routing_{controls_};
     KeyHandler keyHandler_;
     std::function<void()> screenshotKey_;
-    bool dirty_ = true;
-    bool regionDirty_ = false;
-    Rect region_{};
-    std::vector<Rect> parts_;
-    std::vector<std::pair<int, Rect>> namedRegions_;
-    std::unique_ptr<OpenEntry> entry_;
-    std::unique_ptr<OpenMenu> menu_;
+    DirtyRegions dirty_;
+    std::unique_ptr<OpenTextEntry> entry_;
+    std::unique_ptr<OpenPopupMenu> menu_;
     LoopTasks tasks_;
     std::string menuFace_ = fallbackFontName;
     float menuSize_ = 14;
+    ControlColours colours_;
 
 protected:
     void setPaintClip(const Rect* clip)

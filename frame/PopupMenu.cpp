@@ -1,5 +1,9 @@
 #include "frame/PopupMenu.h"
 
+#include "frame/Fonts.h"
+
+#include <nanovg.h>
+
 #include <algorithm>
 
 namespace frame {
@@ -99,6 +103,70 @@ int nextSelectableItem(const PopupMenu& menu, int from, int dir)
             return i;
     }
     return -1;
+}
+
+// ---------------------------------------------------------------- an open menu
+
+void drawPopupMenu(NVGcontext* vg, const OpenPopupMenu& m, const std::string& face, float size,
+                   const ControlColours& colours)
+{
+    const Rect& b = m.layout.box;
+    // Shadow, body and border.
+    NVGpaint shadow = nvgBoxGradient(vg, b.x, b.y + 4, b.w, b.h, 6, 14, colours.menuShadow, colours.menuShadowFade);
+    nvgBeginPath(vg);
+    nvgRect(vg, b.x - 16, b.y - 12, b.w + 32, b.h + 32);
+    nvgFillPaint(vg, shadow);
+    nvgFill(vg);
+    nvgBeginPath(vg);
+    nvgRoundedRect(vg, b.x, b.y, b.w, b.h, 6);
+    nvgFillColor(vg, colours.menuBackground);
+    nvgFill(vg);
+    nvgStrokeColor(vg, colours.menuBorder);
+    nvgStrokeWidth(vg, 1);
+    nvgStroke(vg);
+
+    int faceId = findFontFace(vg, face);
+    for (int i = 0; i < m.menu->itemCount(); ++i) {
+        const PopupMenu::Item& item = m.menu->item(i);
+        const Rect& r = m.layout.items[static_cast<size_t>(i)];
+        if (item.isSeparator()) {
+            nvgBeginPath(vg);
+            nvgRect(vg, r.x + 8, r.y + r.h / 2, r.w - 16, 1);
+            nvgFillColor(vg, colours.menuSeparator);
+            nvgFill(vg);
+            continue;
+        }
+        bool highlighted = i == m.highlight;
+        if (highlighted) {
+            nvgBeginPath(vg);
+            nvgRoundedRect(vg, r.x + 3, r.y + 1, r.w - 6, r.h - 2, 4);
+            nvgFillColor(vg, colours.menuHighlight);
+            nvgFill(vg);
+        }
+        NVGcolor colour = !item.isEnabled() ? colours.menuDisabledText
+                          : item.isTitle()  ? colours.menuTitleText
+                          : highlighted     ? colours.menuHighlightedText
+                                            : colours.menuItemText;
+        if (item.isChecked()) {
+            float cx = r.x + 13, cy = r.y + r.h / 2;
+            nvgBeginPath(vg);
+            nvgMoveTo(vg, cx - 4.5f, cy);
+            nvgLineTo(vg, cx - 1.5f, cy + 3.5f);
+            nvgLineTo(vg, cx + 4.5f, cy - 4);
+            nvgStrokeColor(vg, colour);
+            nvgStrokeWidth(vg, 1.8f);
+            nvgLineCap(vg, NVG_ROUND);
+            nvgLineJoin(vg, NVG_ROUND);
+            nvgStroke(vg);
+        }
+        if (faceId >= 0) {
+            nvgFontFaceId(vg, faceId);
+            nvgFontSize(vg, item.isTitle() ? size * 0.85f : size);
+            nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+            nvgFillColor(vg, colour);
+            nvgText(vg, r.x + (item.isTitle() ? 10 : menu_metrics::textLeft), r.y + r.h / 2 + 0.5f, item.text.c_str(), nullptr);
+        }
+    }
 }
 
 } // namespace frame

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/ControlColours.h"
 #include "frame/Geometry.h"
 
 #include <functional>
@@ -75,6 +76,23 @@ MenuLayout layoutPopupMenu(const PopupMenu& menu, const Rect& anchor, float wind
 
 // The item under a point, -1 when the point is outside every item.
 int menuItemAt(const MenuLayout& layout, float x, float y);
+
+class Control;
+
+// A menu open over the window: the menu, the control it belongs to, where it lies and the
+// highlighted item (-1: none).
+struct OpenPopupMenu {
+    PopupMenu* menu = nullptr;
+    Control* control = nullptr;
+    int valIdx = 0;
+    MenuLayout layout;
+    int highlight = -1;
+};
+
+// Paints an open menu (shadow, body, border, items, check marks and separators) with its text in a
+// face (the fallback face when it is not loaded) at a size.
+void drawPopupMenu(NVGcontext* vg, const OpenPopupMenu& menu, const std::string& face, float size,
+                   const ControlColours& colours);
 
 // The next selectable item after `from` in direction dir (+1 down, -1 up), wrapping around;
 // from = -1 starts before the first (down) or after the last (up). -1 when none is selectable.

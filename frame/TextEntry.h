@@ -1,6 +1,10 @@
 #pragma once
 
+#include "frame/ControlColours.h"
+#include "frame/Geometry.h"
 #include "frame/Keys.h"
+
+#include <nanovg.h>
 
 #include <functional>
 #include <string>
@@ -43,5 +47,40 @@ private:
     size_t caret_ = 0;
     bool allSelected_ = false;
 };
+
+enum class TextAlign { Left, Centre, Right };
+
+// Look of an in-window text entry.
+struct TextStyle {
+    std::string font = "Saira";
+    float size = 14;
+    NVGcolor textColour = nvgRGBA(255, 255, 255, 255);
+    NVGcolor entryBackground = nvgRGBA(26, 28, 31, 255);
+    NVGcolor entryTextColour = nvgRGBA(240, 241, 243, 255);
+    float angle = 0;
+    TextAlign align = TextAlign::Left;
+    bool verticalCentre = true;
+};
+
+// A text entry open over the window.
+struct OpenTextEntry {
+    TextEntry edit;
+    Rect rect;
+    TextStyle style;
+    std::string prompt; // non-empty for the modal path entry
+    std::function<void(const char*)> done;
+};
+
+// Width of a text in a face at a size, in pixels.
+using TextMeasure = std::function<float(const std::string& face, float size, const std::string& text)>;
+
+// Where the entry's text starts (window x): aligned as its style says; a left-aligned text longer
+// than the field scrolls so that the caret stays visible.
+float textEntryTextX(const OpenTextEntry& entry, const TextMeasure& measure);
+
+// Paints an open entry: its field, text, selection and caret, and for the modal path entry the
+// dimmed window and the panel with the prompt and a hint.
+void drawTextEntry(NVGcontext* vg, const OpenTextEntry& entry, const TextMeasure& measure, float windowWidth,
+                   float windowHeight, const ControlColours& colours);
 
 } // namespace frame

@@ -212,6 +212,110 @@ TEST(DisplayWindow, OverlaysDrawOverTheControls)
         writePng(keep, pathEntry);
 }
 
+// How many pixels of a rectangle are within tolerance of a colour.
+int pixelsNear(const Image& image, const Rect& area, Rgb colour, int tolerance = 12)
+{
+    int count = 0;
+    for (int y = static_cast<int>(area.y); y < static_cast<int>(area.bottom()); ++y)
+        for (int x = static_cast<int>(area.x); x < static_cast<int>(area.right()); ++x)
+            if (near(pixel(image, x, y), colour, tolerance))
+                ++count;
+    return count;
+}
+
+TEST(DisplayWindow, ControlColoursPaintEveryPopupMenuAndTextEntry)
+{
+    REQUIRE_DISPLAY();
+    SdlHost host(smallWindow());
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    host.setMenuFont(fallbackFontName, 14);
+    host.loadFont("Saira", "Saira-Medium.ttf");
+    auto* view = host.attachControl(std::make_unique<DemoControl>(Rect{0, 0, 640, 400}));
+
+    // The defaults: the path entry dims the red square to 255 * 65/255 + 6 * 190/255 = 69.5 red.
+    host.openPathEntry("Folder", "/tmp", [](const char*) {});
+    Image defaults = host.renderImage();
+    EXPECT_TRUE(near(pixel(defaults, 70, 50), {69, 5, 7}, 2));
+    host.keyDown(keyOf(key::Escape));
+
+    // Every role a colour of its own, opaque, so that a filled pixel shows it exactly.
+    ControlColours c;
+    c.menuShadow = nvgRGBA(1, 2, 3, 255);
+    c.menuShadowFade = nvgRGBA(1, 2, 3, 255);
+    c.menuBackground = nvgRGBA(0, 0, 200, 255);
+    c.menuBorder = nvgRGBA(0, 250, 0, 255);
+    c.menuSeparator = nvgRGBA(250, 0, 0, 255);
+    c.menuHighlight = nvgRGBA(120, 0, 120, 255);
+    c.menuItemText = nvgRGBA(255, 255, 0, 255);
+    c.menuHighlightedText = nvgRGBA(0, 255, 255, 255);
+    c.menuTitleText = nvgRGBA(255, 128, 0, 255);
+    c.menuDisabledText = nvgRGBA(128, 255, 128, 255);
+    c.entryBorder = nvgRGBA(250, 0, 250, 255);
+    c.entrySelection = nvgRGBA(90, 60, 30, 255);
+    c.pathDim = nvgRGBA(30, 90, 60, 255);
+    c.pathPanel = nvgRGBA(60, 30, 90, 255);
+    c.pathPanelBorder = nvgRGBA(250, 250, 250, 255);
+    c.pathPrompt = nvgRGBA(255, 0, 128, 255);
+    c.pathHint = nvgRGBA(0, 128, 255, 255);
+    host.setControlColours(c);
+
+    PopupMenu menu;
+    menu.addTitle("COLOURS TITLE");
+    menu.addItem("Tarnel chosen", 0, PopupMenu::Checked);
+    menu.addSeparator();
+    menu.addItem("Light item", 5);
+    menu.addItem("Disabled item", 6, PopupMenu::Disabled);
+    host.createPopupMenu(*view, menu, Rect{200, 60, 60, 30});
+    host.keyDown(keyOf(key::Down)); // highlights the first item that can be chosen
+    Image image = host.renderImage();
+    const MenuLayout* layout = host.popupMenuLayout();
+    ASSERT_NE(layout, nullptr);
+    const Rect& box = layout->box;
+    const auto& items = layout->items;
+    EXPECT_TRUE(near(pixel(image, static_cast<int>(box.right()) - 4, static_cast<int>(items[3].y) + 2), {0, 0, 200}, 2));
+    EXPECT_TRUE(near(pixel(image, static_cast<int>(items[1].right()) - 8, static_cast<int>(items[1].y + items[1].h / 2)),
+                     {120, 0, 120}, 2))
+        << "the highlighted item's background";
+    EXPECT_TRUE(near(pixel(image, static_cast<int>(box.right()) + 6, static_cast<int>(box.y) + 20), {1, 2, 3}, 2))
+        << "the shadow beside the menu";
+    EXPECT_GT(pixel(image, static_cast<int>(box.x), static_cast<int>(box.y + box.h / 2)).g, 100) << "the border";
+    int separatorRed = 0;
+    for (int y = static_cast<int>(items[2].y); y < static_cast<int>(items[2].bottom()); ++y)
+        separatorRed = std::max(separatorRed, pixel(image, static_cast<int>(items[2].x + items[2].w / 2), y).r);
+    EXPECT_GT(separatorRed, 100) << "the separator";
+    EXPECT_GT(pixelsNear(image, items[0], {255, 128, 0}), 3) << "the title";
+    EXPECT_GT(pixelsNear(image, items[1], {0, 255, 255}), 3) << "the highlighted item's text and check mark";
+    EXPECT_GT(pixelsNear(image, Rect{items[1].x, items[1].y, menu_metrics::textLeft, items[1].h}, {0, 255, 255}), 2)
+        << "the check mark";
+    EXPECT_GT(pixelsNear(image, items[3], {255, 255, 0}), 3) << "an item's text";
+    EXPECT_GT(pixelsNear(image, items[4], {128, 255, 128}), 3) << "a disabled item's text";
+    EXPECT_EQ(pixelsNear(image, items[3], {214, 216, 220}, 20), 0) << "no item in the default colour";
+    host.keyDown(keyOf(key::Escape));
+
+    // A text entry opens with its whole text selected.
+    TextStyle style;
+    style.font = "Saira";
+    style.size = 16;
+    host.createTextEntry(*view, style, Rect{300, 300, 220, 30}, "Reference");
+    Image entry = host.renderImage();
+    EXPECT_TRUE(near(pixel(entry, 308, 305), {90, 60, 30}, 2)) << "the selection";
+    EXPECT_TRUE(near(pixel(entry, 515, 315), {26, 28, 31}, 2)) << "the style's background";
+    EXPECT_GT(pixel(entry, 300, 315).r, 100) << "the border";
+    EXPECT_GT(pixel(entry, 300, 315).b, 100) << "the border";
+    host.commitTextEntry();
+
+    host.openPathEntry("Folder of the reports", "/tmp", [](const char*) {});
+    const Rect field = host.textEntryRect();
+    Image path = host.renderImage();
+    EXPECT_TRUE(near(pixel(path, 5, 5), {30, 90, 60}, 2)) << "the dimmed window";
+    EXPECT_TRUE(near(pixel(path, static_cast<int>(field.x) - 8, static_cast<int>(field.y) - 40), {60, 30, 90}, 2))
+        << "the panel";
+    EXPECT_GT(pixelsNear(path, Rect{field.x, field.y - 32, 200, 20}, {255, 0, 128}), 3) << "the prompt";
+    EXPECT_GT(pixelsNear(path, Rect{field.x, field.bottom() + 12, 200, 16}, {0, 128, 255}), 3) << "the hint";
+    EXPECT_EQ(host.controlColours().pathHint.b, 1.0f);
+}
+
 TEST(DisplayWindow, SdlEventsReachTheControlsAsTheViewsExpect)
 {
     REQUIRE_DISPLAY();
