@@ -447,8 +447,8 @@ void Host::setControlColours(const ControlColours& colours)
 float Host::measureText(const std::string&, float size, const std::string& text) const
 {
     size_t chars = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
             ++chars;
     return static_cast<float>(chars) * size * 0.55f;
 }

@@ -53,9 +53,9 @@ void TextEntry::insert(const std::string& utf8)
 {
     std::string clean;
     clean.reserve(utf8.size());
-    for (unsigned char c : utf8)
-        if (c >= 32 && c != 127)
-            clean.push_back(static_cast<char>(c));
+    for (const char c : utf8)
+        if (const auto byte = static_cast<unsigned char>(c); byte >= 32 && byte != 127)
+            clean.push_back(c);
     if (clean.empty())
         return;
     deleteSelection();

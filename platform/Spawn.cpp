@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,32 @@ std::vector<std::string> changedEnvironment(const std::vector<std::string>& chan
         if (change.find('=') != std::string::npos && change.back() != '=')
             result.push_back(change);
     return result;
+}
+
+// Writes to a child's input without this process being ended by SIGPIPE when the child has closed
+// it (it ended, say, without reading): the write fails with EPIPE instead. The signal is blocked in
+// this thread for the write and the one it raised is taken back; one pending before is left alone.
+ssize_t writeToChild(int fd, const char* data, std::size_t size)
+{
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    const ssize_t n = write(fd, data, size);
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !pendingBefore) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return n;
 }
 
 std::vector<char*> pointersTo(std::vector<std::string>& strings)
@@ -285,7 +312,7 @@ RunResult runToEnd(SpawnOptions options, const std::string& input, double timeou
             if (!fds[i].revents)
                 continue;
             if (fds[i].fd == child.inputFd) {
-                const ssize_t n = write(child.inputFd, input.data() + written, input.size() - written);
+                const ssize_t n = writeToChild(child.inputFd, input.data() + written, input.size() - written);
                 if (n > 0)
                     written += static_cast<std::size_t>(n);
                 if (n < 0 || written >= input.size())

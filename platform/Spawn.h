@@ -73,6 +73,8 @@ struct RunResult {
 
 // Starts a child with input, output and errors piped (errors joined to the output when options
 // says SameAsOutput), writes input to it, collects its output until both streams close and reaps it.
+// A child that closes its input before reading all of it just misses the rest (this process is
+// never ended by SIGPIPE for it).
 // After timeoutSeconds (a negative value: none) the child (its process group, when it has one of its
 // own) is killed and the run ends with timedOut set.
 RunResult runToEnd(SpawnOptions options, const std::string& input = {}, double timeoutSeconds = -1);

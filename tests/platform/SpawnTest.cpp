@@ -186,6 +186,12 @@ TEST(Spawn, AChildThatExitsAtOnceLeavesEmptyStreams)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
 
+    // A child that closes its input unread while it runs on: the rest of the input is dropped, and
+    // this process lives on.
+    const RunResult closing = runToEnd(shell("exec 0<&-; sleep 0.3; printf after"), std::string(1 << 20, 'z'));
+    EXPECT_EQ(closing.exitCode, 0);
+    EXPECT_EQ(closing.out, "after");
+
     options.output = ChildStream::Pipe;
     const SpawnedChild child = spawnChild(options);
     ASSERT_TRUE(child.started());
