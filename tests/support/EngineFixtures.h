@@ -29,8 +29,8 @@ inline CallLog makeCallLog() { return std::make_shared<std::vector<std::string>>
 // every block it receives, and multiplies its samples by `gain`.
 class CallLoggingProcessor : public tarnel::Processor {
 public:
-    explicit CallLoggingProcessor(std::string name = "p", CallLog log = makeCallLog())
-        : name(std::move(name)), log(std::move(log)) {}
+    explicit CallLoggingProcessor(std::string processorName = "p", CallLog callLog = makeCallLog())
+        : name(std::move(processorName)), log(std::move(callLog)) {}
 
     std::string name;
     CallLog log;
@@ -123,8 +123,8 @@ public:
 // the true one); counts its preparations and the samples processed since the last.
 class DelayProcessor : public tarnel::Processor {
 public:
-    explicit DelayProcessor(std::size_t delay) : DelayProcessor(delay, delay) {}
-    DelayProcessor(std::size_t delay, std::uint64_t reported) : delay(delay), reported(reported) {}
+    explicit DelayProcessor(std::size_t samples) : DelayProcessor(samples, samples) {}
+    DelayProcessor(std::size_t samples, std::uint64_t reportedLatency) : delay(samples), reported(reportedLatency) {}
 
     std::size_t delay;
     std::uint64_t reported;
