@@ -1,6 +1,5 @@
 #include "app/TNPluginKelvane.h"
 
-#include "host/audio/HostAudio.h"
 
 #include <chrono>
 
@@ -41,10 +40,6 @@ void TNPluginKelvane::stopMeasurement()
 
 void TNPluginKelvane::releaseMeasureAudio()
 {
-    if (hostAudioClosed) {
-        pk_io::retryHostAudio();
-        hostAudioClosed = false;
-    }
     for (auto& chain : chains)
         for (auto& stage : chain)
             stage->insert.reset();

@@ -6,7 +6,6 @@
 
 #include "engine/HardwareInsert.h"
 #include "KelvaneVersion.h"
-#include "host/audio/HostAudio.h"
 #include "host/audio/RtDuplex.h"
 #include "report/NoteRendering.h"
 #include "report/PageBuilder.h"
@@ -303,10 +302,6 @@ void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
         job->setup[chain] = std::move(rows);
     }
 
-    if (job->usesAudioInterface && !hostAudioClosed) {
-        pk_io::closeHostAudio();
-        hostAudioClosed = true;
-    }
     measureJob = job;
 
     WorkerStart start;

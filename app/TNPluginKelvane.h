@@ -251,8 +251,7 @@ public:
     // Escape during a one-off measurement: stops it (stopMeasurement) and says so in the status line.
     void cancelMeasurement();
     void waitForMeasureThread();
-    // After a measurement job: gives the host's audio back if the job closed it and drops the
-    // hardware inserts' open devices.
+    // After a measurement job: drops the hardware inserts' open devices.
     void releaseMeasureAudio();
 
     // ---- state, in the order the application declares it
@@ -263,7 +262,6 @@ public:
     std::thread measureThread;
     std::shared_ptr<ScanJob> scanJob;
     std::thread scanThread;
-    bool hostAudioClosed = false;
     bool livePending = false;
     tarnel::PageKind pageKind = tarnel::PageKind::Frequency;
     bool preTestShown = false;

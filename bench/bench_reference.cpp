@@ -55,7 +55,7 @@ void BM_ReportCsvOnly(benchmark::State& state)
         bytes = out.str().size();
         benchmark::DoNotOptimize(bytes);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_ReportCsvOnly)->Unit(benchmark::kMillisecond);
 

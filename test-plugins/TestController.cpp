@@ -37,7 +37,7 @@ public:
                                     TNPK_PARAM_RESTART);
             parameters.addParameter(STR16("Edit"), nullptr, 0, 0, ParameterInfo::kCanAutomate, TNPK_PARAM_EDIT);
         }
-#if TNPK_MODULE == TNPK_MODULE_EDITOR
+#if TNPK_EDITOR_VIEWS
         parameters.addParameter(STR16("View Scale"), nullptr, 0, 0, ParameterInfo::kCanAutomate,
                                 TNPK_PARAM_VIEW_SCALE);
 #endif
@@ -103,14 +103,14 @@ public:
             componentHandler->performEdit(TNPK_PARAM_GAIN, value);
             componentHandler->endEdit(TNPK_PARAM_GAIN);
         }
-#if TNPK_MODULE == TNPK_MODULE_EDITOR
+#if TNPK_EDITOR_VIEWS
         if (tag == TNPK_PARAM_VIEW_SCALE)
             scaleViews(this, value);
 #endif
         return EditController::setParamNormalized(tag, value);
     }
 
-#if TNPK_MODULE == TNPK_MODULE_EDITOR
+#if TNPK_EDITOR_VIEWS
     IPlugView* PLUGIN_API createView(FIDString name) override
     {
         tlog("controller createView %s", name ? name : "(null)");

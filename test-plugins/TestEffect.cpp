@@ -119,8 +119,8 @@ public:
                  ((spec_.accept & kAcceptMono) && in == SpeakerArr::kMono && out == SpeakerArr::kMono) ||
                  ((spec_.accept & kAcceptMonoStereo) && in == SpeakerArr::kMono && out == SpeakerArr::kStereo);
         }
-        tlog("setBusArrangements in=%llx out=%llx %s", numIns > 0 ? (unsigned long long)inputs[0] : 0ull,
-             numOuts > 0 ? (unsigned long long)outputs[0] : 0ull, ok ? "ok" : "refused");
+        tlog("setBusArrangements in=%llx out=%llx %s", numIns > 0 ? static_cast<unsigned long long>(inputs[0]) : 0ull,
+             numOuts > 0 ? static_cast<unsigned long long>(outputs[0]) : 0ull, ok ? "ok" : "refused");
         if (!ok)
             return kResultFalse;
         static_cast<AudioBus*>(audioInputs[0].get())->setArrangement(inputs[0]);
@@ -253,23 +253,23 @@ private:
                                  data.symbolicSampleSize == kSample64 ? 64 : 32, data.processMode, data.numInputs,
                                  data.numOutputs);
         for (int32 b = 0; b < data.numInputs && used < 500; ++b) {
-            used += std::snprintf(text + used, sizeof text - used, " in%d:", b);
+            used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), " in%d:", b);
             for (int32 c = 0; c < data.inputs[b].numChannels && used < 500; ++c) {
                 double x = data.symbolicSampleSize == kSample64 ? data.inputs[b].channelBuffers64[c][0]
                                                                 : data.inputs[b].channelBuffers32[c][0];
-                used += std::snprintf(text + used, sizeof text - used, "%s%g", c ? "," : "", x);
+                used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), "%s%g", c ? "," : "", x);
             }
         }
         if (data.processContext && used < 500) {
             const ProcessContext& ctx = *data.processContext;
-            used += std::snprintf(text + used, sizeof text - used,
+            used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used),
                                   " state=%x rate=%.1f tempo=%.1f sig=%d/%d pos=%lld cont=%lld", ctx.state,
                                   ctx.sampleRate, ctx.tempo, ctx.timeSigNumerator, ctx.timeSigDenominator,
                                   static_cast<long long>(ctx.projectTimeSamples),
                                   static_cast<long long>(ctx.continousTimeSamples));
         }
         if (data.inputEvents && used < 580)
-            std::snprintf(text + used, sizeof text - used, " events=%d", data.inputEvents->getEventCount());
+            std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), " events=%d", data.inputEvents->getEventCount());
         tlog("%s", text);
     }
 

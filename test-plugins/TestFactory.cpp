@@ -7,6 +7,12 @@
 
 #include <fcntl.h>
 
+#ifndef TNPK_MODULE
+#error "TNPK_MODULE must name the module to build"
+#endif
+static_assert((TNPK_MODULE == TNPK_MODULE_EDITOR) == (TNPK_EDITOR_VIEWS != 0),
+              "only the editor module has controllers with editor views");
+
 using namespace tnpk;
 
 namespace {
@@ -251,10 +257,10 @@ public:
         tlog("factory destroy live=%d", liveObjects.load());
     }
 
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface(const TUID interfaceId, void** obj) override
     {
-        if (FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) ||
-            FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+        if (FUnknownPrivate::iidEqual(interfaceId, IPluginFactory2::iid) || FUnknownPrivate::iidEqual(interfaceId, IPluginFactory::iid) ||
+            FUnknownPrivate::iidEqual(interfaceId, FUnknown::iid)) {
             addRef();
             *obj = this;
             return kResultOk;
@@ -300,7 +306,7 @@ public:
                             "1.2.3", "VST 3.7.2");
         return kResultOk;
     }
-    tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void** obj) override
+    tresult PLUGIN_API createInstance(FIDString cid, FIDString interfaceId, void** obj) override
     {
         *obj = nullptr;
         for (int32 i = 0; i < classCount; ++i) {
@@ -310,7 +316,7 @@ public:
             if (!FUnknownPrivate::iidEqual(uid, cid))
                 continue;
             FUnknown* object = c.isController ? newTestController(c) : newTestEffect(c);
-            tresult result = object->queryInterface(iid, obj);
+            tresult result = object->queryInterface(interfaceId, obj);
             object->release();
             return result;
         }

@@ -1,7 +1,8 @@
 // Shared by the VST3 test plug-ins for the host tests: the event log, the live-object
 // counter and what a class is and how it misbehaves. Every module is built from the same
-// sources; the compile definition TNPK_MODULE chooses which classes a module holds (the
-// table in TestFactory.cpp), or which fault it shows while loading.
+// sources, all but the factory compiled once for every module; the factory's compile
+// definition TNPK_MODULE chooses which classes a module holds (the table in TestFactory.cpp),
+// or which fault it shows while loading.
 //
 // Every effect is a gain stage with an optional delay: output channel c is input
 // channel (c mod inputs) of the main bus, times the "Gain" parameter, delayed by the
@@ -45,10 +46,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#ifndef TNPK_MODULE
-#error "TNPK_MODULE must name the module to build"
-#endif
 
 #define TNPK_MODULE_GAIN 1
 #define TNPK_MODULE_MONO 2

@@ -2,7 +2,7 @@
 
 #include "test-plugins/TestViews.h"
 
-#if TNPK_MODULE == TNPK_MODULE_EDITOR
+#if TNPK_EDITOR_VIEWS
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include <GL/gl.h>

@@ -3,7 +3,13 @@
 
 #include "test-plugins/TestPlugin.h"
 
-#if TNPK_MODULE == TNPK_MODULE_EDITOR
+// The controller and the views are compiled twice: with editor views (TNPK_EDITOR_VIEWS=1) for the
+// editor module, without (0) for every other one.
+#ifndef TNPK_EDITOR_VIEWS
+#error "TNPK_EDITOR_VIEWS must say whether the controllers have editor views (0 or 1)"
+#endif
+
+#if TNPK_EDITOR_VIEWS
 #include "pluginterfaces/gui/iplugview.h"
 
 namespace tnpk {

@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <immintrin.h>
-#include <numbers>
 #endif
 
 namespace tarnel {

@@ -42,16 +42,20 @@ void buildHarmonicsPage(Page& page, const HarmonicsResult& result, const Measure
             if (n > 10)
                 continue;
             const std::int64_t i = nearestPointIndex(points, hz);
-            if (i >= 0 && points[i].second > -130.0 && isIsolatedPeak(points, i))
-                harmonics.push_back({points[i].first, points[i].second, "H" + std::to_string(n), false});
+            if (i >= 0 && points[static_cast<std::size_t>(i)].second > -130.0 && isIsolatedPeak(points, i)) {
+                const Point& peak = points[static_cast<std::size_t>(i)];
+                harmonics.push_back({peak.first, peak.second, "H" + std::to_string(n), false});
+            }
             continue;
         }
         const double folded = foldFrequency(hz, config.sampleRate);
         if (folded < 20.0 || std::fabs(folded - std::round(folded / f0) * f0) < 1.5 * binWidth)
             continue;
         const std::int64_t i = nearestPointIndex(points, folded);
-        if (i >= 0 && points[i].second > -125.0 && isIsolatedPeak(points, i))
-            mirrors.push_back({points[i].first, points[i].second, std::to_string(n) + "\xC3\x97", true});
+        if (i >= 0 && points[static_cast<std::size_t>(i)].second > -125.0 && isIsolatedPeak(points, i)) {
+            const Point& peak = points[static_cast<std::size_t>(i)];
+            mirrors.push_back({peak.first, peak.second, std::to_string(n) + "\xC3\x97", true});
+        }
     }
     const bool aliasing = !mirrors.empty();
     std::stable_sort(mirrors.begin(), mirrors.end(),

@@ -89,7 +89,7 @@ void plainRecurrenceFft(Spectrum& a, bool inverse)
 
 TEST(FftTest, SizesThatAreNoPowerOfTwoThrowAndLeaveTheVectorUnchanged)
 {
-    for (std::size_t n : {0, 1, 3, 6, 12, 1000, 1023, 1025}) {
+    for (std::size_t n : {0u, 1u, 3u, 6u, 12u, 1000u, 1023u, 1025u}) {
         const Spectrum original = pseudoRandom(n, 7);
         for (bool inverse : {false, true}) {
             Spectrum data = original;
@@ -117,7 +117,7 @@ TEST(FftTest, SizeTwoIsOneButterfly)
 
 TEST(FftTest, ImpulseAtZeroGivesAllOnes)
 {
-    for (std::size_t n : {2, 8, 64, 4096}) {
+    for (std::size_t n : {2u, 8u, 64u, 4096u}) {
         for (bool inverse : {false, true}) {
             Spectrum data(n);
             data[0] = 1.0;
@@ -146,7 +146,7 @@ TEST(FftTest, ImpulseAtOneGivesTheTwiddles)
 TEST(FftTest, CosineOfWholeCyclesLandsInTwoBinsUnscaled)
 {
     const std::size_t n = 1024;
-    for (std::size_t cycles : {1, 5, 100, 511}) {
+    for (std::size_t cycles : {1u, 5u, 100u, 511u}) {
         std::vector<double> signal(n);
         for (std::size_t i = 0; i < n; ++i)
             signal[i] = std::cos(2.0 * pi * static_cast<double>(cycles * i % n) / static_cast<double>(n));
@@ -169,7 +169,7 @@ TEST(FftTest, CosineOfWholeCyclesLandsInTwoBinsUnscaled)
 
 TEST(FftTest, ForwardThenInverseGivesNTimesTheInput)
 {
-    for (std::size_t n : {2, 4, 16, 1024, 65536}) {
+    for (std::size_t n : {2u, 4u, 16u, 1024u, 65536u}) {
         const Spectrum original = pseudoRandom(n, 99);
         Spectrum data = original;
         tarnel::fftInPlace(data, false);
@@ -184,7 +184,7 @@ TEST(FftTest, ForwardThenInverseGivesNTimesTheInput)
 
 TEST(FftTest, MatchesTheDirectSumOfTheDefinition)
 {
-    for (std::size_t n : {2, 4, 8, 32, 256, 1024}) {
+    for (std::size_t n : {2u, 4u, 8u, 32u, 256u, 1024u}) {
         const Spectrum x = pseudoRandom(n, static_cast<std::uint32_t>(n));
         for (bool inverse : {false, true}) {
             Spectrum fast = x;
@@ -223,7 +223,7 @@ TEST(FftTest, TwiddlesComeFromTheRecurrence)
 {
     // However the loops are arranged, every value must be the one the plain recurrence gives.
     // Sizes on either side of the in-cache block, of the kept twiddle tables and of the chunked stages.
-    for (std::size_t n : {2, 4, 8, 16, 1024, 2048, 4096, 8192, 32768, 65536, 131072, 262144}) {
+    for (std::size_t n : {2u, 4u, 8u, 16u, 1024u, 2048u, 4096u, 8192u, 32768u, 65536u, 131072u, 262144u}) {
         const Spectrum x = pseudoRandom(n, 5);
         expectBitsOfThePlainRecurrence(x);
     }
@@ -234,8 +234,8 @@ TEST(FftTest, RealSignalsAndRepeatedCallsMatchThePlainRecurrenceBitForBit)
     // Real input (zero imaginary parts) as the probes pass it, values of very different sizes, and the
     // same sizes again in both directions, so no state is left over from a call before.
     for (int round = 0; round < 2; ++round) {
-        for (std::size_t n : {64, 4096, 32768, 1048576}) {
-            Spectrum x = pseudoRandom(n, static_cast<std::uint32_t>(17 + n + round));
+        for (std::size_t n : {64u, 4096u, 32768u, 1048576u}) {
+            Spectrum x = pseudoRandom(n, static_cast<std::uint32_t>(17 + n + static_cast<std::size_t>(round)));
             for (std::size_t i = 0; i < n; ++i)
                 x[i] = Complex(x[i].real() * std::ldexp(1.0, static_cast<int>(i % 97) - 48), 0.0);
             expectBitsOfThePlainRecurrence(x);

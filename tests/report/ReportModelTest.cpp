@@ -132,7 +132,6 @@ TEST(ReportModelTest, NumberFormatting)
 // A result that is not a finite number was not measurable: it prints as "-", never "inf" or "nan".
 TEST(ReportModelTest, ResultsThatAreNotFiniteReadNotMeasurable)
 {
-    const double inf = std::numeric_limits<double>::infinity();
     for (double v : {inf, -inf, nan, -nan}) {
         EXPECT_EQ(tarnel::formatFixed(v, 5), "-");
         EXPECT_EQ(tarnel::formatGeneral(v), "-");

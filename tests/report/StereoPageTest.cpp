@@ -26,7 +26,7 @@ const std::string channelNote = "Stereo: left and right measured separately.";
 // With throwOnSplitInput it fails whenever its inputs differ (only the crosstalk probe feeds them apart).
 class StereoDevice : public tarnel::Processor {
 public:
-    StereoDevice(double leftGain, double rightGain, double leak) : leftGain(leftGain), rightGain(rightGain), leak(leak) {}
+    StereoDevice(double left, double right, double leftToRight) : leftGain(left), rightGain(right), leak(leftToRight) {}
     double leftGain, rightGain, leak;
     bool throwOnSplitInput = false;
     int prepares = 0;

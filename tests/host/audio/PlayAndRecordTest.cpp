@@ -176,8 +176,9 @@ TEST(PlayAndRecordTest, LeadInIsThreeTenthsOfASecond)
         duplex.playRecordMono({0.25, 0.5, 0.75}, recording, c.rate, {});
         const std::vector<double>& played = backend->device.played;
         ASSERT_GE(played.size(), c.leadIn + 4);
-        EXPECT_EQ(std::count(played.begin(), played.begin() + c.leadIn, 0.0), static_cast<long>(c.leadIn));
-        EXPECT_EQ(std::vector<double>(played.begin() + c.leadIn, played.begin() + c.leadIn + 4),
+        const auto leadIn = static_cast<std::ptrdiff_t>(c.leadIn);
+        EXPECT_EQ(std::count(played.begin(), played.begin() + leadIn, 0.0), static_cast<long>(c.leadIn));
+        EXPECT_EQ(std::vector<double>(played.begin() + leadIn, played.begin() + leadIn + 4),
                   (std::vector<double>{0.25, 0.5, 0.75, 0.0}));
         // The recording covers exactly the frames that were played (frame numbers from 1).
         const double first = static_cast<double>(c.leadIn + 1);

@@ -3,7 +3,7 @@
 #include "host/editor/EditorDisplay.h"
 #include "host/editor/EditorLoop.h"
 #include "host/editor/EditorWindow.h"
-#include "tests/host/TestPlugins.h"
+#include "tests/host/vst3/TestPlugins.h"
 #include "tests/support/RunProcess.h"
 
 #include <X11/Xatom.h>

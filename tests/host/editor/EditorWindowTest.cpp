@@ -11,7 +11,7 @@
 #include "host/editor/Frame.h"
 #include "host/editor/RunLoop.h"
 #include "tests/host/editor/EditorTestSupport.h"
-#include "tests/host/TestPlugins.h"
+#include "tests/host/vst3/TestPlugins.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 

@@ -134,8 +134,9 @@ TEST(ScanProtocolTest, ClassesOfOneModuleAreCapped)
         EXPECT_EQ(parseScanOutput("/p/M.vst3", answer(c.classes, c.end), entries, error), c.complete);
         EXPECT_EQ(entries.size(), 1 + c.entries);
         EXPECT_EQ(entries.front().name, "already there");
-        if (c.entries > 0)
+        if (c.entries > 0) {
             EXPECT_EQ(entries.back().classId, std::to_string(c.entries - 1));
+        }
         EXPECT_EQ(error, c.error);
     }
 }

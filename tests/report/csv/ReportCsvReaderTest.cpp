@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"SignAlone", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,+-2\n", "Line 3: not a number"},
         BrokenCase{"CrOnlyLinesCount", "# Page: Frequency | X\rplot,series,x,y\r\rP,S,1\r", "Line 4: expected 4 fields"},
         BrokenCase{"BlankLinesCount", "# Page: Frequency | X\nplot,series,x,y\n\n\nP,S,1\n", "Line 5: expected 4 fields"}),
-    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BrokenCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ReportCsvReaderTest, TinyValuesOfIirTailsReadBack)
 {

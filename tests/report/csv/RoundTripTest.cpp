@@ -51,7 +51,7 @@ TEST_P(RoundTripTest, EveryPageKindReadsBackInEveryLanguage)
     const Page& page = measured(c);
     std::size_t plotsWithSeries = 0;
     for (const auto& p : page.plots)
-        plotsWithSeries += p.series.empty() ? 0 : 1;
+        plotsWithSeries += p.series.empty() ? 0u : 1u;
     // Every page kind measured from a built-in processor has curves: a page that lost them is a fault,
     // not a case to leave out.
     ASSERT_GT(plotsWithSeries, 0u) << pageKindName(c.kind) << " page has no curves";
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          KindCase{PageKind::Aliasing, FixtureKind::Saturator}),
                        ::testing::Values(Language::English, Language::German, Language::French, Language::Italian,
                                          Language::Spanish)),
-    [](const auto& info) {
-        return pageKindName(std::get<0>(info.param).kind).substr(0, 3) + std::string("_") +
-               languageCode(std::get<1>(info.param));
+    [](const auto& testInfo) {
+        return pageKindName(std::get<0>(testInfo.param).kind).substr(0, 3) + std::string("_") +
+               languageCode(std::get<1>(testInfo.param));
     });

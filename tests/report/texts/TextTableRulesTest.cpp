@@ -146,8 +146,8 @@ TEST(TextTableRules, TitlesAndAxisLabelsHoldNoCommaOrBar) {
         for (Language language : {Language::English, Language::German, Language::French, Language::Italian,
                                   Language::Spanish}) {
             const std::string text = column(row, language);
-            EXPECT_EQ(text.find(','), std::string::npos) << where("report", r - 1, language) << ": " << text;
-            EXPECT_EQ(text.find(" | "), std::string::npos) << where("report", r - 1, language) << ": " << text;
+            EXPECT_EQ(text.find(','), std::string::npos) << where("report", static_cast<std::size_t>(r - 1), language) << ": " << text;
+            EXPECT_EQ(text.find(" | "), std::string::npos) << where("report", static_cast<std::size_t>(r - 1), language) << ": " << text;
         }
     }
 }
@@ -160,8 +160,8 @@ TEST(TextTableRules, SetupKeysSplitBackAtTheirOwnEnd) {
                                   Language::Spanish}) {
             const std::string key = column(row, language);
             const std::string line = key + ": " + "value: with colon";
-            EXPECT_EQ(line.find(": "), key.size()) << where("report", r - 1, language) << ": " << key;
-            EXPECT_LT(key.size(), 60u) << where("report", r - 1, language);
+            EXPECT_EQ(line.find(": "), key.size()) << where("report", static_cast<std::size_t>(r - 1), language) << ": " << key;
+            EXPECT_LT(key.size(), 60u) << where("report", static_cast<std::size_t>(r - 1), language);
         }
     }
 }

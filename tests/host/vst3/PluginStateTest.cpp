@@ -2,7 +2,7 @@
 
 #include "host/vst3/PluginState.h"
 #include "host/vst3/Vst3Plugin.h"
-#include "tests/host/TestPlugins.h"
+#include "tests/host/vst3/TestPlugins.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/host/TestPlugins.h"
+#include "tests/host/vst3/TestPlugins.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -91,7 +91,7 @@ TEST(DynamicsProbeTest, WindowsHopsAndPointsPerTone)
         ASSERT_EQ(r.attack.size(), (second - c.window) / c.hop + 1);
         ASSERT_EQ(r.release.size(), (2 * second - c.window) / c.hop + 1);
         for (std::size_t i = 0; i < r.release.size(); ++i) {
-            const double centre = (c.window / 2.0 + static_cast<double>(i * c.hop)) * 1000.0 / c.sampleRate;
+            const double centre = (static_cast<double>(c.window) / 2.0 + static_cast<double>(i * c.hop)) * 1000.0 / c.sampleRate;
             if (i < r.attack.size()) {
                 ASSERT_NEAR(r.attack[i].first, centre, 1e-9);
             }
@@ -256,7 +256,7 @@ TEST(DynamicsProbeTest, LevelCurveHas31StepsOfWholeBlocks)
         // One continuous tone whose level rises every step.
         for (std::size_t i = 0; i < unity.inputSincePrepare.size(); i += 7) {
             const double level = -60.0 + 2.0 * static_cast<double>(i / c.stepLength);
-            const double expected = std::pow(10.0, level / 20.0) * std::sin(2.0 * pi * 1000.0 * i / 48000.0);
+            const double expected = std::pow(10.0, level / 20.0) * std::sin(2.0 * pi * 1000.0 * static_cast<double>(i) / 48000.0);
             ASSERT_NEAR(unity.inputSincePrepare[i], expected, 1e-9) << i;
         }
     }

@@ -28,7 +28,7 @@ constexpr double pi = std::numbers::pi;
 template <typename Shape>
 class Memoryless : public tarnel::Processor {
 public:
-    explicit Memoryless(Shape shape) : shape(shape) {}
+    explicit Memoryless(Shape function) : shape(function) {}
     Shape shape;
     int latencyQueries = 0;
     int prepares = 0;

@@ -78,7 +78,7 @@ TEST(PreTestProbeTest, APassThroughShowsNothing)
     ASSERT_EQ(r.gainQuiet.size(), 3u);
     ASSERT_EQ(r.gainLoud.size(), 3u);
     const double tones[] = {100.0, 1000.0, 8000.0};
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(r.gainQuiet[i].first, tones[i]);
         EXPECT_EQ(r.gainLoud[i].first, tones[i]);
         EXPECT_NEAR(r.gainQuiet[i].second, 0.0, 1e-9);

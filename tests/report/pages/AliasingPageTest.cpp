@@ -3,7 +3,7 @@
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
 
-#include "tests/engine/ProbeTestDevices.h"
+#include "tests/engine/probes/ProbeTestDevices.h"
 #include "tests/support/PageNotes.h"
 
 #include <gtest/gtest.h>

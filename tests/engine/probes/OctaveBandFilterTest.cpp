@@ -80,7 +80,7 @@ TEST(OctaveBandFilterTest, EveryFormGivesTheNumbersOfThePlainCascade)
     const std::vector<double> octaves = {63.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0};
     for (double fs : {44100.0, 48000.0, 96000.0}) {
         for (std::size_t n : {std::size_t{1}, std::size_t{300}, std::size_t{40000}}) {
-            const std::vector<double> x = testSignal(n, static_cast<std::uint32_t>(n + fs));
+            const std::vector<double> x = testSignal(n, static_cast<std::uint32_t>(static_cast<double>(n) + fs));
             // All bands at once, some of them (an odd count), and each on its own.
             for (const std::vector<double>& centres :
                  {octaves, std::vector<double>{125.0, 1000.0, 16000.0, 63.0, 4000.0}, std::vector<double>{}}) {

@@ -91,7 +91,7 @@ TEST(ReverbPageTest, FullResult)
     EXPECT_FALSE(decay.logX);
     ASSERT_EQ(decay.series.size(), 4u);
     const char* names[] = {"125 Hz", "500 Hz", "2 kHz", "8 kHz"};
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(decay.series[i].name, names[i]);
     EXPECT_EQ(decay.xMin, 0.0);
     EXPECT_DOUBLE_EQ(decay.xMax, 1150.0); // the last point above -65 dB at 1000 ms, plus 15 %

@@ -13,7 +13,7 @@ namespace {
 // leftGain x left input. Remembers the blocks it saw.
 class StereoMix : public tarnel::Processor {
 public:
-    StereoMix(double leftGain, double rightGain, double leak) : leftGain(leftGain), rightGain(rightGain), leak(leak) {}
+    StereoMix(double left, double right, double leftToRight) : leftGain(left), rightGain(right), leak(leftToRight) {}
     double leftGain, rightGain, leak;
     double preparedRate = 0.0;
     std::uint64_t preparedBlock = 0;

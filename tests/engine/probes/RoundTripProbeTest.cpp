@@ -109,7 +109,7 @@ TEST(RoundTripProbeTest, LoopBackDelayLevelAndPolarity)
         EXPECT_EQ(r.polarityInverted, c.gain < 0.0);
         EXPECT_GT(r.peakRatio, c.noise == 0.0 ? 10.0 : 1.5);
         // The chirp, then one second of silence (rounded up), played at the given rate.
-        EXPECT_EQ(duplex.played.size(), static_cast<std::size_t>(std::llround(c.fs * 0.085) + c.fs));
+        EXPECT_EQ(duplex.played.size(), static_cast<std::size_t>(static_cast<double>(std::llround(c.fs * 0.085)) + c.fs));
         EXPECT_EQ(duplex.playedRate, c.fs);
     }
 }

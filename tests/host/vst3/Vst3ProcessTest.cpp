@@ -4,7 +4,7 @@
 #include "engine/Render.h"
 #include "host/MainThreadQueue.h"
 #include "host/vst3/Vst3Plugin.h"
-#include "tests/host/TestPlugins.h"
+#include "tests/host/vst3/TestPlugins.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 

@@ -5,7 +5,7 @@
 // the host's component handler and context).
 
 #include "host/vst3/Vst3Plugin.h"
-#include "tests/host/TestPlugins.h"
+#include "tests/host/vst3/TestPlugins.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@ namespace probe_test {
 // on its own. prepare clears the history and counts the calls.
 class FirDevice : public tarnel::Processor {
 public:
-    FirDevice(std::vector<double> taps, std::uint64_t reportedLatency)
-        : taps(std::move(taps)), reportedLatency(reportedLatency) {}
+    FirDevice(std::vector<double> coefficients, std::uint64_t latency)
+        : taps(std::move(coefficients)), reportedLatency(latency) {}
 
     // A pure delay of `delay` samples that reports `reported` samples of latency.
     static FirDevice delay(std::size_t delay, std::uint64_t reported)
@@ -96,7 +96,7 @@ public:
 // the k-th latency query (the last entry repeats). Logs every call.
 class ScriptedLatencyDevice : public tarnel::Processor {
 public:
-    explicit ScriptedLatencyDevice(std::vector<std::uint64_t> answers) : answers(std::move(answers)) {}
+    explicit ScriptedLatencyDevice(std::vector<std::uint64_t> latencies) : answers(std::move(latencies)) {}
 
     std::vector<std::uint64_t> answers;
     std::size_t queries = 0;
@@ -151,7 +151,7 @@ public:
 // that two captures differ.
 class NoisyDevice : public tarnel::Processor {
 public:
-    explicit NoisyDevice(double amplitude) : amplitude(amplitude) {}
+    explicit NoisyDevice(double noiseAmplitude) : amplitude(noiseAmplitude) {}
 
     double amplitude;
     std::uint32_t state = 12345;
@@ -177,8 +177,8 @@ namespace probe_test {
 // input such as one impulse), with a reported latency. prepare clears the pending responses.
 class ResponseDevice : public tarnel::Processor {
 public:
-    ResponseDevice(std::vector<double> response, std::uint64_t reportedLatency = 0)
-        : response(std::move(response)), reportedLatency(reportedLatency) {}
+    ResponseDevice(std::vector<double> impulseResponse, std::uint64_t latency = 0)
+        : response(std::move(impulseResponse)), reportedLatency(latency) {}
 
     std::vector<double> response;
     std::uint64_t reportedLatency = 0;
@@ -212,7 +212,7 @@ private:
 // with a gain that moves.
 class TremoloDevice : public tarnel::Processor {
 public:
-    explicit TremoloDevice(double rateHz, double depth = 0.5) : rateHz(rateHz), depth(depth) {}
+    explicit TremoloDevice(double rate, double modulationDepth = 0.5) : rateHz(rate), depth(modulationDepth) {}
 
     double rateHz;
     double depth;

@@ -29,10 +29,16 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
+// The index of a cell of the 360 x 360 sweep grid.
+std::size_t cell(int row, int column)
+{
+    return static_cast<std::size_t>(row * 360 + column);
+}
+
 // y = x + a2 x^2 + a3 x^3 + a5 x^5, memoryless.
 class Polynomial : public tarnel::Processor {
 public:
-    Polynomial(double a2, double a3, double a5) : a2(a2), a3(a3), a5(a5) {}
+    Polynomial(double square, double cube, double fifth) : a2(square), a3(cube), a5(fifth) {}
     double a2, a3, a5;
     std::uint64_t latencySamples() override { return 0; }
     void prepare(double, std::uint64_t) override {}
@@ -79,8 +85,8 @@ const SpectrumMarker* findMarker(const std::vector<SpectrumMarker>& markers, con
 // memory as long as its echoes last.
 class EchoDevice : public tarnel::Processor {
 public:
-    EchoDevice(double delaySeconds, double echo, double feedback)
-        : delaySeconds(delaySeconds), echo(echo), feedback(feedback) {}
+    EchoDevice(double delay, double echoGain, double feedbackGain)
+        : delaySeconds(delay), echo(echoGain), feedback(feedbackGain) {}
     double delaySeconds, echo, feedback;
     std::vector<double> input, output;
     std::size_t position = 0;
@@ -157,16 +163,16 @@ TEST(AliasingProbeTest, UnityShowsTheSweepAndNoAliasing)
     for (int c = 0; c < 360; ++c) {
         int best = 0;
         for (int row = 0; row < 360; ++row) {
-            top = std::max(top, g.levels[row * 360 + c]);
-            if (g.levels[row * 360 + c] > g.levels[best * 360 + c])
+            top = std::max(top, g.levels[cell(row, c)]);
+            if (g.levels[cell(row, c)] > g.levels[cell(best, c)])
                 best = row;
-            mirrorCells += g.cellClass[row * 360 + c];
+            mirrorCells += g.cellClass[cell(row, c)];
         }
         const double s = 20.0 + (23980.0 / 4.0) * (c * 529.0 + 1024.0) / 48000.0;
         if (c > 0 && c < 359) {
             EXPECT_NEAR(best, std::floor(s / (24000.0 / 360.0)), 1.0) << c;
         }
-        EXPECT_EQ(g.cellClass[best * 360 + c], 0) << c;
+        EXPECT_EQ(g.cellClass[cell(best, c)], 0) << c;
     }
     EXPECT_EQ(top, 0.0f);
     EXPECT_GT(mirrorCells, 0);
@@ -203,7 +209,7 @@ TEST(AliasingProbeTest, MirrorCellsSitWhereFoldedHarmonicsLand)
             for (int j = 1; j * s <= 24000.0; ++j)
                 nearUnfolded = nearUnfolded || std::fabs(j * s - f) < 400.0;
             if (!nearUnfolded) {
-                EXPECT_EQ(r.sweep.cellClass[row * 360 + c], 1) << c << " order " << n;
+                EXPECT_EQ(r.sweep.cellClass[cell(row, c)], 1) << c << " order " << n;
             }
         }
     }
@@ -275,7 +281,7 @@ TEST(AliasingProbeTest, SaturatorFoldsHarmonicsWhereFoldingPredicts)
     const char* labels[] = {"H3", "H5", "H7", "3\xC3\x97", "5\xC3\x97", "7\xC3\x97"};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        const SpectrumMarker& m = r.sweepMarkers[i];
+        const SpectrumMarker& m = r.sweepMarkers[static_cast<std::size_t>(i)];
         EXPECT_EQ(m.label, labels[i]);
         const int n = 3 + 2 * (i % 3);
         if (i < 3) {
@@ -299,14 +305,14 @@ TEST(AliasingProbeTest, SaturatorFoldsHarmonicsWhereFoldingPredicts)
     for (int c = 1; c < 359; ++c) {
         const double s = 20.0 + (23980.0 / 4.0) * (c * 529.0 + 1024.0) / 48000.0;
         for (int row = 0; row < 360; ++row) {
-            if (g.levels[row * 360 + c] < -50.0f)
+            if (g.levels[cell(row, c)] < -50.0f)
                 continue;
             bool nearHarmonic = false;
             for (int j = 1; j * s <= 24000.0 + rowHz; ++j)
                 nearHarmonic = nearHarmonic || std::fabs(row * rowHz + rowHz / 2 - j * s) < clearance(j);
             if (nearHarmonic)
                 continue;
-            EXPECT_EQ(g.cellClass[row * 360 + c], 1) << "column " << c << " row " << row;
+            EXPECT_EQ(g.cellClass[cell(row, c)], 1) << "column " << c << " row " << row;
             ++strongMirrorCells;
         }
     }
@@ -565,7 +571,7 @@ TEST(AliasingProbeTest, AFoldedHarmonicCountsWhereItStandsAboveItsNeighbours)
         struct Chain : tarnel::Processor {
             Polynomial& a;
             probe_test::TremoloDevice& b;
-            Chain(Polynomial& a, probe_test::TremoloDevice& b) : a(a), b(b) {}
+            Chain(Polynomial& first, probe_test::TremoloDevice& second) : a(first), b(second) {}
             std::uint64_t latencySamples() override { return 0; }
             void prepare(double fs, std::uint64_t n) override { a.prepare(fs, n); b.prepare(fs, n); }
             void processMono(double* block, std::uint64_t n) override { a.processMono(block, n); b.processMono(block, n); }

@@ -124,7 +124,7 @@ TEST(ImpulsePageTest, TimeWindowFollowsTheRinging)
         r.postRingMs = c.postRingMs;
         r.peakOffsetMs = c.peakOffsetMs;
         const Page page = build(r);
-        for (int i : {0, 1}) {
+        for (std::size_t i : {0u, 1u}) {
             EXPECT_NEAR(page.plots[i].xMin, c.xMin, 1e-12) << c.preRingMs;
             EXPECT_NEAR(page.plots[i].xMax, c.xMax, 1e-12) << c.postRingMs;
         }
