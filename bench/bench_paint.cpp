@@ -157,9 +157,9 @@ void paintPage(benchmark::State& state, const tarnel::Page& page, int thirdView)
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         nvgBeginFrame(vg, width, height, 1.0f);
-        drawPlotFrame(vg, area);
+        drawPlotFrame(vg, themeAt(0), area);
         // The pointer over the first plot, so its read-out is drawn as well.
-        drawPagePlots(vg, inner, page, tarnel::Language::English, area.x + 400, area.y + 150, false, thirdView, memory, 0, 1,
+        drawPagePlots(vg, themeAt(0), 1.0f, inner, page, tarnel::Language::English, area.x + 400, area.y + 150, false, thirdView, memory, 0, 1,
                       false, &hidden, &zones);
         nvgEndFrame(vg);
         glFinish();

@@ -8,10 +8,10 @@
 float ViewPainter::drawAudioPanelRow(const UiRect& P, float y, const std::string& caption, const std::string& value, int kind)
 {
     const bool busy = state && state->busy;
-    drawSpacedText(vg, P.x + 14.0f, y + 13.0f, upperCaseUtf8(tr(caption)), 7.0f, themeDimText(), 1.2f, AlignLeft,
+    drawSpacedText(vg, P.x + 14.0f, y + 13.0f, upperCaseUtf8(tr(caption)), 7.0f, theme().dimText(), 1.2f, AlignLeft,
                    fontMichroma);
     const UiRect box{P.x + 130.0f, y, P.w - 140.0f, 26.0f};
-    drawDropDownBox(vg, box, value, !busy && hovered(box.x, box.y, box.w, box.h), !busy);
+    drawDropDownBox(vg, theme(), box, value, !busy && hovered(box.x, box.y, box.w, box.h), !busy);
     addZone(box.x, box.y, box.w, box.h, kind, 0, !busy);
     return y + 32.0f;
 }
@@ -35,7 +35,7 @@ void ViewPainter::paintAudioPanel()
     setFont(vg, fontSaira, 8.5f);
     nvgTextLineHeight(vg, 1.2f);
     nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
-    nvgFillColor(vg, themeDimText());
+    nvgFillColor(vg, theme().dimText());
     nvgTextBox(vg, P.x + 14.0f, y + 2.0f, P.w - 28.0f, s.audioHelpText.data(), s.audioHelpText.data() + s.audioHelpText.size());
     nvgRestore(vg);
     drawPanelFooter(P, y + 42.0f, s.hardwareOverviewText);

@@ -32,8 +32,8 @@ void ViewPainter::drawChainCard(const UiRect& r, const std::string& letter, NVGc
     const bool hover = hovered(r.x, r.y, r.w, r.h);
     const UiRect body{r.x + 0.75f, r.y + 0.75f, r.w - 1.5f, r.h - 1.5f};
     fillRoundedRect(vg, body, 6.0f,
-                    selected ? themeAccentBDarkColour() : (hover ? themeColour(40, 42, 46) : themeColour(26, 28, 31)));
-    strokeRoundedRect(vg, body, 6.0f, (selected || hover) ? themeAccentBColour(204) : themeColour(64, 67, 72), 1.2f);
+                    selected ? theme().accentBDarkColour() : (hover ? theme().colour(ThemeRole::ControlHoverFill) : theme().colour(ThemeRole::ControlFill)));
+    strokeRoundedRect(vg, body, 6.0f, (selected || hover) ? theme().accentBColour(204) : theme().colour(ThemeRole::ControlBorder), 1.2f);
 
     const float u = std::max(r.h / 34.0f, 1.0f);
     const float m = active ? 1.0f : 0.35f;
@@ -41,22 +41,22 @@ void ViewPainter::drawChainCard(const UiRect& r, const std::string& letter, NVGc
     fillRoundedRect(vg, {r.x + 8.0f * u, cy - 10.0f * u, 20.0f * u, 20.0f * u}, 4.0f * u, scaleAlpha(badgeColour, m));
     // An inactive card fades its badge and chevron; its texts stay at 3:1 (the letter in the bright
     // text on the faded badge, title and summary in the disabled-label grey).
-    drawSpacedText(vg, r.x + 18.0f * u, cy + 0.5f, letter, 8.0f * u, active ? themeColour(16, 20, 23) : themeBrightText(),
+    drawSpacedText(vg, r.x + 18.0f * u, cy + 0.5f, letter, 8.0f * u, active ? theme().colour(ThemeRole::TextOnAccent) : theme().brightText(),
                    0.0f, AlignCentre, fontMichroma);
 
     const std::string upper = upperCaseUtf8(summary);
     const float S = spacedTextWidth(vg, upper, 7.0f * u, 1.0f, fontMichroma);
     drawSpacedText(vg, r.x + r.w - 28.0f * u - S, cy + 0.5f, upper, 7.0f * u,
-                   active ? themeDimText() : disabledTextColour(), 1.0f, AlignLeft, fontMichroma);
+                   active ? theme().dimText() : theme().disabledText(), 1.0f, AlignLeft, fontMichroma);
 
     nvgSave(vg);
     nvgTranslate(vg, r.x + r.w - 14.0f * u, cy);
     nvgScale(vg, u, u);
-    drawChevron(vg, 0.0f, 0.0f, selected, scaleAlpha(themeAccentBColour(), m));
+    drawChevron(vg, 0.0f, 0.0f, selected, scaleAlpha(theme().accentBColour(), m));
     nvgRestore(vg);
 
     drawFittedText(vg, r.x + 36.0f * u, cy + 0.5f, title, 10.0f * u, r.w - 36.0f * u - S - 40.0f * u,
-                   active ? themeBrightText() : disabledTextColour(), 0.1f, AlignLeft, fontSaira);
+                   active ? theme().brightText() : theme().disabledText(), 0.1f, AlignLeft, fontSaira);
     addZone(r.x, r.y, r.w, r.h, kind, 0, !(state && state->busy));
 }
 
@@ -110,7 +110,7 @@ void ViewPainter::paintChainPanel(float anchorX, bool alignRight, const std::str
 
     float S = P.y + 40.0f;
     if (chain.rows.empty()) {
-        drawSpacedText(vg, P.x + 14.0f, S + 17.0f, tr("Empty: add a plugin or hardware insert."), 9.0f, themeDimText(),
+        drawSpacedText(vg, P.x + 14.0f, S + 17.0f, tr("Empty: add a plugin or hardware insert."), 9.0f, theme().dimText(),
                        0.2f, AlignLeft, fontSaira);
         S += 34.0f;
     }
@@ -121,9 +121,9 @@ void ViewPainter::paintChainPanel(float anchorX, bool alignRight, const std::str
         const StageRow& row = chain.rows[i];
         const int index = static_cast<int>(i);
         const float rx = P.x + 10.0f, rw = P.w - 20.0f, c = S + 17.0f;
-        fillRoundedRect(vg, {rx, S, rw, 34.0f}, 5.0f, themeColour(17, 19, 23));
-        strokeRoundedRect(vg, {rx + 0.5f, S + 0.5f, rw - 1.0f, 33.0f}, 5.0f, themeColour(42, 44, 49), 1.0f);
-        const NVGcolor handle = index == dragRow ? themeColour(88, 91, 97) : themeDimText();
+        fillRoundedRect(vg, {rx, S, rw, 34.0f}, 5.0f, theme().colour(ThemeRole::ListRowFill));
+        strokeRoundedRect(vg, {rx + 0.5f, S + 0.5f, rw - 1.0f, 33.0f}, 5.0f, theme().colour(ThemeRole::ListRowBorder), 1.0f);
+        const NVGcolor handle = index == dragRow ? theme().colour(ThemeRole::InactiveMark) : theme().dimText();
         for (int k = 0; k < 2; ++k)
             for (int j = 0; j < 3; ++j) {
                 nvgBeginPath(vg);
@@ -135,16 +135,16 @@ void ViewPainter::paintChainPanel(float anchorX, bool alignRight, const std::str
 
         float x = rx + 44.0f;
         if (row.isHardware) {
-            fillRoundedRect(vg, {x, c - 8.0f, 26.0f, 16.0f}, 4.0f, themeAccentBColour());
-            drawSpacedText(vg, x + 13.0f, c, "HW", 8.0f, themeColour(16, 20, 23), 0.0f, AlignCentre, fontMichroma);
+            fillRoundedRect(vg, {x, c - 8.0f, 26.0f, 16.0f}, 4.0f, theme().accentBColour());
+            drawSpacedText(vg, x + 13.0f, c, "HW", 8.0f, theme().colour(ThemeRole::TextOnAccent), 0.0f, AlignCentre, fontMichroma);
             x += 32.0f;
         }
         if (!row.badge.empty()) {
             const bool mono = row.badge == "MONO";
             const float bw = spacedTextWidth(vg, row.badge, 7.0f, 0.8f, fontMichroma) + 10.0f;
             strokeRoundedRect(vg, {x + 0.5f, c - 7.5f, bw - 1.0f, 15.0f}, 3.0f,
-                              mono ? themeColour(110, 113, 118) : themeAccentBColour(180), 1.0f);
-            drawSpacedText(vg, x + bw / 2.0f, c, row.badge, 7.0f, mono ? themeDimText() : themeAccentBColour(), 0.8f,
+                              mono ? theme().colour(ThemeRole::MonoBadgeBorder) : theme().accentBColour(180), 1.0f);
+            drawSpacedText(vg, x + bw / 2.0f, c, row.badge, 7.0f, mono ? theme().dimText() : theme().accentBColour(), 0.8f,
                            AlignCentre, fontMichroma);
             x += bw + 6.0f;
         }
@@ -169,8 +169,8 @@ void ViewPainter::paintChainPanel(float anchorX, bool alignRight, const std::str
                 name += " \xC2\xB7 " + tr("latency not measured");
         }
         const float maxWidth = muteLeft - x - 14.0f;
-        const NVGcolor grey = themeColour(88, 91, 97);
-        drawFittedText(vg, x, c + 0.5f, name, 10.0f, maxWidth, row.muted ? grey : themeBrightText(), 0.1f, AlignLeft,
+        const NVGcolor grey = theme().colour(ThemeRole::InactiveMark);
+        drawFittedText(vg, x, c + 0.5f, name, 10.0f, maxWidth, row.muted ? grey : theme().brightText(), 0.1f, AlignLeft,
                        fontSaira);
         if (row.muted) {
             const float length = std::min(spacedTextWidth(vg, name, 10.0f, 0.1f, fontSaira), std::max(maxWidth, 0.0f));
@@ -196,16 +196,16 @@ void ViewPainter::paintChainPanel(float anchorX, bool alignRight, const std::str
             if (zone.kind != ZoneKind::ChainRow || zone.index != target)
                 continue;
             const float y = dragRow < target ? zone.y + zone.h + 1.0f : zone.y - 3.0f;
-            fillRect(vg, zone.x, y, zone.w, 2.0f, themeAccentBColour());
+            fillRect(vg, zone.x, y, zone.w, 2.0f, theme().accentBColour());
             break;
         }
         const UiRect ghost{dragged.x, state->dragY - 17.0f, dragged.w, 34.0f};
-        NVGcolor fill = themeAccentBDarkColour();
+        NVGcolor fill = theme().accentBDarkColour();
         fill.a *= 0.8f;
         fillRoundedRect(vg, ghost, 5.0f, fill);
-        strokeRoundedRect(vg, ghost, 5.0f, themeAccentBColour(), 1.0f);
+        strokeRoundedRect(vg, ghost, 5.0f, theme().accentBColour(), 1.0f);
         drawFittedText(vg, ghost.x + 44.0f, state->dragY, chain.rows[static_cast<std::size_t>(dragRow)].name, 10.0f,
-                       ghost.w - 60.0f, themeBrightText(), 0.1f, AlignLeft, fontSaira);
+                       ghost.w - 60.0f, theme().brightText(), 0.1f, AlignLeft, fontSaira);
     }
 
     S += 4.0f;
@@ -221,8 +221,8 @@ void ViewPainter::paintChainPanel(float anchorX, bool alignRight, const std::str
 void ViewPainter::drawInsertSetup(const UiRect& r, const StageRow& row, int stage)
 {
     const bool busy = state && state->busy;
-    fillRoundedRect(vg, r, 6.0f, themeColour(16, 18, 21));
-    strokeRoundedRect(vg, {r.x + 0.5f, r.y + 0.5f, r.w - 1.0f, 117.0f}, 6.0f, themeAccentBDimColour(), 1.0f);
+    fillRoundedRect(vg, r, 6.0f, theme().colour(ThemeRole::InsetFill));
+    strokeRoundedRect(vg, {r.x + 0.5f, r.y + 0.5f, r.w - 1.0f, 117.0f}, 6.0f, theme().accentBDimColour(), 1.0f);
 
     const float cw = drawCaption(r.x + 10.0f, r.y + 18.0f, "Name");
     drawTextField({r.x + 20.0f + cw, r.y + 6.0f, r.x + r.w - 10.0f - (r.x + 20.0f + cw), 24.0f}, row.name,
@@ -239,8 +239,8 @@ void ViewPainter::drawInsertSetup(const UiRect& r, const StageRow& row, int stag
     const float buttonRight = drawSmallButton(r.x + 10.0f, r.y + 82.0f, tr(detecting ? "Detecting\xE2\x80\xA6" : "Detect latency"),
                                               ZoneKind::InsertDetectLatency, stage, false, !busy);
     drawFittedText(vg, buttonRight + 10.0f, r.y + 82.0f, row.statusText, 11.0f, r.x + r.w - buttonRight - 20.0f,
-                   row.latencyCurrent ? themeAccentColour() : themeDimText(), 0.2f, AlignLeft,
+                   row.latencyCurrent ? theme().accentColour() : theme().dimText(), 0.2f, AlignLeft,
                    row.latencyCurrent ? fontRajdhani : fontSaira);
     drawFittedText(vg, r.x + 10.0f, r.y + 106.0f, state ? state->audioHelpText : std::string(), 8.5f, r.w - 20.0f,
-                   themeDimText(), 0.1f, AlignLeft, fontSaira);
+                   theme().dimText(), 0.1f, AlignLeft, fontSaira);
 }

@@ -77,9 +77,6 @@ void KelvaneView::paint(NVGcontext* vg, float w, float h)
     state.dragRow = dragRow;
     state.dragY = dragY;
     state.notesScroll = notesScroll;
-    // The drawing kit paints in the theme and curve width of the state it is given.
-    currentThemeIndex = state.themeIndex;
-    curveWidthFactor = state.curveWidthFactor;
     // A repaint of part of the window changes only what depends on the pointer: the zones and the
     // rest of the last paint's record stay, and what lies outside the part is left out.
     const frame::Rect* clip = host() ? host()->paintClip() : nullptr;
@@ -125,9 +122,10 @@ void KelvaneView::beginTextEntry(int entryKind, int index, const HitZone& zone, 
     frame::TextStyle style;
     style.font = "Saira";
     style.size = std::max(zone.h * 0.36f, 14.0f);
-    style.textColour = nvgRGBA(255, 255, 255, 255);
-    style.entryBackground = nvgRGBA(26, 28, 31, 255);
-    style.entryTextColour = nvgRGBA(240, 241, 243, 255);
+    const ColourTheme& theme = themeAt(state.themeIndex);
+    style.textColour = theme.colour(ThemeRole::EntryText);
+    style.entryBackground = theme.colour(ThemeRole::EntryBackground);
+    style.entryTextColour = theme.colour(ThemeRole::EntryEditText);
     style.angle = 0;
     style.align = frame::TextAlign::Left;
     style.verticalCentre = true;

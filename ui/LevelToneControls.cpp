@@ -91,13 +91,13 @@ void ViewPainter::drawLevelControl(float x, float y, float w, float h)
     const ViewState empty;
     const ViewState& s = state ? *state : empty;
     SliderColours colours;
-    colours.caption = themeAccentColour();
-    colours.trackFill = themeColour(92, 96, 102);
-    colours.trackOutline = themeColour(120, 124, 130);
-    colours.tick = themeColour(120, 124, 130);
-    colours.fill = themeAccentBColour(200);
-    colours.knob = s.busy ? themeColour(88, 91, 97) : themeAccentBColour();
-    colours.value = themeAccentColour();
+    colours.caption = theme().accentColour();
+    colours.trackFill = theme().colour(ThemeRole::SliderTrack);
+    colours.trackOutline = theme().colour(ThemeRole::SliderOutline);
+    colours.tick = theme().colour(ThemeRole::SliderTick);
+    colours.fill = theme().accentBColour(200);
+    colours.knob = s.busy ? theme().colour(ThemeRole::InactiveMark) : theme().accentBColour();
+    colours.value = theme().accentColour();
     static const double ticks[4] = {12.0 / 60.0, 24.0 / 60.0, 36.0 / 60.0, 48.0 / 60.0};
     const SliderTrack track = drawSlider(vg, x, y, w, h, upperCaseUtf8(tr("Input Level")), 124.0f, ticks, 4,
                                          levelTrackPosition(s.levelDbfs), levelValueText(s.levelDbfs, s.language), colours);
@@ -110,20 +110,20 @@ void ViewPainter::drawToneControl(float x, float y, float w, float h, bool activ
     const ViewState& s = state ? *state : empty;
     SliderColours colours;
     if (active) {
-        colours.caption = themeAccentColour();
-        colours.trackFill = themeColour(92, 96, 102);
-        colours.trackOutline = themeColour(120, 124, 130);
-        colours.tick = themeColour(120, 124, 130);
-        colours.fill = themeAccentBColour(200);
-        colours.knob = s.busy ? themeColour(88, 91, 97) : themeAccentBColour();
-        colours.value = themeAccentColour();
+        colours.caption = theme().accentColour();
+        colours.trackFill = theme().colour(ThemeRole::SliderTrack);
+        colours.trackOutline = theme().colour(ThemeRole::SliderOutline);
+        colours.tick = theme().colour(ThemeRole::SliderTick);
+        colours.fill = theme().accentBColour(200);
+        colours.knob = s.busy ? theme().colour(ThemeRole::InactiveMark) : theme().accentBColour();
+        colours.value = theme().accentColour();
     } else {
-        colours.caption = dimmedAccentText();
-        colours.trackFill = themeColour(56, 58, 62);
-        colours.trackOutline = themeColour(70, 72, 76);
-        colours.tick = themeColour(120, 124, 130, 110);
-        colours.fill = nvgLerpRGBA(themeColour(17, 19, 23), themeAccentBColour(), 0.4f);
-        colours.knob = themeColour(88, 91, 97);
+        colours.caption = theme().dimmedAccentText();
+        colours.trackFill = theme().colour(ThemeRole::SliderTrackInactive);
+        colours.trackOutline = theme().colour(ThemeRole::SliderOutlineInactive);
+        colours.tick = theme().colour(ThemeRole::SliderTickInactive);
+        colours.fill = nvgLerpRGBA(theme().colour(ThemeRole::SliderFillInactiveBase), theme().accentBColour(), 0.4f);
+        colours.knob = theme().colour(ThemeRole::InactiveMark);
         colours.value = colours.caption;
     }
     static const double ticks[3] = {toneTrackPosition(100.0), toneTrackPosition(1000.0), toneTrackPosition(10000.0)};

@@ -101,11 +101,11 @@ void ViewPainter::paintMainWindow(NVGcontext* ctx, float W, float H, const ViewS
 void ViewPainter::paintWindowFrame(float W, float H)
 {
     // 2. Background and 3. frame.
-    fillRect(vg, 0.0f, 0.0f, W, H, themeColour(17, 19, 23));
+    fillRect(vg, 0.0f, 0.0f, W, H, theme().colour(ThemeRole::WindowBackground));
     pathRoundedRect(vg, {8.0f, 8.0f, W - 16.0f, H - 16.0f}, 10.0f);
-    nvgFillPaint(vg, nvgLinearGradient(vg, 0.0f, 8.0f, 0.0f, H - 8.0f, themeColour(45, 47, 51), themeColour(35, 37, 40)));
+    nvgFillPaint(vg, nvgLinearGradient(vg, 0.0f, 8.0f, 0.0f, H - 8.0f, theme().colour(ThemeRole::WindowPanelTop), theme().colour(ThemeRole::WindowPanelBottom)));
     nvgFill(vg);
-    nvgStrokeColor(vg, themeColour(62, 65, 70));
+    nvgStrokeColor(vg, theme().colour(ThemeRole::WindowPanelBorder));
     nvgStrokeWidth(vg, 1.0f);
     nvgStroke(vg);
 }
@@ -115,11 +115,11 @@ void ViewPainter::paintTopBar(float W)
     const ViewState& s = *state;
     // 4. Top bar: logo and word mark, then the buttons from the right.
     if (inClip({0.0f, 0.0f, W, 78.0f})) {
-        drawLogoIcon(vg, 24.0f, 44.0f, 26.0f, themeBrightText(), themeAccentColour());
-        const float pluginWidth = drawSpacedText(vg, 70.09375f, 44.5f, "PLUGIN", 17.0f, themeBrightText(), 2.4f, AlignLeft,
+        drawLogoIcon(vg, 24.0f, 44.0f, 26.0f, theme().brightText(), theme().accentColour());
+        const float pluginWidth = drawSpacedText(vg, 70.09375f, 44.5f, "PLUGIN", 17.0f, theme().brightText(), 2.4f, AlignLeft,
                                                  fontMichroma);
         const float kelvaneX = 70.09375f + pluginWidth + 12.0f;
-        const float kelvaneWidth = drawSpacedText(vg, kelvaneX, 44.5f, "KELVANE", 17.0f, themeSecondaryText(), 2.4f,
+        const float kelvaneWidth = drawSpacedText(vg, kelvaneX, 44.5f, "KELVANE", 17.0f, theme().secondaryText(), 2.4f,
                                                   AlignLeft, fontMichroma);
         addZone(20.0f, 26.0f, kelvaneX + kelvaneWidth - 16.0f, 36.0f, ZoneKind::Logo, 0, true);
 
@@ -150,7 +150,7 @@ void ViewPainter::paintTopBar(float W)
         }
 
         // 5. Separator.
-        drawSeparator(vg, 9.0f, W - 9.0f, 74.0f);
+        drawSeparator(vg, theme(), 9.0f, W - 9.0f, 74.0f);
     }
 }
 
@@ -161,7 +161,7 @@ void ViewPainter::paintChainCards(float W)
     chainCardARect = {24.0f, 84.0f, W / 2.0f - 30.0f, 51.0f};
     chainCardBRect = {W / 2.0f + 6.0f, 84.0f, W / 2.0f - 30.0f, 51.0f};
     if (inClip({0.0f, 80.0f, W, 80.0f})) {
-        drawChainCard(chainCardARect, "A", themeAccentColour(), chainTitle(s.chainA.rows), chainSummary(s.chainA.rows),
+        drawChainCard(chainCardARect, "A", theme().accentColour(), chainTitle(s.chainA.rows), chainSummary(s.chainA.rows),
                       s.openPanel == PanelKind::ChainA, true, ZoneKind::ChainCardA);
         if (s.viewMode == CompareMode::AAndReference) {
             std::string title = tr("No reference stored");
@@ -170,19 +170,19 @@ void ViewPainter::paintChainCards(float W)
                     title = row.name;
             const std::string summary =
                 std::to_string(s.references.size()) + " " + tr(s.references.size() == 1 ? "reference" : "references");
-            drawChainCard(chainCardBRect, "R", curvePaletteColour(2), title, summary, s.openPanel == PanelKind::References,
+            drawChainCard(chainCardBRect, "R", theme().paletteColour(2), title, summary, s.openPanel == PanelKind::References,
                           true, ZoneKind::ChainCardB);
         } else {
-            drawChainCard(chainCardBRect, "B", themeAccentBColour(), chainTitle(s.chainB.rows), chainSummary(s.chainB.rows),
+            drawChainCard(chainCardBRect, "B", theme().accentBColour(), chainTitle(s.chainB.rows), chainSummary(s.chainB.rows),
                           s.openPanel == PanelKind::ChainB, s.viewMode == CompareMode::AAndB, ZoneKind::ChainCardB);
         }
 
         // 7. Headlines.
         drawFittedText(vg, chainCardARect.x + 2.0f, 149.0f, chainHeadline("A", s.chainA), 11.25f, chainCardARect.w,
-                       themeAccentColour(), 1.2f, AlignLeft, fontMichroma);
+                       theme().accentColour(), 1.2f, AlignLeft, fontMichroma);
         if (s.viewMode == CompareMode::AAndB)
             drawFittedText(vg, chainCardBRect.x + 2.0f, 149.0f, chainHeadline("B", s.chainB), 11.25f, chainCardBRect.w,
-                           themeAccentBColour(), 1.2f, AlignLeft, fontMichroma);
+                           theme().accentBColour(), 1.2f, AlignLeft, fontMichroma);
     }
 }
 
@@ -243,11 +243,11 @@ void ViewPainter::paintPlotArea(float W, float H, float T)
     // 9. Plot area.
     plotRect = {24.0f, T + 55.0f, W - 48.0f, H - 331.0f - T};
     if (inClip(plotRect)) {
-        drawPlotFrame(vg, plotRect);
+        drawPlotFrame(vg, theme(), plotRect);
         addZone(plotRect.x, plotRect.y, plotRect.w, plotRect.h, ZoneKind::PlotArea, 0, true);
         if (s.page) {
             const UiRect inner{plotRect.x + 6.0f, plotRect.y + 6.0f, plotRect.w - 12.0f, plotRect.h - 12.0f};
-            drawPagePlots(vg, inner, *s.page, language, s.hoverX, s.hoverY, s.showPhase, s.impulseView, axisRangeMemory, s.xLo,
+            drawPagePlots(vg, theme(), curveWidth(), inner, *s.page, language, s.hoverX, s.hoverY, s.showPhase, s.impulseView, axisRangeMemory, s.xLo,
                           s.xHi, s.showStaticCurve, &s.hiddenSeries, keepRecord ? nullptr : &legendZones,
                           keepRecord ? nullptr : &readoutRects, keepRecord ? &clip : nullptr);
             for (std::size_t i = 0; !keepRecord && i < legendZones.size(); ++i) {
@@ -256,7 +256,7 @@ void ViewPainter::paintPlotArea(float W, float H, float T)
             }
         } else {
             drawSpacedText(vg, plotRect.x + plotRect.w / 2.0f, plotRect.y + plotRect.h / 2.0f, s.emptyPageText, 11.0f,
-                           themeDimText(), 0.4f, AlignCentre, fontSaira);
+                           theme().dimText(), 0.4f, AlignCentre, fontSaira);
         }
     }
 }
@@ -267,8 +267,8 @@ void ViewPainter::paintNotesBox(float W, float H)
     notesRect = {24.0f, H - 268.0f, W - 48.0f, 112.0f};
     if (inClip(notesRect)) {
         const UiRect& N = notesRect;
-        fillRoundedRect(vg, N, 4.0f, themeColour(16, 18, 21));
-        strokeRoundedRect(vg, N, 4.0f, themeColour(42, 44, 49), 1.0f);
+        fillRoundedRect(vg, N, 4.0f, theme().colour(ThemeRole::InsetFill));
+        strokeRoundedRect(vg, N, 4.0f, theme().colour(ThemeRole::InsetBorder), 1.0f);
 
         const float D = paintZoomPanel(N);
         paintNotesText(N, D);
@@ -283,19 +283,19 @@ float ViewPainter::paintZoomPanel(const UiRect& N)
     const auto language = static_cast<tarnel::Language>(s.language);
     const bool zoomed = std::fabs(s.xLo) > 1e-6 || std::fabs(s.xHi - 1.0) > 1e-6;
     const float D = N.x + N.w - 170.0f;
-    fillRect(vg, D, N.y + 8.0f, 1.0f, N.h - 16.0f, themeColour(42, 44, 49));
-    drawSpacedText(vg, D + 16.0f, N.y + 22.0f, "ZOOM", 11.0f, themeDimText(), 1.4f, AlignLeft, fontMichroma);
+    fillRect(vg, D, N.y + 8.0f, 1.0f, N.h - 16.0f, theme().colour(ThemeRole::InsetBorder));
+    drawSpacedText(vg, D + 16.0f, N.y + 22.0f, "ZOOM", 11.0f, theme().dimText(), 1.4f, AlignLeft, fontMichroma);
     drawSpacedText(vg, D + 16.0f, N.y + 52.0f, zoomFactorText(s.xLo, s.xHi, language), 22.0f,
-                   zoomed ? themeAccentColour() : disabledTextColour(), 0.2f, AlignLeft, fontRajdhani);
-    drawFittedText(vg, D + 16.0f, N.y + N.h - 18.0f, trLabel("Mouse wheel"), 10.0f, 146.0f, disabledTextColour(), 0.2f,
+                   zoomed ? theme().accentColour() : theme().disabledText(), 0.2f, AlignLeft, fontRajdhani);
+    drawFittedText(vg, D + 16.0f, N.y + N.h - 18.0f, trLabel("Mouse wheel"), 10.0f, 146.0f, theme().disabledText(), 0.2f,
                    AlignLeft, fontSaira);
     {
         const UiRect R{N.x + N.w - 56.0f, N.y + 30.0f, 40.0f, 40.0f};
         const bool hover = zoomed && hovered(R.x, R.y, R.w, R.h);
-        fillRoundedRect(vg, R, 20.0f, hover ? themeColour(40, 42, 46) : themeColour(26, 28, 31));
+        fillRoundedRect(vg, R, 20.0f, hover ? theme().colour(ThemeRole::ControlHoverFill) : theme().colour(ThemeRole::ControlFill));
         strokeRoundedRect(vg, {R.x + 0.5f, R.y + 0.5f, 39.0f, 39.0f}, 20.0f,
-                          hover ? themeAccentBColour() : (zoomed ? themeAccentBColour(160) : themeColour(64, 67, 72)), 1.2f);
-        const NVGcolor icon = hover ? themeBrightText() : (zoomed ? themeAccentBColour() : themeColour(88, 91, 97));
+                          hover ? theme().accentBColour() : (zoomed ? theme().accentBColour(160) : theme().colour(ThemeRole::ControlBorder)), 1.2f);
+        const NVGcolor icon = hover ? theme().brightText() : (zoomed ? theme().accentBColour() : theme().colour(ThemeRole::InactiveMark));
         const float cx = R.x + 20.0f, cy = R.y + 20.0f;
         nvgBeginPath(vg);
         nvgArc(vg, cx, cy, 10.0f, -1.2f, 4.3f, NVG_CW);
@@ -335,13 +335,13 @@ void ViewPainter::paintNotesText(const UiRect& N, float D)
         const float scroll = lines.scroll;
         nvgSave(vg);
         nvgScissor(vg, N.x + 1.0f, N.y + 3.0f, D - N.x - 2.0f, 4.0f + visible);
-        drawTextBlock(vg, {N.x + 10.0f, N.y + 7.0f - scroll, width, 0.0f}, text, 15.0f, themeSecondaryText(), 1.25f);
+        drawTextBlock(vg, {N.x + 10.0f, N.y + 7.0f - scroll, width, 0.0f}, text, 15.0f, theme().secondaryText(), 1.25f);
         nvgRestore(vg);
         if (notesMaxScroll > 0.0f) {
-            fillRoundedRect(vg, {D - 8.0f, N.y + 4.0f, 3.0f, N.h - 8.0f}, 1.5f, themeColour(42, 44, 49));
+            fillRoundedRect(vg, {D - 8.0f, N.y + 4.0f, 3.0f, N.h - 8.0f}, 1.5f, theme().colour(ThemeRole::ScrollTrack));
             const float thumb = std::max((N.h - 8.0f) * visible / content, 14.0f);
             const float top = N.y + 4.0f + (N.h - 8.0f - thumb) * scroll / notesMaxScroll;
-            fillRoundedRect(vg, {D - 8.0f, top, 3.0f, thumb}, 1.5f, themeDimText());
+            fillRoundedRect(vg, {D - 8.0f, top, 3.0f, thumb}, 1.5f, theme().dimText());
         }
     }
 }
@@ -365,10 +365,10 @@ void ViewPainter::paintBottomRow(float W, float H)
     // 14. Bottom row.
     if (inClip({0.0f, H - 106.0f, W, 46.0f})) {
         const float B = H - 102.0f;
-        const NVGcolor live = s.liveActive ? themeAccentColour() : themeColour(88, 91, 97);
+        const NVGcolor live = s.liveActive ? theme().accentColour() : theme().colour(ThemeRole::InactiveMark);
         drawGlowDot(vg, 30.0f, B + 18.0f, 5.0f, live, s.liveActive);
         const float liveWidth = drawSpacedText(vg, 42.0f, B + 18.5f, "LIVE", 11.0f,
-                                               s.liveActive ? live : disabledTextColour(), 1.4f, AlignLeft, fontMichroma);
+                                               s.liveActive ? live : theme().disabledText(), 1.4f, AlignLeft, fontMichroma);
         float x = liveWidth + 60.0f;
         x = drawButton(x, B, 150.0f, 36.0f, trLabel("Export CSV"), ZoneKind::ExportCsv, false, s.canExport, ButtonNormal, 0) + 8.0f;
         x = drawButton(x, B, 220.0f, 36.0f, trLabel("Store as Reference"), ZoneKind::StoreReference, false, s.canStore,
@@ -378,7 +378,7 @@ void ViewPainter::paintBottomRow(float W, float H)
         if (!keepRecord)
             progressRect = {x + 20.0f, B, W - 24.0f - (x + 20.0f), 36.0f};
         if (!s.progressText.empty())
-            drawFittedText(vg, W - 24.0f, B + 18.5f, s.progressText, 12.0f, W - 24.0f - (x + 20.0f), themeAccentColour(),
+            drawFittedText(vg, W - 24.0f, B + 18.5f, s.progressText, 12.0f, W - 24.0f - (x + 20.0f), theme().accentColour(),
                            0.4f, AlignRight, fontSaira);
     }
 }
@@ -388,21 +388,21 @@ void ViewPainter::paintFooter(float W, float H)
     const ViewState& s = *state;
     // 15. Footer.
     if (inClip({0.0f, H - 50.0f, W, 50.0f})) {
-        drawSeparator(vg, 9.0f, W - 9.0f, H - 46.0f);
+        drawSeparator(vg, theme(), 9.0f, W - 9.0f, H - 46.0f);
         const float F = H - 27.0f;
         const float isoWidth = drawSpacedText(vg, 24.0f, F, "ISO 3382 \xC2\xB7 IMPULSE \xC2\xB7 STEPPED SINE", 7.5f,
-                                              themeDimText(), 1.6f, AlignLeft, fontMichroma);
-        const float versionWidth = drawSpacedText(vg, W - 24.0f, F, s.versionText, 7.5f, disabledTextColour(), 1.6f,
+                                              theme().dimText(), 1.6f, AlignLeft, fontMichroma);
+        const float versionWidth = drawSpacedText(vg, W - 24.0f, F, s.versionText, 7.5f, theme().disabledText(), 1.6f,
                                                   AlignRight, fontMichroma);
         const float makerRight = W - 24.0f - versionWidth - 10.0f;
-        const float makerWidth = drawSpacedText(vg, makerRight, F, "TARNEL AUDIO", 7.5f, themeSecondaryText(), 0.9f,
+        const float makerWidth = drawSpacedText(vg, makerRight, F, "TARNEL AUDIO", 7.5f, theme().secondaryText(), 0.9f,
                                                 AlignRight, fontMichroma);
         const float makerX = makerRight - makerWidth;
-        drawLogoIcon(vg, makerX - 13.578125f - 7.0f, F, 11.0f, themeSecondaryText(), themeAccentColour(219));
+        drawLogoIcon(vg, makerX - 13.578125f - 7.0f, F, 11.0f, theme().secondaryText(), theme().accentColour(219));
         const float statusX = 24.0f + isoWidth + 28.0f;
         if (!s.statusText.empty())
             drawFittedText(vg, statusX, F, s.statusText, 9.0f, (makerX - 13.578125f - 30.0f) - statusX,
-                           themeSecondaryText(), 0.3f, AlignLeft, fontSaira);
+                           theme().secondaryText(), 0.3f, AlignLeft, fontSaira);
     }
 }
 

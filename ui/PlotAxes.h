@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ColourTheme.h"
 #include "ui/HitZone.h"
 #include "ui/UiRect.h"
 
@@ -24,6 +25,8 @@ struct PlotContext {
     const std::set<std::string>* hiddenSeries = nullptr;
     std::vector<LegendZone>* legendZones = nullptr;
     std::vector<UiRect>* readoutRects = nullptr; // receives the data rectangle of a plot with a read-out
+    const ColourTheme* theme = &colourThemes[0]; // the theme the plot is drawn in
+    float curveWidth = 1.0f;                      // multiplies every curve width
 };
 
 // One line of a legend while it is laid out.
@@ -88,4 +91,4 @@ struct XWindow {
 XWindow plotXWindow(const tarnel::Plot& plot, double zoomLo, double zoomHi);
 
 // The framed, shaded plot area.
-void drawPlotFrame(NVGcontext* ctx, const UiRect& rect);
+void drawPlotFrame(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect);

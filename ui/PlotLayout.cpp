@@ -114,14 +114,16 @@ PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, Axi
     return context;
 }
 
-void drawPagePlots(NVGcontext* ctx, const UiRect& rect, const tarnel::Page& page, tarnel::Language language,
+void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const UiRect& rect, const tarnel::Page& page, tarnel::Language language,
                    float mouseX, float mouseY, bool phaseOverlay, int thirdView, AxisRangeMemory& axisRangeMemory,
                    double zoomLo, double zoomHi, bool showStaticCurve, const std::set<std::string>* hiddenSeries,
                    std::vector<LegendZone>* legendZones, std::vector<UiRect>* readoutRects, const UiRect* clip)
 {
     for (const PlacedPlot& placed : layoutPagePlots(page, rect, thirdView, showStaticCurve)) {
-        const PlotContext context = pagePlotContext(page, placed.plotIndex, axisRangeMemory, phaseOverlay, thirdView,
-                                                    zoomLo, zoomHi, hiddenSeries, legendZones, readoutRects);
+        PlotContext context = pagePlotContext(page, placed.plotIndex, axisRangeMemory, phaseOverlay, thirdView, zoomLo,
+                                              zoomHi, hiddenSeries, legendZones, readoutRects);
+        context.theme = &theme;
+        context.curveWidth = curveWidth;
         const UiRect& c = placed.cell;
         const float margin = 16.0f;
         if (clip && !(c.x - margin < clip->right() && clip->x < c.right() + margin && c.y - margin < clip->bottom() &&

@@ -30,7 +30,7 @@ PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, Axi
                             std::vector<UiRect>* readoutRects = nullptr);
 
 // clip: when given, plots whose cell lies wholly outside it (16 px margin) are left out.
-void drawPagePlots(NVGcontext* ctx, const UiRect& rect, const tarnel::Page& page, tarnel::Language language,
+void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const UiRect& rect, const tarnel::Page& page, tarnel::Language language,
                    float mouseX, float mouseY, bool phaseOverlay, int thirdView, AxisRangeMemory& axisRangeMemory,
                    double zoomLo, double zoomHi, bool showStaticCurve, const std::set<std::string>* hiddenSeries,
                    std::vector<LegendZone>* legendZones, std::vector<UiRect>* readoutRects = nullptr,

@@ -17,20 +17,20 @@ void ViewPainter::paintReferencesPanel()
     float S = P.y + 40.0f;
     if (s.references.empty()) {
         drawSpacedText(vg, P.x + 14.0f, S + 17.0f, tr("No references yet. Measure chain A, then store it below."), 9.0f,
-                       themeDimText(), 0.2f, AlignLeft, fontSaira);
+                       theme().dimText(), 0.2f, AlignLeft, fontSaira);
         S += 34.0f;
     }
-    const NVGcolor referenceColour = curvePaletteColour(2);
+    const NVGcolor referenceColour = theme().paletteColour(2);
     for (std::size_t i = 0; i < s.references.size(); ++i) {
         const ReferenceRow& row = s.references[i];
         const int index = static_cast<int>(i);
         const float rx = P.x + 10.0f, rw = P.w - 20.0f, c = S + 17.0f;
-        fillRoundedRect(vg, {rx, S, rw, 34.0f}, 5.0f, themeColour(17, 19, 23));
+        fillRoundedRect(vg, {rx, S, rw, 34.0f}, 5.0f, theme().colour(ThemeRole::ListRowFill));
         strokeRoundedRect(vg, {rx + 0.5f, S + 0.5f, rw - 1.0f, 33.0f}, 5.0f,
-                          row.selected ? referenceColour : themeColour(42, 44, 49), 1.0f);
+                          row.selected ? referenceColour : theme().colour(ThemeRole::ListRowBorder), 1.0f);
         nvgBeginPath(vg);
         nvgCircle(vg, rx + 14.0f, c, 6.0f);
-        nvgStrokeColor(vg, row.selected ? referenceColour : themeDimText());
+        nvgStrokeColor(vg, row.selected ? referenceColour : theme().dimText());
         nvgStrokeWidth(vg, 1.4f);
         nvgStroke(vg);
         if (row.selected) {
@@ -46,12 +46,12 @@ void ViewPainter::paintReferencesPanel()
         const float renameX = rx + rw - 8.0f - smallWidth(deleteLabel) - 6.0f - smallWidth(exportLabel) - 6.0f -
                               smallWidth(renameLabel);
         const float dateWidth = spacedTextWidth(vg, row.when, 8.5f, 0.1f, fontSaira);
-        drawSpacedText(vg, renameX - 10.0f - dateWidth, c, row.when, 8.5f, themeDimText(), 0.1f, AlignLeft, fontSaira);
+        drawSpacedText(vg, renameX - 10.0f - dateWidth, c, row.when, 8.5f, theme().dimText(), 0.1f, AlignLeft, fontSaira);
         std::string title = row.name;
         if (!row.pagesText.empty())
             title += "  \xC2\xB7 " + row.pagesText;
         drawFittedText(vg, rx + 30.0f, c + 0.5f, title, 10.0f, (renameX - 6.0f) - dateWidth - 12.0f - (rx + 30.0f),
-                       themeBrightText(), 0.1f, AlignLeft, fontSaira);
+                       theme().brightText(), 0.1f, AlignLeft, fontSaira);
         addZone(rx, S, (renameX - 6.0f) - dateWidth - 8.0f - rx, 34.0f, ZoneKind::ReferenceRow, index, true);
 
         float edge = rx + rw - 8.0f;

@@ -105,9 +105,9 @@ void ViewPainter::drawTooltip(float W, float H)
         return;
     nvgBeginPath(vg);
     nvgRect(vg, x - 12.0f, y - 8.0f, bw + 24.0f, bh + 24.0f);
-    nvgFillPaint(vg, nvgBoxGradient(vg, x, y + 4.0f, bw, bh, 6.0f, 14.0f, nvgRGBA(0, 0, 0, 120), nvgRGBA(0, 0, 0, 0)));
+    nvgFillPaint(vg, nvgBoxGradient(vg, x, y + 4.0f, bw, bh, 6.0f, 14.0f, theme().colour(ThemeRole::TooltipShadow), theme().colour(ThemeRole::ShadowEnd)));
     nvgFill(vg);
-    fillRoundedRect(vg, {x, y, bw, bh}, 6.0f, themeColour(22, 24, 28));
-    strokeRoundedRect(vg, {x + 0.5f, y + 0.5f, bw - 1.0f, bh - 1.0f}, 6.0f, themeAccentBDimColour(), 1.0f);
-    drawTextBlock(vg, {x + 10.0f, y + 8.0f, bw - 20.0f, 0.0f}, text, 13.0f, themeText(), 1.3f);
+    fillRoundedRect(vg, {x, y, bw, bh}, 6.0f, theme().colour(ThemeRole::TooltipFill));
+    strokeRoundedRect(vg, {x + 0.5f, y + 0.5f, bw - 1.0f, bh - 1.0f}, 6.0f, theme().accentBDimColour(), 1.0f);
+    drawTextBlock(vg, {x + 10.0f, y + 8.0f, bw - 20.0f, 0.0f}, text, 13.0f, theme().normalText(), 1.3f);
 }

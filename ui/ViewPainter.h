@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ViewState.h"
+#include "ui/ColourTheme.h"
 #include "ui/HitZone.h"
 #include "ui/PlotAxes.h"
 #include "ui/UiRect.h"
@@ -27,6 +28,10 @@ struct ViewPainter {
     UiRect chainCardARect;
     UiRect chainCardBRect;
     UiRect audioButtonRect;
+
+    // The theme and curve width of the state being painted (Tarnel and 1 without a state).
+    const ColourTheme& theme() const;
+    float curveWidth() const;
 
     // The English user-interface text in the language of the state being painted.
     std::string tr(const std::string& english) const;

@@ -51,15 +51,15 @@ UiRect insetOutline(const UiRect& rect)
     return {rect.x + 0.75f, rect.y + 0.75f, rect.w - 1.5f, rect.h - 1.5f};
 }
 
-void drawBackdrop(NVGcontext* ctx, float width, float height)
+void drawBackdrop(NVGcontext* ctx, const ColourTheme& theme, float width, float height)
 {
-    fillRect(ctx, 0.0f, 0.0f, width, height, nvgRGBA(6, 7, 9, 205));
+    fillRect(ctx, 0.0f, 0.0f, width, height, theme.colour(ThemeRole::Backdrop));
 }
 
-void drawSeparator(NVGcontext* ctx, float x0, float x1, float y)
+void drawSeparator(NVGcontext* ctx, const ColourTheme& theme, float x0, float x1, float y)
 {
-    fillRect(ctx, x0, y, x1 - x0, 1.0f, themeColour(22, 23, 26));
-    fillRect(ctx, x0, y + 1.0f, x1 - x0, 1.0f, themeColour(52, 54, 58));
+    fillRect(ctx, x0, y, x1 - x0, 1.0f, theme.colour(ThemeRole::SeparatorDark));
+    fillRect(ctx, x0, y + 1.0f, x1 - x0, 1.0f, theme.colour(ThemeRole::SeparatorLight));
 }
 
 void drawGlowDot(NVGcontext* ctx, float x, float y, float radius, NVGcolor colour, bool glow)
@@ -80,7 +80,7 @@ void drawGlowDot(NVGcontext* ctx, float x, float y, float radius, NVGcolor colou
     nvgFill(ctx);
 }
 
-void drawPillLabel(NVGcontext* ctx, float x, float y, const std::string& text, NVGcolor colour, int align)
+void drawPillLabel(NVGcontext* ctx, const ColourTheme& theme, float x, float y, const std::string& text, NVGcolor colour, int align)
 {
     const float w = spacedTextWidth(ctx, text, 12.0f, 0.2f, fontRajdhani);
     float left = x;
@@ -88,59 +88,59 @@ void drawPillLabel(NVGcontext* ctx, float x, float y, const std::string& text, N
         left = x - w / 2.0f;
     else if (align == AlignRight)
         left = x - w;
-    fillRoundedRect(ctx, {left - 3.0f, y - 9.0f, w + 6.0f, 18.0f}, 2.0f, scaleAlpha(themeColour(17, 19, 23), 0.82f));
+    fillRoundedRect(ctx, {left - 3.0f, y - 9.0f, w + 6.0f, 18.0f}, 2.0f, scaleAlpha(theme.colour(ThemeRole::LabelBackdrop), 0.82f));
     drawSpacedText(ctx, x, y, text, 12.0f, colour, 0.2f, align, fontRajdhani);
 }
 
-void drawModalPanel(NVGcontext* ctx, const UiRect& r)
+void drawModalPanel(NVGcontext* ctx, const ColourTheme& theme, const UiRect& r)
 {
     nvgBeginPath(ctx);
     nvgRect(ctx, r.x - 40.0f, r.y - 40.0f, r.w + 80.0f, r.h + 80.0f);
-    nvgFillPaint(ctx, nvgBoxGradient(ctx, r.x, r.y + 8.0f, r.w, r.h, 14.0f, 34.0f, nvgRGBA(0, 0, 0, 170),
-                                     nvgRGBA(0, 0, 0, 0)));
+    nvgFillPaint(ctx, nvgBoxGradient(ctx, r.x, r.y + 8.0f, r.w, r.h, 14.0f, 34.0f, theme.colour(ThemeRole::ModalShadow),
+                                     theme.colour(ThemeRole::ShadowEnd)));
     nvgFill(ctx);
 
     pathRoundedRect(ctx, r, 14.0f);
-    nvgFillPaint(ctx, nvgLinearGradient(ctx, r.x, r.y, r.x, r.y + r.h, themeColour(45, 47, 51), nvgRGBA(28, 30, 33, 255)));
+    nvgFillPaint(ctx, nvgLinearGradient(ctx, r.x, r.y, r.x, r.y + r.h, theme.colour(ThemeRole::WindowPanelTop), theme.colour(ThemeRole::ModalPanelBottom)));
     nvgFill(ctx);
-    nvgStrokeColor(ctx, themeColour(62, 65, 70));
+    nvgStrokeColor(ctx, theme.colour(ThemeRole::WindowPanelBorder));
     nvgStrokeWidth(ctx, 1.5f);
     nvgStroke(ctx);
 
     nvgBeginPath(ctx);
     nvgRect(ctx, r.x + 34.0f, r.y, r.w - 68.0f, 3.0f);
-    nvgFillPaint(ctx, nvgLinearGradient(ctx, r.x + 34.0f, r.y, r.x + r.w - 34.0f, r.y, themeAccentColour(0),
-                                        themeAccentColour(230)));
+    nvgFillPaint(ctx, nvgLinearGradient(ctx, r.x + 34.0f, r.y, r.x + r.w - 34.0f, r.y, theme.accentColour(0),
+                                        theme.accentColour(230)));
     nvgFill(ctx);
 }
 
-ButtonColours buttonFaceColours(bool selected, bool hover, int style, bool enabled)
+ButtonColours buttonFaceColours(const ColourTheme& theme, bool selected, bool hover, int style, bool enabled)
 {
     ButtonColours c;
     if (style == ButtonPrimary) {
-        c.fill = nvgLerpRGBA(themeColour(17, 19, 23), themeAccentColour(), 0.24f);
-        c.border = themeAccentColour(hover ? 255 : 204);
-        c.label = themeAccentColour();
+        c.fill = nvgLerpRGBA(theme.colour(ThemeRole::PrimaryButtonBase), theme.accentColour(), 0.24f);
+        c.border = theme.accentColour(hover ? 255 : 204);
+        c.label = theme.accentColour();
     } else if (style == ButtonDanger) {
-        c.fill = nvgRGBA(72, 30, 25, 255);
-        c.border = themeDangerColour(217);
-        c.label = themeDangerColour();
+        c.fill = theme.colour(ThemeRole::DangerButtonFill);
+        c.border = theme.dangerColour(217);
+        c.label = theme.dangerColour();
     } else if (selected) {
-        c.fill = themeAccentBDarkColour();
-        c.border = themeAccentBColour(204);
-        c.label = themeAccentBColour();
+        c.fill = theme.accentBDarkColour();
+        c.border = theme.accentBColour(204);
+        c.label = theme.accentBColour();
     } else if (hover) {
-        c.fill = themeColour(40, 42, 46);
-        c.border = themeAccentBColour(219);
-        c.label = themeText();
+        c.fill = theme.colour(ThemeRole::ControlHoverFill);
+        c.border = theme.accentBColour(219);
+        c.label = theme.normalText();
     } else {
-        c.fill = themeColour(26, 28, 31);
-        c.border = themeColour(64, 67, 72);
-        c.label = themeSecondaryText();
+        c.fill = theme.colour(ThemeRole::ControlFill);
+        c.border = theme.colour(ThemeRole::ControlBorder);
+        c.label = theme.secondaryText();
     }
     if (!enabled) {
         c.border = scaleAlpha(c.border, 0.45f);
-        c.label = disabledTextColour();
+        c.label = theme.disabledText();
     }
     return c;
 }
@@ -161,10 +161,10 @@ ButtonLabelFit fitButtonLabel(NVGcontext* ctx, const std::string& label, float w
     return fit;
 }
 
-float drawButtonFace(NVGcontext* ctx, const UiRect& rect, const std::string& label, bool selected, bool hover,
+float drawButtonFace(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& label, bool selected, bool hover,
                      int style, bool enabled)
 {
-    const ButtonColours c = buttonFaceColours(selected, hover, style, enabled);
+    const ButtonColours c = buttonFaceColours(theme, selected, hover, style, enabled);
     pathRoundedRect(ctx, insetOutline(rect), 6.0f);
     nvgFillColor(ctx, c.fill);
     nvgFill(ctx);
@@ -179,17 +179,17 @@ float drawButtonFace(NVGcontext* ctx, const UiRect& rect, const std::string& lab
     return fit.width;
 }
 
-void drawDropDownBox(NVGcontext* ctx, const UiRect& rect, const std::string& value, bool hover, bool enabled)
+void drawDropDownBox(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& value, bool hover, bool enabled)
 {
     pathRoundedRect(ctx, insetOutline(rect), 6.0f);
-    nvgFillColor(ctx, hover ? themeColour(40, 42, 46) : themeColour(26, 28, 31));
+    nvgFillColor(ctx, hover ? theme.colour(ThemeRole::ControlHoverFill) : theme.colour(ThemeRole::ControlFill));
     nvgFill(ctx);
-    nvgStrokeColor(ctx, hover ? themeAccentBColour(219) : themeColour(64, 67, 72));
+    nvgStrokeColor(ctx, hover ? theme.accentBColour(219) : theme.colour(ThemeRole::ControlBorder));
     nvgStrokeWidth(ctx, 1.0f);
     nvgStroke(ctx);
 
     drawFittedText(ctx, rect.x + 9.0f, rect.y + rect.h / 2.0f + 0.5f, value, rect.h > 28.0f ? 14.5f : 13.0f,
-                   rect.w - 34.0f, enabled ? themeText() : disabledTextColour(), 1.0f, AlignLeft, fontSaira);
+                   rect.w - 34.0f, enabled ? theme.normalText() : theme.disabledText(), 1.0f, AlignLeft, fontSaira);
 
     const float cx = rect.x + rect.w - 15.0f;
     const float cy = rect.y + rect.h / 2.0f;
@@ -199,12 +199,22 @@ void drawDropDownBox(NVGcontext* ctx, const UiRect& rect, const std::string& val
     nvgLineTo(ctx, cx + 4.5f, cy - 2.0f);
     nvgLineCap(ctx, NVG_ROUND);
     nvgLineJoin(ctx, NVG_ROUND);
-    nvgStrokeColor(ctx, enabled ? themeAccentBColour() : disabledTextColour());
+    nvgStrokeColor(ctx, enabled ? theme.accentBColour() : theme.disabledText());
     nvgStrokeWidth(ctx, 1.6f);
     nvgStroke(ctx);
 }
 
 // ---- operations of the painter that register zones ----
+
+const ColourTheme& ViewPainter::theme() const
+{
+    return themeAt(state ? state->themeIndex : 0);
+}
+
+float ViewPainter::curveWidth() const
+{
+    return state ? state->curveWidthFactor : 1.0f;
+}
 
 std::string ViewPainter::tr(const std::string& english) const
 {
@@ -219,7 +229,7 @@ std::string ViewPainter::trLabel(const std::string& english) const
 
 float ViewPainter::drawCaption(float x, float y, const std::string& english)
 {
-    return drawSpacedText(vg, x, y, upperCaseUtf8(tr(english)), 7.0f, themeDimText(), 1.2f, AlignLeft, fontMichroma);
+    return drawSpacedText(vg, x, y, upperCaseUtf8(tr(english)), 7.0f, theme().dimText(), 1.2f, AlignLeft, fontMichroma);
 }
 
 void ViewPainter::addZone(float x, float y, float w, float h, int kind, int index, bool enabled)
@@ -299,7 +309,7 @@ float ViewPainter::drawButton(float x, float y, float w, float h, const std::str
                               bool enabled, int style, int index)
 {
     const bool hover = enabled && hovered(x, y, w, h);
-    drawButtonFace(vg, {x, y, w, h}, label, selected, hover, enabled ? style : ButtonNormal, enabled);
+    drawButtonFace(vg, theme(), {x, y, w, h}, label, selected, hover, enabled ? style : ButtonNormal, enabled);
     addZone(x, y, w, h, kind, index, enabled);
     return x + w;
 }
@@ -316,16 +326,16 @@ float ViewPainter::drawSmallButton(float x, float centreY, const std::string& la
     const float width = spacedTextWidth(vg, label, 9.0f, 0.2f, fontSaira) + 16.0f;
     const float top = centreY - 12.0f;
     const bool hover = enabled && hovered(x, top, width, 24.0f);
-    NVGcolor fill = nvgRGBA(0, 0, 0, 0);
+    NVGcolor fill = theme().colour(ThemeRole::SmallButtonFill);
     NVGcolor border;
     NVGcolor text;
     if (accent) {
-        fill = themeAccentColour();
-        border = themeAccentColour();
-        text = themeColour(16, 20, 23);
+        fill = theme().accentColour();
+        border = theme().accentColour();
+        text = theme().colour(ThemeRole::TextOnAccent);
     } else {
-        border = hover ? themeAccentBColour() : themeColour(52, 54, 58);
-        text = hover ? themeBrightText() : (enabled ? themeDimText() : disabledTextColour());
+        border = hover ? theme().accentBColour() : theme().colour(ThemeRole::FieldBorder);
+        text = hover ? theme().brightText() : (enabled ? theme().dimText() : theme().disabledText());
     }
     fillRoundedRect(vg, {x, top, width, 24.0f}, 4.0f, fill);
     strokeRoundedRect(vg, {x + 0.5f, top + 0.5f, width - 1.0f, 23.0f}, 4.0f, border, 1.0f);
@@ -346,7 +356,7 @@ float ViewPainter::drawSmallButtonLeftOf(float rightEdge, float centreY, const s
 void ViewPainter::drawDropDownField(const UiRect& rect, const std::string& value, int kind, int index, bool enabled)
 {
     const bool hover = enabled && hovered(rect.x, rect.y, rect.w, rect.h);
-    drawDropDownBox(vg, rect, value, hover, enabled);
+    drawDropDownBox(vg, theme(), rect, value, hover, enabled);
     addZone(rect.x, rect.y, rect.w, rect.h, kind, index, enabled);
 }
 
@@ -354,11 +364,11 @@ void ViewPainter::drawTextField(const UiRect& rect, const std::string& text, int
                                 bool placeholder)
 {
     const bool hover = enabled && hovered(rect.x, rect.y, rect.w, rect.h);
-    fillRoundedRect(vg, rect, 4.0f, themeColour(26, 28, 31));
+    fillRoundedRect(vg, rect, 4.0f, theme().colour(ThemeRole::ControlFill));
     strokeRoundedRect(vg, {rect.x + 0.5f, rect.y + 0.5f, rect.w - 1.0f, rect.h - 1.0f}, 4.0f,
-                      hover ? themeAccentBColour() : themeColour(52, 54, 58), 1.0f);
+                      hover ? theme().accentBColour() : theme().colour(ThemeRole::FieldBorder), 1.0f);
     drawFittedText(vg, rect.x + 8.0f, rect.y + rect.h / 2.0f + 0.5f, text, 9.5f, rect.w - 16.0f,
-                   placeholder ? disabledTextColour() : themeBrightText(), 0.1f, AlignLeft, fontSaira);
+                   placeholder ? theme().disabledText() : theme().brightText(), 0.1f, AlignLeft, fontSaira);
     addZone(rect.x, rect.y, rect.w, rect.h, kind, index, enabled);
 }
 
@@ -379,24 +389,24 @@ float ViewPainter::drawToggle(float x, float y, float h, const std::string& labe
     const UiRect pill{x + 2.0f, y + h / 2.0f - 8.0f * s, 28.0f * s, 16.0f * s};
     pathRoundedRect(vg, pill, 8.0f * s);
     if (shownOn) {
-        nvgFillColor(vg, themeAccentBDarkColour());
+        nvgFillColor(vg, theme().accentBDarkColour());
         nvgFill(vg);
-        nvgStrokeColor(vg, themeAccentBColour(hover ? 255 : 209));
+        nvgStrokeColor(vg, theme().accentBColour(hover ? 255 : 209));
     } else {
-        nvgFillColor(vg, themeColour(36, 38, 42));
+        nvgFillColor(vg, theme().colour(ThemeRole::ToggleFill));
         nvgFill(vg);
-        nvgStrokeColor(vg, hover ? nvgRGBA(110, 113, 118, 255) : nvgRGBA(70, 73, 78, 255));
+        nvgStrokeColor(vg, hover ? theme().colour(ThemeRole::ToggleHoverBorder) : theme().colour(ThemeRole::ToggleBorder));
     }
     nvgStrokeWidth(vg, 1.5f);
     nvgStroke(vg);
 
     const float knobY = pill.y + pill.h / 2.0f;
     if (shownOn)
-        drawGlowDot(vg, pill.x + pill.w - 8.0f * s, knobY, 4.0f * s, themeAccentBColour(), true);
+        drawGlowDot(vg, pill.x + pill.w - 8.0f * s, knobY, 4.0f * s, theme().accentBColour(), true);
     else
-        drawGlowDot(vg, x + 2.0f + 8.0f * s, knobY, 4.0f * s, themeColour(130, 133, 138), false);
+        drawGlowDot(vg, x + 2.0f + 8.0f * s, knobY, 4.0f * s, theme().colour(ThemeRole::ToggleKnob), false);
 
-    const NVGcolor labelColour = !enabled ? disabledTextColour() : (shownOn ? themeAccentBColour() : themeSecondaryText());
+    const NVGcolor labelColour = !enabled ? theme().disabledText() : (shownOn ? theme().accentBColour() : theme().secondaryText());
     drawSpacedText(vg, x + 2.0f + 28.0f * s + 6.0f * s, y + h / 2.0f + 0.5f, text, 7.5f * s, labelColour, 1.2f,
                    AlignLeft, fontMichroma);
     addZone(x, y, total, h, kind, 0, enabled);
@@ -422,8 +432,8 @@ float ViewPainter::drawSegmented(float x, float y, float h, const std::vector<st
 {
     const float s = controlScale(h);
     const float total = segmentedWidth(labels, h);
-    fillRoundedRect(vg, {x, y, total, h}, 5.0f, themeColour(16, 18, 21));
-    strokeRoundedRect(vg, {x, y, total, h}, 5.0f, themeColour(6, 7, 9), 1.0f);
+    fillRoundedRect(vg, {x, y, total, h}, 5.0f, theme().colour(ThemeRole::SegmentedFill));
+    strokeRoundedRect(vg, {x, y, total, h}, 5.0f, theme().colour(ThemeRole::SegmentedBorder), 1.0f);
 
     float sx = x;
     for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -432,16 +442,16 @@ float ViewPainter::drawSegmented(float x, float y, float h, const std::vector<st
         const bool isSelected = selected >= 0 && static_cast<std::size_t>(selected) == i;
         const bool hover = enabled && hovered(sx, y, sw, h);
         if (isSelected) {
-            fillRoundedRect(vg, {sx + 1.0f, y + 1.0f, sw - 2.0f, h - 2.0f}, 4.0f, themeAccentBDarkColour());
-            strokeRoundedRect(vg, {sx + 1.5f, y + 1.5f, sw - 3.0f, h - 3.0f}, 4.0f, themeAccentBDimColour(), 1.0f);
+            fillRoundedRect(vg, {sx + 1.0f, y + 1.0f, sw - 2.0f, h - 2.0f}, 4.0f, theme().accentBDarkColour());
+            strokeRoundedRect(vg, {sx + 1.5f, y + 1.5f, sw - 3.0f, h - 3.0f}, 4.0f, theme().accentBDimColour(), 1.0f);
         } else if (hover) {
-            fillRoundedRect(vg, {sx + 1.0f, y + 1.0f, sw - 2.0f, h - 2.0f}, 4.0f, themeColour(40, 42, 46));
+            fillRoundedRect(vg, {sx + 1.0f, y + 1.0f, sw - 2.0f, h - 2.0f}, 4.0f, theme().colour(ThemeRole::ControlHoverFill));
         }
         if (i > 0)
-            fillRect(vg, sx, y + 6.0f, 1.0f, h - 12.0f, themeColour(62, 65, 70));
+            fillRect(vg, sx, y + 6.0f, 1.0f, h - 12.0f, theme().colour(ThemeRole::SegmentDivider));
         // A disabled selected segment keeps 3:1 on its dark selection fill with the dim text grey.
-        const NVGcolor colour = !enabled ? (isSelected ? themeDimText() : disabledTextColour())
-                                         : (isSelected ? themeAccentBColour() : themeDimText());
+        const NVGcolor colour = !enabled ? (isSelected ? theme().dimText() : theme().disabledText())
+                                         : (isSelected ? theme().accentBColour() : theme().dimText());
         drawSpacedText(vg, sx + sw / 2.0f, y + h / 2.0f + 0.5f, text, 7.5f * s, colour, 1.2f, AlignCentre, fontMichroma);
         addZone(sx, y, sw, h, kind, static_cast<int>(i), enabled);
         sx += sw;
@@ -453,7 +463,7 @@ float ViewPainter::drawSettingsButton(float rightEdge, float y, float size)
 {
     const UiRect square{rightEdge - size, y, size, size};
     const bool hover = hovered(square.x, square.y, square.w, square.h);
-    drawButtonFace(vg, square, "", false, hover, ButtonNormal, true);
+    drawButtonFace(vg, theme(), square, "", false, hover, ButtonNormal, true);
 
     const float s = controlScale(size);
     const float cx = square.x + size / 2.0f;
@@ -474,7 +484,7 @@ float ViewPainter::drawSettingsButton(float rightEdge, float y, float size)
     nvgClosePath(vg);
     nvgCircle(vg, cx, cy, 2.8f * s);
     nvgPathWinding(vg, NVG_HOLE);
-    nvgFillColor(vg, hover ? themeBrightText() : themeSecondaryText());
+    nvgFillColor(vg, hover ? theme().brightText() : theme().secondaryText());
     nvgFill(vg);
     addZone(square.x, square.y, square.w, square.h, ZoneKind::Settings, 0, true);
     return square.x - 8.0f;
@@ -494,19 +504,19 @@ void ViewPainter::drawProgressBar(const UiRect& rect, double fraction)
 {
     const float f = static_cast<float>(clampedFraction(fraction));
     const UiRect inset = insetOutline(rect);
-    fillRoundedRect(vg, inset, 6.0f, themeColour(26, 28, 31));
+    fillRoundedRect(vg, inset, 6.0f, theme().colour(ThemeRole::ControlFill));
     if (f > 0.0f) {
         nvgSave(vg);
         nvgScissor(vg, inset.x, inset.y, inset.w * f, inset.h);
         pathRoundedRect(vg, inset, 6.0f);
-        nvgFillPaint(vg, nvgLinearGradient(vg, inset.x, inset.y, inset.x + inset.w, inset.y, themeAccentBDarkColour(),
-                                           themeAccentBColour(150)));
+        nvgFillPaint(vg, nvgLinearGradient(vg, inset.x, inset.y, inset.x + inset.w, inset.y, theme().accentBDarkColour(),
+                                           theme().accentBColour(150)));
         nvgFill(vg);
         nvgRestore(vg);
     }
-    strokeRoundedRect(vg, inset, 6.0f, themeAccentBColour(204), 1.2f);
+    strokeRoundedRect(vg, inset, 6.0f, theme().accentBColour(204), 1.2f);
     drawSpacedText(vg, rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f + 0.5f, progressPercentText(fraction), 15.0f,
-                   themeBrightText(), 0.6f, AlignCentre, fontRajdhani);
+                   theme().brightText(), 0.6f, AlignCentre, fontRajdhani);
 }
 
 UiRect ViewPainter::drawPopover(float anchorX, bool alignRight, float width, float height, float y)
@@ -514,13 +524,13 @@ UiRect ViewPainter::drawPopover(float anchorX, bool alignRight, float width, flo
     const UiRect r{alignRight ? anchorX - width : anchorX, y, width, height};
     nvgBeginPath(vg);
     nvgRect(vg, r.x - 30.0f, r.y - 20.0f, r.w + 60.0f, r.h + 50.0f);
-    nvgFillPaint(vg, nvgBoxGradient(vg, r.x, r.y + 8.0f, r.w, r.h, 10.0f, 24.0f, nvgRGBA(0, 0, 0, 150), nvgRGBA(0, 0, 0, 0)));
+    nvgFillPaint(vg, nvgBoxGradient(vg, r.x, r.y + 8.0f, r.w, r.h, 10.0f, 24.0f, theme().colour(ThemeRole::PopoverShadow), theme().colour(ThemeRole::ShadowEnd)));
     nvgFill(vg);
 
     pathRoundedRect(vg, r, 10.0f);
-    nvgFillPaint(vg, nvgLinearGradient(vg, r.x, r.y, r.x, r.y + r.h, themeColour(45, 47, 51), themeColour(35, 37, 40)));
+    nvgFillPaint(vg, nvgLinearGradient(vg, r.x, r.y, r.x, r.y + r.h, theme().colour(ThemeRole::WindowPanelTop), theme().colour(ThemeRole::WindowPanelBottom)));
     nvgFill(vg);
-    nvgStrokeColor(vg, themeAccentBDimColour());
+    nvgStrokeColor(vg, theme().accentBDimColour());
     nvgStrokeWidth(vg, 1.0f);
     nvgStroke(vg);
     addZone(r.x, r.y, r.w, r.h, ZoneKind::PopoverBody, 0, true);
@@ -530,12 +540,12 @@ UiRect ViewPainter::drawPopover(float anchorX, bool alignRight, float width, flo
 void ViewPainter::drawPanelHeader(const UiRect& rect, const std::string& title, const std::string& subtitle)
 {
     const float titleWidth = drawSpacedText(vg, rect.x + 12.0f, rect.y + 20.0f, upperCaseUtf8(title), 9.0f,
-                                            themeBrightText(), 1.8f, AlignLeft, fontMichroma);
+                                            theme().brightText(), 1.8f, AlignLeft, fontMichroma);
     const float closeLeftGap = drawSmallButtonLeftOf(rect.x + rect.w - 10.0f, rect.y + 20.0f, tr("Close") + " \xC3\x97",
                                                      ZoneKind::ClosePanel, 0, false, true);
     const float subtitleX = rect.x + 24.0f + titleWidth;
     if (!subtitle.empty())
-        drawFittedText(vg, subtitleX, rect.y + 20.0f, subtitle, 9.0f, closeLeftGap - subtitleX - 8.0f, themeDimText(), 0.2f,
+        drawFittedText(vg, subtitleX, rect.y + 20.0f, subtitle, 9.0f, closeLeftGap - subtitleX - 8.0f, theme().dimText(), 0.2f,
                    AlignLeft, fontSaira);
 }
 
@@ -543,7 +553,7 @@ void ViewPainter::drawPanelFooter(const UiRect& rect, float y, const std::string
 {
     const UiRect button{rect.x + rect.w - 10.0f - 84.0f, y, 84.0f, 28.0f};
     const bool hover = hovered(button.x, button.y, button.w, button.h);
-    drawButtonFace(vg, button, tr("Done"), true, hover, ButtonNormal, true);
+    drawButtonFace(vg, theme(), button, tr("Done"), true, hover, ButtonNormal, true);
     addZone(button.x, button.y, button.w, button.h, ZoneKind::ClosePanel, 0, true);
-    drawTextBlock(vg, {rect.x + 12.0f, y + 2.0f, button.x - rect.x - 24.0f, 0.0f}, hint, 8.5f, themeDimText(), 1.2f);
+    drawTextBlock(vg, {rect.x + 12.0f, y + 2.0f, button.x - rect.x - 24.0f, 0.0f}, hint, 8.5f, theme().dimText(), 1.2f);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ColourTheme.h"
 #include "ui/UiRect.h"
 
 #include "nanovg.h"
@@ -19,17 +20,17 @@ void strokeRoundedRect(NVGcontext* ctx, const UiRect& rect, float radius, NVGcol
 // The body outline of buttons, drop-down boxes and the progress bar: inset by 0.75 px, radius 6.
 UiRect insetOutline(const UiRect& rect);
 
-void drawBackdrop(NVGcontext* ctx, float width, float height);
-void drawSeparator(NVGcontext* ctx, float x0, float x1, float y);
+void drawBackdrop(NVGcontext* ctx, const ColourTheme& theme, float width, float height);
+void drawSeparator(NVGcontext* ctx, const ColourTheme& theme, float x0, float x1, float y);
 void drawGlowDot(NVGcontext* ctx, float x, float y, float radius, NVGcolor colour, bool glow);
-void drawPillLabel(NVGcontext* ctx, float x, float y, const std::string& text, NVGcolor colour, int align);
-void drawModalPanel(NVGcontext* ctx, const UiRect& rect);
+void drawPillLabel(NVGcontext* ctx, const ColourTheme& theme, float x, float y, const std::string& text, NVGcolor colour, int align);
+void drawModalPanel(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect);
 
 // Colours of a button face in one state.
 struct ButtonColours {
     NVGcolor fill, border, label;
 };
-ButtonColours buttonFaceColours(bool selected, bool hover, int style, bool enabled);
+ButtonColours buttonFaceColours(const ColourTheme& theme, bool selected, bool hover, int style, bool enabled);
 
 // The label size and spacing a button face ends up with, and the label's width.
 struct ButtonLabelFit {
@@ -41,6 +42,6 @@ ButtonLabelFit fitButtonLabel(NVGcontext* ctx, const std::string& label, float w
 std::string progressPercentText(double fraction);
 
 // A button without a zone; returns the label's width.
-float drawButtonFace(NVGcontext* ctx, const UiRect& rect, const std::string& label, bool selected, bool hover,
+float drawButtonFace(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& label, bool selected, bool hover,
                      int style, bool enabled);
-void drawDropDownBox(NVGcontext* ctx, const UiRect& rect, const std::string& value, bool hover, bool enabled);
+void drawDropDownBox(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& value, bool hover, bool enabled);

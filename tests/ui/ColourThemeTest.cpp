@@ -1,4 +1,4 @@
-#include "ThemeGuard.h"
+#include "TestColours.h"
 #include "FakeCanvas.h"
 
 #include "ui/ColourTheme.h"
@@ -62,7 +62,6 @@ TEST(ColourTheme, PaletteRepeatsAccentsInEveryTheme)
 
 TEST(ColourTheme, NeutralGreysFollowTheTheme)
 {
-    ThemeGuard guard;
     struct Case {
         int theme, r, g, b, a;
         int er, eg, eb;
@@ -79,8 +78,7 @@ TEST(ColourTheme, NeutralGreysFollowTheTheme)
         {-1, 26, 28, 31, 255, 26, 28, 31},
     };
     for (const Case& c : cases) {
-        currentThemeIndex = c.theme;
-        const NVGcolor colour = themeColour(c.r, c.g, c.b, c.a);
+        const NVGcolor colour = themeAt(c.theme).grey(c.r, c.g, c.b, c.a);
         EXPECT_TRUE(sameColour(colour, rgb(c.er, c.eg, c.eb, c.a)))
             << "theme " << c.theme << " base " << c.r << "," << c.g << "," << c.b << " got " << colour.r * 255 << ","
             << colour.g * 255 << "," << colour.b * 255 << "," << colour.a * 255;
@@ -89,26 +87,23 @@ TEST(ColourTheme, NeutralGreysFollowTheTheme)
 
 TEST(ColourTheme, AccessorsReadTheCurrentTheme)
 {
-    ThemeGuard guard;
-    currentThemeIndex = 3;
-    EXPECT_TRUE(sameColour(themeAccentBColour(100), rgb(97, 214, 193, 100)));
-    EXPECT_TRUE(sameColour(themeDangerColour(255), rgb(245, 120, 105)));
-    EXPECT_TRUE(sameColour(themeBrightText(), rgb(240, 245, 244)));
-    EXPECT_TRUE(sameColour(themeSecondaryText(), rgb(160, 173, 177)));
-    EXPECT_TRUE(sameColour(themeDimText(), rgb(128, 142, 146)));
-    EXPECT_TRUE(sameColour(plotBackgroundColour(), rgb(19, 30, 31)));
-    currentThemeIndex = 9;
-    EXPECT_TRUE(sameColour(themeBrightText(), rgb(240, 241, 243)));
+    const ColourTheme& mint = themeAt(3);
+    EXPECT_TRUE(sameColour(mint.accentBColour(100), rgb(97, 214, 193, 100)));
+    EXPECT_TRUE(sameColour(mint.dangerColour(255), rgb(245, 120, 105)));
+    EXPECT_TRUE(sameColour(mint.brightText(), rgb(240, 245, 244)));
+    EXPECT_TRUE(sameColour(mint.secondaryText(), rgb(160, 173, 177)));
+    EXPECT_TRUE(sameColour(mint.dimText(), rgb(128, 142, 146)));
+    EXPECT_TRUE(sameColour(mint.colour(ThemeRole::PlotBackground), rgb(19, 30, 31)));
+    EXPECT_TRUE(sameColour(themeAt(9).brightText(), rgb(240, 241, 243)));
 }
 
 TEST(ColourTheme, PaletteIndicesWrap)
 {
-    ThemeGuard guard;
-    currentThemeIndex = 0;
-    EXPECT_TRUE(sameColour(curvePaletteColour(-1), rgb(255, 110, 90)));
-    EXPECT_TRUE(sameColour(curvePaletteColour(6), rgb(255, 183, 74)));
-    EXPECT_TRUE(sameColour(curvePaletteColour(-7), rgb(255, 110, 90)));
-    EXPECT_TRUE(sameColour(curvePaletteColour(14), rgb(143, 169, 255)));
+    const ColourTheme& tarnel = themeAt(0);
+    EXPECT_TRUE(sameColour(tarnel.paletteColour(-1), rgb(255, 110, 90)));
+    EXPECT_TRUE(sameColour(tarnel.paletteColour(6), rgb(255, 183, 74)));
+    EXPECT_TRUE(sameColour(tarnel.paletteColour(-7), rgb(255, 110, 90)));
+    EXPECT_TRUE(sameColour(tarnel.paletteColour(14), rgb(143, 169, 255)));
 }
 
 TEST(ColourTheme, ScaleAlphaMultiplies)
@@ -139,14 +134,13 @@ double contrastRatio(NVGcolor a, NVGcolor b)
 
 TEST(ColourTheme, DisabledLabelsAndTheVersionTextKeepThreeToOneAgainstEveryBackgroundInEveryTheme)
 {
-    ThemeGuard guard;
     // The greys of the dark design that text sits on: the window panel's gradient ends, the plot
     // background, the cards and the toggles' pill.
     const int backgrounds[][3] = {{45, 47, 51}, {35, 37, 40}, {17, 19, 23}, {26, 28, 31}, {36, 38, 42}};
     for (int theme = 0; theme < colourThemeCount; ++theme) {
-        currentThemeIndex = theme;
+        const ColourTheme& t = themeAt(theme);
         for (const auto& b : backgrounds)
-            EXPECT_GE(contrastRatio(disabledTextColour(), themeColour(b[0], b[1], b[2])), 3.0)
+            EXPECT_GE(contrastRatio(t.disabledText(), t.grey(b[0], b[1], b[2])), 3.0)
                 << colourThemes[static_cast<std::size_t>(theme)].name << " on " << b[0] << "," << b[1] << "," << b[2];
     }
 }

@@ -1,5 +1,5 @@
 #include "FakeCanvas.h"
-#include "ThemeGuard.h"
+#include "TestColours.h"
 
 #include "app/ZoneKind.h"
 #include "ui/TextDrawing.h"
@@ -13,7 +13,6 @@ namespace {
 struct PainterFixture : ::testing::Test {
     void SetUp() override
     {
-        currentThemeIndex = 0;
         painter.vg = canvas.ctx;
         painter.state = &state;
         canvas.beginFrame();
@@ -28,7 +27,6 @@ struct PainterFixture : ::testing::Test {
         return false;
     }
 
-    ThemeGuard guard;
     FakeCanvas canvas;
     ViewState state;
     ViewPainter painter;
@@ -52,26 +50,24 @@ TEST(WidgetKit, ControlScale)
 
 TEST(WidgetKit, ButtonColoursByState)
 {
-    ThemeGuard guard;
-    currentThemeIndex = 0;
-    ButtonColours c = buttonFaceColours(false, false, ButtonNormal, true);
+    const ColourTheme& tarnel = themeAt(0);
+    ButtonColours c = buttonFaceColours(tarnel, false, false, ButtonNormal, true);
     EXPECT_TRUE(sameColour(c.fill, rgb(26, 28, 31)));
     EXPECT_TRUE(sameColour(c.border, rgb(64, 67, 72)));
     EXPECT_TRUE(sameColour(c.label, rgb(176, 179, 185)));
-    c = buttonFaceColours(false, true, ButtonNormal, true);
+    c = buttonFaceColours(tarnel, false, true, ButtonNormal, true);
     EXPECT_TRUE(sameColour(c.border, rgb(62, 232, 242, 219)));
-    c = buttonFaceColours(true, true, ButtonNormal, true);
+    c = buttonFaceColours(tarnel, true, true, ButtonNormal, true);
     EXPECT_TRUE(sameColour(c.fill, rgb(14, 60, 66)));
     EXPECT_TRUE(sameColour(c.border, rgb(62, 232, 242, 204)));
-    c = buttonFaceColours(false, true, ButtonPrimary, true);
+    c = buttonFaceColours(tarnel, false, true, ButtonPrimary, true);
     EXPECT_TRUE(sameColour(c.border, rgb(255, 183, 74, 255)));
     EXPECT_TRUE(sameColour(c.fill, nvgLerpRGBA(rgb(17, 19, 23), rgb(255, 183, 74), 0.24f)));
-    c = buttonFaceColours(false, false, ButtonNormal, false);
+    c = buttonFaceColours(tarnel, false, false, ButtonNormal, false);
     EXPECT_NEAR(c.border.a, 0.45f, 1e-6);
     EXPECT_TRUE(sameColour(c.label, rgb(120, 123, 129))); // disabled: 3:1 against the panels
 
-    currentThemeIndex = 5; // the danger fill is not themed
-    c = buttonFaceColours(false, false, ButtonDanger, true);
+    c = buttonFaceColours(themeAt(5), false, false, ButtonDanger, true); // the danger fill is not themed
     EXPECT_TRUE(sameColour(c.fill, rgb(72, 30, 25)));
     EXPECT_TRUE(sameColour(c.border, rgb(205, 60, 45, 217)));
 }
@@ -110,7 +106,7 @@ TEST_F(PainterFixture, TooWideLabelIsNotShortened)
     EXPECT_EQ(fit.size, 10.0f);
     EXPECT_EQ(fit.spacing, 1.2f);
     EXPECT_FLOAT_EQ(fit.width, spacedTextWidth(canvas.ctx, label, 10.0f, 1.2f, fontSaira));
-    EXPECT_FLOAT_EQ(drawButtonFace(canvas.ctx, {0, 0, 60, 30}, label, false, false, ButtonNormal, true), fit.width);
+    EXPECT_FLOAT_EQ(drawButtonFace(canvas.ctx, themeAt(0), {0, 0, 60, 30}, label, false, false, ButtonNormal, true), fit.width);
 
     const ButtonLabelFit roomy = fitButtonLabel(canvas.ctx, "OK", 200, 30);
     EXPECT_EQ(roomy.size, 13.5f);

@@ -54,7 +54,7 @@ frame::Image renderBrowser(const BrowserState& state, ViewState& view, ViewPaint
     host.attachControl(std::make_unique<kelvane_test::PaintControl>([&](NVGcontext* vg) {
         painter.vg = vg;
         painter.hitZones.clear();
-        drawBackdrop(vg, 1440.0f, 960.0f);
+        drawBackdrop(vg, painter.theme(), 1440.0f, 960.0f);
         paintBrowser(painter, state, 1440.0f, 960.0f);
     }));
     frame::Image image = host.renderImage();
@@ -96,10 +96,10 @@ TEST(BrowserOverlay, OverACatalogOfTheTestPlugins)
     // The selected row (index 2) is filled with the theme's dark accent, away from its text.
     const HitZone selected = zoneOf(painter, ZoneKind::BrowserRow, 2);
     ASSERT_GT(selected.w, 0.0f);
-    EXPECT_TRUE(near(pixelAt(image, selected.x + selected.w - 4.0f, selected.y + 4.0f), themeAccentBDarkColour(), 3));
+    EXPECT_TRUE(near(pixelAt(image, selected.x + selected.w - 4.0f, selected.y + 4.0f), themeAt(0).accentBDarkColour(), 3));
     // The row list's background between the name and vendor columns of an unfilled even row below the rows.
     const HitZone list = zoneOf(painter, ZoneKind::BrowserRowList);
-    EXPECT_TRUE(near(pixelAt(image, list.x + list.w / 2.0f, list.y + list.h - 10.0f), themeColour(16, 18, 21), 3));
+    EXPECT_TRUE(near(pixelAt(image, list.x + list.w / 2.0f, list.y + list.h - 10.0f), themeAt(0).grey(16, 18, 21), 3));
 }
 
 TEST(BrowserOverlay, ReplacingInGermanWithASearchByVendor)
@@ -125,7 +125,7 @@ TEST(BrowserOverlay, ReplacingInGermanWithASearchByVendor)
     const HitZone search = zoneOf(painter, ZoneKind::BrowserSearch);
     bool caret = false;
     for (float x = search.x + 40.0f; x < search.x + 200.0f && !caret; x += 1.0f)
-        caret = near(pixelAt(image, x, search.y + 15.0f), themeAccentBColour(), 40);
+        caret = near(pixelAt(image, x, search.y + 15.0f), themeAt(0).accentBColour(), 40);
     EXPECT_TRUE(caret);
 }
 

@@ -64,15 +64,12 @@ struct PageResult {
 
 PageResult renderPage(const tarnel::Page& page, const std::set<std::string>& hidden, int theme)
 {
-    const int savedTheme = currentThemeIndex;
-    currentThemeIndex = theme;
     AxisRangeMemory memory;
     std::vector<LegendZone> zones;
     Rendered rendered = render([&](NVGcontext* vg) {
-        drawPlotFrame(vg, plotArea);
-        drawPagePlots(vg, cell, page, tarnel::Language::English, -1, -1, false, 0, memory, 0, 1, false, &hidden, &zones);
+        drawPlotFrame(vg, themeAt(theme), plotArea);
+        drawPagePlots(vg, themeAt(theme), 1.0f, cell, page, tarnel::Language::English, -1, -1, false, 0, memory, 0, 1, false, &hidden, &zones);
     });
-    currentThemeIndex = savedTheme;
     return {std::move(rendered), curvePlotDataRect(cell, false)};
 }
 

@@ -154,12 +154,10 @@ std::vector<std::pair<std::string, ViewState>> windowStates()
 TEST(TextContrast, EveryTextOfTheMainWindowInEveryTheme)
 {
     tarnel::addUiTextsToHash();
-    const int savedTheme = currentThemeIndex;
     for (int theme = 0; theme < colourThemeCount; ++theme) {
         for (auto [stateName, state] : windowStates()) {
             SCOPED_TRACE(std::string(colourThemes[static_cast<std::size_t>(theme)].name) + ", " + stateName);
             state.themeIndex = theme;
-            currentThemeIndex = theme;
             FakeCanvas canvas;
             ViewPainter painter;
             canvas.beginFrame(1440, 960);
@@ -185,7 +183,6 @@ TEST(TextContrast, EveryTextOfTheMainWindowInEveryTheme)
             EXPECT_GT(checked, 40); // the window's texts were found over their panels
         }
     }
-    currentThemeIndex = savedTheme;
 }
 
 } // namespace
