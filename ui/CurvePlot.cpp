@@ -452,8 +452,8 @@ std::uint64_t mixKey(std::uint64_t h, double v)
 std::uint64_t mixKey(std::uint64_t h, const std::string& text)
 {
     h = mixKey(h, static_cast<std::uint64_t>(text.size()));
-    for (unsigned char c : text)
-        h = mixKey(h, static_cast<std::uint64_t>(c));
+    for (const char c : text)
+        h = mixKey(h, static_cast<std::uint64_t>(static_cast<unsigned char>(c)));
     return h;
 }
 

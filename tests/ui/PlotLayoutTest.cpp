@@ -191,7 +191,7 @@ TEST(PlotLayout, CrowdedComparisonFoldsDifferencesAndWaterfallsIntoColumns)
         EXPECT_EQ(placed[i].plotIndex, i);
         EXPECT_NEAR(placed[i].cell.y, static_cast<float>(i / 2) * (height + 8.0f), 1e-3) << i;
         EXPECT_NEAR(placed[i].cell.h, height, 1e-3) << i;
-        EXPECT_NEAR(placed[i].cell.x, (i % 2) * (width + 8.0f), 1e-3) << i;
+        EXPECT_NEAR(placed[i].cell.x, static_cast<float>(i % 2) * (width + 8.0f), 1e-3) << i;
         EXPECT_NEAR(placed[i].cell.w, width, 1e-3) << i;
     }
 

@@ -233,7 +233,7 @@ TEST_F(BrowserPaint, RowsThatLookAlikeShowTheirModuleUnderTheName)
     const auto dimGlyphs = [this] {
         std::size_t n = 0;
         for (const NVGpaint& text : canvas.texts)
-            n += sameColour(text.innerColor, themeAt(0).dimText()) ? 1 : 0;
+            n += sameColour(text.innerColor, themeAt(0).dimText()) ? 1u : 0u;
         return n;
     };
     paint(state, 1440, 960);

@@ -135,7 +135,8 @@ TEST(PlotPixels, SpectrogramCellsShowTheirHeatColours)
     const PageResult result = renderPage(page, {}, 0);
     const UiRect& D = result.D;
     const auto centre = [&](int column, int row) {
-        return result.rendered.at(D.x + (column + 0.5f) / 4.0f * D.w, D.y + D.h - (row + 0.5f) / 4.0f * D.h);
+        return result.rendered.at(D.x + (static_cast<float>(column) + 0.5f) / 4.0f * D.w,
+                                  D.y + D.h - (static_cast<float>(row) + 0.5f) / 4.0f * D.h);
     };
     EXPECT_TRUE(near(centre(1, 1), 62, 232, 242, 3));
     EXPECT_TRUE(near(centre(2, 1), 255, 110, 90, 3));
