@@ -70,7 +70,7 @@ PageResult renderPage(const tarnel::Page& page, const std::set<std::string>& hid
     std::vector<LegendZone> zones;
     Rendered rendered = render([&](NVGcontext* vg) {
         drawPlotFrame(vg, plotArea);
-        drawPagePlots(vg, cell, page, tarnel::Language::English, -1, -1, false, 0, memory, 0, 1, false, &hidden, &zones);
+        drawPagePlots(vg, cell, page, tarnel::Language::English, -1, -1, false, ImpulseView::Off, memory, 0, 1, false, &hidden, &zones);
     });
     currentThemeIndex = savedTheme;
     return {std::move(rendered), curvePlotDataRect(cell, false)};
