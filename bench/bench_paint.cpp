@@ -137,7 +137,7 @@ tarnel::Page impulsePage()
     return page;
 }
 
-void paintPage(benchmark::State& state, const tarnel::Page& page, int thirdView)
+void paintPage(benchmark::State& state, const tarnel::Page& page, ImpulseView thirdView)
 {
     const auto window = openBenchWindow(state, "paint benchmark");
     if (!window)
@@ -170,17 +170,17 @@ void paintPage(benchmark::State& state, const tarnel::Page& page, int thirdView)
 
 void BM_PaintAliasingPage(benchmark::State& state)
 {
-    paintPage(state, aliasingPage(), 0);
+    paintPage(state, aliasingPage(), ImpulseView::Off);
 }
 
 void BM_PaintImpulseWaterfall(benchmark::State& state)
 {
-    paintPage(state, impulsePage(), 1);
+    paintPage(state, impulsePage(), ImpulseView::Waterfall);
 }
 
 void BM_PaintImpulseSpectrogramView(benchmark::State& state)
 {
-    paintPage(state, impulsePage(), 2);
+    paintPage(state, impulsePage(), ImpulseView::Spectrogram);
 }
 
 void BM_FitLongName(benchmark::State& state)

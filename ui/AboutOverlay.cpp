@@ -67,7 +67,7 @@ UiRect aboutPanelRect(float logicalW, float logicalH)
 
 void drawAboutContent(NVGcontext* ctx, const ColourTheme& theme, float w, float h, const AboutInfo& about, bool linkHovered)
 {
-    const auto language = static_cast<tarnel::Language>(about.language);
+    const tarnel::Language language = about.language;
     const auto tr = [&](const std::string& english) { return tarnel::translateText(english, language); };
     const UiRect panel = aboutPanelRect(w, h);
     const float E = panel.x, F = panel.y, P = panel.w;

@@ -5,7 +5,7 @@
 #include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
 
-float ViewPainter::drawAudioPanelRow(const UiRect& P, float y, const std::string& caption, const std::string& value, int kind)
+float ViewPainter::drawAudioPanelRow(const UiRect& P, float y, const std::string& caption, const std::string& value, ZoneKind kind)
 {
     const bool busy = state && state->busy;
     drawSpacedText(vg, P.x + 14.0f, y + 13.0f, upperCaseUtf8(tr(caption)), 7.0f, theme().dimText(), 1.2f, AlignLeft,

@@ -27,7 +27,7 @@ void drawChevron(NVGcontext* ctx, float x, float y, bool up, NVGcolor colour)
 }
 
 void ViewPainter::drawChainCard(const UiRect& r, const std::string& letter, NVGcolor badgeColour, const std::string& title,
-                                const std::string& summary, bool selected, bool active, int kind)
+                                const std::string& summary, bool selected, bool active, ZoneKind kind)
 {
     const bool hover = hovered(r.x, r.y, r.w, r.h);
     const UiRect body{r.x + 0.75f, r.y + 0.75f, r.w - 1.5f, r.h - 1.5f};

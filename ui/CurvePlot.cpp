@@ -858,7 +858,7 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
 {
     const ColourTheme& theme = *context.theme;
     if (plot.waterfall) {
-        if (context.thirdView == 2) {
+        if (context.thirdView == ImpulseView::Spectrogram) {
             if (context.readoutRects) // the spectrogram view's data rectangle
                 context.readoutRects->push_back({cell.x + 64.0f, cell.y + 30.0f, cell.w - 134.0f, cell.h - 60.0f});
             drawSpectrogramPlot(ctx, theme, plot, cell, language, mouseX, mouseY);

@@ -113,7 +113,7 @@ void KelvaneView::fireZone(const HitZone& zone, bool doubleClick)
     redraw();
 }
 
-void KelvaneView::beginTextEntry(int entryKind, int index, const HitZone& zone, const std::string& text)
+void KelvaneView::beginTextEntry(TextEntryKind entryKind, int index, const HitZone& zone, const std::string& text)
 {
     textEntryKind = entryKind;
     textEntryIndex = index;
@@ -135,10 +135,24 @@ void KelvaneView::beginTextEntry(int entryKind, int index, const HitZone& zone, 
 
 void KelvaneView::OnTextEntryCompletion(const char* str, int)
 {
-    if (str && textEntryKind >= 0 && app)
-        app->applyTextEntry(textEntryKind, textEntryIndex, str);
-    textEntryKind = -1;
+    if (str && textEntryKind && app)
+        app->applyTextEntry(*textEntryKind, textEntryIndex, str);
+    textEntryKind.reset();
     redraw();
+}
+
+void KelvaneView::resetXWindow()
+{
+    state.xLo = 0.0;
+    state.xHi = 1.0;
+    app->resetZoom();
+}
+
+void KelvaneView::moveXWindow(double lo, double hi)
+{
+    state.xLo = lo;
+    state.xHi = hi;
+    app->setXWindow(lo, hi);
 }
 
 void KelvaneView::dragLevelSlider(const HitZone& zone)
@@ -171,7 +185,7 @@ void KelvaneView::OnMouseDown(float x, float y, const frame::MouseMod& mod)
         switch (zone.kind) {
         case ZoneKind::PlotArea:
             if (app)
-                app->resetZoom();
+                resetXWindow();
             redraw();
             return;
         case ZoneKind::DifferenceToggle:
@@ -188,11 +202,11 @@ void KelvaneView::OnMouseDown(float x, float y, const frame::MouseMod& mod)
             break;
         case ZoneKind::ImpulseView:
             if (app)
-                app->setImpulseView(0);
+                app->setImpulseView(ImpulseView::Off);
             break;
         case ZoneKind::ResetZoom:
             if (app)
-                app->resetZoom();
+                resetXWindow();
             break;
         case ZoneKind::StaticCurveToggle:
             if (app)
@@ -216,13 +230,10 @@ void KelvaneView::OnMouseDown(float x, float y, const frame::MouseMod& mod)
         redraw();
         return;
     case ZoneKind::PlotArea:
-        if (app) {
-            const auto window = app->xWindow();
-            if (!(window.first == 0.0 && window.second == 1.0)) {
-                panLastX = x;
-                panning = true;
-                return;
-            }
+        if (app && !(state.xLo == 0.0 && state.xHi == 1.0)) {
+            panLastX = x;
+            panning = true;
+            return;
         }
         break;
     case ZoneKind::ChainRow:
@@ -265,9 +276,9 @@ void KelvaneView::OnMouseDrag(float x, float y, float, float, const frame::Mouse
     hoverY = y;
     if (panning) {
         if (app) {
-            auto [lo, hi] = app->xWindow();
+            const double lo = state.xLo, hi = state.xHi;
             const double delta = -(static_cast<double>(x) - panLastX) / std::max(painter.plotRect.w - 92.0f, 40.0f) * (hi - lo);
-            app->setXWindow(lo + delta, hi + delta);
+            moveXWindow(lo + delta, hi + delta);
         }
         redraw();
         panLastX = x;
@@ -339,7 +350,7 @@ void KelvaneView::OnMouseDblClick(float x, float y, const frame::MouseMod&)
         break;
     case ZoneKind::PlotArea:
         if (app)
-            app->resetZoom();
+            resetXWindow();
         redraw();
         break;
     default:
@@ -364,12 +375,12 @@ void KelvaneView::OnMouseWheel(float x, float y, const frame::MouseMod&, float d
     }
     if (zone && zone->kind == ZoneKind::PlotArea) {
         if (app) {
-            const auto [lo, hi] = app->xWindow();
+            const double lo = state.xLo, hi = state.xHi;
             const double t = std::clamp(static_cast<double>(x - (painter.plotRect.x + 62.0f)) /
                                             std::max(painter.plotRect.w - 86.0f, 40.0f),
                                         0.0, 1.0);
             const auto window = zoomXWindow(lo, hi, t, d);
-            app->setXWindow(window.first, window.second);
+            moveXWindow(window.first, window.second);
         }
         redraw();
         return;

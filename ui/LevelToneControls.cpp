@@ -73,14 +73,13 @@ double toneTrackPosition(double hz)
     return clamp01(std::log(hz / 20.0) / std::log(1000.0));
 }
 
-std::string levelValueText(double dB, int language)
+std::string levelValueText(double dB, tarnel::Language language)
 {
-    return tarnel::localizeNumber(printed("%.1f", dB), static_cast<tarnel::Language>(language)) + " dBFS";
+    return tarnel::localizeNumber(printed("%.1f", dB), language) + " dBFS";
 }
 
-std::string toneValueText(double hz, int language)
+std::string toneValueText(double hz, tarnel::Language lang)
 {
-    const auto lang = static_cast<tarnel::Language>(language);
     if (hz < 1000.0)
         return tarnel::localizeNumber(printed("%.0f", hz), lang) + " Hz";
     return tarnel::localizeNumber(printed("%.2f", hz / 1000.0), lang) + " kHz";

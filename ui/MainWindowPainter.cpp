@@ -10,6 +10,7 @@
 #include "ui/WidgetKit.h"
 
 #include "report/NoteRendering.h"
+#include "report/PageKinds.h"
 #include "report/ReportModel.h"
 
 #include <algorithm>
@@ -18,20 +19,7 @@
 
 namespace {
 
-// Page kinds of the six tabs, in tab order.
-const tarnel::PageKind tabKinds[6] = {tarnel::PageKind::Frequency, tarnel::PageKind::Harmonics,
-                                      tarnel::PageKind::Aliasing,  tarnel::PageKind::Impulse,
-                                      tarnel::PageKind::Dynamics,  tarnel::PageKind::Reverb};
-
-int tabOfPage(int pageKind, bool preTestShown)
-{
-    if (preTestShown)
-        return -1;
-    for (int i = 0; i < 6; ++i)
-        if (static_cast<int>(tabKinds[i]) == pageKind)
-            return i;
-    return -1;
-}
+int tabOfPage(tarnel::PageKind pageKind, bool preTestShown) { return preTestShown ? -1 : tarnel::pageTabOf(pageKind); }
 
 std::string zoomFactorText(double lo, double hi, tarnel::Language language)
 {
@@ -194,16 +182,16 @@ float ViewPainter::paintControlRow(float W)
     float T = 165.0f;
     if (!keepRecord || inClip({0.0f, 160.0f, W, plotRect.y - 2.0f - 160.0f})) {
         std::vector<std::string> tabs;
-        for (const char* label : {"Frequency", "Harmonics", "Aliasing", "Impulse", "Dynamics", "Reverb"})
-            tabs.push_back(trLabel(label));
+        for (int tab = 0; tab < tarnel::pageTabCount(); ++tab)
+            tabs.push_back(trLabel(tarnel::pageKindInfo(tarnel::pageKindOfTab(tab)).name));
         const float tabsRight = drawSegmented(24.0f, 165.0f, 45.0f, tabs, tabOfPage(s.pageKind, s.preTestShown),
                                               ZoneKind::PageTab, true);
         const std::vector<std::string> modes{trLabel("A only"), "A + B", trLabel("A + Reference")};
-        const float modesRight = drawSegmented(tabsRight + 14.0f, 165.0f, 45.0f, modes, s.viewMode, ZoneKind::ViewMode,
+        const float modesRight = drawSegmented(tabsRight + 14.0f, 165.0f, 45.0f, modes, static_cast<int>(s.viewMode), ZoneKind::ViewMode,
                                                !s.busy);
 
-        const bool impulsePage = s.pageKind == static_cast<int>(tarnel::PageKind::Impulse) && !s.preTestShown;
-        const bool dynamicsPage = s.pageKind == static_cast<int>(tarnel::PageKind::Dynamics);
+        const bool impulsePage = s.pageKind == tarnel::PageKind::Impulse && !s.preTestShown;
+        const bool dynamicsPage = s.pageKind == tarnel::PageKind::Dynamics;
         const std::vector<std::string> impulseLabels{trLabel("Off"), trLabel("Waterfall"), trLabel("Spectrogram")};
         const std::string differenceLabel = trLabel("Difference");
         const std::string matchLabel = trLabel("Match level");
@@ -224,12 +212,12 @@ float ViewPainter::paintControlRow(float W)
         tx = drawToggle(tx, T, 45.0f, differenceLabel, s.showDifference, ZoneKind::DifferenceToggle, compares) + 18.0f;
         tx = drawToggle(tx, T, 45.0f, matchLabel, s.matchLevel, ZoneKind::MatchLevelToggle, compares) + 18.0f;
         if (impulsePage)
-            drawSegmented(tx, T, 45.0f, impulseLabels, s.impulseView, ZoneKind::ImpulseView, true);
+            drawSegmented(tx, T, 45.0f, impulseLabels, static_cast<int>(s.impulseView), ZoneKind::ImpulseView, true);
         else if (dynamicsPage)
             drawToggle(tx, T, 45.0f, trLabel("Static curve"), s.showStaticCurve, ZoneKind::StaticCurveToggle, true);
         else
             drawToggle(tx, T, 45.0f, trLabel("Phase"), s.showPhase, ZoneKind::PhaseToggle,
-                       s.pageKind == static_cast<int>(tarnel::PageKind::Frequency) && !s.preTestShown);
+                       s.pageKind == tarnel::PageKind::Frequency && !s.preTestShown);
     } else {
         T = plotRect.y - 55.0f;
     }
@@ -239,7 +227,7 @@ float ViewPainter::paintControlRow(float W)
 void ViewPainter::paintPlotArea(float W, float H, float T)
 {
     const ViewState& s = *state;
-    const auto language = static_cast<tarnel::Language>(s.language);
+    const tarnel::Language language = s.language;
     // 9. Plot area.
     plotRect = {24.0f, T + 55.0f, W - 48.0f, H - 331.0f - T};
     if (inClip(plotRect)) {
@@ -280,7 +268,7 @@ void ViewPainter::paintNotesBox(float W, float H)
 float ViewPainter::paintZoomPanel(const UiRect& N)
 {
     const ViewState& s = *state;
-    const auto language = static_cast<tarnel::Language>(s.language);
+    const tarnel::Language language = s.language;
     const bool zoomed = std::fabs(s.xLo) > 1e-6 || std::fabs(s.xHi - 1.0) > 1e-6;
     const float D = N.x + N.w - 170.0f;
     fillRect(vg, D, N.y + 8.0f, 1.0f, N.h - 16.0f, theme().colour(ThemeRole::InsetBorder));
@@ -320,7 +308,7 @@ float ViewPainter::paintZoomPanel(const UiRect& N)
 void ViewPainter::paintNotesText(const UiRect& N, float D)
 {
     const ViewState& s = *state;
-    const auto language = static_cast<tarnel::Language>(s.language);
+    const tarnel::Language language = s.language;
     if (s.page) {
         const std::string text = tarnel::pageNotesText(*s.page, language);
         const float width = D - 8.0f - (N.x + 10.0f) - 10.0f;
@@ -353,8 +341,8 @@ void ViewPainter::paintLevelToneRow(float W, float H)
     if (inClip({0.0f, H - 156.0f, W, 52.0f})) {
         const float w = (W - 88.0f) / 2.0f;
         drawLevelControl(24.0f, H - 148.0f, w, 36.0f);
-        const bool toneActive = !s.preTestShown && (s.pageKind == static_cast<int>(tarnel::PageKind::Harmonics) ||
-                                                    s.pageKind == static_cast<int>(tarnel::PageKind::Aliasing));
+        const bool toneActive = !s.preTestShown && (s.pageKind == tarnel::PageKind::Harmonics ||
+                                                    s.pageKind == tarnel::PageKind::Aliasing);
         drawToneControl(w + 64.0f, H - 148.0f, w, 36.0f, toneActive);
     }
 }

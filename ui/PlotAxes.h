@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ViewState.h"
 #include "ui/ColourTheme.h"
 #include "ui/HitZone.h"
 #include "ui/UiRect.h"
@@ -16,7 +17,7 @@
 // What drawPlot needs to know about one plot beyond the plot itself; built every frame.
 struct PlotContext {
     const tarnel::Plot* companion = nullptr; // phase plot drawn inside this plot
-    int thirdView = 0;                       // Impulse page: 0 off, 1 waterfall, 2 spectrogram
+    ImpulseView thirdView = ImpulseView::Off; // what the Impulse page shows besides its plots
     bool hasYRange = false;
     double yMin = 0.0, yMax = 1.0;
     bool hasPhaseRange = false;

@@ -7,7 +7,7 @@ bool isPhasePlot(const tarnel::Plot& plot)
     return plot.yLabel.rfind("Phase", 0) == 0;
 }
 
-std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& rect, int thirdView,
+std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& rect, ImpulseView thirdView,
                                         bool showStaticCurve)
 {
     std::vector<std::vector<std::size_t>> rows;
@@ -15,7 +15,7 @@ std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& 
         const tarnel::Plot& plot = page.plots[i];
         if (page.kind == tarnel::PageKind::Frequency && isPhasePlot(plot))
             continue;
-        if (plot.waterfall && thirdView == 0)
+        if (plot.waterfall && thirdView == ImpulseView::Off)
             continue;
         if (plot.title == "Static curve" && !showStaticCurve)
             continue;
@@ -84,7 +84,7 @@ std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& 
 }
 
 PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory,
-                            bool phaseOverlay, int thirdView, double zoomLo, double zoomHi,
+                            bool phaseOverlay, ImpulseView thirdView, double zoomLo, double zoomHi,
                             const std::set<std::string>* hiddenSeries, std::vector<LegendZone>* legendZones,
                             std::vector<UiRect>* readoutRects)
 {
@@ -114,8 +114,9 @@ PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, Axi
     return context;
 }
 
-void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const UiRect& rect, const tarnel::Page& page, tarnel::Language language,
-                   float mouseX, float mouseY, bool phaseOverlay, int thirdView, AxisRangeMemory& axisRangeMemory,
+void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const UiRect& rect, const tarnel::Page& page,
+                   tarnel::Language language, float mouseX, float mouseY, bool phaseOverlay, ImpulseView thirdView,
+                   AxisRangeMemory& axisRangeMemory,
                    double zoomLo, double zoomHi, bool showStaticCurve, const std::set<std::string>* hiddenSeries,
                    std::vector<LegendZone>* legendZones, std::vector<UiRect>* readoutRects, const UiRect* clip)
 {

@@ -2,6 +2,7 @@
 #include "ui/Tooltips.h"
 
 #include "app/ZoneKind.h"
+#include "report/PageKinds.h"
 #include "ui/ColourTheme.h"
 #include "ui/TextDrawing.h"
 #include "ui/ViewPainter.h"
@@ -9,18 +10,8 @@
 
 #include <algorithm>
 
-const char* tooltipText(int kind, int index)
+const char* tooltipText(ZoneKind kind, int index)
 {
-    static const char* const tabs[6] = {
-        "Frequency: magnitude (and phase) over frequency, measured with an impulse.",
-        "Harmonics: spectrum of a sine at the test frequency; THD, harmonics, aliasing in red.",
-        "Aliasing: sweep spectrogram; red lines are mirror frequencies above Nyquist.",
-        "Impulse: a single click, one sample long (about 0.02 ms at 48 kHz). It covers the whole spectrum from 20 Hz to "
-        "half the sample rate at once, so the test frequency does not apply here. Shows pre- and post-ringing, envelope "
-        "and waterfall.",
-        "Dynamics: gain change after a level step up (attack) and back down (release).",
-        "Reverb: energy decay and reverb time per octave.",
-    };
     static const char* const modes[3] = {
         "Show only chain A.",
         "Measure A and B with the same signal and draw both.",
@@ -40,7 +31,8 @@ const char* tooltipText(int kind, int index)
     case ZoneKind::ChainCardB:
         return "Chain B or the reference curve to compare with A.";
     case ZoneKind::PageTab:
-        return index >= 0 && index < 6 ? tabs[index] : nullptr;
+        return index >= 0 && index < tarnel::pageTabCount() ? tarnel::pageKindInfo(tarnel::pageKindOfTab(index)).tabTooltip
+                                                            : nullptr;
     case ZoneKind::ViewMode:
         return index >= 0 && index < 3 ? modes[index] : nullptr;
     case ZoneKind::DifferenceToggle:

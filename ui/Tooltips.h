@@ -1,4 +1,6 @@
 #pragma once
 
+#include "app/ZoneKind.h"
+
 // The English tooltip text of a zone, or null when the kind (or the index) has none.
-const char* tooltipText(int kind, int index);
+const char* tooltipText(ZoneKind kind, int index);

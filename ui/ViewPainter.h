@@ -39,7 +39,7 @@ struct ViewPainter {
     // A small upper-case caption ("Michroma" 7, textDim); returns its width.
     float drawCaption(float x, float y, const std::string& english);
 
-    void addZone(float x, float y, float w, float h, int kind, int index, bool enabled);
+    void addZone(float x, float y, float w, float h, ZoneKind kind, int index, bool enabled);
     // Whether the pointer is over the rectangle; every rectangle asked about is recorded, as its look
     // depends on the pointer.
     bool hovered(float x, float y, float w, float h) const;
@@ -62,19 +62,19 @@ struct ViewPainter {
     // Whether anything inside the rectangle (grown by a margin for glows and shadows) is to be drawn.
     bool inClip(const UiRect& r) const;
 
-    float drawButton(float x, float y, float w, float h, const std::string& label, int kind, bool selected,
+    float drawButton(float x, float y, float w, float h, const std::string& label, ZoneKind kind, bool selected,
                      bool enabled, int style, int index);
     float buttonWidth(const std::string& label, float minimum);
-    float drawSmallButton(float x, float centreY, const std::string& label, int kind, int index, bool accent,
+    float drawSmallButton(float x, float centreY, const std::string& label, ZoneKind kind, int index, bool accent,
                           bool enabled);
-    float drawSmallButtonLeftOf(float rightEdge, float centreY, const std::string& label, int kind, int index,
+    float drawSmallButtonLeftOf(float rightEdge, float centreY, const std::string& label, ZoneKind kind, int index,
                                 bool accent, bool enabled);
-    void drawDropDownField(const UiRect& rect, const std::string& value, int kind, int index, bool enabled);
-    void drawTextField(const UiRect& rect, const std::string& text, int kind, int index, bool enabled,
+    void drawDropDownField(const UiRect& rect, const std::string& value, ZoneKind kind, int index, bool enabled);
+    void drawTextField(const UiRect& rect, const std::string& text, ZoneKind kind, int index, bool enabled,
                        bool placeholder);
-    float drawToggle(float x, float y, float h, const std::string& label, bool on, int kind, bool enabled);
+    float drawToggle(float x, float y, float h, const std::string& label, bool on, ZoneKind kind, bool enabled);
     float toggleWidth(const std::string& label, float h);
-    float drawSegmented(float x, float y, float h, const std::vector<std::string>& labels, int selected, int kind,
+    float drawSegmented(float x, float y, float h, const std::vector<std::string>& labels, int selected, ZoneKind kind,
                         bool enabled);
     float segmentedWidth(const std::vector<std::string>& labels, float h);
     float drawSettingsButton(float rightEdge, float y, float size);
@@ -113,7 +113,7 @@ struct ViewPainter {
 
     // ---- chain cards and the chain panel
     void drawChainCard(const UiRect& rect, const std::string& letter, NVGcolor badgeColour, const std::string& title,
-                       const std::string& summary, bool selected, bool active, int kind);
+                       const std::string& summary, bool selected, bool active, ZoneKind kind);
     std::string chainTitle(const std::vector<StageRow>& rows) const;
     std::string chainSummary(const std::vector<StageRow>& rows) const;
     std::string chainHeadline(const std::string& letter, const ChainView& chain) const;
@@ -123,7 +123,7 @@ struct ViewPainter {
     // ---- the other panels, the level and tone controls, tooltips and the About overlay
     void paintReferencesPanel();
     void paintAudioPanel();
-    float drawAudioPanelRow(const UiRect& panel, float y, const std::string& caption, const std::string& value, int kind);
+    float drawAudioPanelRow(const UiRect& panel, float y, const std::string& caption, const std::string& value, ZoneKind kind);
     void drawLevelControl(float x, float y, float w, float h);
     void drawToneControl(float x, float y, float w, float h, bool active);
     void drawTooltip(float width, float height);

@@ -218,8 +218,7 @@ float ViewPainter::curveWidth() const
 
 std::string ViewPainter::tr(const std::string& english) const
 {
-    const int language = state ? state->language : 0;
-    return tarnel::translateText(english, static_cast<tarnel::Language>(language));
+    return tarnel::translateText(english, state ? state->language : tarnel::Language::English);
 }
 
 std::string ViewPainter::trLabel(const std::string& english) const
@@ -232,7 +231,7 @@ float ViewPainter::drawCaption(float x, float y, const std::string& english)
     return drawSpacedText(vg, x, y, upperCaseUtf8(tr(english)), 7.0f, theme().dimText(), 1.2f, AlignLeft, fontMichroma);
 }
 
-void ViewPainter::addZone(float x, float y, float w, float h, int kind, int index, bool enabled)
+void ViewPainter::addZone(float x, float y, float w, float h, ZoneKind kind, int index, bool enabled)
 {
     if (keepRecord)
         return;
@@ -305,7 +304,7 @@ bool ViewPainter::hoverDamage(float x0, float y0, float x1, float y1, std::vecto
     return true;
 }
 
-float ViewPainter::drawButton(float x, float y, float w, float h, const std::string& label, int kind, bool selected,
+float ViewPainter::drawButton(float x, float y, float w, float h, const std::string& label, ZoneKind kind, bool selected,
                               bool enabled, int style, int index)
 {
     const bool hover = enabled && hovered(x, y, w, h);
@@ -320,7 +319,7 @@ float ViewPainter::buttonWidth(const std::string& label, float minimum)
     return std::max(width, minimum);
 }
 
-float ViewPainter::drawSmallButton(float x, float centreY, const std::string& label, int kind, int index, bool accent,
+float ViewPainter::drawSmallButton(float x, float centreY, const std::string& label, ZoneKind kind, int index, bool accent,
                                    bool enabled)
 {
     const float width = spacedTextWidth(vg, label, 9.0f, 0.2f, fontSaira) + 16.0f;
@@ -344,7 +343,7 @@ float ViewPainter::drawSmallButton(float x, float centreY, const std::string& la
     return x + width;
 }
 
-float ViewPainter::drawSmallButtonLeftOf(float rightEdge, float centreY, const std::string& label, int kind, int index,
+float ViewPainter::drawSmallButtonLeftOf(float rightEdge, float centreY, const std::string& label, ZoneKind kind, int index,
                                          bool accent, bool enabled)
 {
     const float width = spacedTextWidth(vg, label, 9.0f, 0.2f, fontSaira) + 16.0f;
@@ -353,14 +352,14 @@ float ViewPainter::drawSmallButtonLeftOf(float rightEdge, float centreY, const s
     return left - 6.0f;
 }
 
-void ViewPainter::drawDropDownField(const UiRect& rect, const std::string& value, int kind, int index, bool enabled)
+void ViewPainter::drawDropDownField(const UiRect& rect, const std::string& value, ZoneKind kind, int index, bool enabled)
 {
     const bool hover = enabled && hovered(rect.x, rect.y, rect.w, rect.h);
     drawDropDownBox(vg, theme(), rect, value, hover, enabled);
     addZone(rect.x, rect.y, rect.w, rect.h, kind, index, enabled);
 }
 
-void ViewPainter::drawTextField(const UiRect& rect, const std::string& text, int kind, int index, bool enabled,
+void ViewPainter::drawTextField(const UiRect& rect, const std::string& text, ZoneKind kind, int index, bool enabled,
                                 bool placeholder)
 {
     const bool hover = enabled && hovered(rect.x, rect.y, rect.w, rect.h);
@@ -378,7 +377,7 @@ float ViewPainter::toggleWidth(const std::string& label, float h)
     return spacedTextWidth(vg, upperCaseUtf8(label), 7.5f * s, 1.2f, fontMichroma) + 34.0f * s;
 }
 
-float ViewPainter::drawToggle(float x, float y, float h, const std::string& label, bool on, int kind, bool enabled)
+float ViewPainter::drawToggle(float x, float y, float h, const std::string& label, bool on, ZoneKind kind, bool enabled)
 {
     const float s = controlScale(h);
     const std::string text = upperCaseUtf8(label);
@@ -428,7 +427,7 @@ float ViewPainter::segmentedWidth(const std::vector<std::string>& labels, float 
 }
 
 float ViewPainter::drawSegmented(float x, float y, float h, const std::vector<std::string>& labels, int selected,
-                                 int kind, bool enabled)
+                                 ZoneKind kind, bool enabled)
 {
     const float s = controlScale(h);
     const float total = segmentedWidth(labels, h);

@@ -255,9 +255,9 @@ TEST_F(SpectrogramViewTest, NarrowCellsDrawNothing)
     FakeCanvas canvas;
     canvas.beginFrame();
     PlotContext context;
-    context.thirdView = 1;
+    context.thirdView = ImpulseView::Waterfall;
     drawPlot(canvas.ctx, waterfall(3), {0, 0, 203, 300}, Language::English, -1, -1, context);
-    context.thirdView = 2;
+    context.thirdView = ImpulseView::Spectrogram;
     drawPlot(canvas.ctx, waterfall(3), {0, 0, 193, 300}, Language::English, -1, -1, context);
     drawPlot(canvas.ctx, waterfall(0), {0, 0, 800, 300}, Language::English, -1, -1, context);
     canvas.endFrame();
@@ -274,7 +274,7 @@ TEST_F(SpectrogramViewTest, WaterfallDrawsOneCurvePerSliceBackToFront)
 {
     FakeCanvas canvas;
     PlotContext context;
-    context.thirdView = 1;
+    context.thirdView = ImpulseView::Waterfall;
     canvas.beginFrame();
     drawPlot(canvas.ctx, waterfall(3), {0, 0, 900, 400}, Language::English, -1, -1, context);
     canvas.endFrame();
@@ -292,7 +292,7 @@ TEST_F(SpectrogramViewTest, WaterfallTitleLiesOverItsBackground)
 {
     FakeCanvas canvas;
     PlotContext context;
-    context.thirdView = 1;
+    context.thirdView = ImpulseView::Waterfall;
     canvas.beginFrame();
     drawPlot(canvas.ctx, waterfall(3), {0, 0, 900, 400}, Language::English, -1, -1, context);
     canvas.endFrame();
@@ -306,7 +306,7 @@ TEST_F(SpectrogramViewTest, SpectrogramViewFillsOneCellPerPoint)
 {
     FakeCanvas canvas;
     PlotContext context;
-    context.thirdView = 2;
+    context.thirdView = ImpulseView::Spectrogram;
     Plot p = waterfall(2);
     p.series[1].points.push_back({10.0, 0.0}); // below 20 Hz: left out
     canvas.beginFrame();

@@ -92,10 +92,10 @@ TEST_F(PainterFixture, HoverComesFromTheStateWithExclusiveRightEdge)
 {
     state.hoverX = 130; // right edge: outside
     state.hoverY = 10;
-    painter.drawButton(10, 0, 120, 30, "A", 12, false, true, ButtonNormal, 0);
+    painter.drawButton(10, 0, 120, 30, "A", ZoneKind::ViewMode, false, true, ButtonNormal, 0);
     EXPECT_FALSE(filledWith(rgb(40, 42, 46)));
     state.hoverX = 10; // left edge: inside
-    painter.drawButton(10, 0, 120, 30, "A", 12, false, true, ButtonNormal, 0);
+    painter.drawButton(10, 0, 120, 30, "A", ZoneKind::ViewMode, false, true, ButtonNormal, 0);
     EXPECT_TRUE(filledWith(rgb(40, 42, 46)));
 }
 
@@ -201,7 +201,7 @@ TEST_F(PainterFixture, ProgressBarRegistersNoZone)
 
 TEST_F(PainterFixture, CaptionIsTranslatedAndUpperCased)
 {
-    state.language = static_cast<int>(tarnel::Language::English);
+    state.language = tarnel::Language::English;
     const float width = painter.drawCaption(0, 0, "Send");
     EXPECT_FLOAT_EQ(width, spacedTextWidth(canvas.ctx, "SEND", 7.0f, 1.2f, fontMichroma));
 }

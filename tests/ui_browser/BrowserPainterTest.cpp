@@ -46,7 +46,7 @@ struct BrowserPaint : ::testing::Test {
         canvas.endFrame();
     }
 
-    std::vector<HitZone> zonesOf(int kind) const
+    std::vector<HitZone> zonesOf(ZoneKind kind) const
     {
         std::vector<HitZone> found;
         for (const HitZone& z : painter.hitZones)
@@ -55,10 +55,10 @@ struct BrowserPaint : ::testing::Test {
         return found;
     }
 
-    HitZone only(int kind) const
+    HitZone only(ZoneKind kind) const
     {
         auto found = zonesOf(kind);
-        EXPECT_EQ(found.size(), 1u) << "kind " << kind;
+        EXPECT_EQ(found.size(), 1u) << "kind " << static_cast<int>(kind);
         return found.empty() ? HitZone{} : found[0];
     }
 };
@@ -91,10 +91,10 @@ TEST_F(BrowserPaint, ZonesInPaintOrder)
 {
     BrowserState state = stateWithRows(3, 2);
     paint(state, 1440, 960);
-    std::vector<int> kinds;
+    std::vector<ZoneKind> kinds;
     for (const HitZone& z : painter.hitZones)
         kinds.push_back(z.kind);
-    const std::vector<int> expected = {
+    const std::vector<ZoneKind> expected = {
         ZoneKind::PopoverBody,     ZoneKind::PopoverBody,       ZoneKind::ClosePanel,      ZoneKind::BrowserOpenFile,
         ZoneKind::BrowserScanFolder, ZoneKind::BrowserSearch,   ZoneKind::BrowserGrouping, ZoneKind::BrowserGrouping,
         ZoneKind::BrowserFilterList, ZoneKind::BrowserFilter,   ZoneKind::BrowserFilter,   ZoneKind::BrowserRowList,
@@ -200,7 +200,7 @@ TEST_F(BrowserPaint, TitleAndSubtitle)
     EXPECT_EQ(browserPopoverTitle(painter, state), "Replace plugin \xC2\xB7 Chain A \xC2\xB7 Slot 3: Old Verb");
 
     tarnel::addUiTextsToHash();
-    view.language = static_cast<int>(tarnel::Language::German);
+    view.language = tarnel::Language::German;
     state.slot = -1;
     EXPECT_EQ(browserPopoverTitle(painter, state), "Laden in Kette A");
     EXPECT_EQ(browserPopoverSubtitle(painter, state), "12 von 40 Plugins");

@@ -64,7 +64,7 @@ frame::Image renderBrowser(const BrowserState& state, ViewState& view, ViewPaint
     return image;
 }
 
-HitZone zoneOf(const ViewPainter& painter, int kind, int index = 0)
+HitZone zoneOf(const ViewPainter& painter, ZoneKind kind, int index = 0)
 {
     for (const HitZone& z : painter.hitZones)
         if (z.kind == kind && z.index == index)
@@ -117,7 +117,7 @@ TEST(BrowserOverlay, ReplacingInGermanWithASearchByVendor)
     ASSERT_EQ(browser.state.rows.size(), 2u); // TNPK Mono, TNPK Mono To Stereo
 
     ViewState view;
-    view.language = static_cast<int>(tarnel::Language::German);
+    view.language = tarnel::Language::German;
     ViewPainter painter;
     const frame::Image image = renderBrowser(browser.state, view, painter, "browser-overlay-search.png");
     ASSERT_EQ(image.width, 1440);

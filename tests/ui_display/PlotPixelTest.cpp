@@ -68,7 +68,8 @@ PageResult renderPage(const tarnel::Page& page, const std::set<std::string>& hid
     std::vector<LegendZone> zones;
     Rendered rendered = render([&](NVGcontext* vg) {
         drawPlotFrame(vg, themeAt(theme), plotArea);
-        drawPagePlots(vg, themeAt(theme), 1.0f, cell, page, tarnel::Language::English, -1, -1, false, 0, memory, 0, 1, false, &hidden, &zones);
+        drawPagePlots(vg, themeAt(theme), 1.0f, cell, page, tarnel::Language::English, -1, -1, false, ImpulseView::Off, memory, 0,
+                      1, false, &hidden, &zones);
     });
     return {std::move(rendered), curvePlotDataRect(cell, false)};
 }

@@ -93,15 +93,15 @@ Painted paint(int width, int height, const std::function<void(ViewState&)>& fill
                                          << "," << g << "," << b << " within " << tolerance;
 }
 
-std::vector<int> kinds(const std::vector<HitZone>& zones)
+std::vector<ZoneKind> kinds(const std::vector<HitZone>& zones)
 {
-    std::vector<int> list;
+    std::vector<ZoneKind> list;
     for (const HitZone& z : zones)
         list.push_back(z.kind);
     return list;
 }
 
-const HitZone* first(const std::vector<HitZone>& zones, int kind, int index = 0)
+const HitZone* first(const std::vector<HitZone>& zones, ZoneKind kind, int index = 0)
 {
     for (const HitZone& z : zones)
         if (z.kind == kind && z.index == index)
@@ -130,7 +130,7 @@ TEST_P(MainWindowSizes, ZonesInPaintOrderWithTheirRectangles)
     });
     ASSERT_EQ(p.image.width, W);
     using Z = ZoneKind;
-    const std::vector<int> expected{Z::Logo,       Z::Settings,   Z::ShowPlugin, Z::Scan,      Z::AudioIo,  Z::ChainCardA,
+    const std::vector<ZoneKind> expected{Z::Logo,       Z::Settings,   Z::ShowPlugin, Z::Scan,      Z::AudioIo,  Z::ChainCardA,
                                     Z::ChainCardB, Z::PageTab,    Z::PageTab,    Z::PageTab,   Z::PageTab,  Z::PageTab,
                                     Z::PageTab,    Z::ViewMode,   Z::ViewMode,   Z::ViewMode,  Z::DifferenceToggle,
                                     Z::MatchLevelToggle, Z::PhaseToggle, Z::PlotArea, Z::ResetZoom, Z::LevelSlider,
@@ -240,7 +240,7 @@ TEST(MainWindowShots, EveryPageTab)
         const tarnel::Page page = tarnel::measurePage(shot.kind, fixture, config, {});
         for (int theme : {0, 5}) {
             const Painted p = paint(1440, 960, [&](ViewState& s) {
-                s.pageKind = static_cast<int>(shot.kind);
+                s.pageKind = shot.kind;
                 s.page = &page;
                 s.viewMode = CompareMode::AOnly;
                 s.chainA.rows.push_back({"TN Lowpass", false, false, "", "", "", false, "MONO"});
@@ -251,7 +251,7 @@ TEST(MainWindowShots, EveryPageTab)
                 s.canExport = s.canStore = true;
                 s.liveActive = true;
                 s.statusText = "Measured.";
-                s.impulseView = 1;
+                s.impulseView = ImpulseView::Waterfall;
             }, theme, [](KelvaneView& view) {
                 view.hoverX = 700;
                 view.hoverY = 400;
@@ -313,7 +313,7 @@ TEST(MainWindowShots, PanelsAndOverlays)
                          "Frequency, Harmonics", false}};
     });
     shot("audio-panel-german", 1440, 960, [](ViewState& s) {
-        s.language = 1;
+        s.language = tarnel::Language::German;
         s.openPanel = PanelKind::AudioIo;
         s.driverText = "Pulse";
         s.outputText = "loop";
