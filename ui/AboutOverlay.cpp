@@ -2,6 +2,7 @@
 
 #include "app/ZoneKind.h"
 #include "ui/ColourTheme.h"
+#include "ui/PaintContext.h"
 #include "ui/TextDrawing.h"
 #include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
@@ -92,17 +93,17 @@ void drawAboutContent(NVGcontext* ctx, const ColourTheme& theme, float w, float 
                    fontSaira);
 }
 
-void ViewPainter::paintAboutOverlay(float width, float height)
+void paintAboutOverlay(const PaintContext& pc, float width, float height)
 {
-    addZone(0.0f, 0.0f, width, height, ZoneKind::About, 0, true);
+    pc.addZone(0.0f, 0.0f, width, height, ZoneKind::About, 0, true);
     const float s = aboutScale(width, height);
     const float lw = width / s, lh = height / s;
     const UiRect panel = aboutPanelRect(lw, lh);
     const UiRect link{panel.x + 40.0f, panel.y + 160.0f, 340.0f, 34.0f};
-    const bool linkHovered = state && link.contains(state->hoverX / s, state->hoverY / s);
-    nvgSave(vg);
-    nvgScale(vg, s, s);
-    drawAboutContent(vg, theme(), lw, lh, state ? state->about : AboutInfo{}, linkHovered);
-    nvgRestore(vg);
-    addZone(s * link.x, s * link.y, 340.0f * s, 34.0f * s, ZoneKind::About, 1, true);
+    const bool linkHovered = pc.state && link.contains(pc.state->hoverX / s, pc.state->hoverY / s);
+    nvgSave(pc.vg);
+    nvgScale(pc.vg, s, s);
+    drawAboutContent(pc.vg, pc.theme, lw, lh, pc.state ? pc.state->about : AboutInfo{}, linkHovered);
+    nvgRestore(pc.vg);
+    pc.addZone(s * link.x, s * link.y, 340.0f * s, 34.0f * s, ZoneKind::About, 1, true);
 }

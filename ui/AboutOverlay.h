@@ -21,3 +21,9 @@ void drawAboutContent(NVGcontext* ctx, const ColourTheme& theme, float w, float 
 float aboutScale(float w, float h);
 // The card at logical size (w, h already divided by the scale): 900 x 500 at most, centred.
 UiRect aboutPanelRect(float logicalW, float logicalH);
+
+struct PaintContext;
+
+// The About overlay over a window width x height, scaled to fit; the whole window closes it, the link
+// opens the maker's web address.
+void paintAboutOverlay(const PaintContext& pc, float width, float height);

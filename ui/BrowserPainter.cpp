@@ -2,8 +2,11 @@
 
 #include "app/ZoneKind.h"
 #include "ui/ColourTheme.h"
+#include "ui/PaintContext.h"
+#include "ui/PopoverFrame.h"
 #include "ui/Scrollbar.h"
 #include "ui/TextDrawing.h"
+#include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
 
 #include <algorithm>
@@ -35,10 +38,10 @@ void drawMagnifier(NVGcontext* vg, const ColourTheme& theme, float x0, float y0)
     nvgStroke(vg);
 }
 
-void drawSearchField(ViewPainter& p, const BrowserState& b, float x0, float y0, float sw)
+void drawSearchField(const PaintContext& p, const BrowserState& b, float x0, float y0, float sw)
 {
     NVGcontext* vg = p.vg;
-    const ColourTheme& theme = p.theme();
+    const ColourTheme& theme = p.theme;
     fillRoundedRect(vg, {x0, y0, sw, 30.0f}, 5.0f, theme.colour(ThemeRole::ControlFill));
     strokeRoundedRect(vg, {x0 + 0.5f, y0 + 0.5f, sw - 1.0f, 29.0f}, 5.0f, theme.accentBColour(200), 1.2f);
     drawMagnifier(vg, theme, x0, y0);
@@ -60,17 +63,17 @@ void drawListFrame(NVGcontext* vg, const ColourTheme& theme, float x, float y, f
     strokeRoundedRect(vg, {x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f}, 5.0f, theme.colour(ThemeRole::InsetBorder), 1.0f);
 }
 
-void drawFilterColumn(ViewPainter& p, const BrowserState& b, float x0, float L, float B)
+void drawFilterColumn(const PaintContext& p, const BrowserState& b, float x0, float L, float B)
 {
     NVGcontext* vg = p.vg;
-    const ColourTheme& theme = p.theme();
+    const ColourTheme& theme = p.theme;
     drawListFrame(vg, theme, x0, L, 230.0f, B - L);
-    p.drawSegmented(x0 + 8.0f, L + 8.0f, 26.0f, {p.tr("Type"), p.tr("Vendor")}, b.groupBy, ZoneKind::BrowserGrouping,
+    drawSegmented(p, x0 + 8.0f, L + 8.0f, 26.0f, {p.tr("Type"), p.tr("Vendor")}, b.groupBy, ZoneKind::BrowserGrouping,
                     true);
 
     const float F = L + 44.0f;
     const int nf = std::max(static_cast<int>(std::trunc((B - 6.0f - F) / 26.0f)), 1);
-    p.visibleBrowserFilters = nf;
+    p.record.visibleBrowserFilters = nf;
     p.addZone(x0, F, 230.0f, B - F, ZoneKind::BrowserFilterList, 0, true);
 
     const int total = static_cast<int>(b.filters.size());
@@ -102,10 +105,10 @@ void drawFilterColumn(ViewPainter& p, const BrowserState& b, float x0, float L, 
     drawScrollbar(vg, theme, x0 + 225.0f, F, 3.0f, B - F - 6.0f, b.filterScroll, nf, total);
 }
 
-void drawRowList(ViewPainter& p, const BrowserState& b, float R, float rw, float L, float B)
+void drawRowList(const PaintContext& p, const BrowserState& b, float R, float rw, float L, float B)
 {
     NVGcontext* vg = p.vg;
-    const ColourTheme& theme = p.theme();
+    const ColourTheme& theme = p.theme;
     drawListFrame(vg, theme, R, L, rw, B - L);
     const float N = R + 14.0f;
     const float V = R + rw * 0.5f;
@@ -117,7 +120,7 @@ void drawRowList(ViewPainter& p, const BrowserState& b, float R, float rw, float
 
     const float G = L + 34.0f;
     const int nr = std::max(static_cast<int>(std::trunc((B - 4.0f - G) / 28.0f)), 1);
-    p.visibleBrowserRows = nr;
+    p.record.visibleBrowserRows = nr;
     p.addZone(R, G, rw, B - G, ZoneKind::BrowserRowList, 0, true);
 
     const int total = static_cast<int>(b.rows.size());
@@ -164,10 +167,10 @@ void drawRowList(ViewPainter& p, const BrowserState& b, float R, float rw, float
     drawScrollbar(vg, theme, R + rw - 6.0f, G, 3.0f, B - G - 6.0f, b.rowScroll, nr, total);
 }
 
-void drawBottomLine(ViewPainter& p, const BrowserState& b, const UiRect& P, float right, float B, bool loadAllowed)
+void drawBottomLine(const PaintContext& p, const BrowserState& b, const UiRect& P, float right, float B, bool loadAllowed)
 {
     NVGcontext* vg = p.vg;
-    const ColourTheme& theme = p.theme();
+    const ColourTheme& theme = p.theme;
     const float by = B + 9.0f;
     const std::string label = b.slot < 0 ? p.tr("Load") : p.tr("Replace plugin");
     const float bw = spacedTextWidth(vg, label, 9.0f, 0.2f, fontSaira) + 60.0f;
@@ -184,7 +187,7 @@ void drawBottomLine(ViewPainter& p, const BrowserState& b, const UiRect& P, floa
 
 } // namespace
 
-std::string browserPopoverTitle(const ViewPainter& p, const BrowserState& b)
+std::string browserPopoverTitle(const PaintContext& p, const BrowserState& b)
 {
     if (b.slot < 0)
         return p.tr("Load into chain") + " " + chainLetter(b.chain);
@@ -192,35 +195,35 @@ std::string browserPopoverTitle(const ViewPainter& p, const BrowserState& b)
            p.tr("Slot") + " " + std::to_string(b.slot + 1) + ": " + b.replacedName;
 }
 
-std::string browserPopoverSubtitle(const ViewPainter& p, const BrowserState& b)
+std::string browserPopoverSubtitle(const PaintContext& p, const BrowserState& b)
 {
     return std::to_string(b.rows.size()) + " " + p.tr("of") + " " + std::to_string(b.catalogCount) + " " +
            p.tr("plugins");
 }
 
-void drawBrowserColumnHeader(ViewPainter& painter, float x, float listTop, const std::string& english)
+void drawBrowserColumnHeader(const PaintContext& painter, float x, float listTop, const std::string& english)
 {
-    drawSpacedText(painter.vg, x, listTop + 16.0f, upperCaseUtf8(painter.tr(english)), 7.0f, painter.theme().dimText(), 1.2f,
+    drawSpacedText(painter.vg, x, listTop + 16.0f, upperCaseUtf8(painter.tr(english)), 7.0f, painter.theme.dimText(), 1.2f,
                    AlignLeft, fontMichroma);
 }
 
-void paintBrowser(ViewPainter& painter, const BrowserState& browser, float width, float height, bool loadAllowed)
+void paintBrowser(const PaintContext& painter, const BrowserState& browser, float width, float height, bool loadAllowed)
 {
-    ViewPainter& p = painter;
+    const PaintContext& p = painter;
     NVGcontext* vg = p.vg;
-    const ColourTheme& theme = p.theme();
+    const ColourTheme& theme = p.theme;
 
     fillRect(vg, 0.0f, 0.0f, width, height, theme.colour(ThemeRole::BrowserBackdrop));
     p.addZone(0.0f, 0.0f, width, height, ZoneKind::PopoverBody, 0, true);
 
     // Below chain card A (the standard card row until the main painter has placed it).
-    const UiRect cardA = p.chainCardARect.h > 0.0f ? p.chainCardARect : UiRect{24.0f, 84.0f, 0.0f, 51.0f};
+    const UiRect cardA = p.record.chainCardARect.h > 0.0f ? p.record.chainCardARect : UiRect{24.0f, 84.0f, 0.0f, 51.0f};
     const float popoverWidth = std::min(width - 48.0f, 1100.0f);
     const float top = cardA.y + cardA.h + 6.0f;
     const UiRect P =
-        p.drawPopover((width - popoverWidth) / 2.0f, false, popoverWidth, height - top - 60.0f, top);
+        drawPopover(p, (width - popoverWidth) / 2.0f, false, popoverWidth, height - top - 60.0f, top);
 
-    p.drawPanelHeader(P, browserPopoverTitle(p, browser), browserPopoverSubtitle(p, browser));
+    drawPanelHeader(p, P, browserPopoverTitle(p, browser), browserPopoverSubtitle(p, browser));
 
     const float right = P.x + P.w - 12.0f;
     const float y0 = P.y + 40.0f;
@@ -229,8 +232,8 @@ void paintBrowser(ViewPainter& painter, const BrowserState& browser, float width
     const float scanW = topButtonWidth(vg, scanLabel);
     const float openW = topButtonWidth(vg, openLabel);
     const float openX = right - scanW - 8.0f - openW;
-    p.drawButton(openX, y0, openW, 30.0f, openLabel, ZoneKind::BrowserOpenFile, false, true, ButtonNormal, 0);
-    p.drawButton(right - scanW, y0, scanW, 30.0f, scanLabel, ZoneKind::BrowserScanFolder, false, true, ButtonNormal, 0);
+    drawButton(p, openX, y0, openW, 30.0f, openLabel, ZoneKind::BrowserOpenFile, false, true, ButtonNormal, 0);
+    drawButton(p, right - scanW, y0, scanW, 30.0f, scanLabel, ZoneKind::BrowserScanFolder, false, true, ButtonNormal, 0);
 
     const float x0 = P.x + 12.0f;
     drawSearchField(p, browser, x0, y0, openX - 16.0f - x0);

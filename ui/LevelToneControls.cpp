@@ -3,6 +3,7 @@
 
 #include "app/ZoneKind.h"
 #include "ui/ColourTheme.h"
+#include "ui/PaintContext.h"
 #include "ui/TextDrawing.h"
 #include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
@@ -85,48 +86,60 @@ std::string toneValueText(double hz, tarnel::Language lang)
     return tarnel::localizeNumber(printed("%.2f", hz / 1000.0), lang) + " kHz";
 }
 
-void ViewPainter::drawLevelControl(float x, float y, float w, float h)
+void drawLevelControl(const PaintContext& pc, float x, float y, float w, float h)
 {
     const ViewState empty;
-    const ViewState& s = state ? *state : empty;
+    const ViewState& s = pc.state ? *pc.state : empty;
     SliderColours colours;
-    colours.caption = theme().accentColour();
-    colours.trackFill = theme().colour(ThemeRole::SliderTrack);
-    colours.trackOutline = theme().colour(ThemeRole::SliderOutline);
-    colours.tick = theme().colour(ThemeRole::SliderTick);
-    colours.fill = theme().accentBColour(200);
-    colours.knob = s.busy ? theme().colour(ThemeRole::InactiveMark) : theme().accentBColour();
-    colours.value = theme().accentColour();
+    colours.caption = pc.theme.accentColour();
+    colours.trackFill = pc.theme.colour(ThemeRole::SliderTrack);
+    colours.trackOutline = pc.theme.colour(ThemeRole::SliderOutline);
+    colours.tick = pc.theme.colour(ThemeRole::SliderTick);
+    colours.fill = pc.theme.accentBColour(200);
+    colours.knob = s.busy ? pc.theme.colour(ThemeRole::InactiveMark) : pc.theme.accentBColour();
+    colours.value = pc.theme.accentColour();
     static const double ticks[4] = {12.0 / 60.0, 24.0 / 60.0, 36.0 / 60.0, 48.0 / 60.0};
-    const SliderTrack track = drawSlider(vg, x, y, w, h, upperCaseUtf8(tr("Input Level")), 124.0f, ticks, 4,
+    const SliderTrack track = drawSlider(pc.vg, x, y, w, h, upperCaseUtf8(pc.tr("Input Level")), 124.0f, ticks, 4,
                                          levelTrackPosition(s.levelDbfs), levelValueText(s.levelDbfs, s.language), colours);
-    addZone(track.x0 - 8.0f, y, track.tw + 16.0f, h, ZoneKind::LevelSlider, 0, !s.busy);
+    pc.addZone(track.x0 - 8.0f, y, track.tw + 16.0f, h, ZoneKind::LevelSlider, 0, !s.busy);
 }
 
-void ViewPainter::drawToneControl(float x, float y, float w, float h, bool active)
+void drawToneControl(const PaintContext& pc, float x, float y, float w, float h, bool active)
 {
     const ViewState empty;
-    const ViewState& s = state ? *state : empty;
+    const ViewState& s = pc.state ? *pc.state : empty;
     SliderColours colours;
     if (active) {
-        colours.caption = theme().accentColour();
-        colours.trackFill = theme().colour(ThemeRole::SliderTrack);
-        colours.trackOutline = theme().colour(ThemeRole::SliderOutline);
-        colours.tick = theme().colour(ThemeRole::SliderTick);
-        colours.fill = theme().accentBColour(200);
-        colours.knob = s.busy ? theme().colour(ThemeRole::InactiveMark) : theme().accentBColour();
-        colours.value = theme().accentColour();
+        colours.caption = pc.theme.accentColour();
+        colours.trackFill = pc.theme.colour(ThemeRole::SliderTrack);
+        colours.trackOutline = pc.theme.colour(ThemeRole::SliderOutline);
+        colours.tick = pc.theme.colour(ThemeRole::SliderTick);
+        colours.fill = pc.theme.accentBColour(200);
+        colours.knob = s.busy ? pc.theme.colour(ThemeRole::InactiveMark) : pc.theme.accentBColour();
+        colours.value = pc.theme.accentColour();
     } else {
-        colours.caption = theme().dimmedAccentText();
-        colours.trackFill = theme().colour(ThemeRole::SliderTrackInactive);
-        colours.trackOutline = theme().colour(ThemeRole::SliderOutlineInactive);
-        colours.tick = theme().colour(ThemeRole::SliderTickInactive);
-        colours.fill = nvgLerpRGBA(theme().colour(ThemeRole::SliderFillInactiveBase), theme().accentBColour(), 0.4f);
-        colours.knob = theme().colour(ThemeRole::InactiveMark);
+        colours.caption = pc.theme.dimmedAccentText();
+        colours.trackFill = pc.theme.colour(ThemeRole::SliderTrackInactive);
+        colours.trackOutline = pc.theme.colour(ThemeRole::SliderOutlineInactive);
+        colours.tick = pc.theme.colour(ThemeRole::SliderTickInactive);
+        colours.fill = nvgLerpRGBA(pc.theme.colour(ThemeRole::SliderFillInactiveBase), pc.theme.accentBColour(), 0.4f);
+        colours.knob = pc.theme.colour(ThemeRole::InactiveMark);
         colours.value = colours.caption;
     }
     static const double ticks[3] = {toneTrackPosition(100.0), toneTrackPosition(1000.0), toneTrackPosition(10000.0)};
-    const SliderTrack track = drawSlider(vg, x, y, w, h, upperCaseUtf8(tr("Test Frequency")), 128.0f, ticks, 3,
+    const SliderTrack track = drawSlider(pc.vg, x, y, w, h, upperCaseUtf8(pc.tr("Test Frequency")), 128.0f, ticks, 3,
                                          toneTrackPosition(s.toneHz), toneValueText(s.toneHz, s.language), colours);
-    addZone(track.x0 - 8.0f, y, track.tw + 16.0f, h, ZoneKind::ToneSlider, 0, !s.busy);
+    pc.addZone(track.x0 - 8.0f, y, track.tw + 16.0f, h, ZoneKind::ToneSlider, 0, !s.busy);
+}
+void paintLevelToneRow(const PaintContext& pc, float W, float H)
+{
+    const ViewState& s = *pc.state;
+    // 13. Level and tone row.
+    if (pc.inClip({0.0f, H - 156.0f, W, 52.0f})) {
+        const float w = (W - 88.0f) / 2.0f;
+        drawLevelControl(pc, 24.0f, H - 148.0f, w, 36.0f);
+        const bool toneActive = !s.preTestShown && (s.pageKind == tarnel::PageKind::Harmonics ||
+                                                    s.pageKind == tarnel::PageKind::Aliasing);
+        drawToneControl(pc, w + 64.0f, H - 148.0f, w, 36.0f, toneActive);
+    }
 }

@@ -3,6 +3,8 @@
 
 #include "app/ZoneKind.h"
 #include "ui/TextDrawing.h"
+#include "ui/PaintContext.h"
+#include "ui/PopoverFrame.h"
 #include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
 
@@ -13,8 +15,6 @@ namespace {
 struct PainterFixture : ::testing::Test {
     void SetUp() override
     {
-        painter.vg = canvas.ctx;
-        painter.state = &state;
         canvas.beginFrame();
     }
     void TearDown() override { canvas.endFrame(); }
@@ -30,6 +30,7 @@ struct PainterFixture : ::testing::Test {
     FakeCanvas canvas;
     ViewState state;
     ViewPainter painter;
+    const PaintContext pc{canvas.ctx, state, painter};
 };
 
 TEST(WidgetKit, ProgressText)
@@ -76,7 +77,7 @@ TEST_F(PainterFixture, DisabledPrimaryButtonIsADisabledNormalButton)
 {
     state.hoverX = 50;
     state.hoverY = 15;
-    EXPECT_EQ(painter.drawButton(10, 0, 120, 30, "Measure", ZoneKind::Scan, false, false, ButtonPrimary, 3), 130.0f);
+    EXPECT_EQ(drawButton(pc, 10, 0, 120, 30, "Measure", ZoneKind::Scan, false, false, ButtonPrimary, 3), 130.0f);
     EXPECT_TRUE(filledWith(rgb(26, 28, 31)));
     EXPECT_FALSE(filledWith(nvgLerpRGBA(rgb(17, 19, 23), rgb(255, 183, 74), 0.24f)));
     ASSERT_EQ(painter.hitZones.size(), 1u);
@@ -92,10 +93,10 @@ TEST_F(PainterFixture, HoverComesFromTheStateWithExclusiveRightEdge)
 {
     state.hoverX = 130; // right edge: outside
     state.hoverY = 10;
-    painter.drawButton(10, 0, 120, 30, "A", ZoneKind::ViewMode, false, true, ButtonNormal, 0);
+    drawButton(pc, 10, 0, 120, 30, "A", ZoneKind::ViewMode, false, true, ButtonNormal, 0);
     EXPECT_FALSE(filledWith(rgb(40, 42, 46)));
     state.hoverX = 10; // left edge: inside
-    painter.drawButton(10, 0, 120, 30, "A", ZoneKind::ViewMode, false, true, ButtonNormal, 0);
+    drawButton(pc, 10, 0, 120, 30, "A", ZoneKind::ViewMode, false, true, ButtonNormal, 0);
     EXPECT_TRUE(filledWith(rgb(40, 42, 46)));
 }
 
@@ -120,7 +121,7 @@ TEST_F(PainterFixture, SmallButtonsLeftOfEachOther)
     std::vector<float> rights;
     for (const char* label : {"Delete", "Export", "Rename"}) {
         rights.push_back(right);
-        right = painter.drawSmallButtonLeftOf(right, 40, label, ZoneKind::ReferenceDelete, 2, false, true);
+        right = drawSmallButtonLeftOf(pc, right, 40, label, ZoneKind::ReferenceDelete, 2, false, true);
     }
     ASSERT_EQ(painter.hitZones.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -139,8 +140,8 @@ TEST_F(PainterFixture, SmallButtonsLeftOfEachOther)
 TEST_F(PainterFixture, SegmentedWithoutSelectionRegistersEverySegment)
 {
     const std::vector<std::string> labels{"A only", "A + B", "A + Reference"};
-    const float end = painter.drawSegmented(100, 10, 30, labels, -1, ZoneKind::ViewMode, true);
-    EXPECT_FLOAT_EQ(end, 100.0f + painter.segmentedWidth(labels, 30));
+    const float end = drawSegmented(pc, 100, 10, 30, labels, -1, ZoneKind::ViewMode, true);
+    EXPECT_FLOAT_EQ(end, 100.0f + segmentedWidth(pc, labels, 30));
     ASSERT_EQ(painter.hitZones.size(), 3u);
     float x = 100;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -151,15 +152,15 @@ TEST_F(PainterFixture, SegmentedWithoutSelectionRegistersEverySegment)
         x += zone.w;
     }
     EXPECT_FALSE(filledWith(rgb(14, 60, 66))); // no selected segment
-    painter.drawSegmented(100, 10, 30, labels, 1, ZoneKind::ViewMode, true);
+    drawSegmented(pc, 100, 10, 30, labels, 1, ZoneKind::ViewMode, true);
     EXPECT_TRUE(filledWith(rgb(14, 60, 66)));
 }
 
 TEST_F(PainterFixture, OnButDisabledToggleIsDrawnOff)
 {
-    const float end = painter.drawToggle(20, 0, 30, "Phase", true, ZoneKind::PhaseToggle, false);
-    EXPECT_FLOAT_EQ(end - 20.0f, painter.toggleWidth("Phase", 30));
-    EXPECT_FLOAT_EQ(painter.toggleWidth("Phase", 30),
+    const float end = drawToggle(pc, 20, 0, 30, "Phase", true, ZoneKind::PhaseToggle, false);
+    EXPECT_FLOAT_EQ(end - 20.0f, toggleWidth(pc, "Phase", 30));
+    EXPECT_FLOAT_EQ(toggleWidth(pc, "Phase", 30),
                     spacedTextWidth(canvas.ctx, "PHASE", 7.5f, 1.2f, fontMichroma) + 34.0f);
     ASSERT_EQ(painter.hitZones.size(), 1u);
     EXPECT_FALSE(painter.hitZones[0].enabled);
@@ -174,11 +175,11 @@ TEST_F(PainterFixture, OnButDisabledToggleIsDrawnOff)
 
 TEST_F(PainterFixture, SettingsPopoverAndPanelZones)
 {
-    EXPECT_FLOAT_EQ(painter.drawSettingsButton(1000, 7, 30), 962.0f);
-    const UiRect popover = painter.drawPopover(900, true, 300, 200, 50);
+    EXPECT_FLOAT_EQ(drawSettingsButton(pc, 1000, 7, 30), 962.0f);
+    const UiRect popover = drawPopover(pc, 900, true, 300, 200, 50);
     EXPECT_FLOAT_EQ(popover.x, 600.0f);
-    painter.drawPanelHeader(popover, "Chain A", "two stages");
-    painter.drawPanelFooter(popover, 210, "Drag rows to reorder the chain.");
+    drawPanelHeader(pc, popover, "Chain A", "two stages");
+    drawPanelFooter(pc, popover, 210, "Drag rows to reorder the chain.");
     ASSERT_EQ(painter.hitZones.size(), 4u);
     EXPECT_EQ(painter.hitZones[0].kind, ZoneKind::Settings);
     EXPECT_FLOAT_EQ(painter.hitZones[0].x, 970.0f);
@@ -194,7 +195,7 @@ TEST_F(PainterFixture, SettingsPopoverAndPanelZones)
 
 TEST_F(PainterFixture, ProgressBarRegistersNoZone)
 {
-    painter.drawProgressBar({0, 0, 200, 24}, 0.5);
+    drawProgressBar(pc, {0, 0, 200, 24}, 0.5);
     EXPECT_TRUE(painter.hitZones.empty());
     EXPECT_FALSE(canvas.texts.empty());
 }
@@ -202,7 +203,7 @@ TEST_F(PainterFixture, ProgressBarRegistersNoZone)
 TEST_F(PainterFixture, CaptionIsTranslatedAndUpperCased)
 {
     state.language = tarnel::Language::English;
-    const float width = painter.drawCaption(0, 0, "Send");
+    const float width = drawCaption(pc, 0, 0, "Send");
     EXPECT_FLOAT_EQ(width, spacedTextWidth(canvas.ctx, "SEND", 7.0f, 1.2f, fontMichroma));
 }
 

@@ -10,6 +10,8 @@
 #include "app/browser/BrowserActions.h"
 #include "ui/BrowserPainter.h"
 #include "ui/ColourTheme.h"
+#include "ui/PaintContext.h"
+#include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +51,12 @@ frame::Image renderBrowser(const BrowserState& state, ViewState& view, ViewPaint
     frame::SdlHost host(kelvane_test::hiddenWindow("browser overlay test"));
     if (!kelvane_test::openWithUiFonts(host))
         return {};
-    painter.state = &view;
     painter.chainCardARect = {24.0f, 84.0f, 400.0f, 51.0f};
     host.attachControl(std::make_unique<kelvane_test::PaintControl>([&](NVGcontext* vg) {
-        painter.vg = vg;
         painter.hitZones.clear();
-        drawBackdrop(vg, painter.theme(), 1440.0f, 960.0f);
-        paintBrowser(painter, state, 1440.0f, 960.0f);
+        const PaintContext pc(vg, view, painter);
+        drawBackdrop(vg, pc.theme, 1440.0f, 960.0f);
+        paintBrowser(pc, state, 1440.0f, 960.0f);
     }));
     frame::Image image = host.renderImage();
     if (const char* dir = std::getenv("KELVANE_SCREENSHOT_DIR")) {

@@ -4,8 +4,10 @@
 
 #include "app/ZoneKind.h"
 #include "ui/AboutOverlay.h"
+#include "ui/ChainCards.h"
 #include "ui/KelvaneView.h"
 #include "ui/LevelToneControls.h"
+#include "ui/PaintContext.h"
 #include "ui/Tooltips.h"
 #include "ui/ViewPainter.h"
 
@@ -32,6 +34,8 @@ struct Painter : ::testing::Test {
         painter.paintMainWindow(canvas.ctx, w, h, state);
         canvas.endFrame();
     }
+    // The context of a paint of the state into the canvas, recording into the painter.
+    PaintContext context() { return PaintContext(canvas.ctx, state, painter); }
     std::vector<const HitZone*> all(ZoneKind kind) const
     {
         std::vector<const HitZone*> list;
@@ -79,22 +83,22 @@ TEST_F(Painter, ChainTextsForCardsAndHeadlines)
 {
     tarnel::addUiTextsToHash();
     painter.state = &state;
-    EXPECT_EQ(painter.chainTitle({}), "Empty");
-    EXPECT_EQ(painter.chainSummary({}), "0 plugins");
-    EXPECT_EQ(painter.chainSummary({plugin("EQ")}), "1 plugin");
-    EXPECT_EQ(painter.chainSummary({plugin("EQ"), plugin("Comp", true)}), "2 plugins \xC2\xB7 1 muted");
-    EXPECT_EQ(painter.chainTitle({plugin("EQ"), insert("Desk")}), "EQ \xE2\x86\x92 HW: Desk");
+    EXPECT_EQ(chainTitle(context(), {}), "Empty");
+    EXPECT_EQ(chainSummary(context(), {}), "0 plugins");
+    EXPECT_EQ(chainSummary(context(), {plugin("EQ")}), "1 plugin");
+    EXPECT_EQ(chainSummary(context(), {plugin("EQ"), plugin("Comp", true)}), "2 plugins \xC2\xB7 1 muted");
+    EXPECT_EQ(chainTitle(context(), {plugin("EQ"), insert("Desk")}), "EQ \xE2\x86\x92 HW: Desk");
     ChainView chain;
     chain.rows = {plugin("EQ"), insert("Desk")};
     chain.latencyText = "64 samples";
     chain.precisionText = "64-bit";
     chain.layoutText = "STEREO PLUGIN";
-    EXPECT_EQ(painter.chainHeadline("A", chain), "A: 2 / 8 \xC2\xB7 LATENCY 64 SAMPLES \xC2\xB7 64-BIT \xC2\xB7 STEREO PLUGIN");
+    EXPECT_EQ(chainHeadline(context(), "A", chain), "A: 2 / 8 \xC2\xB7 LATENCY 64 SAMPLES \xC2\xB7 64-BIT \xC2\xB7 STEREO PLUGIN");
     chain.precisionText.clear();
     chain.layoutText.clear();
-    EXPECT_EQ(painter.chainHeadline("B", chain), "B: 2 / 8 \xC2\xB7 LATENCY 64 SAMPLES");
+    EXPECT_EQ(chainHeadline(context(), "B", chain), "B: 2 / 8 \xC2\xB7 LATENCY 64 SAMPLES");
     state.language = tarnel::Language::German;
-    EXPECT_EQ(painter.chainTitle({}), tarnel::translateText("Empty", tarnel::Language::German));
+    EXPECT_EQ(chainTitle(context(), {}), tarnel::translateText("Empty", tarnel::Language::German));
 }
 
 TEST_F(Painter, NarrowWindowMovesTheTogglesToASecondRow)
@@ -407,8 +411,8 @@ TEST_F(Painter, NarrowControlsKeepTheirTracksFortyPixelsWide)
     paint(1180, 800);
     canvas.beginFrame(1440, 960);
     painter.hitZones.clear();
-    painter.drawLevelControl(24, 100, 50, 36);
-    painter.drawToneControl(24, 200, 50, 36, false);
+    drawLevelControl(context(), 24, 100, 50, 36);
+    drawToneControl(context(), 24, 200, 50, 36, false);
     canvas.endFrame();
     ASSERT_EQ(painter.hitZones.size(), 2u);
     EXPECT_EQ(painter.hitZones[0].w, 56.0f);
@@ -472,7 +476,6 @@ TEST_F(Painter, TooltipOnlyWithoutPanelsAndOverTheTopmostZone)
 TEST_F(Painter, TooltipBoxStaysInsideTheWindow)
 {
     painter.state = &state;
-    painter.vg = canvas.ctx;
     HitZone z;
     z.x = 1300;
     z.y = 900;
@@ -484,7 +487,7 @@ TEST_F(Painter, TooltipBoxStaysInsideTheWindow)
     state.hoverY = 920;
     canvas.beginFrame(1440, 960);
     canvas.clear();
-    painter.drawTooltip(1440, 960);
+    drawTooltip(context(), 1440, 960);
     canvas.endFrame();
     // The body is the filled rounded rectangle after the shadow: 340 wide, ending 12 px inside the
     // right edge, flipped above the zone.
@@ -502,14 +505,13 @@ TEST_F(Painter, TooltipBoxStaysInsideTheWindow)
 TEST_F(Painter, ATooltipNeverCoversTheStatusLineWhileItShowsAMessage)
 {
     painter.state = &state;
-    painter.vg = canvas.ctx;
     const auto bodyOfTooltip = [&](const HitZone& zone) {
         painter.hitZones = {zone};
         state.hoverX = zone.x + 30;
         state.hoverY = zone.y + 10;
         canvas.beginFrame(1440, 960);
         canvas.clear();
-        painter.drawTooltip(1440, 960);
+        drawTooltip(context(), 1440, 960);
         canvas.endFrame();
         EXPECT_GE(canvas.fills.size(), 2u);
         const RecordedFill& body = canvas.fills.at(1);
@@ -568,7 +570,7 @@ TEST_F(Painter, TextsWithStrayOrTruncatedUtf8ArePaintedWithinTheirBytes)
         paint();
         ASSERT_NE(one(Z::AudioBuffer), nullptr);
         painter.state = &state;
-        EXPECT_LE(painter.chainHeadline("A", state.chainA).size(), 64u + name.size() * 2);
+        EXPECT_LE(chainHeadline(context(), "A", state.chainA).size(), 64u + name.size() * 2);
     }
 }
 
