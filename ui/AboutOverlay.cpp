@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 void drawLogoIcon(NVGcontext* ctx, float x, float centreY, float size, NVGcolor colour, NVGcolor accentColour)
 {
     const float u = size / 64.0f;
@@ -28,8 +27,8 @@ void drawLogoBlock(NVGcontext* ctx, const ColourTheme& theme, const UiRect& pane
 {
     drawLogoIcon(ctx, panel.x + 40.0f, panel.y + 56.0f, 40.0f, theme.brightText(), theme.accentColour());
     const float left = panel.x + 40.0f + 49.375f + 18.0f;
-    const float first = drawSpacedText(ctx, left, panel.y + 56.5f, "TN PLUGIN", 26.0f, theme.brightText(), 3.4f, AlignLeft,
-                                       fontMichroma);
+    const float first = drawSpacedText(ctx, left, panel.y + 56.5f, "TN PLUGIN", 26.0f, theme.brightText(), 3.4f,
+                                       AlignLeft, fontMichroma);
     drawSpacedText(ctx, left + first + 16.0f, panel.y + 56.5f, "KELVANE", 26.0f, theme.secondaryText(), 3.4f, AlignLeft,
                    fontMichroma);
     drawSpacedText(ctx, left, panel.y + 94.0f, "PLUGIN & HARDWARE ANALYSIS", 14.0f, theme.dimText(), 3.2f, AlignLeft,
@@ -41,9 +40,11 @@ void drawInsetRule(NVGcontext* ctx, const ColourTheme& theme, const UiRect& pane
     fillRect(ctx, panel.x + 40.0f, y, panel.w - 80.0f, 1.5f, theme.colour(ThemeRole::AboutRule));
 }
 
-float drawLink(NVGcontext* ctx, const ColourTheme& theme, float x, float y, const std::string& text, bool hovered, float size, int align)
+float drawLink(NVGcontext* ctx, const ColourTheme& theme, float x, float y, const std::string& text, bool hovered,
+               float size, int align)
 {
-    const float w = drawSpacedText(ctx, x, y, text, size, theme.accentBColour(hovered ? 255 : 205), 0.6f, align, fontSaira);
+    const float w =
+        drawSpacedText(ctx, x, y, text, size, theme.accentBColour(hovered ? 255 : 205), 0.6f, align, fontSaira);
     if (hovered) {
         float left = x;
         if (align == AlignCentre)
@@ -66,7 +67,8 @@ UiRect aboutPanelRect(float logicalW, float logicalH)
     return {std::round((logicalW - p) / 2.0f), std::round((logicalH - 500.0f) / 2.0f), p, 500.0f};
 }
 
-void drawAboutContent(NVGcontext* ctx, const ColourTheme& theme, float w, float h, const AboutInfo& about, bool linkHovered)
+void drawAboutContent(NVGcontext* ctx, const ColourTheme& theme, float w, float h, const AboutInfo& about,
+                      bool linkHovered)
 {
     const tarnel::Language language = about.language;
     const auto tr = [&](const std::string& english) { return tarnel::translateText(english, language); };
@@ -78,17 +80,18 @@ void drawAboutContent(NVGcontext* ctx, const ColourTheme& theme, float w, float 
     drawSpacedText(ctx, E + 40.0f, F + 136.0f, tr("Version") + " " + about.versionText, 20.0f, theme.normalText(), 0.8f,
                    AlignLeft, fontSaira);
     if (!about.buildDate.empty())
-        drawSpacedText(ctx, E + P - 40.0f, F + 136.0f, tr("Build") + " " + about.buildDate, 17.0f, theme.dimText(), 0.6f,
-                       AlignRight, fontSaira);
+        drawSpacedText(ctx, E + P - 40.0f, F + 136.0f, tr("Build") + " " + about.buildDate, 17.0f, theme.dimText(),
+                       0.6f, AlignRight, fontSaira);
     drawLink(ctx, theme, E + 40.0f, F + 177.0f, makerWebAddress, linkHovered, 20.0f, AlignLeft);
     drawInsetRule(ctx, theme, panel, F + 206.0f);
     drawInsetRule(ctx, theme, panel, F + 322.0f);
-    drawFittedText(ctx, E + 40.0f, F + 396.0f, tr("Application for") + " " + about.osName + ", " + tr("hosts VST3 plug-ins"),
-                   18.0f, P - 80.0f, theme.secondaryText(), 0.3f, AlignLeft, fontSaira);
+    drawFittedText(ctx, E + 40.0f, F + 396.0f,
+                   tr("Application for") + " " + about.osName + ", " + tr("hosts VST3 plug-ins"), 18.0f, P - 80.0f,
+                   theme.secondaryText(), 0.3f, AlignLeft, fontSaira);
     drawFittedText(ctx, E + 40.0f, F + 428.0f, "VST PlugIn Technology by Steinberg Media Technologies GmbH", 16.0f,
                    P - 80.0f, theme.dimText(), 0.3f, AlignLeft, fontSaira);
-    drawFittedText(ctx, E + 40.0f, F + 460.0f, "VST is a registered trademark of Steinberg Media Technologies GmbH.", 16.0f,
-                   P - 80.0f, theme.dimText(), 0.3f, AlignLeft, fontSaira);
+    drawFittedText(ctx, E + 40.0f, F + 460.0f, "VST is a registered trademark of Steinberg Media Technologies GmbH.",
+                   16.0f, P - 80.0f, theme.dimText(), 0.3f, AlignLeft, fontSaira);
     drawSpacedText(ctx, E + P, F + 526.0f, tr("CLICK ANYWHERE TO CLOSE"), 15.0f, theme.dimText(), 3.0f, AlignRight,
                    fontSaira);
 }

@@ -13,9 +13,11 @@ void drawLogoIcon(NVGcontext* ctx, float x, float centreY, float size, NVGcolor 
 void drawLogoBlock(NVGcontext* ctx, const ColourTheme& theme, const UiRect& panel);
 void drawInsetRule(NVGcontext* ctx, const ColourTheme& theme, const UiRect& panel, float y);
 // A link text in accentB (underlined when hovered); returns its width.
-float drawLink(NVGcontext* ctx, const ColourTheme& theme, float x, float y, const std::string& text, bool hovered, float size, int align);
+float drawLink(NVGcontext* ctx, const ColourTheme& theme, float x, float y, const std::string& text, bool hovered,
+               float size, int align);
 // The card of the About overlay at logical size w x h.
-void drawAboutContent(NVGcontext* ctx, const ColourTheme& theme, float w, float h, const AboutInfo& about, bool linkHovered);
+void drawAboutContent(NVGcontext* ctx, const ColourTheme& theme, float w, float h, const AboutInfo& about,
+                      bool linkHovered);
 
 // The overlay's scale for a window of w x h: max(0.6, min(0.94 w / 900, 0.94 h / 790)).
 float aboutScale(float w, float h);

@@ -15,7 +15,10 @@
 
 namespace {
 
-const char* chainLetter(int chain) { return chain == 1 ? "B" : "A"; }
+const char* chainLetter(int chain)
+{
+    return chain == 1 ? "B" : "A";
+}
 
 // Width of a top-row button: the label's spaced width, widened for the button face's own spacing.
 float topButtonWidth(NVGcontext* vg, const std::string& label)
@@ -48,11 +51,12 @@ void drawSearchField(const PaintContext& p, const BrowserState& b, float x0, flo
     const float textX = x0 + 34.0f;
     const float middle = y0 + 15.5f;
     if (!b.query.empty()) {
-        const float w = drawSpacedText(vg, textX, middle, b.query, 10.5f, theme.brightText(), 0.1f, AlignLeft, fontSaira);
+        const float w =
+            drawSpacedText(vg, textX, middle, b.query, 10.5f, theme.brightText(), 0.1f, AlignLeft, fontSaira);
         fillRect(vg, textX + w + 2.0f, y0 + 8.0f, 1.2f, 14.0f, theme.accentBColour());
     } else {
-        drawFittedText(vg, textX, middle, p.tr("Search name, vendor or type"), 10.0f, sw - 50.0f,
-                       theme.disabledText(), 0.1f, AlignLeft, fontSaira); // a hint, at 3:1 like disabled labels
+        drawFittedText(vg, textX, middle, p.tr("Search name, vendor or type"), 10.0f, sw - 50.0f, theme.disabledText(),
+                       0.1f, AlignLeft, fontSaira); // a hint, at 3:1 like disabled labels
     }
     p.addZone(x0, y0, sw, 30.0f, ZoneKind::BrowserSearch, 0, true);
 }
@@ -69,7 +73,7 @@ void drawFilterColumn(const PaintContext& p, const BrowserState& b, float x0, fl
     const ColourTheme& theme = p.theme;
     drawListFrame(vg, theme, x0, L, 230.0f, B - L);
     drawSegmented(p, x0 + 8.0f, L + 8.0f, 26.0f, {p.tr("Type"), p.tr("Vendor")}, b.groupBy, ZoneKind::BrowserGrouping,
-                    true);
+                  true);
 
     const float F = L + 44.0f;
     const int nf = std::max(static_cast<int>(std::trunc((B - 6.0f - F) / 26.0f)), 1);
@@ -152,11 +156,14 @@ void drawRowList(const PaintContext& p, const BrowserState& b, float R, float rw
         }
         const float middle = y + 13.5f;
         if (row.origin.empty()) {
-            drawFittedText(vg, N, middle, row.name, 10.5f, V - N - 12.0f, theme.brightText(), 0.1f, AlignLeft, fontSaira);
+            drawFittedText(vg, N, middle, row.name, 10.5f, V - N - 12.0f, theme.brightText(), 0.1f, AlignLeft,
+                           fontSaira);
         } else {
             // Rows that look alike: the name above the part of the module's path that differs.
-            drawFittedText(vg, N, y + 8.5f, row.name, 10.0f, V - N - 12.0f, theme.brightText(), 0.1f, AlignLeft, fontSaira);
-            drawFittedText(vg, N, y + 19.5f, row.origin, 7.5f, V - N - 12.0f, theme.dimText(), 0.1f, AlignLeft, fontSaira);
+            drawFittedText(vg, N, y + 8.5f, row.name, 10.0f, V - N - 12.0f, theme.brightText(), 0.1f, AlignLeft,
+                           fontSaira);
+            drawFittedText(vg, N, y + 19.5f, row.origin, 7.5f, V - N - 12.0f, theme.dimText(), 0.1f, AlignLeft,
+                           fontSaira);
         }
         drawFittedText(vg, V, middle, row.vendor.empty() ? std::string("Unknown") : row.vendor, 9.5f, T - V - 12.0f,
                        selected ? theme.accentBColour() : theme.secondaryText(), 0.1f, AlignLeft, fontSaira);
@@ -167,7 +174,8 @@ void drawRowList(const PaintContext& p, const BrowserState& b, float R, float rw
     drawScrollbar(vg, theme, R + rw - 6.0f, G, 3.0f, B - G - 6.0f, b.rowScroll, nr, total);
 }
 
-void drawBottomLine(const PaintContext& p, const BrowserState& b, const UiRect& P, float right, float B, bool loadAllowed)
+void drawBottomLine(const PaintContext& p, const BrowserState& b, const UiRect& P, float right, float B,
+                    bool loadAllowed)
 {
     NVGcontext* vg = p.vg;
     const ColourTheme& theme = p.theme;
@@ -203,8 +211,8 @@ std::string browserPopoverSubtitle(const PaintContext& p, const BrowserState& b)
 
 void drawBrowserColumnHeader(const PaintContext& painter, float x, float listTop, const std::string& english)
 {
-    drawSpacedText(painter.vg, x, listTop + 16.0f, upperCaseUtf8(painter.tr(english)), 7.0f, painter.theme.dimText(), 1.2f,
-                   AlignLeft, fontMichroma);
+    drawSpacedText(painter.vg, x, listTop + 16.0f, upperCaseUtf8(painter.tr(english)), 7.0f, painter.theme.dimText(),
+                   1.2f, AlignLeft, fontMichroma);
 }
 
 void paintBrowser(const PaintContext& painter, const BrowserState& browser, float width, float height, bool loadAllowed)
@@ -220,8 +228,7 @@ void paintBrowser(const PaintContext& painter, const BrowserState& browser, floa
     const UiRect cardA = p.record.chainCardARect.h > 0.0f ? p.record.chainCardARect : UiRect{24.0f, 84.0f, 0.0f, 51.0f};
     const float popoverWidth = std::min(width - 48.0f, 1100.0f);
     const float top = cardA.y + cardA.h + 6.0f;
-    const UiRect P =
-        drawPopover(p, (width - popoverWidth) / 2.0f, false, popoverWidth, height - top - 60.0f, top);
+    const UiRect P = drawPopover(p, (width - popoverWidth) / 2.0f, false, popoverWidth, height - top - 60.0f, top);
 
     drawPanelHeader(p, P, browserPopoverTitle(p, browser), browserPopoverSubtitle(p, browser));
 
@@ -233,7 +240,8 @@ void paintBrowser(const PaintContext& painter, const BrowserState& browser, floa
     const float openW = topButtonWidth(vg, openLabel);
     const float openX = right - scanW - 8.0f - openW;
     drawButton(p, openX, y0, openW, 30.0f, openLabel, ZoneKind::BrowserOpenFile, false, true, ButtonNormal, 0);
-    drawButton(p, right - scanW, y0, scanW, 30.0f, scanLabel, ZoneKind::BrowserScanFolder, false, true, ButtonNormal, 0);
+    drawButton(p, right - scanW, y0, scanW, 30.0f, scanLabel, ZoneKind::BrowserScanFolder, false, true, ButtonNormal,
+               0);
 
     const float x0 = P.x + 12.0f;
     drawSearchField(p, browser, x0, y0, openX - 16.0f - x0);

@@ -29,7 +29,8 @@ void drawChevron(NVGcontext* ctx, float x, float y, bool up, NVGcolor colour)
     nvgStroke(ctx);
 }
 
-void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, const std::string& letter, const ChainView& chain)
+void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, const std::string& letter,
+                     const ChainView& chain)
 {
     const bool busy = pc.state && pc.state->busy;
     const int expanded = pc.state ? pc.state->expandedStageRow : -1;
@@ -39,15 +40,16 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
         for (std::size_t i = 0; i < chain.rows.size(); ++i)
             rowBlock += 38.0f + ((chain.rows[i].isHardware && static_cast<int>(i) == expanded) ? 122.0f : 0.0f);
     }
-    const UiRect P = drawPopover(pc, anchorX, alignRight, 560.0f, rowBlock + 124.0f, pc.record.chainCardARect.bottom() + 6.0f);
+    const UiRect P =
+        drawPopover(pc, anchorX, alignRight, 560.0f, rowBlock + 124.0f, pc.record.chainCardARect.bottom() + 6.0f);
     drawPanelHeader(pc, P, pc.tr("Chain") + " " + letter,
                     std::to_string(chain.rows.size()) + " / 8 \xC2\xB7 " + pc.tr("latency") + " " + chain.latencyText +
                         " \xC2\xB7 " + pc.tr("processed top to bottom"));
 
     float S = P.y + 40.0f;
     if (chain.rows.empty()) {
-        drawSpacedText(pc.vg, P.x + 14.0f, S + 17.0f, pc.tr("Empty: add a plugin or hardware insert."), 9.0f, pc.theme.dimText(),
-                       0.2f, AlignLeft, fontSaira);
+        drawSpacedText(pc.vg, P.x + 14.0f, S + 17.0f, pc.tr("Empty: add a plugin or hardware insert."), 9.0f,
+                       pc.theme.dimText(), 0.2f, AlignLeft, fontSaira);
         S += 34.0f;
     }
     const int dragRow = pc.state ? pc.state->dragRow : -1;
@@ -58,12 +60,14 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
         const int index = static_cast<int>(i);
         const float rx = P.x + 10.0f, rw = P.w - 20.0f, c = S + 17.0f;
         fillRoundedRect(pc.vg, {rx, S, rw, 34.0f}, 5.0f, pc.theme.colour(ThemeRole::ListRowFill));
-        strokeRoundedRect(pc.vg, {rx + 0.5f, S + 0.5f, rw - 1.0f, 33.0f}, 5.0f, pc.theme.colour(ThemeRole::ListRowBorder), 1.0f);
+        strokeRoundedRect(pc.vg, {rx + 0.5f, S + 0.5f, rw - 1.0f, 33.0f}, 5.0f,
+                          pc.theme.colour(ThemeRole::ListRowBorder), 1.0f);
         const NVGcolor handle = index == dragRow ? pc.theme.colour(ThemeRole::InactiveMark) : pc.theme.dimText();
         for (int k = 0; k < 2; ++k)
             for (int j = 0; j < 3; ++j) {
                 nvgBeginPath(pc.vg);
-                nvgCircle(pc.vg, rx + 10.0f + 4.0f * static_cast<float>(k), c - 4.0f + 4.0f * static_cast<float>(j), 1.2f);
+                nvgCircle(pc.vg, rx + 10.0f + 4.0f * static_cast<float>(k), c - 4.0f + 4.0f * static_cast<float>(j),
+                          1.2f);
                 nvgFillColor(pc.vg, handle);
                 nvgFill(pc.vg);
             }
@@ -72,7 +76,8 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
         float x = rx + 44.0f;
         if (row.isHardware) {
             fillRoundedRect(pc.vg, {x, c - 8.0f, 26.0f, 16.0f}, 4.0f, pc.theme.accentBColour());
-            drawSpacedText(pc.vg, x + 13.0f, c, "HW", 8.0f, pc.theme.colour(ThemeRole::TextOnAccent), 0.0f, AlignCentre, fontMichroma);
+            drawSpacedText(pc.vg, x + 13.0f, c, "HW", 8.0f, pc.theme.colour(ThemeRole::TextOnAccent), 0.0f, AlignCentre,
+                           fontMichroma);
             x += 32.0f;
         }
         if (!row.badge.empty()) {
@@ -80,8 +85,8 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
             const float bw = spacedTextWidth(pc.vg, row.badge, 7.0f, 0.8f, fontMichroma) + 10.0f;
             strokeRoundedRect(pc.vg, {x + 0.5f, c - 7.5f, bw - 1.0f, 15.0f}, 3.0f,
                               mono ? pc.theme.colour(ThemeRole::MonoBadgeBorder) : pc.theme.accentBColour(180), 1.0f);
-            drawSpacedText(pc.vg, x + bw / 2.0f, c, row.badge, 7.0f, mono ? pc.theme.dimText() : pc.theme.accentBColour(), 0.8f,
-                           AlignCentre, fontMichroma);
+            drawSpacedText(pc.vg, x + bw / 2.0f, c, row.badge, 7.0f,
+                           mono ? pc.theme.dimText() : pc.theme.accentBColour(), 0.8f, AlignCentre, fontMichroma);
             x += bw + 6.0f;
         }
 
@@ -94,8 +99,8 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
                                      row.isHardware && index == expanded, !(busy && row.isHardware));
         if (!row.isHardware)
             edge = drawSmallButtonLeftOf(pc, edge, c, pc.tr("Replace"), ZoneKind::ChainReplace, index, false, !busy);
-        edge = drawSmallButtonLeftOf(pc, edge, c, pc.tr(row.muted ? "Muted" : "Mute"), ZoneKind::ChainMute, index, row.muted,
-                                     !busy);
+        edge = drawSmallButtonLeftOf(pc, edge, c, pc.tr(row.muted ? "Muted" : "Mute"), ZoneKind::ChainMute, index,
+                                     row.muted, !busy);
         const float muteLeft = edge + 6.0f;
 
         std::string name = row.name;
@@ -106,10 +111,11 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
         }
         const float maxWidth = muteLeft - x - 14.0f;
         const NVGcolor grey = pc.theme.colour(ThemeRole::InactiveMark);
-        drawFittedText(pc.vg, x, c + 0.5f, name, 10.0f, maxWidth, row.muted ? grey : pc.theme.brightText(), 0.1f, AlignLeft,
-                       fontSaira);
+        drawFittedText(pc.vg, x, c + 0.5f, name, 10.0f, maxWidth, row.muted ? grey : pc.theme.brightText(), 0.1f,
+                       AlignLeft, fontSaira);
         if (row.muted) {
-            const float length = std::min(spacedTextWidth(pc.vg, name, 10.0f, 0.1f, fontSaira), std::max(maxWidth, 0.0f));
+            const float length =
+                std::min(spacedTextWidth(pc.vg, name, 10.0f, 0.1f, fontSaira), std::max(maxWidth, 0.0f));
             fillRect(pc.vg, x, c, length, 1.0f, grey);
         }
         if (index == dragRow) {
@@ -140,16 +146,16 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
         fill.a *= 0.8f;
         fillRoundedRect(pc.vg, ghost, 5.0f, fill);
         strokeRoundedRect(pc.vg, ghost, 5.0f, pc.theme.accentBColour(), 1.0f);
-        drawFittedText(pc.vg, ghost.x + 44.0f, pc.state->dragY, chain.rows[static_cast<std::size_t>(dragRow)].name, 10.0f,
-                       ghost.w - 60.0f, pc.theme.brightText(), 0.1f, AlignLeft, fontSaira);
+        drawFittedText(pc.vg, ghost.x + 44.0f, pc.state->dragY, chain.rows[static_cast<std::size_t>(dragRow)].name,
+                       10.0f, ghost.w - 60.0f, pc.theme.brightText(), 0.1f, AlignLeft, fontSaira);
     }
 
     S += 4.0f;
     const bool canAdd = chain.rows.size() < 8 && !busy;
     drawButton(pc, P.x + 10.0f, S, 170.0f, 30.0f, "+ " + pc.tr("Add plugin"), ZoneKind::ChainAddPlugin, false, canAdd,
                ButtonNormal, 0);
-    drawButton(pc, P.x + 188.0f, S, 190.0f, 30.0f, "+ " + pc.tr("Hardware insert"), ZoneKind::ChainAddHardware, false, canAdd,
-               ButtonNormal, 0);
+    drawButton(pc, P.x + 188.0f, S, 190.0f, 30.0f, "+ " + pc.tr("Hardware insert"), ZoneKind::ChainAddHardware, false,
+               canAdd, ButtonNormal, 0);
     drawPanelFooter(pc, P, S + 40.0f,
                     pc.tr("Stays open while you drag, mute or edit. Up to 8 plugins or hardware inserts per chain."));
 }
@@ -168,15 +174,16 @@ void drawInsertSetup(const PaintContext& pc, const UiRect& r, const StageRow& ro
     const float sendX = r.x + 18.0f + sw;
     drawDropDownField(pc, {sendX, r.y + 38.0f, 130.0f, 24.0f}, row.sendText, ZoneKind::InsertSend, stage, !busy);
     const float tw = drawCaption(pc, sendX + 140.0f, r.y + 50.0f, "Return from");
-    drawDropDownField(pc, {sendX + 140.0f + tw + 8.0f, r.y + 38.0f, 130.0f, 24.0f}, row.returnText, ZoneKind::InsertReturn,
-                      stage, !busy);
+    drawDropDownField(pc, {sendX + 140.0f + tw + 8.0f, r.y + 38.0f, 130.0f, 24.0f}, row.returnText,
+                      ZoneKind::InsertReturn, stage, !busy);
 
     const bool detecting = pc.state && pc.state->detectingLatency;
-    const float buttonRight = drawSmallButton(pc, r.x + 10.0f, r.y + 82.0f, pc.tr(detecting ? "Detecting\xE2\x80\xA6" : "Detect latency"),
-                                              ZoneKind::InsertDetectLatency, stage, false, !busy);
+    const float buttonRight =
+        drawSmallButton(pc, r.x + 10.0f, r.y + 82.0f, pc.tr(detecting ? "Detecting\xE2\x80\xA6" : "Detect latency"),
+                        ZoneKind::InsertDetectLatency, stage, false, !busy);
     drawFittedText(pc.vg, buttonRight + 10.0f, r.y + 82.0f, row.statusText, 11.0f, r.x + r.w - buttonRight - 20.0f,
                    row.latencyCurrent ? pc.theme.accentColour() : pc.theme.dimText(), 0.2f, AlignLeft,
                    row.latencyCurrent ? fontRajdhani : fontSaira);
-    drawFittedText(pc.vg, r.x + 10.0f, r.y + 106.0f, pc.state ? pc.state->audioHelpText : std::string(), 8.5f, r.w - 20.0f,
-                   pc.theme.dimText(), 0.1f, AlignLeft, fontSaira);
+    drawFittedText(pc.vg, r.x + 10.0f, r.y + 106.0f, pc.state ? pc.state->audioHelpText : std::string(), 8.5f,
+                   r.w - 20.0f, pc.theme.dimText(), 0.1f, AlignLeft, fontSaira);
 }

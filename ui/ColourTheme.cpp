@@ -5,31 +5,97 @@
 #include <iterator>
 
 const std::array<ColourTheme, colourThemeCount> colourThemes = {{
-    {"Tarnel", 0, 0, 0, false,
-     {255, 183, 74}, {62, 232, 242}, {41, 155, 161}, {14, 60, 66}, {255, 110, 90},
-     {240, 241, 243}, {214, 216, 220}, {176, 179, 185}, {140, 143, 149},
+    {"Tarnel",
+     0,
+     0,
+     0,
+     false,
+     {255, 183, 74},
+     {62, 232, 242},
+     {41, 155, 161},
+     {14, 60, 66},
+     {255, 110, 90},
+     {240, 241, 243},
+     {214, 216, 220},
+     {176, 179, 185},
+     {140, 143, 149},
      {{255, 183, 74}, {62, 232, 242}, {143, 169, 255}, {222, 151, 217}, {123, 224, 160}, {255, 110, 90}}},
-    {"Night", -6, 0, 7, false,
-     {255, 201, 60}, {34, 211, 230}, {28, 150, 168}, {10, 52, 64}, {255, 96, 110},
-     {242, 247, 250}, {222, 232, 240}, {169, 188, 203}, {128, 148, 164},
+    {"Night",
+     -6,
+     0,
+     7,
+     false,
+     {255, 201, 60},
+     {34, 211, 230},
+     {28, 150, 168},
+     {10, 52, 64},
+     {255, 96, 110},
+     {242, 247, 250},
+     {222, 232, 240},
+     {169, 188, 203},
+     {128, 148, 164},
      {{255, 201, 60}, {34, 211, 230}, {196, 120, 245}, {240, 90, 168}, {200, 240, 90}, {255, 96, 110}}},
-    {"Petrol", -3, 9, 13, false,
-     {255, 195, 104}, {81, 219, 230}, {44, 150, 160}, {16, 58, 66}, {255, 120, 100},
-     {236, 244, 246}, {225, 237, 241}, {158, 179, 192}, {123, 147, 157},
+    {"Petrol",
+     -3,
+     9,
+     13,
+     false,
+     {255, 195, 104},
+     {81, 219, 230},
+     {44, 150, 160},
+     {16, 58, 66},
+     {255, 120, 100},
+     {236, 244, 246},
+     {225, 237, 241},
+     {158, 179, 192},
+     {123, 147, 157},
      {{255, 195, 104}, {81, 219, 230}, {147, 171, 255}, {220, 150, 206}, {168, 212, 119}, {255, 120, 100}}},
-    {"Mint", 2, 11, 8, false,
-     {239, 185, 107}, {97, 214, 193}, {52, 150, 136}, {16, 60, 54}, {245, 120, 105},
-     {240, 245, 244}, {226, 234, 233}, {160, 173, 177}, {128, 142, 146},
+    {"Mint",
+     2,
+     11,
+     8,
+     false,
+     {239, 185, 107},
+     {97, 214, 193},
+     {52, 150, 136},
+     {16, 60, 54},
+     {245, 120, 105},
+     {240, 245, 244},
+     {226, 234, 233},
+     {160, 173, 177},
+     {128, 142, 146},
      {{239, 185, 107}, {97, 214, 193}, {178, 161, 231}, {222, 151, 217}, {150, 205, 120}, {245, 120, 105}}},
-    {"Ember", 9, 3, -2, false,
-     {255, 140, 66}, {130, 200, 255}, {70, 130, 180}, {22, 48, 70}, {255, 92, 80},
-     {246, 240, 234}, {226, 218, 210}, {184, 172, 162}, {148, 138, 130},
+    {"Ember",
+     9,
+     3,
+     -2,
+     false,
+     {255, 140, 66},
+     {130, 200, 255},
+     {70, 130, 180},
+     {22, 48, 70},
+     {255, 92, 80},
+     {246, 240, 234},
+     {226, 218, 210},
+     {184, 172, 162},
+     {148, 138, 130},
      {{255, 140, 66}, {130, 200, 255}, {250, 215, 120}, {235, 130, 170}, {160, 220, 130}, {255, 92, 80}}},
     // The Light theme's accents are darker than the dark themes' (same hues), so that captions and
     // headlines in them reach 3:1 against its pale panels.
-    {"Light", 0, 0, 0, true,
-     {184, 96, 9}, {0, 130, 149}, {0, 110, 125}, {190, 228, 232}, {205, 60, 45},
-     {24, 26, 30}, {40, 43, 48}, {78, 82, 88}, {104, 108, 114},
+    {"Light",
+     0,
+     0,
+     0,
+     true,
+     {184, 96, 9},
+     {0, 130, 149},
+     {0, 110, 125},
+     {190, 228, 232},
+     {205, 60, 45},
+     {24, 26, 30},
+     {40, 43, 48},
+     {78, 82, 88},
+     {104, 108, 114},
      {{184, 96, 9}, {0, 130, 149}, {80, 90, 210}, {180, 60, 150}, {40, 150, 70}, {205, 60, 45}}},
 }};
 
@@ -205,15 +271,42 @@ NVGcolor ColourTheme::colour(ThemeRole role, int alpha) const
     return rgbColour(value.rgb, alpha);
 }
 
-NVGcolor ColourTheme::accentColour(int alpha) const { return rgbColour(accent, alpha); }
-NVGcolor ColourTheme::accentBColour(int alpha) const { return rgbColour(accentB, alpha); }
-NVGcolor ColourTheme::accentBDimColour(int alpha) const { return rgbColour(accentBDim, alpha); }
-NVGcolor ColourTheme::accentBDarkColour(int alpha) const { return rgbColour(accentBDark, alpha); }
-NVGcolor ColourTheme::dangerColour(int alpha) const { return rgbColour(danger, alpha); }
-NVGcolor ColourTheme::brightText() const { return rgbColour(textBright); }
-NVGcolor ColourTheme::normalText() const { return rgbColour(text); }
-NVGcolor ColourTheme::secondaryText() const { return rgbColour(textSecondary); }
-NVGcolor ColourTheme::dimText() const { return rgbColour(textDim); }
+NVGcolor ColourTheme::accentColour(int alpha) const
+{
+    return rgbColour(accent, alpha);
+}
+NVGcolor ColourTheme::accentBColour(int alpha) const
+{
+    return rgbColour(accentB, alpha);
+}
+NVGcolor ColourTheme::accentBDimColour(int alpha) const
+{
+    return rgbColour(accentBDim, alpha);
+}
+NVGcolor ColourTheme::accentBDarkColour(int alpha) const
+{
+    return rgbColour(accentBDark, alpha);
+}
+NVGcolor ColourTheme::dangerColour(int alpha) const
+{
+    return rgbColour(danger, alpha);
+}
+NVGcolor ColourTheme::brightText() const
+{
+    return rgbColour(textBright);
+}
+NVGcolor ColourTheme::normalText() const
+{
+    return rgbColour(text);
+}
+NVGcolor ColourTheme::secondaryText() const
+{
+    return rgbColour(textSecondary);
+}
+NVGcolor ColourTheme::dimText() const
+{
+    return rgbColour(textDim);
+}
 
 NVGcolor ColourTheme::disabledText() const
 {

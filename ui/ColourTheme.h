@@ -15,43 +15,43 @@ struct ThemeRgb {
 // theme. The accents, texts and the curve palette come from the theme table itself.
 enum class ThemeRole : int {
     // The window.
-    WindowBackground,    // behind the rounded window frame
-    WindowPanelTop,      // the window frame's and the popovers' gradient, top
-    WindowPanelBottom,   // ... and bottom
-    WindowPanelBorder,   // the window frame's and the modal card's outline
-    SeparatorDark,       // the upper line of a separator
-    SeparatorLight,      // the lower line of a separator
-    Backdrop,            // dims the window under the About card
-    BrowserBackdrop,     // dims the window under the plug-in browser
+    WindowBackground,  // behind the rounded window frame
+    WindowPanelTop,    // the window frame's and the popovers' gradient, top
+    WindowPanelBottom, // ... and bottom
+    WindowPanelBorder, // the window frame's and the modal card's outline
+    SeparatorDark,     // the upper line of a separator
+    SeparatorLight,    // the lower line of a separator
+    Backdrop,          // dims the window under the About card
+    BrowserBackdrop,   // dims the window under the plug-in browser
     // Controls.
-    ControlFill,         // buttons, drop-down boxes, text fields, chain cards, the progress bar
-    ControlHoverFill,    // the same under the pointer, hovered segments and list rows
-    ControlBorder,       // their outline
-    PrimaryButtonBase,   // what the primary button's face mixes with the accent
-    FieldBorder,         // small buttons and text fields
-    TextOnAccent,        // letters on an accent fill (badges, the accent small button)
-    InactiveMark,        // a control without effect: the off live dot, the unzoomed icon, a busy knob
-    DangerButtonFill,    // the danger button's face
-    SegmentedFill,       // the track of a segmented control
-    SegmentedBorder,     // its outline
-    SegmentDivider,      // the line between two segments
-    ToggleFill,          // a toggle's pill when off
-    ToggleBorder,        // its outline
-    ToggleHoverBorder,   // its outline under the pointer
-    ToggleKnob,          // its knob when off
-    LabelBackdrop,       // behind the labels of point markers
-    SmallButtonFill,     // a small button that is not the accent one (clear)
+    ControlFill,       // buttons, drop-down boxes, text fields, chain cards, the progress bar
+    ControlHoverFill,  // the same under the pointer, hovered segments and list rows
+    ControlBorder,     // their outline
+    PrimaryButtonBase, // what the primary button's face mixes with the accent
+    FieldBorder,       // small buttons and text fields
+    TextOnAccent,      // letters on an accent fill (badges, the accent small button)
+    InactiveMark,      // a control without effect: the off live dot, the unzoomed icon, a busy knob
+    DangerButtonFill,  // the danger button's face
+    SegmentedFill,     // the track of a segmented control
+    SegmentedBorder,   // its outline
+    SegmentDivider,    // the line between two segments
+    ToggleFill,        // a toggle's pill when off
+    ToggleBorder,      // its outline
+    ToggleHoverBorder, // its outline under the pointer
+    ToggleKnob,        // its knob when off
+    LabelBackdrop,     // behind the labels of point markers
+    SmallButtonFill,   // a small button that is not the accent one (clear)
     // Panels, cards and lists.
-    InsetFill,           // notes box, insert setup box, browser lists, the legend box
-    InsetBorder,         // their outline, the zoom panel's divider, list rules
-    ScrollTrack,         // the track of a scrollbar
-    ModalPanelBottom,    // the About card's gradient, bottom
-    ListRowFill,         // chain and reference rows
-    ListRowBorder,       // their outline
-    MonoBadgeBorder,     // the MONO badge of a chain row
-    BrowserRowStripe,    // every other row of the browser's list
-    TooltipFill,         // a tooltip's box
-    AboutRule,           // the rules across the About card
+    InsetFill,        // notes box, insert setup box, browser lists, the legend box
+    InsetBorder,      // their outline, the zoom panel's divider, list rules
+    ScrollTrack,      // the track of a scrollbar
+    ModalPanelBottom, // the About card's gradient, bottom
+    ListRowFill,      // chain and reference rows
+    ListRowBorder,    // their outline
+    MonoBadgeBorder,  // the MONO badge of a chain row
+    BrowserRowStripe, // every other row of the browser's list
+    TooltipFill,      // a tooltip's box
+    AboutRule,        // the rules across the About card
     // Shadows (their outer end is ShadowEnd).
     ModalShadow,
     PopoverShadow,
@@ -67,19 +67,19 @@ enum class ThemeRole : int {
     SliderTickInactive,
     SliderFillInactiveBase, // what an inactive slider's fill mixes with the second accent
     // Plots.
-    PlotBackground,      // the data rectangle, the heat ramp's floor, what curve tints fade into
-    PlotFrameTop,        // the framed plot area's gradient, top
-    PlotFrameBottom,     // ... and bottom
-    PlotFrameBorder,     // its outline
-    PlotFrameShadow,     // the light edge under it
-    GridLine,            // the grid of a curve plot
-    ImageGrid,           // the grid over a spectrogram image and the spectrogram view (faded)
-    ReadoutBox,          // behind the read-out text
-    WaterfallAxis,       // the waterfall's axes
-    WaterfallGrid,       // the waterfall's grid
+    PlotBackground,  // the data rectangle, the heat ramp's floor, what curve tints fade into
+    PlotFrameTop,    // the framed plot area's gradient, top
+    PlotFrameBottom, // ... and bottom
+    PlotFrameBorder, // its outline
+    PlotFrameShadow, // the light edge under it
+    GridLine,        // the grid of a curve plot
+    ImageGrid,       // the grid over a spectrogram image and the spectrogram view (faded)
+    ReadoutBox,      // behind the read-out text
+    WaterfallAxis,   // the waterfall's axes
+    WaterfallGrid,   // the waterfall's grid
     // Text.
-    DisabledText,        // disabled labels in the dark themes
-    DisabledTextLight,   // disabled labels in the Light theme
+    DisabledText,      // disabled labels in the dark themes
+    DisabledTextLight, // disabled labels in the Light theme
     // The frame's text entry as the view opens it.
     EntryText,
     EntryBackground,

@@ -91,7 +91,8 @@ static int sideColourIndex(const tarnel::Plot& plot, const tarnel::Series& serie
     return static_cast<int>(std::find(prefixes.begin(), prefixes.end(), series.prefix) - prefixes.begin());
 }
 
-NVGcolor seriesColour(const ColourTheme& theme, const tarnel::Plot& plot, const tarnel::Series& series, std::size_t position)
+NVGcolor seriesColour(const ColourTheme& theme, const tarnel::Plot& plot, const tarnel::Series& series,
+                      std::size_t position)
 {
     const int side = sideColourIndex(plot, series);
     if (side >= 0)
@@ -284,7 +285,8 @@ std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext&
     std::vector<LegendItem> items;
     if (hasSpectrogram(plot)) {
         items.push_back({tarnel::translateText("Fundamental and harmonics", language), theme.accentBColour(), false});
-        items.push_back({tarnel::translateText("Mirror frequencies (aliasing)", language), theme.dangerColour(), false});
+        items.push_back(
+            {tarnel::translateText("Mirror frequencies (aliasing)", language), theme.dangerColour(), false});
     } else {
         std::vector<std::string> names, prefixes;
         for (const tarnel::Series& series : plot.series) {
@@ -310,8 +312,10 @@ std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext&
                     break;
                 }
             }
-            const bool anyLeft = std::any_of(plot.series.begin(), plot.series.end(), [](const tarnel::Series& s) { return s.channel == 1; });
-            const bool anyRight = std::any_of(plot.series.begin(), plot.series.end(), [](const tarnel::Series& s) { return s.channel == 2; });
+            const bool anyLeft = std::any_of(plot.series.begin(), plot.series.end(),
+                                             [](const tarnel::Series& s) { return s.channel == 1; });
+            const bool anyRight = std::any_of(plot.series.begin(), plot.series.end(),
+                                              [](const tarnel::Series& s) { return s.channel == 2; });
             if (anyLeft)
                 items.push_back({"L", channelTint(theme, theme.secondaryText(), 1), false});
             if (anyRight)
@@ -325,16 +329,19 @@ std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext&
         } else {
             for (std::size_t i = 0; i < plot.series.size(); ++i) {
                 const tarnel::Series& series = plot.series[i];
-                items.push_back({series.displayLabel(language), seriesColour(theme, plot, series, i), series.secondary});
+                items.push_back(
+                    {series.displayLabel(language), seriesColour(theme, plot, series, i), series.secondary});
             }
         }
-        if (std::any_of(plot.markers.begin(), plot.markers.end(), [](const tarnel::PlotMarker& m) { return m.aliased; }))
-            items.push_back({tarnel::translateText("Mirror frequencies (aliasing)", language), theme.dangerColour(), false});
+        if (std::any_of(plot.markers.begin(), plot.markers.end(),
+                        [](const tarnel::PlotMarker& m) { return m.aliased; }))
+            items.push_back(
+                {tarnel::translateText("Mirror frequencies (aliasing)", language), theme.dangerColour(), false});
     }
     if (context.companion) {
         for (const tarnel::Series& series : context.companion->series)
-            items.push_back({companionSeriesLabel(series, language), channelTint(theme, phaseCurveColour(theme, series), series.channel),
-                             series.secondary});
+            items.push_back({companionSeriesLabel(series, language),
+                             channelTint(theme, phaseCurveColour(theme, series), series.channel), series.secondary});
     }
     return items;
 }
@@ -373,7 +380,8 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
                         const UiRect& D, const XWindow& window, double yLo, double yHi, float mouseX, float mouseY)
 {
     const double t = (mouseX - D.x) / D.w;
-    const double value = window.log ? window.lo * std::pow(window.hi / window.lo, t) : window.lo + t * (window.hi - window.lo);
+    const double value =
+        window.log ? window.lo * std::pow(window.hi / window.lo, t) : window.lo + t * (window.hi - window.lo);
     std::string text = formatTickLabel(roundToThreeDigits(value)) + readoutUnit(plot);
 
     if (hasSpectrogram(plot)) {
@@ -389,8 +397,8 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
             if (cellIndex < sg.levels.size()) {
                 const float level = sg.levels[cellIndex];
                 char buffer[128];
-                std::snprintf(buffer, sizeof buffer, "  ->  %s Hz  %.0f dB", formatTickLabel(roundToThreeDigits(yValue)).c_str(),
-                              static_cast<double>(level));
+                std::snprintf(buffer, sizeof buffer, "  ->  %s Hz  %.0f dB",
+                              formatTickLabel(roundToThreeDigits(yValue)).c_str(), static_cast<double>(level));
                 text += buffer;
                 if (cellIndex < sg.cellClass.size() && sg.cellClass[cellIndex] != 0 && level > -100.0f)
                     text += "  " + tarnel::translateText("Mirror frequencies (aliasing)", language);
@@ -404,8 +412,9 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
         const long nearest = nearestPointIndex(series, value, window.log);
         if (nearest < 0)
             continue;
-        text += "  |  " + series.displayLabel(language) + " " +
-                tarnel::localizeNumber(printed("%.2f", series.points[static_cast<std::size_t>(nearest)].second), language);
+        text +=
+            "  |  " + series.displayLabel(language) + " " +
+            tarnel::localizeNumber(printed("%.2f", series.points[static_cast<std::size_t>(nearest)].second), language);
     }
     if (context.companion) {
         for (const tarnel::Series& series : context.companion->series) {
@@ -415,7 +424,8 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
             std::string label = series.prefix.empty() ? "" : series.prefix + " ";
             label += tarnel::translateText("Phase", language);
             text += "  |  " + label + " " +
-                    tarnel::localizeNumber(printed("%.1f", series.points[static_cast<std::size_t>(nearest)].second), language) +
+                    tarnel::localizeNumber(printed("%.1f", series.points[static_cast<std::size_t>(nearest)].second),
+                                           language) +
                     "\xC2\xB0";
         }
     }
@@ -428,7 +438,8 @@ void drawReadoutBox(NVGcontext* ctx, const ColourTheme& theme, const UiRect& D, 
 {
     fillRect(ctx, mouseX - 0.5f, D.y, 1.0f, D.h, theme.dimText());
     const float width = spacedTextWidth(ctx, text, 12.0f, 0.2f, fontSaira);
-    fillRoundedRect(ctx, {D.x + 4.0f, D.y + D.h - 21.0f, width + 12.0f, 17.0f}, 3.0f, theme.colour(ThemeRole::ReadoutBox));
+    fillRoundedRect(ctx, {D.x + 4.0f, D.y + D.h - 21.0f, width + 12.0f, 17.0f}, 3.0f,
+                    theme.colour(ThemeRole::ReadoutBox));
     drawSpacedText(ctx, D.x + 10.0f, D.y + D.h - 12.5f, text, 12.0f, theme.brightText(), 0.2f, AlignLeft, fontSaira);
 }
 
@@ -614,8 +625,8 @@ void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiR
     };
     const float boxX = right - widest - 6.0f;
     const float boxY = place.bottom ? middle(0) - 10.0f : D.y + 3.0f;
-    fillRoundedRect(ctx, {boxX, boxY, D.x + D.w - 2.0f - place.shift - boxX, middle(shownLines - 1) + 11.0f - boxY}, 3.0f,
-                    theme.colour(ThemeRole::InsetFill, legendBackdropAlpha));
+    fillRoundedRect(ctx, {boxX, boxY, D.x + D.w - 2.0f - place.shift - boxX, middle(shownLines - 1) + 11.0f - boxY},
+                    3.0f, theme.colour(ThemeRole::InsetFill, legendBackdropAlpha));
 
     for (std::size_t l = 0; l < shownLines; ++l) {
         const float y = middle(l);
@@ -623,9 +634,11 @@ void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiR
         for (const Placed& placed : lines[l]) {
             const LegendItem& item = items[placed.item];
             const bool off = context.hiddenSeries && context.hiddenSeries->count(item.text);
-            strokePolyline(ctx, {x, y, x + 16.0f, y}, off ? scaleAlpha(item.colour, 0.25f) : item.colour, 2.0f, item.secondary);
+            strokePolyline(ctx, {x, y, x + 16.0f, y}, off ? scaleAlpha(item.colour, 0.25f) : item.colour, 2.0f,
+                           item.secondary);
             const NVGcolor textColour = off ? theme.disabledText() : theme.brightText();
-            const float textW = drawSpacedText(ctx, x + 20.0f, y, item.text, 12.0f, textColour, 0.2f, AlignLeft, fontSaira);
+            const float textW =
+                drawSpacedText(ctx, x + 20.0f, y, item.text, 12.0f, textColour, 0.2f, AlignLeft, fontSaira);
             if (off)
                 fillRect(ctx, x + 20.0f, y, textW, 1.0f, theme.disabledText());
             if (context.legendZones) {
@@ -651,20 +664,22 @@ void drawPlotHeader(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cel
                    theme.brightText(), 1.4f, AlignLeft, fontMichroma);
     float e = cell.x + cell.w - 12.0f;
     if (context.companion) {
-        const tarnel::Series first = context.companion->series.empty() ? tarnel::Series{} : context.companion->series.front();
+        const tarnel::Series first =
+            context.companion->series.empty() ? tarnel::Series{} : context.companion->series.front();
         const std::string label = context.companion->displayYLabel(language);
         const float width = spacedTextWidth(ctx, label, 12.0f, 0.2f, fontSaira);
-        drawSpacedText(ctx, e - width, cell.y + 13.0f, label, 12.0f, phaseCurveColour(theme, first), 0.2f, AlignLeft, fontSaira);
+        drawSpacedText(ctx, e - width, cell.y + 13.0f, label, 12.0f, phaseCurveColour(theme, first), 0.2f, AlignLeft,
+                       fontSaira);
         e -= 14.0f + width;
     }
-    drawFittedText(ctx, e, cell.y + 13.0f, plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language), 12.0f,
-                   0.45f * cell.w, theme.dimText(), 0.2f, AlignRight, fontSaira);
+    drawFittedText(ctx, e, cell.y + 13.0f, plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language),
+                   12.0f, 0.45f * cell.w, theme.dimText(), 0.2f, AlignRight, fontSaira);
 }
 
 // The data rectangle's background, the grid lines with their tick labels on both axes and the
 // dotted x markers.
-void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& D, const XWindow& window,
-                  const XMapping& xMap, const YMapping& yMap, bool hasYRange)
+void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& D,
+                  const XWindow& window, const XMapping& xMap, const YMapping& yMap, bool hasYRange)
 {
     const double yLo = yMap.lo, yHi = yMap.hi;
     fillRoundedRect(ctx, D, 3.0f, theme.colour(ThemeRole::PlotBackground));
@@ -706,8 +721,8 @@ void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot&
 }
 
 // The spectrogram's image with a faint grid over it.
-void drawSpectrogramImage(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& D, const XWindow& window,
-                          const XMapping& xMap, const YMapping& yMap)
+void drawSpectrogramImage(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& D,
+                          const XWindow& window, const XMapping& xMap, const YMapping& yMap)
 {
     const tarnel::Spectrogram& sg = plot.spectrogram;
     const int image = spectrogramImage(ctx, theme, sg);
@@ -727,8 +742,8 @@ void drawSpectrogramImage(NVGcontext* ctx, const ColourTheme& theme, const tarne
 }
 
 // The dashed Nyquist line of a plot whose y axis is a frequency, and the dashed unity line.
-void drawGuideLines(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& D, tarnel::Language language,
-                    const XWindow& window, const XMapping& xMap, const YMapping& yMap)
+void drawGuideLines(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& D,
+                    tarnel::Language language, const XWindow& window, const XMapping& xMap, const YMapping& yMap)
 {
     const double yLo = yMap.lo, yHi = yMap.hi;
     if (plot.nyquistHz > 0.0 && !window.log && plot.nyquistHz <= yHi) {
@@ -738,8 +753,8 @@ void drawGuideLines(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plo
             nvgRect(ctx, x, y - 0.6f, 4.5f, 1.2f);
         nvgFillColor(ctx, theme.dangerColour());
         nvgFill(ctx);
-        drawSpacedText(ctx, D.x + 8.0f, y + 9.0f, nyquistLabel(plot.nyquistHz, language), 12.0f, theme.dangerColour(), 0.2f,
-                       AlignLeft, fontSaira);
+        drawSpacedText(ctx, D.x + 8.0f, y + 9.0f, nyquistLabel(plot.nyquistHz, language), 12.0f, theme.dangerColour(),
+                       0.2f, AlignLeft, fontSaira);
     }
 
     if (plot.unityLine && !window.log) {
@@ -783,8 +798,9 @@ YMapping companionAxis(NVGcontext* ctx, const PlotContext& context, const UiRect
         const tarnel::Series first = companion.series.empty() ? tarnel::Series{} : companion.series.front();
         nvgRestore(ctx);
         for (double v : yGridTicks(D, lo, hi, context.hasPhaseRange))
-            drawSpacedText(ctx, D.x + D.w + 6.0f, yToPixel(phaseMap, v), formatTickLabel(roundToThreeDigits(v)) + "\xC2\xB0",
-                           12.0f, scaleAlpha(phaseCurveColour(theme, first), 0.9f), 0.2f, AlignLeft, fontRajdhani);
+            drawSpacedText(ctx, D.x + D.w + 6.0f, yToPixel(phaseMap, v),
+                           formatTickLabel(roundToThreeDigits(v)) + "\xC2\xB0", 12.0f,
+                           scaleAlpha(phaseCurveColour(theme, first), 0.9f), 0.2f, AlignLeft, fontRajdhani);
         nvgSave(ctx);
         nvgScissor(ctx, D.x, D.y, D.w, D.h);
     }
@@ -819,14 +835,15 @@ void drawCurveLayer(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, 
     const int lx = static_cast<int>(std::floor(D.x)), ly = static_cast<int>(std::floor(D.y));
     const int lw = static_cast<int>(std::ceil(D.x + D.w)) - lx, lh = static_cast<int>(std::ceil(D.y + D.h)) - ly;
     const std::uint64_t slot = curveLayerSlot(D);
-    if (!layers || !layers->paint(slot, curveLayerKey(plot, context, language, xMap, yMap, phaseMap), lx, ly, lw, lh,
-                                  drawCurves))
+    if (!layers ||
+        !layers->paint(slot, curveLayerKey(plot, context, language, xMap, yMap, phaseMap), lx, ly, lw, lh, drawCurves))
         drawCurves(ctx);
 }
 
 // The labelled point markers: pills over a spectrogram, an arrow and a line for an aliased one.
-void drawPointMarkers(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const tarnel::Plot& plot, const UiRect& D, const XWindow& window,
-                      const XMapping& xMap, const YMapping& yMap, bool spectrogram)
+void drawPointMarkers(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const tarnel::Plot& plot,
+                      const UiRect& D, const XWindow& window, const XMapping& xMap, const YMapping& yMap,
+                      bool spectrogram)
 {
     for (const tarnel::PlotMarker& marker : plot.markers) {
         if (!(marker.x >= window.lo && marker.x <= window.hi))
@@ -834,7 +851,8 @@ void drawPointMarkers(NVGcontext* ctx, const ColourTheme& theme, float curveWidt
         const float px = xToPixel(xMap, marker.x);
         const float py = yToPixel(yMap, marker.y);
         if (spectrogram) {
-            drawPillLabel(ctx, theme, px, py, marker.label, marker.aliased ? theme.dangerColour() : theme.brightText(), AlignCentre);
+            drawPillLabel(ctx, theme, px, py, marker.label, marker.aliased ? theme.dangerColour() : theme.brightText(),
+                          AlignCentre);
         } else if (marker.aliased) {
             strokeLine(ctx, px, D.y + D.h, px, py, theme.dangerColour(), 1.8f * curveWidth);
             nvgBeginPath(ctx);
@@ -844,9 +862,11 @@ void drawPointMarkers(NVGcontext* ctx, const ColourTheme& theme, float curveWidt
             nvgClosePath(ctx);
             nvgFillColor(ctx, theme.dangerColour());
             nvgFill(ctx);
-            drawSpacedText(ctx, px, py - 15.0f, marker.label, 12.0f, theme.dangerColour(), 0.2f, AlignCentre, fontRajdhani);
+            drawSpacedText(ctx, px, py - 15.0f, marker.label, 12.0f, theme.dangerColour(), 0.2f, AlignCentre,
+                           fontRajdhani);
         } else {
-            drawSpacedText(ctx, px, py - 10.0f, marker.label, 12.0f, theme.brightText(), 0.2f, AlignCentre, fontRajdhani);
+            drawSpacedText(ctx, px, py - 10.0f, marker.label, 12.0f, theme.brightText(), 0.2f, AlignCentre,
+                           fontRajdhani);
         }
     }
 }
@@ -862,8 +882,7 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
             if (context.readoutRects) // the spectrogram view's data rectangle
                 context.readoutRects->push_back({cell.x + 64.0f, cell.y + 30.0f, cell.w - 134.0f, cell.h - 60.0f});
             drawSpectrogramPlot(ctx, theme, plot, cell, language, mouseX, mouseY);
-        }
-        else
+        } else
             drawWaterfallPlot(ctx, theme, context.curveWidth, plot, cell, language);
         return;
     }
@@ -901,5 +920,6 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
         drawLegend(ctx, items, D, context, visibleCurvePixels(plot, context, language, xMap, yMap, phaseMap));
 
     if (D.contains(mouseX, mouseY))
-        drawReadoutBox(ctx, theme, D, mouseX, readoutText(plot, context, language, D, window, yLo, yHi, mouseX, mouseY));
+        drawReadoutBox(ctx, theme, D, mouseX,
+                       readoutText(plot, context, language, D, window, yLo, yHi, mouseX, mouseY));
 }

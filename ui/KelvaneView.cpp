@@ -106,8 +106,8 @@ void KelvaneView::Draw(NVGcontext* vg)
 void KelvaneView::fireZone(const HitZone& zone, bool doubleClick)
 {
     if (app) {
-        const frame::Rect anchor = frame::Rect::fromEdges(zone.x + rect().x, zone.y + rect().y, zone.x + zone.w + rect().x,
-                                                          zone.y + zone.h + rect().y);
+        const frame::Rect anchor = frame::Rect::fromEdges(zone.x + rect().x, zone.y + rect().y,
+                                                          zone.x + zone.w + rect().x, zone.y + zone.h + rect().y);
         app->handleZone(zone.kind, zone.index, this, anchor, doubleClick);
     }
     redraw();
@@ -277,7 +277,8 @@ void KelvaneView::OnMouseDrag(float x, float y, float, float, const frame::Mouse
     if (panning) {
         if (app) {
             const double lo = state.xLo, hi = state.xHi;
-            const double delta = -(static_cast<double>(x) - panLastX) / std::max(painter.plotRect.w - 92.0f, 40.0f) * (hi - lo);
+            const double delta =
+                -(static_cast<double>(x) - panLastX) / std::max(painter.plotRect.w - 92.0f, 40.0f) * (hi - lo);
             moveXWindow(lo + delta, hi + delta);
         }
         redraw();

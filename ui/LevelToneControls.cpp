@@ -38,7 +38,8 @@ struct SliderTrack {
 
 // Caption, track, ticks, fill, knob and value text; returns the track.
 SliderTrack drawSlider(NVGcontext* vg, float x, float y, float w, float h, const std::string& caption, float reserve,
-                       const double* ticks, int tickCount, double p, const std::string& value, const SliderColours& colours)
+                       const double* ticks, int tickCount, double p, const std::string& value,
+                       const SliderColours& colours)
 {
     const float c = y + h / 2.0f;
     const float cw = spacedTextWidth(vg, caption, 17.0f, 1.4f, fontMichroma);
@@ -99,8 +100,9 @@ void drawLevelControl(const PaintContext& pc, float x, float y, float w, float h
     colours.knob = s.busy ? pc.theme.colour(ThemeRole::InactiveMark) : pc.theme.accentBColour();
     colours.value = pc.theme.accentColour();
     static const double ticks[4] = {12.0 / 60.0, 24.0 / 60.0, 36.0 / 60.0, 48.0 / 60.0};
-    const SliderTrack track = drawSlider(pc.vg, x, y, w, h, upperCaseUtf8(pc.tr("Input Level")), 124.0f, ticks, 4,
-                                         levelTrackPosition(s.levelDbfs), levelValueText(s.levelDbfs, s.language), colours);
+    const SliderTrack track =
+        drawSlider(pc.vg, x, y, w, h, upperCaseUtf8(pc.tr("Input Level")), 124.0f, ticks, 4,
+                   levelTrackPosition(s.levelDbfs), levelValueText(s.levelDbfs, s.language), colours);
     pc.addZone(track.x0 - 8.0f, y, track.tw + 16.0f, h, ZoneKind::LevelSlider, 0, !s.busy);
 }
 
@@ -138,8 +140,8 @@ void paintLevelToneRow(const PaintContext& pc, float W, float H)
     if (pc.inClip({0.0f, H - 156.0f, W, 52.0f})) {
         const float w = (W - 88.0f) / 2.0f;
         drawLevelControl(pc, 24.0f, H - 148.0f, w, 36.0f);
-        const bool toneActive = !s.preTestShown && (s.pageKind == tarnel::PageKind::Harmonics ||
-                                                    s.pageKind == tarnel::PageKind::Aliasing);
+        const bool toneActive =
+            !s.preTestShown && (s.pageKind == tarnel::PageKind::Harmonics || s.pageKind == tarnel::PageKind::Aliasing);
         drawToneControl(pc, w + 64.0f, H - 148.0f, w, 36.0f, toneActive);
     }
 }

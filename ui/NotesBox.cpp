@@ -51,15 +51,19 @@ float paintZoomPanel(const PaintContext& pc, const UiRect& N)
     drawSpacedText(pc.vg, D + 16.0f, N.y + 22.0f, "ZOOM", 11.0f, pc.theme.dimText(), 1.4f, AlignLeft, fontMichroma);
     drawSpacedText(pc.vg, D + 16.0f, N.y + 52.0f, zoomFactorText(s.xLo, s.xHi, language), 22.0f,
                    zoomed ? pc.theme.accentColour() : pc.theme.disabledText(), 0.2f, AlignLeft, fontRajdhani);
-    drawFittedText(pc.vg, D + 16.0f, N.y + N.h - 18.0f, pc.trLabel("Mouse wheel"), 10.0f, 146.0f, pc.theme.disabledText(), 0.2f,
-                   AlignLeft, fontSaira);
+    drawFittedText(pc.vg, D + 16.0f, N.y + N.h - 18.0f, pc.trLabel("Mouse wheel"), 10.0f, 146.0f,
+                   pc.theme.disabledText(), 0.2f, AlignLeft, fontSaira);
     {
         const UiRect R{N.x + N.w - 56.0f, N.y + 30.0f, 40.0f, 40.0f};
         const bool hover = zoomed && pc.hovered(R.x, R.y, R.w, R.h);
-        fillRoundedRect(pc.vg, R, 20.0f, hover ? pc.theme.colour(ThemeRole::ControlHoverFill) : pc.theme.colour(ThemeRole::ControlFill));
+        fillRoundedRect(pc.vg, R, 20.0f,
+                        hover ? pc.theme.colour(ThemeRole::ControlHoverFill) : pc.theme.colour(ThemeRole::ControlFill));
         strokeRoundedRect(pc.vg, {R.x + 0.5f, R.y + 0.5f, 39.0f, 39.0f}, 20.0f,
-                          hover ? pc.theme.accentBColour() : (zoomed ? pc.theme.accentBColour(160) : pc.theme.colour(ThemeRole::ControlBorder)), 1.2f);
-        const NVGcolor icon = hover ? pc.theme.brightText() : (zoomed ? pc.theme.accentBColour() : pc.theme.colour(ThemeRole::InactiveMark));
+                          hover ? pc.theme.accentBColour()
+                                : (zoomed ? pc.theme.accentBColour(160) : pc.theme.colour(ThemeRole::ControlBorder)),
+                          1.2f);
+        const NVGcolor icon = hover ? pc.theme.brightText()
+                                    : (zoomed ? pc.theme.accentBColour() : pc.theme.colour(ThemeRole::InactiveMark));
         const float cx = R.x + 20.0f, cy = R.y + 20.0f;
         nvgBeginPath(pc.vg);
         nvgArc(pc.vg, cx, cy, 10.0f, -1.2f, 4.3f, NVG_CW);
@@ -99,10 +103,12 @@ void paintNotesText(const PaintContext& pc, const UiRect& N, float D)
         const float scroll = lines.scroll;
         nvgSave(pc.vg);
         nvgScissor(pc.vg, N.x + 1.0f, N.y + 3.0f, D - N.x - 2.0f, 4.0f + visible);
-        drawTextBlock(pc.vg, {N.x + 10.0f, N.y + 7.0f - scroll, width, 0.0f}, text, 15.0f, pc.theme.secondaryText(), 1.25f);
+        drawTextBlock(pc.vg, {N.x + 10.0f, N.y + 7.0f - scroll, width, 0.0f}, text, 15.0f, pc.theme.secondaryText(),
+                      1.25f);
         nvgRestore(pc.vg);
         if (pc.record.notesMaxScroll > 0.0f) {
-            fillRoundedRect(pc.vg, {D - 8.0f, N.y + 4.0f, 3.0f, N.h - 8.0f}, 1.5f, pc.theme.colour(ThemeRole::ScrollTrack));
+            fillRoundedRect(pc.vg, {D - 8.0f, N.y + 4.0f, 3.0f, N.h - 8.0f}, 1.5f,
+                            pc.theme.colour(ThemeRole::ScrollTrack));
             const float thumb = std::max((N.h - 8.0f) * visible / content, 14.0f);
             const float top = N.y + 4.0f + (N.h - 8.0f - thumb) * scroll / pc.record.notesMaxScroll;
             fillRoundedRect(pc.vg, {D - 8.0f, top, 3.0f, thumb}, 1.5f, pc.theme.dimText());

@@ -18,5 +18,6 @@ float paintPageTabs(const PaintContext& pc, float x, float y, float h)
     std::vector<std::string> tabs;
     for (int tab = 0; tab < tarnel::pageTabCount(); ++tab)
         tabs.push_back(pc.trLabel(tarnel::pageKindInfo(tarnel::pageKindOfTab(tab)).name));
-    return drawSegmented(pc, x, y, h, tabs, tabOfPage(pc.state->pageKind, pc.state->preTestShown), ZoneKind::PageTab, true);
+    return drawSegmented(pc, x, y, h, tabs, tabOfPage(pc.state->pageKind, pc.state->preTestShown), ZoneKind::PageTab,
+                         true);
 }

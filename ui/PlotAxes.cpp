@@ -99,8 +99,7 @@ std::pair<double, double> fitYAxisRange(double min, double max, bool degrees)
     return {best, best + 4.0 * s};
 }
 
-void stickyYAxisRange(AxisRangeMemory& memory, const std::string& key, const tarnel::Plot& plot, double& lo,
-                      double& hi)
+void stickyYAxisRange(AxisRangeMemory& memory, const std::string& key, const tarnel::Plot& plot, double& lo, double& hi)
 {
     double min = std::numeric_limits<double>::infinity();
     double max = -std::numeric_limits<double>::infinity();
@@ -191,7 +190,8 @@ float xToPixel(const XMapping& mapping, double x)
 float yToPixel(const YMapping& mapping, double y)
 {
     y = std::clamp(y, mapping.lo, mapping.hi);
-    return static_cast<float>(mapping.rect.y + mapping.rect.h - (y - mapping.lo) / (mapping.hi - mapping.lo) * mapping.rect.h);
+    return static_cast<float>(mapping.rect.y + mapping.rect.h -
+                              (y - mapping.lo) / (mapping.hi - mapping.lo) * mapping.rect.h);
 }
 
 double powOf(double base, double exponent)
@@ -311,8 +311,9 @@ void drawPlotFrame(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect
 
     nvgBeginPath(ctx);
     nvgRoundedRect(ctx, rect.x, rect.y, rect.w, rect.h, 10.0f);
-    nvgFillPaint(ctx, nvgLinearGradient(ctx, rect.x, rect.y, rect.x, rect.y + rect.h, theme.colour(ThemeRole::PlotFrameTop),
-                                        theme.colour(ThemeRole::PlotFrameBottom)));
+    nvgFillPaint(ctx,
+                 nvgLinearGradient(ctx, rect.x, rect.y, rect.x, rect.y + rect.h, theme.colour(ThemeRole::PlotFrameTop),
+                                   theme.colour(ThemeRole::PlotFrameBottom)));
     nvgFill(ctx);
     nvgStrokeColor(ctx, theme.colour(ThemeRole::PlotFrameBorder));
     nvgStrokeWidth(ctx, 1.5f);
@@ -320,7 +321,7 @@ void drawPlotFrame(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect
 
     nvgBeginPath(ctx);
     nvgRoundedRect(ctx, rect.x, rect.y, rect.w, rect.h, 10.0f);
-    nvgFillPaint(ctx, nvgBoxGradient(ctx, rect.x, rect.y + 3.0f, rect.w, rect.h, 10.0f, 10.0f, theme.colour(ThemeRole::ShadowEnd),
-                                     theme.colour(ThemeRole::PlotInnerShadow)));
+    nvgFillPaint(ctx, nvgBoxGradient(ctx, rect.x, rect.y + 3.0f, rect.w, rect.h, 10.0f, 10.0f,
+                                     theme.colour(ThemeRole::ShadowEnd), theme.colour(ThemeRole::PlotInnerShadow)));
     nvgFill(ctx);
 }

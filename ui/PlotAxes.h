@@ -16,7 +16,7 @@
 
 // What drawPlot needs to know about one plot beyond the plot itself; built every frame.
 struct PlotContext {
-    const tarnel::Plot* companion = nullptr; // phase plot drawn inside this plot
+    const tarnel::Plot* companion = nullptr;  // phase plot drawn inside this plot
     ImpulseView thirdView = ImpulseView::Off; // what the Impulse page shows besides its plots
     bool hasYRange = false;
     double yMin = 0.0, yMax = 1.0;
@@ -27,7 +27,7 @@ struct PlotContext {
     std::vector<LegendZone>* legendZones = nullptr;
     std::vector<UiRect>* readoutRects = nullptr; // receives the data rectangle of a plot with a read-out
     const ColourTheme* theme = &colourThemes[0]; // the theme the plot is drawn in
-    float curveWidth = 1.0f;                      // multiplies every curve width
+    float curveWidth = 1.0f;                     // multiplies every curve width
 };
 
 // One line of a legend while it is laid out.

@@ -59,8 +59,8 @@ std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& 
             const tarnel::Plot& here = page.plots[rows[r].front()];
             const tarnel::Plot& before = page.plots[previous.front()];
             const bool single = rows[r].size() == 1 && previous.size() == 1;
-            if (single && ((here.difference && !before.difference && !before.waterfall)
-                           || (here.waterfall && before.waterfall)))
+            if (single &&
+                ((here.difference && !before.difference && !before.waterfall) || (here.waterfall && before.waterfall)))
                 folded.back().push_back(rows[r].front());
             else
                 folded.push_back(rows[r]);
@@ -83,8 +83,8 @@ std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& 
     return placed;
 }
 
-PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory,
-                            bool phaseOverlay, ImpulseView thirdView, double zoomLo, double zoomHi,
+PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory, bool phaseOverlay,
+                            ImpulseView thirdView, double zoomLo, double zoomHi,
                             const std::set<std::string>* hiddenSeries, std::vector<LegendZone>* legendZones,
                             std::vector<UiRect>* readoutRects)
 {
@@ -114,10 +114,10 @@ PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, Axi
     return context;
 }
 
-void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const UiRect& rect, const tarnel::Page& page,
-                   tarnel::Language language, float mouseX, float mouseY, bool phaseOverlay, ImpulseView thirdView,
-                   AxisRangeMemory& axisRangeMemory,
-                   double zoomLo, double zoomHi, bool showStaticCurve, const std::set<std::string>* hiddenSeries,
+void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const UiRect& rect,
+                   const tarnel::Page& page, tarnel::Language language, float mouseX, float mouseY, bool phaseOverlay,
+                   ImpulseView thirdView, AxisRangeMemory& axisRangeMemory, double zoomLo, double zoomHi,
+                   bool showStaticCurve, const std::set<std::string>* hiddenSeries,
                    std::vector<LegendZone>* legendZones, std::vector<UiRect>* readoutRects, const UiRect* clip)
 {
     for (const PlacedPlot& placed : layoutPagePlots(page, rect, thirdView, showStaticCurve)) {

@@ -24,15 +24,15 @@ std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& 
                                         bool showStaticCurve);
 
 // The context of one plot: sticky y ranges and the phase companion on the Frequency page.
-PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory,
-                            bool phaseOverlay, ImpulseView thirdView, double zoomLo, double zoomHi,
+PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory, bool phaseOverlay,
+                            ImpulseView thirdView, double zoomLo, double zoomHi,
                             const std::set<std::string>* hiddenSeries, std::vector<LegendZone>* legendZones,
                             std::vector<UiRect>* readoutRects = nullptr);
 
 // clip: when given, plots whose cell lies wholly outside it (16 px margin) are left out.
-void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const UiRect& rect, const tarnel::Page& page,
-                   tarnel::Language language, float mouseX, float mouseY, bool phaseOverlay, ImpulseView thirdView,
-                   AxisRangeMemory& axisRangeMemory,
-                   double zoomLo, double zoomHi, bool showStaticCurve, const std::set<std::string>* hiddenSeries,
+void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const UiRect& rect,
+                   const tarnel::Page& page, tarnel::Language language, float mouseX, float mouseY, bool phaseOverlay,
+                   ImpulseView thirdView, AxisRangeMemory& axisRangeMemory, double zoomLo, double zoomHi,
+                   bool showStaticCurve, const std::set<std::string>* hiddenSeries,
                    std::vector<LegendZone>* legendZones, std::vector<UiRect>* readoutRects = nullptr,
                    const UiRect* clip = nullptr);

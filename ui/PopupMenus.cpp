@@ -19,9 +19,12 @@ void buildSettingsMenu(PopupMenu& menu, const SettingsMenuState& s)
     const auto checked = [](bool on) { return on ? static_cast<int>(PopupMenu::Checked) : 0; };
 
     menu.addTitle(tr("Language"));
-    menu.addItem(tr("System") + " (" + tarnel::languageDisplayName(s.systemLanguage) + ")",
-                 200, checked(s.languageSetting == "sys"));
-    static const char* const names[5] = {"English", "Deutsch", "Fran\xC3\xA7" "ais", "Italiano", "Espa\xC3\xB1ol"};
+    menu.addItem(tr("System") + " (" + tarnel::languageDisplayName(s.systemLanguage) + ")", 200,
+                 checked(s.languageSetting == "sys"));
+    static const char* const names[5] = {"English", "Deutsch",
+                                         "Fran\xC3\xA7"
+                                         "ais",
+                                         "Italiano", "Espa\xC3\xB1ol"};
     static const char* const codes[5] = {"en", "de", "fr", "it", "es"};
     for (int i = 0; i < 5; ++i)
         menu.addItem(names[i], 201 + i, checked(s.languageSetting == codes[i]));
@@ -65,10 +68,12 @@ std::vector<ChannelChoice> channelOptions(int channelCount)
 
 std::string channelLabel(bool send, const ChannelChoice& option)
 {
-    return send ? pk_io::sendChannelLabel(option.first, option.count) : pk_io::returnChannelLabel(option.first, option.count);
+    return send ? pk_io::sendChannelLabel(option.first, option.count)
+                : pk_io::returnChannelLabel(option.first, option.count);
 }
 
-void buildChannelMenu(PopupMenu& menu, const std::vector<ChannelChoice>& options, bool send, const ChannelChoice& current)
+void buildChannelMenu(PopupMenu& menu, const std::vector<ChannelChoice>& options, bool send,
+                      const ChannelChoice& current)
 {
     bool afterPair = false;
     for (std::size_t i = 0; i < options.size(); ++i) {

@@ -13,13 +13,14 @@ void paintReferencesPanel(const PaintContext& pc)
     const ViewState empty;
     const ViewState& s = pc.state ? *pc.state : empty;
     const float R = s.references.empty() ? 34.0f : 38.0f * static_cast<float>(s.references.size());
-    const UiRect P = drawPopover(pc, pc.record.chainCardBRect.right(), true, 560.0f, R + 162.0f, pc.record.chainCardBRect.bottom() + 6.0f);
+    const UiRect P = drawPopover(pc, pc.record.chainCardBRect.right(), true, 560.0f, R + 162.0f,
+                                 pc.record.chainCardBRect.bottom() + 6.0f);
     drawPanelHeader(pc, P, pc.tr("References"), pc.tr("saved on this computer \xC2\xB7 shown against chain A"));
 
     float S = P.y + 40.0f;
     if (s.references.empty()) {
-        drawSpacedText(pc.vg, P.x + 14.0f, S + 17.0f, pc.tr("No references yet. Measure chain A, then store it below."), 9.0f,
-                       pc.theme.dimText(), 0.2f, AlignLeft, fontSaira);
+        drawSpacedText(pc.vg, P.x + 14.0f, S + 17.0f, pc.tr("No references yet. Measure chain A, then store it below."),
+                       9.0f, pc.theme.dimText(), 0.2f, AlignLeft, fontSaira);
         S += 34.0f;
     }
     const NVGcolor referenceColour = pc.theme.paletteColour(2);
@@ -43,12 +44,15 @@ void paintReferencesPanel(const PaintContext& pc)
         }
 
         // Button widths first: the row's zone is registered before its buttons.
-        const auto smallWidth = [&](const std::string& label) { return spacedTextWidth(pc.vg, label, 9.0f, 0.2f, fontSaira) + 16.0f; };
+        const auto smallWidth = [&](const std::string& label) {
+            return spacedTextWidth(pc.vg, label, 9.0f, 0.2f, fontSaira) + 16.0f;
+        };
         const std::string deleteLabel = pc.tr("Delete"), exportLabel = pc.tr("Export"), renameLabel = pc.tr("Rename");
-        const float renameX = rx + rw - 8.0f - smallWidth(deleteLabel) - 6.0f - smallWidth(exportLabel) - 6.0f -
-                              smallWidth(renameLabel);
+        const float renameX =
+            rx + rw - 8.0f - smallWidth(deleteLabel) - 6.0f - smallWidth(exportLabel) - 6.0f - smallWidth(renameLabel);
         const float dateWidth = spacedTextWidth(pc.vg, row.when, 8.5f, 0.1f, fontSaira);
-        drawSpacedText(pc.vg, renameX - 10.0f - dateWidth, c, row.when, 8.5f, pc.theme.dimText(), 0.1f, AlignLeft, fontSaira);
+        drawSpacedText(pc.vg, renameX - 10.0f - dateWidth, c, row.when, 8.5f, pc.theme.dimText(), 0.1f, AlignLeft,
+                       fontSaira);
         std::string title = row.name;
         if (!row.pagesText.empty())
             title += "  \xC2\xB7 " + row.pagesText;
@@ -68,12 +72,13 @@ void paintReferencesPanel(const PaintContext& pc)
     const float L = spacedTextWidth(pc.vg, storeLabel, 9.0f, 1.2f, fontSaira) + 40.0f;
     const bool placeholder = s.pendingReferenceName.empty();
     drawTextField(pc, {P.x + 10.0f, S, P.w - 20.0f - L - 8.0f, 30.0f},
-                  placeholder ? pc.tr("Name for the current A curve") : s.pendingReferenceName, ZoneKind::ReferenceNameField, 0,
-                  true, placeholder);
-    drawButton(pc, P.x + P.w - 10.0f - L, S, L, 30.0f, storeLabel, ZoneKind::ReferenceStoreA, false, !s.busy, ButtonNormal, 0);
-    S += 38.0f;
-    drawButton(pc, P.x + 10.0f, S, 150.0f, 30.0f, pc.tr("Load CSV\xE2\x80\xA6"), ZoneKind::ReferenceLoadCsv, false, !s.busy,
+                  placeholder ? pc.tr("Name for the current A curve") : s.pendingReferenceName,
+                  ZoneKind::ReferenceNameField, 0, true, placeholder);
+    drawButton(pc, P.x + P.w - 10.0f - L, S, L, 30.0f, storeLabel, ZoneKind::ReferenceStoreA, false, !s.busy,
                ButtonNormal, 0);
+    S += 38.0f;
+    drawButton(pc, P.x + 10.0f, S, 150.0f, 30.0f, pc.tr("Load CSV\xE2\x80\xA6"), ZoneKind::ReferenceLoadCsv, false,
+               !s.busy, ButtonNormal, 0);
     drawPanelFooter(pc, P, S + 40.0f,
                     pc.tr("References keep name, date and all pages. Rename with the button or a double-click."));
 }

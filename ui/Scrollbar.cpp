@@ -14,7 +14,8 @@ UiRect scrollbarThumb(float x, float y, float w, float h, int first, int visible
     return {x, top, w, thumb};
 }
 
-void drawScrollbar(NVGcontext* vg, const ColourTheme& theme, float x, float y, float w, float h, int first, int visible, int total)
+void drawScrollbar(NVGcontext* vg, const ColourTheme& theme, float x, float y, float w, float h, int first, int visible,
+                   int total)
 {
     if (total <= visible)
         return;

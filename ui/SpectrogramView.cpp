@@ -102,7 +102,8 @@ int spectrogramImage(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Sp
 {
     SpectrogramImageCache& cache = spectrogramImageCache();
     for (const SpectrogramImageSlot& slot : cache.slots) {
-        if (slot.context == ctx && slot.serial == sg.serial && slot.themeIndex == themeIndexOf(theme) && slot.image != 0)
+        if (slot.context == ctx && slot.serial == sg.serial && slot.themeIndex == themeIndexOf(theme) &&
+            slot.image != 0)
             return slot.image;
     }
     const std::vector<unsigned char> pixels = spectrogramPixels(theme, sg);
@@ -164,10 +165,11 @@ float logPosition(double f, double fMin, double fMax)
     return static_cast<float>(std::log(std::max(f, fMin) / fMin) / std::log(fMax / fMin));
 }
 
-void drawTitleAndCaption(NVGcontext* ctx, const ColourTheme& theme, const UiRect& cell, const std::string& title, const std::string& caption)
+void drawTitleAndCaption(NVGcontext* ctx, const ColourTheme& theme, const UiRect& cell, const std::string& title,
+                         const std::string& caption)
 {
-    drawFittedText(ctx, cell.x + 8.0f, cell.y + 13.0f, upperCaseUtf8(title), 11.0f, 0.5f * cell.w, theme.brightText(), 1.4f,
-                   AlignLeft, fontMichroma);
+    drawFittedText(ctx, cell.x + 8.0f, cell.y + 13.0f, upperCaseUtf8(title), 11.0f, 0.5f * cell.w, theme.brightText(),
+                   1.4f, AlignLeft, fontMichroma);
     drawFittedText(ctx, cell.x + cell.w - 12.0f, cell.y + 13.0f, caption, 12.0f, 0.45f * cell.w, theme.dimText(), 0.2f,
                    AlignRight, fontSaira);
 }
@@ -183,7 +185,8 @@ std::string spectrogramReadout(const tarnel::Plot& plot, const UiRect& D, float 
     const double f = r.fMin * std::pow(r.fMax / r.fMin, (mouseX - D.x) / D.w);
     const double b = static_cast<double>(D.h) / static_cast<double>(n);
     const double sliceValue = (D.y + D.h - mouseY) / b;
-    std::size_t slice = sliceValue > 0.0 ? static_cast<std::size_t>(std::min(sliceValue, static_cast<double>(n - 1))) : 0;
+    std::size_t slice =
+        sliceValue > 0.0 ? static_cast<std::size_t>(std::min(sliceValue, static_cast<double>(n - 1))) : 0;
     slice = std::min(slice, n - 1);
     const tarnel::Series& series = plot.series[slice];
     double level = 0.0;
@@ -201,8 +204,8 @@ std::string spectrogramReadout(const tarnel::Plot& plot, const UiRect& D, float 
     return buffer;
 }
 
-void drawSpectrogramPlot(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language,
-                         float mouseX, float mouseY)
+void drawSpectrogramPlot(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& cell,
+                         tarnel::Language language, float mouseX, float mouseY)
 {
     const UiRect D{cell.x + 64.0f, cell.y + 30.0f, cell.w - 134.0f, cell.h - 60.0f};
     if (D.w < 60.0f || D.h < 40.0f || plot.series.empty())
@@ -219,9 +222,7 @@ void drawSpectrogramPlot(NVGcontext* ctx, const ColourTheme& theme, const tarnel
     fillRoundedRect(ctx, D, 3.0f, theme.colour(ThemeRole::PlotBackground));
 
     const float b = D.h / static_cast<float>(n);
-    const auto edgeX = [&](double edge) {
-        return D.x + logPosition(edge, r.fMin, r.fMax) * D.w;
-    };
+    const auto edgeX = [&](double edge) { return D.x + logPosition(edge, r.fMin, r.fMax) * D.w; };
     // The cells overlap their neighbours by half a pixel, so they need no anti-aliased fringe.
     nvgSave(ctx);
     nvgShapeAntiAlias(ctx, 0);
@@ -251,13 +252,14 @@ void drawSpectrogramPlot(NVGcontext* ctx, const ColourTheme& theme, const tarnel
     for (double v : decadeTicksFrom10(r.fMin, r.fMax)) {
         const float x = edgeX(v);
         fillRect(ctx, x - 0.5f, D.y, 1.0f, D.h, grid);
-        drawSpacedText(ctx, x, D.y + D.h + 13.0f, formatTickLabel(v), 12.0f, theme.dimText(), 0.2f, AlignCentre, fontRajdhani);
+        drawSpacedText(ctx, x, D.y + D.h + 13.0f, formatTickLabel(v), 12.0f, theme.dimText(), 0.2f, AlignCentre,
+                       fontRajdhani);
     }
     for (double v : niceTicks(0.0, r.span, 4)) {
         const float y = static_cast<float>(D.y + D.h - v / r.span * D.h);
         fillRect(ctx, D.x, y - 0.5f, D.w, 1.0f, grid);
-        drawSpacedText(ctx, D.x - 6.0f, y, tarnel::localizeNumber(formatTickLabel(roundToThreeDigits(v)), language), 12.0f,
-                       theme.dimText(), 0.2f, AlignRight, fontRajdhani);
+        drawSpacedText(ctx, D.x - 6.0f, y, tarnel::localizeNumber(formatTickLabel(roundToThreeDigits(v)), language),
+                       12.0f, theme.dimText(), 0.2f, AlignRight, fontRajdhani);
     }
 
     const float barX = D.x + D.w + 14.0f;
@@ -265,7 +267,8 @@ void drawSpectrogramPlot(NVGcontext* ctx, const ColourTheme& theme, const tarnel
     const float bottom = D.y + D.h - 4.0f;
     for (int i = 0; i < 64; ++i) {
         const float u = static_cast<float>(i) / 63.0f;
-        fillRect(ctx, barX, bottom - u * H - H / 63.0f, 8.0f, H / 63.0f + 0.5f, heatColour(theme, u * 60.0 - 60.0, false));
+        fillRect(ctx, barX, bottom - u * H - H / 63.0f, 8.0f, H / 63.0f + 0.5f,
+                 heatColour(theme, u * 60.0 - 60.0, false));
     }
     for (int v : {0, -20, -40, -60})
         drawSpacedText(ctx, barX + 12.0f, bottom - static_cast<float>(v + 60) / 60.0f * H, std::to_string(v), 11.5f,
@@ -275,8 +278,10 @@ void drawSpectrogramPlot(NVGcontext* ctx, const ColourTheme& theme, const tarnel
         const std::string text = spectrogramReadout(plot, D, mouseX, mouseY);
         fillRect(ctx, mouseX - 0.5f, D.y, 1.0f, D.h, theme.dimText());
         const float width = spacedTextWidth(ctx, text, 12.0f, 0.2f, fontSaira);
-        fillRoundedRect(ctx, {D.x + 4.0f, D.y + D.h - 21.0f, width + 12.0f, 17.0f}, 3.0f, theme.colour(ThemeRole::ReadoutBox));
-        drawSpacedText(ctx, D.x + 10.0f, D.y + D.h - 12.5f, text, 12.0f, theme.brightText(), 0.2f, AlignLeft, fontSaira);
+        fillRoundedRect(ctx, {D.x + 4.0f, D.y + D.h - 21.0f, width + 12.0f, 17.0f}, 3.0f,
+                        theme.colour(ThemeRole::ReadoutBox));
+        drawSpacedText(ctx, D.x + 10.0f, D.y + D.h - 12.5f, text, 12.0f, theme.brightText(), 0.2f, AlignLeft,
+                       fontSaira);
     }
 }
 
@@ -294,7 +299,8 @@ struct WaterfallGeometry {
 
 } // namespace
 
-void drawWaterfallPlot(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language)
+void drawWaterfallPlot(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const tarnel::Plot& plot,
+                       const UiRect& cell, tarnel::Language language)
 {
     const float A = cell.w - 144.0f;
     const float L = cell.h - 64.0f;
@@ -305,7 +311,8 @@ void drawWaterfallPlot(NVGcontext* ctx, const ColourTheme& theme, float curveWid
     const std::string timeLabel = tarnel::translateText("Time / ms", language);
     // The background covers the whole cell, so it goes first: drawn after them it would hide the
     // title and the caption.
-    fillRoundedRect(ctx, {cell.x + 2.0f, cell.y + 2.0f, cell.w - 4.0f, cell.h - 4.0f}, 3.0f, theme.colour(ThemeRole::PlotBackground));
+    fillRoundedRect(ctx, {cell.x + 2.0f, cell.y + 2.0f, cell.w - 4.0f, cell.h - 4.0f}, 3.0f,
+                    theme.colour(ThemeRole::PlotBackground));
     drawTitleAndCaption(ctx, theme, cell, plot.displayTitle(language),
                         plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language) + "   z: " + timeLabel);
 
@@ -336,9 +343,10 @@ void drawWaterfallPlot(NVGcontext* ctx, const ColourTheme& theme, float curveWid
     for (double v : niceTicks(r.yMin, r.yMax, 4)) {
         const float h = heightOf(v);
         strokeSegment(ctx, g.x(-half, back), g.y(-half, back) - h, g.x(half, back), g.y(half, back) - h, axisColour);
-        strokeSegment(ctx, g.x(-half, back), g.y(-half, back) - h, g.x(-half, front), g.y(-half, front) - h, gridColour);
-        drawSpacedText(ctx, g.x(-half, front) - 8.0f, g.y(-half, front) - h, formatTickLabel(roundToThreeDigits(v)), 12.0f,
-                       theme.dimText(), 0.2f, AlignRight, fontRajdhani);
+        strokeSegment(ctx, g.x(-half, back), g.y(-half, back) - h, g.x(-half, front), g.y(-half, front) - h,
+                      gridColour);
+        drawSpacedText(ctx, g.x(-half, front) - 8.0f, g.y(-half, front) - h, formatTickLabel(roundToThreeDigits(v)),
+                       12.0f, theme.dimText(), 0.2f, AlignRight, fontRajdhani);
     }
     for (auto [u, d] : {std::pair{-half, back}, std::pair{half, back}, std::pair{-half, front}})
         strokeSegment(ctx, g.x(u, d), g.y(u, d), g.x(u, d), g.y(u, d) - g.H, axisColour);
@@ -395,10 +403,12 @@ void drawWaterfallPlot(NVGcontext* ctx, const ColourTheme& theme, float curveWid
                                          : nvgLerpRGBA(theme.accentBColour(), theme.paletteColour(2), 2.0f * m - 1.0f);
         const NVGcolor shade = theme.colour(ThemeRole::PlotBackground);
         outline();
-        nvgFillPaint(ctx, nvgLinearGradient(ctx, 0.0f, top, 0.0f, bottom, scaleAlpha(shade, 0.6f), scaleAlpha(shade, 0.4f)));
+        nvgFillPaint(ctx,
+                     nvgLinearGradient(ctx, 0.0f, top, 0.0f, bottom, scaleAlpha(shade, 0.6f), scaleAlpha(shade, 0.4f)));
         nvgFill(ctx);
         outline();
-        nvgFillPaint(ctx, nvgLinearGradient(ctx, 0.0f, top, 0.0f, bottom, scaleAlpha(colour, 0.14f), scaleAlpha(colour, 0.0f)));
+        nvgFillPaint(
+            ctx, nvgLinearGradient(ctx, 0.0f, top, 0.0f, bottom, scaleAlpha(colour, 0.14f), scaleAlpha(colour, 0.0f)));
         nvgFill(ctx);
         const bool firstSlice = j == 0;
         strokePolyline(ctx, points, scaleAlpha(colour, firstSlice ? 1.0f : 0.85f),

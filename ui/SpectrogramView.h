@@ -38,8 +38,8 @@ std::vector<unsigned char> spectrogramPixels(const ColourTheme& theme, const tar
 // A NanoVG image of the grid, 0 when none could be made.
 int spectrogramImage(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Spectrogram& spectrogram);
 
-void drawSpectrogramPlot(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language,
-                         float mouseX, float mouseY);
+void drawSpectrogramPlot(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& cell,
+                         tarnel::Language language, float mouseX, float mouseY);
 void drawWaterfallPlot(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const tarnel::Plot& plot,
                        const UiRect& cell, tarnel::Language language);
 

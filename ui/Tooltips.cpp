@@ -32,8 +32,9 @@ const char* tooltipText(ZoneKind kind, int index)
     case ZoneKind::ChainCardB:
         return "Chain B or the reference curve to compare with A.";
     case ZoneKind::PageTab:
-        return index >= 0 && index < tarnel::pageTabCount() ? tarnel::pageKindInfo(tarnel::pageKindOfTab(index)).tabTooltip
-                                                            : nullptr;
+        return index >= 0 && index < tarnel::pageTabCount()
+                   ? tarnel::pageKindInfo(tarnel::pageKindOfTab(index)).tabTooltip
+                   : nullptr;
     case ZoneKind::ViewMode:
         return index >= 0 && index < 3 ? modes[index] : nullptr;
     case ZoneKind::DifferenceToggle:
@@ -49,7 +50,8 @@ const char* tooltipText(ZoneKind kind, int index)
     case ZoneKind::StaticCurveToggle:
         return "Show the static curve: output level over input level.";
     case ZoneKind::LevelSlider:
-        return "Level of the test signal in dBFS. Cmd-click (Windows: Ctrl-click): \xE2\x88\x92" "18 dBFS.";
+        return "Level of the test signal in dBFS. Cmd-click (Windows: Ctrl-click): \xE2\x88\x92"
+               "18 dBFS.";
     case ZoneKind::ToneSlider:
         return "Frequency of the sine for Harmonics and Aliasing. Cmd-click (Windows: Ctrl-click): 1 kHz.";
     case ZoneKind::ExportCsv:
@@ -98,7 +100,9 @@ void drawTooltip(const PaintContext& pc, float W, float H)
         return;
     nvgBeginPath(pc.vg);
     nvgRect(pc.vg, x - 12.0f, y - 8.0f, bw + 24.0f, bh + 24.0f);
-    nvgFillPaint(pc.vg, nvgBoxGradient(pc.vg, x, y + 4.0f, bw, bh, 6.0f, 14.0f, pc.theme.colour(ThemeRole::TooltipShadow), pc.theme.colour(ThemeRole::ShadowEnd)));
+    nvgFillPaint(pc.vg,
+                 nvgBoxGradient(pc.vg, x, y + 4.0f, bw, bh, 6.0f, 14.0f, pc.theme.colour(ThemeRole::TooltipShadow),
+                                pc.theme.colour(ThemeRole::ShadowEnd)));
     nvgFill(pc.vg);
     fillRoundedRect(pc.vg, {x, y, bw, bh}, 6.0f, pc.theme.colour(ThemeRole::TooltipFill));
     strokeRoundedRect(pc.vg, {x + 0.5f, y + 0.5f, bw - 1.0f, bh - 1.0f}, 6.0f, pc.theme.accentBDimColour(), 1.0f);

@@ -12,7 +12,8 @@ void paintWindowFrame(const PaintContext& pc, float W, float H)
     // 2. Background and 3. frame.
     fillRect(pc.vg, 0.0f, 0.0f, W, H, pc.theme.colour(ThemeRole::WindowBackground));
     pathRoundedRect(pc.vg, {8.0f, 8.0f, W - 16.0f, H - 16.0f}, 10.0f);
-    nvgFillPaint(pc.vg, nvgLinearGradient(pc.vg, 0.0f, 8.0f, 0.0f, H - 8.0f, pc.theme.colour(ThemeRole::WindowPanelTop), pc.theme.colour(ThemeRole::WindowPanelBottom)));
+    nvgFillPaint(pc.vg, nvgLinearGradient(pc.vg, 0.0f, 8.0f, 0.0f, H - 8.0f, pc.theme.colour(ThemeRole::WindowPanelTop),
+                                          pc.theme.colour(ThemeRole::WindowPanelBottom)));
     nvgFill(pc.vg);
     nvgStrokeColor(pc.vg, pc.theme.colour(ThemeRole::WindowPanelBorder));
     nvgStrokeWidth(pc.vg, 1.0f);
@@ -25,18 +26,19 @@ void paintTopBar(const PaintContext& pc, float W)
     // 4. Top bar: logo and word mark, then the buttons from the right.
     if (pc.inClip({0.0f, 0.0f, W, 78.0f})) {
         drawLogoIcon(pc.vg, 24.0f, 44.0f, 26.0f, pc.theme.brightText(), pc.theme.accentColour());
-        const float pluginWidth = drawSpacedText(pc.vg, 70.09375f, 44.5f, "PLUGIN", 17.0f, pc.theme.brightText(), 2.4f, AlignLeft,
-                                                 fontMichroma);
+        const float pluginWidth = drawSpacedText(pc.vg, 70.09375f, 44.5f, "PLUGIN", 17.0f, pc.theme.brightText(), 2.4f,
+                                                 AlignLeft, fontMichroma);
         const float kelvaneX = 70.09375f + pluginWidth + 12.0f;
-        const float kelvaneWidth = drawSpacedText(pc.vg, kelvaneX, 44.5f, "KELVANE", 17.0f, pc.theme.secondaryText(), 2.4f,
-                                                  AlignLeft, fontMichroma);
+        const float kelvaneWidth = drawSpacedText(pc.vg, kelvaneX, 44.5f, "KELVANE", 17.0f, pc.theme.secondaryText(),
+                                                  2.4f, AlignLeft, fontMichroma);
         pc.addZone(20.0f, 26.0f, kelvaneX + kelvaneWidth - 16.0f, 36.0f, ZoneKind::Logo, 0, true);
 
         float right = drawSettingsButton(pc, W - 24.0f, 22.0f, 44.0f);
         {
             const std::string label = pc.trLabel("Show Plugin");
             const float w = buttonWidth(pc, label, 180.0f);
-            drawButton(pc, right - w, 22.0f, w, 44.0f, label, ZoneKind::ShowPlugin, false, s.hasPluginStage, ButtonNormal, 0);
+            drawButton(pc, right - w, 22.0f, w, 44.0f, label, ZoneKind::ShowPlugin, false, s.hasPluginStage,
+                       ButtonNormal, 0);
             right -= w + 8.0f;
         }
         {
@@ -53,8 +55,8 @@ void paintTopBar(const PaintContext& pc, float W)
         {
             const std::string label = pc.trLabel("Audio I/O");
             const float w = buttonWidth(pc, label, 160.0f);
-            drawButton(pc, right - w, 22.0f, w, 44.0f, label, ZoneKind::AudioIo, s.openPanel == PanelKind::AudioIo, !s.busy,
-                       ButtonNormal, 0);
+            drawButton(pc, right - w, 22.0f, w, 44.0f, label, ZoneKind::AudioIo, s.openPanel == PanelKind::AudioIo,
+                       !s.busy, ButtonNormal, 0);
             pc.record.audioButtonRect = {right - w, 22.0f, w, 44.0f};
         }
 

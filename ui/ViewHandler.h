@@ -21,7 +21,8 @@ public:
     virtual void fillViewState(ViewState& state) = 0;
     // The dispatcher: the zone's kind and index, the view, the zone's rectangle in window coordinates
     // and whether it was a double click.
-    virtual void handleZone(ZoneKind kind, int index, KelvaneView* view, const frame::Rect& anchor, bool doubleClick) = 0;
+    virtual void handleZone(ZoneKind kind, int index, KelvaneView* view, const frame::Rect& anchor,
+                            bool doubleClick) = 0;
     // A finished text entry (never called for a cancelled one).
     virtual void applyTextEntry(TextEntryKind entryKind, int index, const std::string& text) = 0;
     virtual void setInputLevel(double dB) = 0;
@@ -54,4 +55,3 @@ public:
     // goes here; returns whether it was handled (else the framework's own key handling continues).
     virtual bool onKey(const frame::KeyPress& key, bool isUp) = 0;
 };
-

@@ -81,7 +81,8 @@ void drawGlowDot(NVGcontext* ctx, float x, float y, float radius, NVGcolor colou
     nvgFill(ctx);
 }
 
-void drawPillLabel(NVGcontext* ctx, const ColourTheme& theme, float x, float y, const std::string& text, NVGcolor colour, int align)
+void drawPillLabel(NVGcontext* ctx, const ColourTheme& theme, float x, float y, const std::string& text,
+                   NVGcolor colour, int align)
 {
     const float w = spacedTextWidth(ctx, text, 12.0f, 0.2f, fontRajdhani);
     float left = x;
@@ -89,7 +90,8 @@ void drawPillLabel(NVGcontext* ctx, const ColourTheme& theme, float x, float y, 
         left = x - w / 2.0f;
     else if (align == AlignRight)
         left = x - w;
-    fillRoundedRect(ctx, {left - 3.0f, y - 9.0f, w + 6.0f, 18.0f}, 2.0f, scaleAlpha(theme.colour(ThemeRole::LabelBackdrop), 0.82f));
+    fillRoundedRect(ctx, {left - 3.0f, y - 9.0f, w + 6.0f, 18.0f}, 2.0f,
+                    scaleAlpha(theme.colour(ThemeRole::LabelBackdrop), 0.82f));
     drawSpacedText(ctx, x, y, text, 12.0f, colour, 0.2f, align, fontRajdhani);
 }
 
@@ -102,7 +104,8 @@ void drawModalPanel(NVGcontext* ctx, const ColourTheme& theme, const UiRect& r)
     nvgFill(ctx);
 
     pathRoundedRect(ctx, r, 14.0f);
-    nvgFillPaint(ctx, nvgLinearGradient(ctx, r.x, r.y, r.x, r.y + r.h, theme.colour(ThemeRole::WindowPanelTop), theme.colour(ThemeRole::ModalPanelBottom)));
+    nvgFillPaint(ctx, nvgLinearGradient(ctx, r.x, r.y, r.x, r.y + r.h, theme.colour(ThemeRole::WindowPanelTop),
+                                        theme.colour(ThemeRole::ModalPanelBottom)));
     nvgFill(ctx);
     nvgStrokeColor(ctx, theme.colour(ThemeRole::WindowPanelBorder));
     nvgStrokeWidth(ctx, 1.5f);
@@ -162,8 +165,8 @@ ButtonLabelFit fitButtonLabel(NVGcontext* ctx, const std::string& label, float w
     return fit;
 }
 
-float drawButtonFace(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& label, bool selected, bool hover,
-                     int style, bool enabled)
+float drawButtonFace(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& label,
+                     bool selected, bool hover, int style, bool enabled)
 {
     const ButtonColours c = buttonFaceColours(theme, selected, hover, style, enabled);
     pathRoundedRect(ctx, insetOutline(rect), 6.0f);
@@ -176,11 +179,13 @@ float drawButtonFace(NVGcontext* ctx, const ColourTheme& theme, const UiRect& re
     const ButtonLabelFit fit = fitButtonLabel(ctx, label, rect.w, rect.h);
     const float available = rect.w - 14.0f;
     const float left = rect.x + (rect.w - std::min(fit.width, available)) / 2.0f;
-    drawSpacedText(ctx, left, rect.y + rect.h / 2.0f + 0.5f, label, fit.size, c.label, fit.spacing, AlignLeft, fontSaira);
+    drawSpacedText(ctx, left, rect.y + rect.h / 2.0f + 0.5f, label, fit.size, c.label, fit.spacing, AlignLeft,
+                   fontSaira);
     return fit.width;
 }
 
-void drawDropDownBox(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& value, bool hover, bool enabled)
+void drawDropDownBox(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& value,
+                     bool hover, bool enabled)
 {
     pathRoundedRect(ctx, insetOutline(rect), 6.0f);
     nvgFillColor(ctx, hover ? theme.colour(ThemeRole::ControlHoverFill) : theme.colour(ThemeRole::ControlFill));
@@ -209,11 +214,12 @@ void drawDropDownBox(NVGcontext* ctx, const ColourTheme& theme, const UiRect& re
 
 float drawCaption(const PaintContext& pc, float x, float y, const std::string& english)
 {
-    return drawSpacedText(pc.vg, x, y, upperCaseUtf8(pc.tr(english)), 7.0f, pc.theme.dimText(), 1.2f, AlignLeft, fontMichroma);
+    return drawSpacedText(pc.vg, x, y, upperCaseUtf8(pc.tr(english)), 7.0f, pc.theme.dimText(), 1.2f, AlignLeft,
+                          fontMichroma);
 }
 
-float drawButton(const PaintContext& pc, float x, float y, float w, float h, const std::string& label, ZoneKind kind, bool selected,
-                              bool enabled, int style, int index)
+float drawButton(const PaintContext& pc, float x, float y, float w, float h, const std::string& label, ZoneKind kind,
+                 bool selected, bool enabled, int style, int index)
 {
     const bool hover = enabled && pc.hovered(x, y, w, h);
     drawButtonFace(pc.vg, pc.theme, {x, y, w, h}, label, selected, hover, enabled ? style : ButtonNormal, enabled);
@@ -227,8 +233,8 @@ float buttonWidth(const PaintContext& pc, const std::string& label, float minimu
     return std::max(width, minimum);
 }
 
-float drawSmallButton(const PaintContext& pc, float x, float centreY, const std::string& label, ZoneKind kind, int index, bool accent,
-                                   bool enabled)
+float drawSmallButton(const PaintContext& pc, float x, float centreY, const std::string& label, ZoneKind kind,
+                      int index, bool accent, bool enabled)
 {
     const float width = spacedTextWidth(pc.vg, label, 9.0f, 0.2f, fontSaira) + 16.0f;
     const float top = centreY - 12.0f;
@@ -251,8 +257,8 @@ float drawSmallButton(const PaintContext& pc, float x, float centreY, const std:
     return x + width;
 }
 
-float drawSmallButtonLeftOf(const PaintContext& pc, float rightEdge, float centreY, const std::string& label, ZoneKind kind, int index,
-                                         bool accent, bool enabled)
+float drawSmallButtonLeftOf(const PaintContext& pc, float rightEdge, float centreY, const std::string& label,
+                            ZoneKind kind, int index, bool accent, bool enabled)
 {
     const float width = spacedTextWidth(pc.vg, label, 9.0f, 0.2f, fontSaira) + 16.0f;
     const float left = rightEdge - width;
@@ -260,15 +266,16 @@ float drawSmallButtonLeftOf(const PaintContext& pc, float rightEdge, float centr
     return left - 6.0f;
 }
 
-void drawDropDownField(const PaintContext& pc, const UiRect& rect, const std::string& value, ZoneKind kind, int index, bool enabled)
+void drawDropDownField(const PaintContext& pc, const UiRect& rect, const std::string& value, ZoneKind kind, int index,
+                       bool enabled)
 {
     const bool hover = enabled && pc.hovered(rect.x, rect.y, rect.w, rect.h);
     drawDropDownBox(pc.vg, pc.theme, rect, value, hover, enabled);
     pc.addZone(rect.x, rect.y, rect.w, rect.h, kind, index, enabled);
 }
 
-void drawTextField(const PaintContext& pc, const UiRect& rect, const std::string& text, ZoneKind kind, int index, bool enabled,
-                                bool placeholder)
+void drawTextField(const PaintContext& pc, const UiRect& rect, const std::string& text, ZoneKind kind, int index,
+                   bool enabled, bool placeholder)
 {
     const bool hover = enabled && pc.hovered(rect.x, rect.y, rect.w, rect.h);
     fillRoundedRect(pc.vg, rect, 4.0f, pc.theme.colour(ThemeRole::ControlFill));
@@ -285,7 +292,8 @@ float toggleWidth(const PaintContext& pc, const std::string& label, float h)
     return spacedTextWidth(pc.vg, upperCaseUtf8(label), 7.5f * s, 1.2f, fontMichroma) + 34.0f * s;
 }
 
-float drawToggle(const PaintContext& pc, float x, float y, float h, const std::string& label, bool on, ZoneKind kind, bool enabled)
+float drawToggle(const PaintContext& pc, float x, float y, float h, const std::string& label, bool on, ZoneKind kind,
+                 bool enabled)
 {
     const float s = controlScale(h);
     const std::string text = upperCaseUtf8(label);
@@ -302,7 +310,8 @@ float drawToggle(const PaintContext& pc, float x, float y, float h, const std::s
     } else {
         nvgFillColor(pc.vg, pc.theme.colour(ThemeRole::ToggleFill));
         nvgFill(pc.vg);
-        nvgStrokeColor(pc.vg, hover ? pc.theme.colour(ThemeRole::ToggleHoverBorder) : pc.theme.colour(ThemeRole::ToggleBorder));
+        nvgStrokeColor(pc.vg, hover ? pc.theme.colour(ThemeRole::ToggleHoverBorder)
+                                    : pc.theme.colour(ThemeRole::ToggleBorder));
     }
     nvgStrokeWidth(pc.vg, 1.5f);
     nvgStroke(pc.vg);
@@ -313,7 +322,8 @@ float drawToggle(const PaintContext& pc, float x, float y, float h, const std::s
     else
         drawGlowDot(pc.vg, x + 2.0f + 8.0f * s, knobY, 4.0f * s, pc.theme.colour(ThemeRole::ToggleKnob), false);
 
-    const NVGcolor labelColour = !enabled ? pc.theme.disabledText() : (shownOn ? pc.theme.accentBColour() : pc.theme.secondaryText());
+    const NVGcolor labelColour =
+        !enabled ? pc.theme.disabledText() : (shownOn ? pc.theme.accentBColour() : pc.theme.secondaryText());
     drawSpacedText(pc.vg, x + 2.0f + 28.0f * s + 6.0f * s, y + h / 2.0f + 0.5f, text, 7.5f * s, labelColour, 1.2f,
                    AlignLeft, fontMichroma);
     pc.addZone(x, y, total, h, kind, 0, enabled);
@@ -334,8 +344,8 @@ float segmentedWidth(const PaintContext& pc, const std::vector<std::string>& lab
     return total;
 }
 
-float drawSegmented(const PaintContext& pc, float x, float y, float h, const std::vector<std::string>& labels, int selected,
-                                 ZoneKind kind, bool enabled)
+float drawSegmented(const PaintContext& pc, float x, float y, float h, const std::vector<std::string>& labels,
+                    int selected, ZoneKind kind, bool enabled)
 {
     const float s = controlScale(h);
     const float total = segmentedWidth(pc, labels, h);
@@ -350,16 +360,19 @@ float drawSegmented(const PaintContext& pc, float x, float y, float h, const std
         const bool hover = enabled && pc.hovered(sx, y, sw, h);
         if (isSelected) {
             fillRoundedRect(pc.vg, {sx + 1.0f, y + 1.0f, sw - 2.0f, h - 2.0f}, 4.0f, pc.theme.accentBDarkColour());
-            strokeRoundedRect(pc.vg, {sx + 1.5f, y + 1.5f, sw - 3.0f, h - 3.0f}, 4.0f, pc.theme.accentBDimColour(), 1.0f);
+            strokeRoundedRect(pc.vg, {sx + 1.5f, y + 1.5f, sw - 3.0f, h - 3.0f}, 4.0f, pc.theme.accentBDimColour(),
+                              1.0f);
         } else if (hover) {
-            fillRoundedRect(pc.vg, {sx + 1.0f, y + 1.0f, sw - 2.0f, h - 2.0f}, 4.0f, pc.theme.colour(ThemeRole::ControlHoverFill));
+            fillRoundedRect(pc.vg, {sx + 1.0f, y + 1.0f, sw - 2.0f, h - 2.0f}, 4.0f,
+                            pc.theme.colour(ThemeRole::ControlHoverFill));
         }
         if (i > 0)
             fillRect(pc.vg, sx, y + 6.0f, 1.0f, h - 12.0f, pc.theme.colour(ThemeRole::SegmentDivider));
         // A disabled selected segment keeps 3:1 on its dark selection fill with the dim text grey.
         const NVGcolor colour = !enabled ? (isSelected ? pc.theme.dimText() : pc.theme.disabledText())
                                          : (isSelected ? pc.theme.accentBColour() : pc.theme.dimText());
-        drawSpacedText(pc.vg, sx + sw / 2.0f, y + h / 2.0f + 0.5f, text, 7.5f * s, colour, 1.2f, AlignCentre, fontMichroma);
+        drawSpacedText(pc.vg, sx + sw / 2.0f, y + h / 2.0f + 0.5f, text, 7.5f * s, colour, 1.2f, AlignCentre,
+                       fontMichroma);
         pc.addZone(sx, y, sw, h, kind, static_cast<int>(i), enabled);
         sx += sw;
     }
@@ -416,8 +429,8 @@ void drawProgressBar(const PaintContext& pc, const UiRect& rect, double fraction
         nvgSave(pc.vg);
         nvgScissor(pc.vg, inset.x, inset.y, inset.w * f, inset.h);
         pathRoundedRect(pc.vg, inset, 6.0f);
-        nvgFillPaint(pc.vg, nvgLinearGradient(pc.vg, inset.x, inset.y, inset.x + inset.w, inset.y, pc.theme.accentBDarkColour(),
-                                           pc.theme.accentBColour(150)));
+        nvgFillPaint(pc.vg, nvgLinearGradient(pc.vg, inset.x, inset.y, inset.x + inset.w, inset.y,
+                                              pc.theme.accentBDarkColour(), pc.theme.accentBColour(150)));
         nvgFill(pc.vg);
         nvgRestore(pc.vg);
     }
@@ -425,4 +438,3 @@ void drawProgressBar(const PaintContext& pc, const UiRect& rect, double fraction
     drawSpacedText(pc.vg, rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f + 0.5f, progressPercentText(fraction), 15.0f,
                    pc.theme.brightText(), 0.6f, AlignCentre, fontRajdhani);
 }
-

@@ -27,7 +27,8 @@ UiRect insetOutline(const UiRect& rect);
 void drawBackdrop(NVGcontext* ctx, const ColourTheme& theme, float width, float height);
 void drawSeparator(NVGcontext* ctx, const ColourTheme& theme, float x0, float x1, float y);
 void drawGlowDot(NVGcontext* ctx, float x, float y, float radius, NVGcolor colour, bool glow);
-void drawPillLabel(NVGcontext* ctx, const ColourTheme& theme, float x, float y, const std::string& text, NVGcolor colour, int align);
+void drawPillLabel(NVGcontext* ctx, const ColourTheme& theme, float x, float y, const std::string& text,
+                   NVGcolor colour, int align);
 void drawModalPanel(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect);
 
 // Colours of a button face in one state.
@@ -46,9 +47,10 @@ ButtonLabelFit fitButtonLabel(NVGcontext* ctx, const std::string& label, float w
 std::string progressPercentText(double fraction);
 
 // A button without a zone; returns the label's width.
-float drawButtonFace(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& label, bool selected, bool hover,
-                     int style, bool enabled);
-void drawDropDownBox(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& value, bool hover, bool enabled);
+float drawButtonFace(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& label,
+                     bool selected, bool hover, int style, bool enabled);
+void drawDropDownBox(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& value,
+                     bool hover, bool enabled);
 
 // ---- The controls that register their zones (in the context's record) and look hovered under the
 // pointer of the state painted.
@@ -61,8 +63,8 @@ float drawButton(const PaintContext& pc, float x, float y, float w, float h, con
 // The width of a 44 px button for the label, at least minimum.
 float buttonWidth(const PaintContext& pc, const std::string& label, float minimum);
 // A 24 px button centred on centreY (filled in the accent when accent); returns its right edge.
-float drawSmallButton(const PaintContext& pc, float x, float centreY, const std::string& label, ZoneKind kind, int index,
-                      bool accent, bool enabled);
+float drawSmallButton(const PaintContext& pc, float x, float centreY, const std::string& label, ZoneKind kind,
+                      int index, bool accent, bool enabled);
 // The same with its right edge at rightEdge; returns its left edge less the 6 px gap.
 float drawSmallButtonLeftOf(const PaintContext& pc, float rightEdge, float centreY, const std::string& label,
                             ZoneKind kind, int index, bool accent, bool enabled);
