@@ -1,8 +1,8 @@
 #include "ui/PlotArea.h"
 
-#include "ui/PlotLayout.h"
 #include "ui/ColourTheme.h"
 #include "ui/PaintContext.h"
+#include "ui/PlotLayout.h"
 #include "ui/TextDrawing.h"
 #include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"

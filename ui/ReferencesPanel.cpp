@@ -2,8 +2,8 @@
 
 #include "app/ZoneKind.h"
 #include "ui/ColourTheme.h"
-#include "ui/PopoverFrame.h"
 #include "ui/PaintContext.h"
+#include "ui/PopoverFrame.h"
 #include "ui/TextDrawing.h"
 #include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
