@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-std::vector<std::string> audioMenuValues(int rowKind, const AudioMenuSource& source)
+std::vector<std::string> audioMenuValues(ZoneKind rowKind, const AudioMenuSource& source)
 {
     std::vector<std::string> values;
     const AudioMenuApi* api = nullptr;
@@ -50,7 +50,7 @@ std::vector<std::string> audioMenuValues(int rowKind, const AudioMenuSource& sou
     return values;
 }
 
-std::string audioMenuCurrentValue(int rowKind, const AudioMenuSource& source)
+std::string audioMenuCurrentValue(ZoneKind rowKind, const AudioMenuSource& source)
 {
     switch (rowKind) {
     case ZoneKind::AudioDriver:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ZoneKind.h"
 #include "host/audio/AudioIo.h"
 
 #include <string>
@@ -35,6 +36,6 @@ AudioMenuSource audioMenuSource(const std::vector<pk_io::AudioApiInfo>& apis, co
 int channelMenuChannelCount(const std::vector<pk_io::AudioApiInfo>& apis, const pk_io::AudioIoConfig& config, bool send);
 
 // The values a row's menu offers, in order (row kind: ZoneKind::AudioDriver .. AudioBuffer).
-std::vector<std::string> audioMenuValues(int rowKind, const AudioMenuSource& source);
+std::vector<std::string> audioMenuValues(ZoneKind rowKind, const AudioMenuSource& source);
 // The configured value of a row, as its menu compares it.
-std::string audioMenuCurrentValue(int rowKind, const AudioMenuSource& source);
+std::string audioMenuCurrentValue(ZoneKind rowKind, const AudioMenuSource& source);

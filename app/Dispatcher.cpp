@@ -13,12 +13,6 @@
 
 namespace {
 
-// The page tabs in their order on screen.
-constexpr tarnel::PageKind kTabKinds[6] = {
-    tarnel::PageKind::Frequency, tarnel::PageKind::Harmonics, tarnel::PageKind::Aliasing,
-    tarnel::PageKind::Impulse,   tarnel::PageKind::Dynamics,  tarnel::PageKind::Reverb,
-};
-
 std::string trimBlanks(const std::string& text)
 {
     std::size_t end = text.size();
@@ -32,9 +26,8 @@ std::string trimBlanks(const std::string& text)
 
 } // namespace
 
-tarnel::PageKind pageKindForTab(int index) { return kTabKinds[std::clamp(index, 0, 5)]; }
 
-void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick)
+void TNPluginKelvane::handleZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick)
 {
     noteUserAction();
     // The browser's own zones (and closing it) while it is open.
@@ -50,7 +43,7 @@ void TNPluginKelvane::handleZone(int kind, int index, KelvaneView* source, const
     markDirty();
 }
 
-bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor)
+bool TNPluginKelvane::handleHeaderZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor)
 {
     const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
     switch (kind) {
@@ -87,19 +80,20 @@ bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* source,
         expandedStageRow = -1;
         return true;
     case ZoneKind::ChainCardB: {
-        const int target = viewMode == CompareMode::AAndReference ? PanelKind::References : PanelKind::ChainB;
+        const PanelKind target = viewMode == CompareMode::AAndReference ? PanelKind::References : PanelKind::ChainB;
         openPanel = openPanel == target ? PanelKind::None : target;
         expandedStageRow = -1;
         return true;
     }
     case ZoneKind::PageTab:
-        pageKind = pageKindForTab(index);
+        pageKind = tarnel::pageKindOfTab(index);
         preTestShown = false;
         // Live measuring is always on.
         startLive();
         return true;
     case ZoneKind::ViewMode:
-        viewMode = std::clamp(index, static_cast<int>(CompareMode::AOnly), static_cast<int>(CompareMode::AAndReference));
+        viewMode = static_cast<CompareMode>(
+            std::clamp(index, static_cast<int>(CompareMode::AOnly), static_cast<int>(CompareMode::AAndReference)));
         if (viewMode == CompareMode::AAndReference && openPanel == PanelKind::ChainB)
             openPanel = PanelKind::References;
         else if (viewMode != CompareMode::AAndReference && openPanel == PanelKind::References)
@@ -121,7 +115,7 @@ bool TNPluginKelvane::handleHeaderZone(int kind, int index, KelvaneView* source,
     }
 }
 
-bool TNPluginKelvane::handlePlotControlZone(int kind, int index)
+bool TNPluginKelvane::handlePlotControlZone(ZoneKind kind, int index)
 {
     switch (kind) {
     case ZoneKind::DifferenceToggle:
@@ -137,7 +131,8 @@ bool TNPluginKelvane::handlePlotControlZone(int kind, int index)
         showStaticCurve = !showStaticCurve;
         return true;
     case ZoneKind::ImpulseView:
-        impulseView = std::clamp(index, 0, 2);
+        impulseView = static_cast<ImpulseView>(
+            std::clamp(index, static_cast<int>(ImpulseView::Off), static_cast<int>(ImpulseView::Spectrogram)));
         return true;
     case ZoneKind::ResetZoom:
         resetZoom();
@@ -156,7 +151,7 @@ bool TNPluginKelvane::handlePlotControlZone(int kind, int index)
     }
 }
 
-bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor)
+bool TNPluginKelvane::handleChainPanelZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor)
 {
     const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
     const auto validIn = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
@@ -231,7 +226,7 @@ bool TNPluginKelvane::handleChainPanelZone(int kind, int index, KelvaneView* sou
     }
 }
 
-bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* source, bool doubleClick)
+bool TNPluginKelvane::handleReferencesZone(ZoneKind kind, int index, KelvaneView* source, bool doubleClick)
 {
     const bool validRow = index >= 0 && static_cast<std::size_t>(index) < references.size();
     switch (kind) {
@@ -270,7 +265,7 @@ bool TNPluginKelvane::handleReferencesZone(int kind, int index, KelvaneView* sou
     }
 }
 
-bool TNPluginKelvane::handleAudioPanelZone(int kind, KelvaneView* source, const frame::Rect& anchor)
+bool TNPluginKelvane::handleAudioPanelZone(ZoneKind kind, KelvaneView* source, const frame::Rect& anchor)
 {
     switch (kind) {
     case ZoneKind::AudioDriver:
@@ -286,7 +281,7 @@ bool TNPluginKelvane::handleAudioPanelZone(int kind, KelvaneView* source, const 
     }
 }
 
-void TNPluginKelvane::applyTextEntry(int entryKind, int index, const std::string& text)
+void TNPluginKelvane::applyTextEntry(TextEntryKind entryKind, int index, const std::string& text)
 {
     noteUserAction();
     const std::string trimmed = capStoredName(trimBlanks(text));
@@ -341,6 +336,60 @@ void TNPluginKelvane::resetZoom()
         xRanges[kind] = {0.0, 1.0};
     markDirty();
 }
+
+void TNPluginKelvane::setXWindow(double lo, double hi)
+{
+    const auto kind = static_cast<std::size_t>(pageKind);
+    if (kind < xRanges.size())
+        xRanges[kind] = {lo, hi};
+    markDirty();
+}
+
+void TNPluginKelvane::setShowDifference(bool on)
+{
+    showDifference = on;
+    markDirty();
+}
+
+void TNPluginKelvane::setMatchLevel(bool on)
+{
+    matchLevel = on;
+    markDirty();
+}
+
+void TNPluginKelvane::setShowPhase(bool on)
+{
+    showPhase = on;
+    markDirty();
+}
+
+void TNPluginKelvane::setImpulseView(ImpulseView shown)
+{
+    impulseView = static_cast<ImpulseView>(std::clamp(static_cast<int>(shown), static_cast<int>(ImpulseView::Off),
+                                                      static_cast<int>(ImpulseView::Spectrogram)));
+    markDirty();
+}
+
+void TNPluginKelvane::setShowStaticCurve(bool on)
+{
+    showStaticCurve = on;
+    markDirty();
+}
+
+void TNPluginKelvane::toggleHiddenSeries(const std::string& name)
+{
+    if (!hiddenSeries.erase(name))
+        hiddenSeries.insert(name);
+    markDirty();
+}
+
+void TNPluginKelvane::setBrowserFit(int rows, int filters)
+{
+    browserRowsShown = std::max(rows, 1);
+    browserFiltersShown = std::max(filters, 1);
+}
+
+void TNPluginKelvane::scrollBrowserList(bool filters, int rows) { scrollBrowser(browser, *this, filters, rows); }
 
 void TNPluginKelvane::closePanel()
 {
@@ -405,7 +454,7 @@ void TNPluginKelvane::onSettingsMenu(int tag)
     markDirty();
 }
 
-void TNPluginKelvane::onAudioMenu(int rowKind, const std::vector<std::string>& values, int tag)
+void TNPluginKelvane::onAudioMenu(ZoneKind rowKind, const std::vector<std::string>& values, int tag)
 {
     noteUserAction();
     if (tag < 0 || static_cast<std::size_t>(tag) >= values.size())

@@ -174,12 +174,13 @@ void TNPluginKelvane::storeReference(const std::string& name)
     job->kind = MeasureJobKind::StoreReference;
     job->config = measurementConfig();
     job->referenceName = name;
-    using K = tarnel::PageKind;
-    job->pages = {K::Frequency, K::Harmonics, K::Aliasing, K::Impulse};
-    if (job->config.levelDbfs > kDynamicsFloorDbfs)
-        job->pages.push_back(K::Dynamics);
-    job->pages.push_back(K::Reverb);
-    if (assembleChain(*job, 0, K::Frequency))
+    // Every page that has a tab, in tab order; Dynamics only above its input floor.
+    for (int tab = 0; tab < tarnel::pageTabCount(); ++tab) {
+        const tarnel::PageKind kind = tarnel::pageKindOfTab(tab);
+        if (kind != tarnel::PageKind::Dynamics || job->config.levelDbfs > kDynamicsFloorDbfs)
+            job->pages.push_back(kind);
+    }
+    if (assembleChain(*job, 0, tarnel::PageKind::Frequency))
         startMeasureJob(job);
     else
         for (auto& stage : chains[0])

@@ -1,5 +1,6 @@
 #include "app/StoredName.h"
 #include "app/TNPluginKelvane.h"
+#include "report/PageKinds.h"
 
 #include "frame/Host.h"
 #include "platform/SafeFiles.h"
@@ -23,12 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr tarnel::PageKind kAllKinds[] = {
-    tarnel::PageKind::Frequency, tarnel::PageKind::Harmonics, tarnel::PageKind::Impulse,
-    tarnel::PageKind::Dynamics,  tarnel::PageKind::PreTest,   tarnel::PageKind::Reverb,
-    tarnel::PageKind::Aliasing,
-};
 
 std::string pageFileName(tarnel::PageKind kind)
 {
@@ -242,7 +237,8 @@ bool TNPluginKelvane::writeReference(const StoredReference& reference, std::stri
                                    "name\t" + reference.name + "\nwhen\t" + reference.when + "\n") !=
         tarnel::files::ReplaceResult::Ok)
         fail("info.txt");
-    for (const tarnel::PageKind kind : kAllKinds) {
+    for (const tarnel::PageKindInfo& row : tarnel::pageKinds()) {
+        const tarnel::PageKind kind = row.kind;
         const auto page = reference.pages.find(kind);
         if (page == reference.pages.end())
             continue;

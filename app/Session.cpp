@@ -146,11 +146,15 @@ void TNPluginKelvane::readSession()
     param(kTestFrequency)->set(std::clamp(sessionNumber(session, "tone", 1000.0), 20.0, 20000.0));
     if (const std::string* lang = find(session, "lang"))
         languageSetting = *lang;
-    viewMode = wholeClamped(session, "mode", CompareMode::AAndB, CompareMode::AOnly, CompareMode::AAndReference);
+    viewMode = static_cast<CompareMode>(wholeClamped(session, "mode", static_cast<int>(CompareMode::AAndB),
+                                                     static_cast<int>(CompareMode::AOnly),
+                                                     static_cast<int>(CompareMode::AAndReference)));
     showDifference = flag(session, "diff", true);
     matchLevel = flag(session, "match", true);
     showPhase = flag(session, "phase", false);
-    impulseView = wholeClamped(session, "decayview", 0, 0, 2);
+    impulseView = static_cast<ImpulseView>(wholeClamped(session, "decayview", static_cast<int>(ImpulseView::Off),
+                                                        static_cast<int>(ImpulseView::Off),
+                                                        static_cast<int>(ImpulseView::Spectrogram)));
     showStaticCurve = flag(session, "static", false);
     tooltipsOn = flag(session, "tips", true);
     themeIndex = 0;
@@ -282,11 +286,11 @@ void TNPluginKelvane::writeSession()
     line("lang", languageSetting);
     line("theme", kThemeNames[themeIndex >= 0 && themeIndex < 6 ? static_cast<std::size_t>(themeIndex) : 0]);
     line("lines", sessionNumberText(lineWidthFactor));
-    line("mode", std::to_string(viewMode));
+    line("mode", std::to_string(static_cast<int>(viewMode)));
     line("diff", bit(showDifference));
     line("match", bit(matchLevel));
     line("phase", bit(showPhase));
-    line("decayview", std::to_string(impulseView));
+    line("decayview", std::to_string(static_cast<int>(impulseView)));
     line("static", bit(showStaticCurve));
     line("tips", bit(tooltipsOn));
     line("page", tarnel::pageKindName(pageKind));

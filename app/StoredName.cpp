@@ -1,21 +1,12 @@
 #include "app/StoredName.h"
 
-#include <algorithm>
+#include "app/Utf8Char.h"
 
 std::string capStoredName(std::string name)
 {
     std::size_t pos = 0;
-    for (std::size_t count = 0; pos < name.size() && count < kStoredNameMaxChars; ++count) {
-        const auto lead = static_cast<unsigned char>(name[pos]);
-        std::size_t length = 4;
-        if (lead < 0x80)
-            length = 1;
-        else if ((lead & 0xE0) == 0xC0)
-            length = 2;
-        else if ((lead & 0xF0) == 0xE0)
-            length = 3;
-        pos += std::min(length, name.size() - pos);
-    }
+    for (std::size_t count = 0; pos < name.size() && count < kStoredNameMaxChars; ++count)
+        pos += utf8CharLength(name, pos);
     name.erase(pos);
     return name;
 }

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "app/ChainStage.h"
+#include "app/ChannelChoice.h"
 #include "app/MeasureJob.h"
 #include "app/ScanJob.h"
 #include "app/StageEditor.h"
 #include "app/StoredReference.h"
 #include "app/ViewState.h"
+#include "app/ZoneKind.h"
 #include "frame/Keys.h"
 #include "frame/Application.h"
 #include "host/scan/Catalog.h"
 #include "host/MainThreadQueue.h"
 #include "host/audio/AudioIo.h"
+#include "report/PageKinds.h"
 #include "report/ReportModel.h"
 #include "report/SetupTable.h"
 #include "report/Texts.h"
@@ -69,18 +72,12 @@ struct AppOptions {
 // popup menus at an anchor. The view installs them; without them those actions do nothing.
 struct ViewHooks {
     // Opens a text entry over the first zone of zoneKind with zoneIndex; false when there is none.
-    std::function<bool(KelvaneView*, int zoneKind, int zoneIndex, int entryKind, int entryIndex,
+    std::function<bool(KelvaneView*, ZoneKind zoneKind, int zoneIndex, TextEntryKind entryKind, int entryIndex,
                        const std::string& text)>
         beginTextEntry;
     std::function<void(KelvaneView*, const frame::Rect& anchor)> showSettingsMenu;
-    std::function<void(int rowKind, KelvaneView*, const frame::Rect& anchor)> showAudioMenu;
+    std::function<void(ZoneKind rowKind, KelvaneView*, const frame::Rect& anchor)> showAudioMenu;
     std::function<void(int chain, int index, bool send, KelvaneView*, const frame::Rect& anchor)> showChannelMenu;
-};
-
-// One choice of the send or return channel menu: the first channel (from 0) and the channel count.
-struct ChannelChoice {
-    std::uint32_t first = 0;
-    std::uint32_t count = 1;
 };
 
 // The GUI application: every piece of state and logic, owned by the application frame, created before
@@ -197,17 +194,31 @@ public:
     const tarnel::Page* comparisonPage();
 
     // ---- dispatcher
-    void handleZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick);
+    void handleZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick);
     // The zones of one part of the window each; true when the kind belongs to that part.
-    bool handleHeaderZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor);
-    bool handlePlotControlZone(int kind, int index);
-    bool handleChainPanelZone(int kind, int index, KelvaneView* source, const frame::Rect& anchor);
-    bool handleReferencesZone(int kind, int index, KelvaneView* source, bool doubleClick);
-    bool handleAudioPanelZone(int kind, KelvaneView* source, const frame::Rect& anchor);
-    void applyTextEntry(int entryKind, int index, const std::string& text);
+    bool handleHeaderZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
+    bool handlePlotControlZone(ZoneKind kind, int index);
+    bool handleChainPanelZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
+    bool handleReferencesZone(ZoneKind kind, int index, KelvaneView* source, bool doubleClick);
+    bool handleAudioPanelZone(ZoneKind kind, KelvaneView* source, const frame::Rect& anchor);
+    void applyTextEntry(TextEntryKind entryKind, int index, const std::string& text);
     void setInputLevel(double dB);
     void setTestFrequency(double hz);
     void resetZoom();
+    // The x window (fractions of the plot's x range) of the page kind shown; the view reads it back
+    // from the ViewState.
+    void setXWindow(double lo, double hi);
+    void setShowDifference(bool on);
+    void setMatchLevel(bool on);
+    void setShowPhase(bool on);
+    void setImpulseView(ImpulseView shown);
+    void setShowStaticCurve(bool on);
+    // Shows a hidden series again, or hides a shown one.
+    void toggleHiddenSeries(const std::string& name);
+    // How many rows and filter entries the last paint of the open browser found room for (at least one each).
+    void setBrowserFit(int rows, int filters);
+    // Scrolls the browser's filter list (filters true) or row list by the number of rows.
+    void scrollBrowserList(bool filters, int rows);
     void closePanel();
     void applyLanguage();
     // The window's one key handler (the layout installs it through the view bridge): Escape closes the
@@ -215,7 +226,7 @@ public:
     // panel, then cancels a one-off measurement between audio blocks. Releases are never handled.
     bool onKey(const frame::KeyPress& key, bool isUp);
     void onSettingsMenu(int tag);
-    void onAudioMenu(int rowKind, const std::vector<std::string>& values, int tag);
+    void onAudioMenu(ZoneKind rowKind, const std::vector<std::string>& values, int tag);
     void channelMenuCallback(int chain, int index, bool send, const std::vector<ChannelChoice>& options, int tag);
     void promptExportCsv();
     void appendSetupRows(tarnel::SetupTable& table, const tarnel::Page& page, const std::string& side,
@@ -271,15 +282,15 @@ public:
     std::optional<tarnel::Page> shownComparison;
     int comparisonBuilds = 0; // how often comparisonPage compared two pages (it keeps its last result)
     std::string shownProgress; // the measurement progress text of the last paint request
-    std::int32_t viewMode = CompareMode::AAndB; // CompareMode: "A only", "A + B", "A + Reference"
+    CompareMode viewMode = CompareMode::AAndB; // "A only", "A + B", "A + Reference"
     bool showDifference = true;
     bool matchLevel = true;
-    std::int32_t impulseView = 0; // 0 off, 1 waterfall, 2 spectrogram
+    ImpulseView impulseView = ImpulseView::Off;
     bool showPhase = false;
     bool showStaticCurve = false;
     std::set<std::string> hiddenSeries;
     bool tooltipsOn = true;
-    std::array<std::pair<double, double>, 8> xRanges{};
+    std::array<std::pair<double, double>, tarnel::pageKindCount> xRanges{}; // the x window of each page kind
     std::vector<StoredReference> references;
     std::uint32_t selectedReference = 0;
     std::string pendingReferenceName;
@@ -289,7 +300,7 @@ public:
     std::string languageSetting = "sys";
     tarnel::Language language = tarnel::Language::English;
     tarnel::Language systemLanguage = tarnel::Language::English;
-    std::int32_t openPanel = 0;
+    PanelKind openPanel = PanelKind::None;
     std::int32_t expandedStageRow = -1;
     bool aboutOpen = false;
     tarnel::Note status;
@@ -325,6 +336,3 @@ std::shared_ptr<pk_io::RtDuplex> makeRtDuplex(pk_io::AudioIoConfig config, pk_io
 // The status text of a hardware stage at the effective sample rate, rendered in the language.
 std::string hardwareStageStatus(const ChainStage& stage, std::uint32_t rate, tarnel::Language language);
 
-// The page kind of a page tab: Frequency, Harmonics, Aliasing, Impulse, Dynamics, Reverb in tab
-// order; the index is clamped to the six tabs.
-tarnel::PageKind pageKindForTab(int index);

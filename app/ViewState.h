@@ -2,14 +2,13 @@
 
 #include "app/browser/BrowserModel.h"
 #include "KelvaneVersion.h"
+#include "report/ReportModel.h"
+#include "report/Texts.h"
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
-
-namespace tarnel {
-struct Page;
-}
 
 // Parts of the main window the application repaints on their own (frame::Host named regions): the
 // view records where each lies at every full paint.
@@ -18,19 +17,16 @@ constexpr int Progress = 1; // the measurement progress text at the right of the
 }
 
 // The popover that is open under the top bar (at most one).
-struct PanelKind {
-    enum : int { None = 0, ChainA = 1, ChainB = 2, References = 3, AudioIo = 4 };
-};
+enum class PanelKind : std::int32_t { None = 0, ChainA = 1, ChainB = 2, References = 3, AudioIo = 4 };
 
-// What the plot area compares chain A with.
-struct CompareMode {
-    enum : int { AOnly = 0, AAndB = 1, AAndReference = 2 };
-};
+// What the plot area compares chain A with (the session stores the value).
+enum class CompareMode : std::int32_t { AOnly = 0, AAndB = 1, AAndReference = 2 };
+
+// What the Impulse page shows besides its plots (the session stores the value).
+enum class ImpulseView : std::int32_t { Off = 0, Waterfall = 1, Spectrogram = 2 };
 
 // The text entries the main view opens.
-struct TextEntryKind {
-    enum : int { StageName = 1, ReferenceName = 2, NewReferenceName = 3 };
-};
+enum class TextEntryKind : std::int32_t { StageName = 1, ReferenceName = 2, NewReferenceName = 3 };
 
 // One chain stage as shown.
 struct StageRow {
@@ -69,22 +65,22 @@ struct AboutInfo {
     std::string buildDate;
     std::string pluginFormat = "VST3";
     std::string osName = "macOS";
-    int language = 0;
+    tarnel::Language language = tarnel::Language::English;
 };
 
 // The per-frame snapshot of the application that the view paints. The application fills a
 // default-constructed one on every paint; the view then adds its own input state (pointer, row drag,
 // notes scroll). Painters read nothing else.
 struct ViewState {
-    int language = 0; // tarnel::Language
+    tarnel::Language language = tarnel::Language::English;
     std::string languageName = "English";
     std::string versionText = std::string("V") + tarnel::kelvaneVersion;
-    int pageKind = 0;                   // tarnel::PageKind
-    int viewMode = CompareMode::AAndB;  // CompareMode
+    tarnel::PageKind pageKind = tarnel::PageKind::Frequency;
+    CompareMode viewMode = CompareMode::AAndB;
     bool showDifference = true;
     bool matchLevel = true;
     bool showPhase = false;
-    int impulseView = 0; // 0 off, 1 waterfall, 2 spectrogram
+    ImpulseView impulseView = ImpulseView::Off;
     double xLo = 0.0, xHi = 1.0;
     bool showStaticCurve = false;
     bool tooltipsOn = true;
@@ -107,7 +103,7 @@ struct ViewState {
     int bufferFrames = 256;
     bool devicesResolved = false;
     bool followsInterfaceRate = true;
-    int openPanel = PanelKind::None; // PanelKind
+    PanelKind openPanel = PanelKind::None;
     int expandedStageRow = -1;
     int dragRow = -1;
     float dragY = 0.0f;

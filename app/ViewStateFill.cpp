@@ -78,14 +78,14 @@ ChainView chainView(const std::vector<std::unique_ptr<ChainStage>>& stages, std:
 void TNPluginKelvane::fillViewState(ViewState& state)
 {
     const tarnel::Language lang = language;
-    state.language = static_cast<int>(lang);
+    state.language = lang;
     if (languageSetting == "sys")
         state.languageName = tarnel::translateText("System", lang) + " (" +
                              tarnel::languageDisplayName(systemLanguage) + ")";
     else
         state.languageName = tarnel::languageDisplayName(lang);
     state.versionText = std::string("V") + kVersion;
-    state.pageKind = static_cast<int>(pageKind);
+    state.pageKind = pageKind;
     state.viewMode = viewMode;
     state.showDifference = showDifference;
     state.themeIndex = themeIndex;
@@ -104,7 +104,7 @@ void TNPluginKelvane::fillViewState(ViewState& state)
     state.about.versionText = kVersion;
     state.about.buildDate = __DATE__;
     state.about.osName = "Linux";
-    state.about.language = static_cast<int>(lang);
+    state.about.language = lang;
     state.aboutOpen = aboutOpen;
     state.levelDbfs = inputLevel();
     state.toneHz = testFrequency();

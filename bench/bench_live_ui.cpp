@@ -158,7 +158,7 @@ void BM_HoverRepaintAgainstFullRepaint(benchmark::State& state)
                 p.second += 0.25;
     app.results[0][K::Frequency] = a;
     app.pageKind = K::Frequency;
-    app.viewMode = 1;
+    app.viewMode = CompareMode::AAndB;
     const frame::MouseMod none;
     host.mouseMove(700, 400, none);
 

@@ -137,7 +137,7 @@ tarnel::Page impulsePage()
     return page;
 }
 
-void paintPage(benchmark::State& state, const tarnel::Page& page, int thirdView)
+void paintPage(benchmark::State& state, const tarnel::Page& page, ImpulseView thirdView)
 {
     const auto window = openBenchWindow(state, "paint benchmark");
     if (!window)
@@ -157,9 +157,9 @@ void paintPage(benchmark::State& state, const tarnel::Page& page, int thirdView)
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         nvgBeginFrame(vg, width, height, 1.0f);
-        drawPlotFrame(vg, area);
+        drawPlotFrame(vg, themeAt(0), area);
         // The pointer over the first plot, so its read-out is drawn as well.
-        drawPagePlots(vg, inner, page, tarnel::Language::English, area.x + 400, area.y + 150, false, thirdView, memory, 0, 1,
+        drawPagePlots(vg, themeAt(0), 1.0f, inner, page, tarnel::Language::English, area.x + 400, area.y + 150, false, thirdView, memory, 0, 1,
                       false, &hidden, &zones);
         nvgEndFrame(vg);
         glFinish();
@@ -170,17 +170,17 @@ void paintPage(benchmark::State& state, const tarnel::Page& page, int thirdView)
 
 void BM_PaintAliasingPage(benchmark::State& state)
 {
-    paintPage(state, aliasingPage(), 0);
+    paintPage(state, aliasingPage(), ImpulseView::Off);
 }
 
 void BM_PaintImpulseWaterfall(benchmark::State& state)
 {
-    paintPage(state, impulsePage(), 1);
+    paintPage(state, impulsePage(), ImpulseView::Waterfall);
 }
 
 void BM_PaintImpulseSpectrogramView(benchmark::State& state)
 {
-    paintPage(state, impulsePage(), 2);
+    paintPage(state, impulsePage(), ImpulseView::Spectrogram);
 }
 
 void BM_FitLongName(benchmark::State& state)

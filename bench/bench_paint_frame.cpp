@@ -34,8 +34,8 @@ class SnapshotOnly : public ViewHandler {
 public:
     std::function<void(ViewState&)> fill;
     void fillViewState(ViewState& state) override { fill(state); }
-    void handleZone(int, int, KelvaneView*, const frame::Rect&, bool) override {}
-    void applyTextEntry(int, int, const std::string&) override {}
+    void handleZone(ZoneKind, int, KelvaneView*, const frame::Rect&, bool) override {}
+    void applyTextEntry(TextEntryKind, int, const std::string&) override {}
     void setInputLevel(double) override {}
     void setTestFrequency(double) override {}
     void resetZoom() override {}
@@ -43,12 +43,11 @@ public:
     void moveStage(int, int, int) override {}
     void scrollBrowser(bool, int) override {}
     bool browserOpen() const override { return false; }
-    std::pair<double, double> xWindow() const override { return {0.0, 1.0}; }
     void setXWindow(double, double) override {}
     void setShowDifference(bool) override {}
     void setMatchLevel(bool) override {}
     void setShowPhase(bool) override {}
-    void setImpulseView(int) override {}
+    void setImpulseView(ImpulseView) override {}
     void setShowStaticCurve(bool) override {}
     void toggleHiddenSeries(const std::string&) override {}
     bool onKey(const frame::KeyPress&, bool) override { return false; }
@@ -78,7 +77,7 @@ void paintFrame(benchmark::State& state, tarnel::PageKind kind, bool panel)
     loadViewFonts(host);
     SnapshotOnly app;
     app.fill = [&](ViewState& s) {
-        s.pageKind = static_cast<int>(kind);
+        s.pageKind = kind;
         s.page = &page;
         s.chainA.rows.push_back({"TN Lowpass", false, false, "", "", "", false, "MONO"});
         s.chainA.rows.push_back({"Desk", true, false, "Out 1/2", "In 1/2", "Latency measured", true, ""});

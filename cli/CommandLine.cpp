@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "KelvaneVersion.h"
+#include "report/PageKinds.h"
 
 #include <cstdio>
 #include <cstring>
@@ -125,7 +126,9 @@ int printUsage()
             "  pluginkelvane-cli list [QUERY] [--catalog FILE]\n"
             "  pluginkelvane-cli params MODULE.vst3 [--class ID]\n"
             "  pluginkelvane-cli scan-module MODULE.vst3   (internal helper for isolated scanning)\n"
-            "Pages: frequency, harmonics, impulse, dynamics, reverb, pretest\n"
+            "Pages: ";
+    text += tarnel::commandPageList();
+    text += "\n"
             "Options: --level DBFS (default -18), --frequency HZ (default 997), --reverb-seconds S (default 6),\n"
             "         --out FILE.csv (default stdout), --lang en|de|fr|it|es (texts in the CSV and the notes)\n";
     std::fwrite(text.data(), 1, text.size(), stderr);

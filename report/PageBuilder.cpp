@@ -1,10 +1,7 @@
 #include "report/PageBuilder.h"
 
 #include "engine/RestingProcessor.h"
-#include "engine/probes/FrequencyProbe.h"
-#include "engine/probes/HarmonicsProbe.h"
-#include "engine/probes/PreTestProbe.h"
-#include "report/pages/PageBuilders.h"
+#include "report/PageKinds.h"
 
 namespace tarnel {
 
@@ -22,30 +19,9 @@ Page measurePage(PageKind kind, Processor& device, const MeasurementConfig& conf
     page.kind = kind;
     // Every preparation of a probe brings the device to rest, so no capture carries the tail of the one before.
     RestingProcessor processor(device, config, cancel);
-    // One case per page kind: run the kind's probe, then its builder fills the page.
-    switch (kind) {
-    case PageKind::Frequency:
-        buildFrequencyPage(page, measureFrequencyResponse(processor, config, cancel), config);
-        break;
-    case PageKind::Harmonics:
-        buildHarmonicsPage(page, measureHarmonics(processor, config, cancel), config);
-        break;
-    case PageKind::Impulse:
-        buildImpulsePage(page, measureImpulse(processor, config, cancel), config);
-        break;
-    case PageKind::Dynamics:
-        measureDynamicsPage(page, processor, config, cancel);
-        break;
-    case PageKind::PreTest:
-        buildPreTestPage(page, measurePreTest(processor, config, cancel));
-        break;
-    case PageKind::Reverb:
-        buildReverbPage(page, measureReverb(processor, config, cancel), config);
-        break;
-    case PageKind::Aliasing:
-        buildAliasingPage(page, measureAliasing(processor, config, cancel), config);
-        break;
-    }
+    // The kind's row runs its probe, then its builder fills the page.
+    if (const auto index = static_cast<std::size_t>(kind); index < pageKindCount && pageKinds()[index].measure)
+        pageKinds()[index].measure(page, processor, config, cancel);
     if (processor.restMissed())
         addRestMissedNote(page, processor.missedSeconds());
     return page;

@@ -1,4 +1,5 @@
 #include "report/ReportModel.h"
+#include "report/PageKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,30 +124,15 @@ std::string Plot::displayYLabel(Language language) const
 
 std::string pageKindName(PageKind kind)
 {
-    switch (kind) {
-    case PageKind::Frequency: return "Frequency";
-    case PageKind::Harmonics: return "Harmonics";
-    case PageKind::Impulse: return "Impulse";
-    case PageKind::Dynamics: return "Dynamics";
-    case PageKind::PreTest: return "Pre-Test";
-    case PageKind::Reverb: return "Reverb";
-    case PageKind::Aliasing: return "Aliasing";
-    }
-    return "?";
+    const auto index = static_cast<std::size_t>(kind);
+    return index < pageKindCount ? pageKinds()[index].name : "?";
 }
 
 bool parsePageKind(const std::string& text, PageKind& kind)
 {
-    static const struct {
-        const char* word;
-        PageKind kind;
-    } table[] = {{"frequency", PageKind::Frequency}, {"harmonics", PageKind::Harmonics},
-                 {"impulse", PageKind::Impulse},     {"dynamics", PageKind::Dynamics},
-                 {"pretest", PageKind::PreTest},     {"pre-test", PageKind::PreTest},
-                 {"reverb", PageKind::Reverb},       {"aliasing", PageKind::Aliasing}};
     const std::string lower = lowerAscii(text);
-    for (const auto& row : table)
-        if (lower == row.word) {
+    for (const PageKindInfo& row : pageKinds())
+        if (lower == row.commandName || lower == lowerAscii(row.name)) {
             kind = row.kind;
             return true;
         }

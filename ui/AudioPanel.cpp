@@ -1,42 +1,49 @@
-// The Audio I/O popover: driver, devices, sample rate and buffer, the help text and the overview.
+#include "ui/AudioPanel.h"
+
 #include "app/ZoneKind.h"
 #include "ui/ColourTheme.h"
+#include "ui/PaintContext.h"
+#include "ui/PopoverFrame.h"
 #include "ui/TextDrawing.h"
 #include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
 
-float ViewPainter::drawAudioPanelRow(const UiRect& P, float y, const std::string& caption, const std::string& value, int kind)
+float drawAudioPanelRow(const PaintContext& pc, const UiRect& P, float y, const std::string& caption,
+                        const std::string& value, ZoneKind kind)
 {
-    const bool busy = state && state->busy;
-    drawSpacedText(vg, P.x + 14.0f, y + 13.0f, upperCaseUtf8(tr(caption)), 7.0f, themeDimText(), 1.2f, AlignLeft,
-                   fontMichroma);
+    const bool busy = pc.state && pc.state->busy;
+    drawSpacedText(pc.vg, P.x + 14.0f, y + 13.0f, upperCaseUtf8(pc.tr(caption)), 7.0f, pc.theme.dimText(), 1.2f,
+                   AlignLeft, fontMichroma);
     const UiRect box{P.x + 130.0f, y, P.w - 140.0f, 26.0f};
-    drawDropDownBox(vg, box, value, !busy && hovered(box.x, box.y, box.w, box.h), !busy);
-    addZone(box.x, box.y, box.w, box.h, kind, 0, !busy);
+    drawDropDownBox(pc.vg, pc.theme, box, value, !busy && pc.hovered(box.x, box.y, box.w, box.h), !busy);
+    pc.addZone(box.x, box.y, box.w, box.h, kind, 0, !busy);
     return y + 32.0f;
 }
 
-void ViewPainter::paintAudioPanel()
+void paintAudioPanel(const PaintContext& pc)
 {
     const ViewState empty;
-    const ViewState& s = state ? *state : empty;
-    const UiRect P = drawPopover(audioButtonRect.right(), true, 480.0f, 278.0f, audioButtonRect.bottom() + 6.0f);
-    drawPanelHeader(P, "Audio I/O", tr("interface for hardware inserts"));
+    const ViewState& s = pc.state ? *pc.state : empty;
+    const UiRect P = drawPopover(pc, pc.record.audioButtonRect.right(), true, 480.0f, 278.0f,
+                                 pc.record.audioButtonRect.bottom() + 6.0f);
+    drawPanelHeader(pc, P, "Audio I/O", pc.tr("interface for hardware inserts"));
     float y = P.y + 40.0f;
-    y = drawAudioPanelRow(P, y, "Driver", s.driverText, ZoneKind::AudioDriver);
-    y = drawAudioPanelRow(P, y, "Output", s.outputText, ZoneKind::AudioOutput);
-    y = drawAudioPanelRow(P, y, "Input", s.inputText, ZoneKind::AudioInput);
+    y = drawAudioPanelRow(pc, P, y, "Driver", s.driverText, ZoneKind::AudioDriver);
+    y = drawAudioPanelRow(pc, P, y, "Output", s.outputText, ZoneKind::AudioOutput);
+    y = drawAudioPanelRow(pc, P, y, "Input", s.inputText, ZoneKind::AudioInput);
     std::string rate = std::to_string(s.sampleRate) + " Hz";
     if (s.followsInterfaceRate)
-        rate += " \xC2\xB7 " + tr("interface rate");
-    y = drawAudioPanelRow(P, y, "Sample rate", rate, ZoneKind::AudioSampleRate);
-    y = drawAudioPanelRow(P, y, "Buffer", std::to_string(s.bufferFrames) + " " + tr("samples"), ZoneKind::AudioBuffer);
-    nvgSave(vg);
-    setFont(vg, fontSaira, 8.5f);
-    nvgTextLineHeight(vg, 1.2f);
-    nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
-    nvgFillColor(vg, themeDimText());
-    nvgTextBox(vg, P.x + 14.0f, y + 2.0f, P.w - 28.0f, s.audioHelpText.data(), s.audioHelpText.data() + s.audioHelpText.size());
-    nvgRestore(vg);
-    drawPanelFooter(P, y + 42.0f, s.hardwareOverviewText);
+        rate += " \xC2\xB7 " + pc.tr("interface rate");
+    y = drawAudioPanelRow(pc, P, y, "Sample rate", rate, ZoneKind::AudioSampleRate);
+    y = drawAudioPanelRow(pc, P, y, "Buffer", std::to_string(s.bufferFrames) + " " + pc.tr("samples"),
+                          ZoneKind::AudioBuffer);
+    nvgSave(pc.vg);
+    setFont(pc.vg, fontSaira, 8.5f);
+    nvgTextLineHeight(pc.vg, 1.2f);
+    nvgTextAlign(pc.vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
+    nvgFillColor(pc.vg, pc.theme.dimText());
+    nvgTextBox(pc.vg, P.x + 14.0f, y + 2.0f, P.w - 28.0f, s.audioHelpText.data(),
+               s.audioHelpText.data() + s.audioHelpText.size());
+    nvgRestore(pc.vg);
+    drawPanelFooter(pc, P, y + 42.0f, s.hardwareOverviewText);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/browser/BrowserModel.h"
-#include "ui/ViewPainter.h"
+#include "ui/PaintContext.h"
 
 #include "nanovg.h"
 
@@ -14,13 +14,13 @@
 //
 // loadAllowed is false while the application refuses to load (a one-off measurement or a scan
 // runs): the Load button is then drawn disabled and its zone swallows the click.
-void paintBrowser(ViewPainter& painter, const BrowserState& browser, float width, float height,
+void paintBrowser(const PaintContext& pc, const BrowserState& browser, float width, float height,
                   bool loadAllowed = true);
 
 // The header's title ("Load into chain A", or "Replace plugin · Chain A · Slot 3: " and the stage's
 // name) and subtitle ("12 of 40 plugins"), translated into the painted state's language.
-std::string browserPopoverTitle(const ViewPainter& painter, const BrowserState& browser);
-std::string browserPopoverSubtitle(const ViewPainter& painter, const BrowserState& browser);
+std::string browserPopoverTitle(const PaintContext& pc, const BrowserState& browser);
+std::string browserPopoverSubtitle(const PaintContext& pc, const BrowserState& browser);
 
 // A heading of the row list, 16 px below its top: the translated label upper-cased.
-void drawBrowserColumnHeader(ViewPainter& painter, float x, float listTop, const std::string& english);
+void drawBrowserColumnHeader(const PaintContext& pc, float x, float listTop, const std::string& english);

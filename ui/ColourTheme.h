@@ -10,7 +10,105 @@ struct ThemeRgb {
     std::uint8_t r, g, b;
 };
 
-// One entry of the constant theme table.
+// What a colour is for. Most roles are greys of the dark design that every theme turns into its own
+// grey (ColourTheme::grey); the shadows, the backdrop and a few fixed colours are the same in every
+// theme. The accents, texts and the curve palette come from the theme table itself.
+enum class ThemeRole : int {
+    // The window.
+    WindowBackground,  // behind the rounded window frame
+    WindowPanelTop,    // the window frame's and the popovers' gradient, top
+    WindowPanelBottom, // ... and bottom
+    WindowPanelBorder, // the window frame's and the modal card's outline
+    SeparatorDark,     // the upper line of a separator
+    SeparatorLight,    // the lower line of a separator
+    Backdrop,          // dims the window under the About card
+    BrowserBackdrop,   // dims the window under the plug-in browser
+    // Controls.
+    ControlFill,       // buttons, drop-down boxes, text fields, chain cards, the progress bar
+    ControlHoverFill,  // the same under the pointer, hovered segments and list rows
+    ControlBorder,     // their outline
+    PrimaryButtonBase, // what the primary button's face mixes with the accent
+    FieldBorder,       // small buttons and text fields
+    TextOnAccent,      // letters on an accent fill (badges, the accent small button)
+    InactiveMark,      // a control without effect: the off live dot, the unzoomed icon, a busy knob
+    DangerButtonFill,  // the danger button's face
+    SegmentedFill,     // the track of a segmented control
+    SegmentedBorder,   // its outline
+    SegmentDivider,    // the line between two segments
+    ToggleFill,        // a toggle's pill when off
+    ToggleBorder,      // its outline
+    ToggleHoverBorder, // its outline under the pointer
+    ToggleKnob,        // its knob when off
+    LabelBackdrop,     // behind the labels of point markers
+    SmallButtonFill,   // a small button that is not the accent one (clear)
+    // Panels, cards and lists.
+    InsetFill,        // notes box, insert setup box, browser lists, the legend box
+    InsetBorder,      // their outline, the zoom panel's divider, list rules
+    ScrollTrack,      // the track of a scrollbar
+    ModalPanelBottom, // the About card's gradient, bottom
+    ListRowFill,      // chain and reference rows
+    ListRowBorder,    // their outline
+    MonoBadgeBorder,  // the MONO badge of a chain row
+    BrowserRowStripe, // every other row of the browser's list
+    TooltipFill,      // a tooltip's box
+    AboutRule,        // the rules across the About card
+    // Shadows (their outer end is ShadowEnd).
+    ModalShadow,
+    PopoverShadow,
+    TooltipShadow,
+    PlotInnerShadow,
+    ShadowEnd,
+    // Sliders.
+    SliderTrack,
+    SliderOutline,
+    SliderTick,
+    SliderTrackInactive,
+    SliderOutlineInactive,
+    SliderTickInactive,
+    SliderFillInactiveBase, // what an inactive slider's fill mixes with the second accent
+    // Plots.
+    PlotBackground,  // the data rectangle, the heat ramp's floor, what curve tints fade into
+    PlotFrameTop,    // the framed plot area's gradient, top
+    PlotFrameBottom, // ... and bottom
+    PlotFrameBorder, // its outline
+    PlotFrameShadow, // the light edge under it
+    GridLine,        // the grid of a curve plot
+    ImageGrid,       // the grid over a spectrogram image and the spectrogram view (faded)
+    ReadoutBox,      // behind the read-out text
+    WaterfallAxis,   // the waterfall's axes
+    WaterfallGrid,   // the waterfall's grid
+    // Text.
+    DisabledText,      // disabled labels in the dark themes
+    DisabledTextLight, // disabled labels in the Light theme
+    // The frame's text entry as the view opens it.
+    EntryText,
+    EntryBackground,
+    EntryEditText,
+    // The frame's own drawing: popup menus, the path prompt, text entries and the corner resizer.
+    MenuShadow,
+    MenuFill,
+    MenuBorder,
+    MenuSeparator,
+    MenuHighlight,
+    MenuItem,
+    MenuItemHighlighted,
+    MenuItemTitle,
+    MenuItemDisabled,
+    EntryBorder,
+    EntrySelection,
+    PromptBackdrop,
+    PromptFill,
+    PromptBorder,
+    PromptText,
+    PromptHint,
+    Resizer,
+    ResizerHover,
+    Count
+};
+
+constexpr int themeRoleCount = static_cast<int>(ThemeRole::Count);
+
+// One entry of the constant theme table and the colours it resolves.
 struct ColourTheme {
     const char* name; // English key; translated in menus, stored untranslated in the session
     int offsetR, offsetG, offsetB;
@@ -25,39 +123,40 @@ struct ColourTheme {
     ThemeRgb textSecondary;
     ThemeRgb textDim;
     ThemeRgb palette[6];
+
+    // A neutral grey of the dark design turned into this theme's grey.
+    ThemeRgb greyRgb(int r, int g, int b) const;
+    NVGcolor grey(int r, int g, int b, int a = 255) const;
+    // The colour of a role at its own alpha, or at the given one.
+    NVGcolor colour(ThemeRole role) const;
+    NVGcolor colour(ThemeRole role, int alpha) const;
+
+    NVGcolor accentColour(int alpha = 255) const;
+    NVGcolor accentBColour(int alpha = 255) const;
+    NVGcolor accentBDimColour(int alpha = 255) const;
+    NVGcolor accentBDarkColour(int alpha = 255) const;
+    NVGcolor dangerColour(int alpha = 255) const;
+    NVGcolor brightText() const;
+    NVGcolor normalText() const;
+    NVGcolor secondaryText() const;
+    NVGcolor dimText() const;
+    // The grey of disabled labels (also of hints and of values without effect, such as an unzoomed
+    // factor).
+    NVGcolor disabledText() const;
+    // The accent of captions and values of a control that does not act on the page shown (the test
+    // frequency outside Harmonics and Aliasing): fainter than the accent, still 3:1 on the panels.
+    NVGcolor dimmedAccentText() const;
+    // The curve palette; the index wraps.
+    NVGcolor paletteColour(int index) const;
 };
 
 constexpr int colourThemeCount = 6;
 extern const std::array<ColourTheme, colourThemeCount> colourThemes;
 
-// Index of the theme in use; any value outside 0..5 reads as 0.
-extern int currentThemeIndex;
-// Multiplies every curve width of the plots (0.75, 1.0 or 1.6 from the settings menu).
-extern float curveWidthFactor;
-
-// The current entry of the table ("Tarnel" when the index is out of range).
-const ColourTheme& currentTheme();
-int currentThemeSlot();
+// The entry of the table at the index ("Tarnel" when the index is out of range).
+const ColourTheme& themeAt(int index);
+// The index of the entry in the table (0 when it is not one of the table's).
+int themeIndexOf(const ColourTheme& theme);
 
 NVGcolor rgbColour(ThemeRgb colour, int alpha = 255);
-
-// A neutral grey of the dark design turned into the current theme's grey.
-NVGcolor themeColour(int r, int g, int b, int a = 255);
-ThemeRgb themeRgb(int r, int g, int b);
-NVGcolor plotBackgroundColour();
-NVGcolor themeAccentColour(int alpha = 255);
-NVGcolor themeAccentBColour(int alpha = 255);
-NVGcolor themeAccentBDimColour(int alpha = 255);
-NVGcolor themeAccentBDarkColour(int alpha = 255);
-NVGcolor themeDangerColour(int alpha = 255);
-NVGcolor themeBrightText();
-NVGcolor themeText();
-NVGcolor themeSecondaryText();
-NVGcolor themeDimText();
-NVGcolor curvePaletteColour(int index);
 NVGcolor scaleAlpha(NVGcolor colour, float factor);
-// The grey of disabled labels (also of hints and of values without effect, such as an unzoomed factor).
-NVGcolor disabledTextColour();
-// The accent of captions and values of a control that does not act on the page shown (the test
-// frequency outside Harmonics and Aliasing): fainter than the accent, still 3:1 on the panels.
-NVGcolor dimmedAccentText();

@@ -30,9 +30,9 @@ bool finitePoint(const tarnel::Point& p)
     return std::isfinite(p.first) && std::isfinite(p.second);
 }
 
-void drawTickLabel(NVGcontext* ctx, float x, float y, const std::string& text, int align)
+void drawTickLabel(NVGcontext* ctx, const ColourTheme& theme, float x, float y, const std::string& text, int align)
 {
-    drawSpacedText(ctx, x, y, text, 12.0f, themeDimText(), 0.2f, align, fontRajdhani);
+    drawSpacedText(ctx, x, y, text, 12.0f, theme.dimText(), 0.2f, align, fontRajdhani);
 }
 
 void strokeLine(NVGcontext* ctx, float x0, float y0, float x1, float y1, NVGcolor colour, float width)
@@ -58,19 +58,19 @@ UiRect curvePlotDataRect(const UiRect& cell, bool hasCompanion)
     return {cell.x + 64.0f, cell.y + 30.0f, cell.w - 64.0f - right, cell.h - 58.0f};
 }
 
-NVGcolor channelTint(NVGcolor colour, int channel)
+NVGcolor channelTint(const ColourTheme& theme, NVGcolor colour, int channel)
 {
     if (channel == 1)
-        return nvgLerpRGBA(colour, themeColour(17, 19, 23), 0.28f);
+        return nvgLerpRGBA(colour, theme.colour(ThemeRole::PlotBackground), 0.28f);
     if (channel == 2)
-        return nvgLerpRGBA(colour, themeBrightText(), 0.38f);
+        return nvgLerpRGBA(colour, theme.brightText(), 0.38f);
     return colour;
 }
 
-NVGcolor seriesColour(const tarnel::Series& series, std::size_t position)
+NVGcolor seriesColour(const ColourTheme& theme, const tarnel::Series& series, std::size_t position)
 {
     const int index = series.colourIndex >= 0 ? series.colourIndex : static_cast<int>(position);
-    return channelTint(curvePaletteColour(index), series.channel);
+    return channelTint(theme, theme.paletteColour(index), series.channel);
 }
 
 static int sideColourIndex(const tarnel::Plot& plot, const tarnel::Series& series)
@@ -91,17 +91,18 @@ static int sideColourIndex(const tarnel::Plot& plot, const tarnel::Series& serie
     return static_cast<int>(std::find(prefixes.begin(), prefixes.end(), series.prefix) - prefixes.begin());
 }
 
-NVGcolor seriesColour(const tarnel::Plot& plot, const tarnel::Series& series, std::size_t position)
+NVGcolor seriesColour(const ColourTheme& theme, const tarnel::Plot& plot, const tarnel::Series& series,
+                      std::size_t position)
 {
     const int side = sideColourIndex(plot, series);
     if (side >= 0)
-        return channelTint(curvePaletteColour(side), series.channel);
-    return seriesColour(series, position);
+        return channelTint(theme, theme.paletteColour(side), series.channel);
+    return seriesColour(theme, series, position);
 }
 
-NVGcolor phaseCurveColour(const tarnel::Series& series)
+NVGcolor phaseCurveColour(const ColourTheme& theme, const tarnel::Series& series)
 {
-    return curvePaletteColour(series.prefix == "B" || series.secondary ? 3 : 4);
+    return theme.paletteColour(series.prefix == "B" || series.secondary ? 3 : 4);
 }
 
 std::string companionSeriesLabel(const tarnel::Series& series, tarnel::Language language)
@@ -280,10 +281,12 @@ void strokePolyline(NVGcontext* ctx, const std::vector<float>& points, NVGcolor 
 
 std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext& context, tarnel::Language language)
 {
+    const ColourTheme& theme = *context.theme;
     std::vector<LegendItem> items;
     if (hasSpectrogram(plot)) {
-        items.push_back({tarnel::translateText("Fundamental and harmonics", language), themeAccentBColour(), false});
-        items.push_back({tarnel::translateText("Mirror frequencies (aliasing)", language), themeDangerColour(), false});
+        items.push_back({tarnel::translateText("Fundamental and harmonics", language), theme.accentBColour(), false});
+        items.push_back(
+            {tarnel::translateText("Mirror frequencies (aliasing)", language), theme.dangerColour(), false});
     } else {
         std::vector<std::string> names, prefixes;
         for (const tarnel::Series& series : plot.series) {
@@ -305,35 +308,40 @@ std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext&
                     if (series.name != name)
                         continue;
                     const int index = series.colourIndex >= 0 ? series.colourIndex : static_cast<int>(i);
-                    items.push_back({tarnel::translateText(name, language), curvePaletteColour(index), false});
+                    items.push_back({tarnel::translateText(name, language), theme.paletteColour(index), false});
                     break;
                 }
             }
-            const bool anyLeft = std::any_of(plot.series.begin(), plot.series.end(), [](const tarnel::Series& s) { return s.channel == 1; });
-            const bool anyRight = std::any_of(plot.series.begin(), plot.series.end(), [](const tarnel::Series& s) { return s.channel == 2; });
+            const bool anyLeft = std::any_of(plot.series.begin(), plot.series.end(),
+                                             [](const tarnel::Series& s) { return s.channel == 1; });
+            const bool anyRight = std::any_of(plot.series.begin(), plot.series.end(),
+                                              [](const tarnel::Series& s) { return s.channel == 2; });
             if (anyLeft)
-                items.push_back({"L", channelTint(themeSecondaryText(), 1), false});
+                items.push_back({"L", channelTint(theme, theme.secondaryText(), 1), false});
             if (anyRight)
-                items.push_back({"R", channelTint(themeSecondaryText(), 2), false});
+                items.push_back({"R", channelTint(theme, theme.secondaryText(), 2), false});
             for (const std::string& prefix : prefixes) {
                 const bool dashed = std::any_of(plot.series.begin(), plot.series.end(), [&](const tarnel::Series& s) {
                     return s.prefix == prefix && s.secondary;
                 });
-                items.push_back({prefix, themeSecondaryText(), dashed});
+                items.push_back({prefix, theme.secondaryText(), dashed});
             }
         } else {
             for (std::size_t i = 0; i < plot.series.size(); ++i) {
                 const tarnel::Series& series = plot.series[i];
-                items.push_back({series.displayLabel(language), seriesColour(plot, series, i), series.secondary});
+                items.push_back(
+                    {series.displayLabel(language), seriesColour(theme, plot, series, i), series.secondary});
             }
         }
-        if (std::any_of(plot.markers.begin(), plot.markers.end(), [](const tarnel::PlotMarker& m) { return m.aliased; }))
-            items.push_back({tarnel::translateText("Mirror frequencies (aliasing)", language), themeDangerColour(), false});
+        if (std::any_of(plot.markers.begin(), plot.markers.end(),
+                        [](const tarnel::PlotMarker& m) { return m.aliased; }))
+            items.push_back(
+                {tarnel::translateText("Mirror frequencies (aliasing)", language), theme.dangerColour(), false});
     }
     if (context.companion) {
         for (const tarnel::Series& series : context.companion->series)
-            items.push_back({companionSeriesLabel(series, language), channelTint(phaseCurveColour(series), series.channel),
-                             series.secondary});
+            items.push_back({companionSeriesLabel(series, language),
+                             channelTint(theme, phaseCurveColour(theme, series), series.channel), series.secondary});
     }
     return items;
 }
@@ -372,7 +380,8 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
                         const UiRect& D, const XWindow& window, double yLo, double yHi, float mouseX, float mouseY)
 {
     const double t = (mouseX - D.x) / D.w;
-    const double value = window.log ? window.lo * std::pow(window.hi / window.lo, t) : window.lo + t * (window.hi - window.lo);
+    const double value =
+        window.log ? window.lo * std::pow(window.hi / window.lo, t) : window.lo + t * (window.hi - window.lo);
     std::string text = formatTickLabel(roundToThreeDigits(value)) + readoutUnit(plot);
 
     if (hasSpectrogram(plot)) {
@@ -388,8 +397,8 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
             if (cellIndex < sg.levels.size()) {
                 const float level = sg.levels[cellIndex];
                 char buffer[128];
-                std::snprintf(buffer, sizeof buffer, "  ->  %s Hz  %.0f dB", formatTickLabel(roundToThreeDigits(yValue)).c_str(),
-                              static_cast<double>(level));
+                std::snprintf(buffer, sizeof buffer, "  ->  %s Hz  %.0f dB",
+                              formatTickLabel(roundToThreeDigits(yValue)).c_str(), static_cast<double>(level));
                 text += buffer;
                 if (cellIndex < sg.cellClass.size() && sg.cellClass[cellIndex] != 0 && level > -100.0f)
                     text += "  " + tarnel::translateText("Mirror frequencies (aliasing)", language);
@@ -403,8 +412,9 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
         const long nearest = nearestPointIndex(series, value, window.log);
         if (nearest < 0)
             continue;
-        text += "  |  " + series.displayLabel(language) + " " +
-                tarnel::localizeNumber(printed("%.2f", series.points[static_cast<std::size_t>(nearest)].second), language);
+        text +=
+            "  |  " + series.displayLabel(language) + " " +
+            tarnel::localizeNumber(printed("%.2f", series.points[static_cast<std::size_t>(nearest)].second), language);
     }
     if (context.companion) {
         for (const tarnel::Series& series : context.companion->series) {
@@ -414,7 +424,8 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
             std::string label = series.prefix.empty() ? "" : series.prefix + " ";
             label += tarnel::translateText("Phase", language);
             text += "  |  " + label + " " +
-                    tarnel::localizeNumber(printed("%.1f", series.points[static_cast<std::size_t>(nearest)].second), language) +
+                    tarnel::localizeNumber(printed("%.1f", series.points[static_cast<std::size_t>(nearest)].second),
+                                           language) +
                     "\xC2\xB0";
         }
     }
@@ -423,12 +434,13 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
 
 namespace {
 
-void drawReadoutBox(NVGcontext* ctx, const UiRect& D, float mouseX, const std::string& text)
+void drawReadoutBox(NVGcontext* ctx, const ColourTheme& theme, const UiRect& D, float mouseX, const std::string& text)
 {
-    fillRect(ctx, mouseX - 0.5f, D.y, 1.0f, D.h, themeDimText());
+    fillRect(ctx, mouseX - 0.5f, D.y, 1.0f, D.h, theme.dimText());
     const float width = spacedTextWidth(ctx, text, 12.0f, 0.2f, fontSaira);
-    fillRoundedRect(ctx, {D.x + 4.0f, D.y + D.h - 21.0f, width + 12.0f, 17.0f}, 3.0f, themeColour(17, 19, 23, 225));
-    drawSpacedText(ctx, D.x + 10.0f, D.y + D.h - 12.5f, text, 12.0f, themeBrightText(), 0.2f, AlignLeft, fontSaira);
+    fillRoundedRect(ctx, {D.x + 4.0f, D.y + D.h - 21.0f, width + 12.0f, 17.0f}, 3.0f,
+                    theme.colour(ThemeRole::ReadoutBox));
+    drawSpacedText(ctx, D.x + 10.0f, D.y + D.h - 12.5f, text, 12.0f, theme.brightText(), 0.2f, AlignLeft, fontSaira);
 }
 
 // Layer identity and key of a plot's curves: the slot is the place in the window, the key everything
@@ -451,8 +463,8 @@ std::uint64_t mixKey(std::uint64_t h, double v)
 std::uint64_t mixKey(std::uint64_t h, const std::string& text)
 {
     h = mixKey(h, static_cast<std::uint64_t>(text.size()));
-    for (unsigned char c : text)
-        h = mixKey(h, static_cast<std::uint64_t>(c));
+    for (const char c : text)
+        h = mixKey(h, static_cast<std::uint64_t>(static_cast<unsigned char>(c)));
     return h;
 }
 
@@ -490,8 +502,8 @@ std::uint64_t curveLayerKey(const tarnel::Plot& plot, const PlotContext& context
     h = mixKey(h, yMap.hi);
     h = mixKey(h, phaseMap.lo);
     h = mixKey(h, phaseMap.hi);
-    h = mixKey(h, static_cast<std::uint64_t>(currentThemeSlot()));
-    h = mixKey(h, static_cast<double>(curveWidthFactor));
+    h = mixKey(h, static_cast<std::uint64_t>(themeIndexOf(*context.theme)));
+    h = mixKey(h, static_cast<double>(context.curveWidth));
     h = mixKey(h, static_cast<std::uint64_t>(plot.series.size()));
     for (const tarnel::Series& series : plot.series)
         h = mixSeries(h, series, isSeriesHidden(context, language, series));
@@ -569,6 +581,7 @@ namespace {
 void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiRect& D, const PlotContext& context,
                 const std::vector<std::vector<float>>& curves)
 {
+    const ColourTheme& theme = *context.theme;
     if (items.empty())
         return;
     struct Placed {
@@ -612,8 +625,8 @@ void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiR
     };
     const float boxX = right - widest - 6.0f;
     const float boxY = place.bottom ? middle(0) - 10.0f : D.y + 3.0f;
-    fillRoundedRect(ctx, {boxX, boxY, D.x + D.w - 2.0f - place.shift - boxX, middle(shownLines - 1) + 11.0f - boxY}, 3.0f,
-                    themeColour(16, 18, 21, legendBackdropAlpha));
+    fillRoundedRect(ctx, {boxX, boxY, D.x + D.w - 2.0f - place.shift - boxX, middle(shownLines - 1) + 11.0f - boxY},
+                    3.0f, theme.colour(ThemeRole::InsetFill, legendBackdropAlpha));
 
     for (std::size_t l = 0; l < shownLines; ++l) {
         const float y = middle(l);
@@ -621,11 +634,13 @@ void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiR
         for (const Placed& placed : lines[l]) {
             const LegendItem& item = items[placed.item];
             const bool off = context.hiddenSeries && context.hiddenSeries->count(item.text);
-            strokePolyline(ctx, {x, y, x + 16.0f, y}, off ? scaleAlpha(item.colour, 0.25f) : item.colour, 2.0f, item.secondary);
-            const NVGcolor textColour = off ? disabledTextColour() : themeBrightText();
-            const float textW = drawSpacedText(ctx, x + 20.0f, y, item.text, 12.0f, textColour, 0.2f, AlignLeft, fontSaira);
+            strokePolyline(ctx, {x, y, x + 16.0f, y}, off ? scaleAlpha(item.colour, 0.25f) : item.colour, 2.0f,
+                           item.secondary);
+            const NVGcolor textColour = off ? theme.disabledText() : theme.brightText();
+            const float textW =
+                drawSpacedText(ctx, x + 20.0f, y, item.text, 12.0f, textColour, 0.2f, AlignLeft, fontSaira);
             if (off)
-                fillRect(ctx, x + 20.0f, y, textW, 1.0f, disabledTextColour());
+                fillRect(ctx, x + 20.0f, y, textW, 1.0f, theme.disabledText());
             if (context.legendZones) {
                 LegendZone zone;
                 zone.x = x - 2.0f;
@@ -644,37 +659,40 @@ void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiR
 void drawPlotHeader(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language,
                     const PlotContext& context)
 {
+    const ColourTheme& theme = *context.theme;
     drawFittedText(ctx, cell.x + 8.0f, cell.y + 13.0f, upperCaseUtf8(plot.displayTitle(language)), 11.0f, 0.5f * cell.w,
-                   themeBrightText(), 1.4f, AlignLeft, fontMichroma);
+                   theme.brightText(), 1.4f, AlignLeft, fontMichroma);
     float e = cell.x + cell.w - 12.0f;
     if (context.companion) {
-        const tarnel::Series first = context.companion->series.empty() ? tarnel::Series{} : context.companion->series.front();
+        const tarnel::Series first =
+            context.companion->series.empty() ? tarnel::Series{} : context.companion->series.front();
         const std::string label = context.companion->displayYLabel(language);
         const float width = spacedTextWidth(ctx, label, 12.0f, 0.2f, fontSaira);
-        drawSpacedText(ctx, e - width, cell.y + 13.0f, label, 12.0f, phaseCurveColour(first), 0.2f, AlignLeft, fontSaira);
+        drawSpacedText(ctx, e - width, cell.y + 13.0f, label, 12.0f, phaseCurveColour(theme, first), 0.2f, AlignLeft,
+                       fontSaira);
         e -= 14.0f + width;
     }
-    drawFittedText(ctx, e, cell.y + 13.0f, plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language), 12.0f,
-                   0.45f * cell.w, themeDimText(), 0.2f, AlignRight, fontSaira);
+    drawFittedText(ctx, e, cell.y + 13.0f, plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language),
+                   12.0f, 0.45f * cell.w, theme.dimText(), 0.2f, AlignRight, fontSaira);
 }
 
 // The data rectangle's background, the grid lines with their tick labels on both axes and the
 // dotted x markers.
-void drawPlotGrid(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, const XWindow& window,
-                  const XMapping& xMap, const YMapping& yMap, bool hasYRange)
+void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& D,
+                  const XWindow& window, const XMapping& xMap, const YMapping& yMap, bool hasYRange)
 {
     const double yLo = yMap.lo, yHi = yMap.hi;
-    fillRoundedRect(ctx, D, 3.0f, plotBackgroundColour());
+    fillRoundedRect(ctx, D, 3.0f, theme.colour(ThemeRole::PlotBackground));
     std::vector<double> yTicks = yGridTicks(D, yLo, yHi, hasYRange);
     if (plot.difference) // a difference is read against 0: label it (14 px keep the labels apart)
         yTicks = withZeroTick(yTicks, yLo, yHi, 14.0 * (yHi - yLo) / std::max(D.h, 1.0f));
     for (double v : yTicks) {
         const float y = yToPixel(yMap, v);
-        fillRect(ctx, D.x, y - 0.5f, D.w, 1.0f, themeColour(42, 44, 49));
-        drawTickLabel(ctx, D.x - 6.0f, y, formatTickLabel(roundToThreeDigits(v)), AlignRight);
+        fillRect(ctx, D.x, y - 0.5f, D.w, 1.0f, theme.colour(ThemeRole::GridLine));
+        drawTickLabel(ctx, theme, D.x - 6.0f, y, formatTickLabel(roundToThreeDigits(v)), AlignRight);
     }
     if (plot.difference)
-        fillRect(ctx, D.x, yToPixel(yMap, 0.0) - 0.5f, D.w, 1.0f, themeDimText());
+        fillRect(ctx, D.x, yToPixel(yMap, 0.0) - 0.5f, D.w, 1.0f, theme.dimText());
 
     std::vector<std::pair<double, std::string>> xTicks;
     if (window.log) {
@@ -686,8 +704,8 @@ void drawPlotGrid(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, co
     }
     for (const auto& [v, label] : xTicks) {
         const float x = std::min(xToPixel(xMap, v), D.x + D.w); // a tick just past the end sits on it
-        fillRect(ctx, x - 0.5f, D.y, 1.0f, D.h, themeColour(42, 44, 49));
-        drawTickLabel(ctx, x, D.y + D.h + 13.0f, label, AlignCentre);
+        fillRect(ctx, x - 0.5f, D.y, 1.0f, D.h, theme.colour(ThemeRole::GridLine));
+        drawTickLabel(ctx, theme, x, D.y + D.h + 13.0f, label, AlignCentre);
     }
 
     for (double marker : plot.xMarkers) {
@@ -697,17 +715,17 @@ void drawPlotGrid(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, co
         nvgBeginPath(ctx);
         for (float y = D.y; y < D.y + D.h; y += 5.0f)
             nvgRect(ctx, x - 0.5f, y, 1.0f, 1.5f);
-        nvgFillColor(ctx, themeDimText());
+        nvgFillColor(ctx, theme.dimText());
         nvgFill(ctx);
     }
 }
 
 // The spectrogram's image with a faint grid over it.
-void drawSpectrogramImage(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, const XWindow& window,
-                          const XMapping& xMap, const YMapping& yMap)
+void drawSpectrogramImage(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& D,
+                          const XWindow& window, const XMapping& xMap, const YMapping& yMap)
 {
     const tarnel::Spectrogram& sg = plot.spectrogram;
-    const int image = spectrogramImage(ctx, sg);
+    const int image = spectrogramImage(ctx, theme, sg);
     if (image != 0) {
         const float x0 = xToPixel(xMap, sg.xMin), x1 = xToPixel(xMap, sg.xMax);
         const float y0 = yToPixel(yMap, sg.yMax), y1 = yToPixel(yMap, sg.yMin);
@@ -716,7 +734,7 @@ void drawSpectrogramImage(NVGcontext* ctx, const tarnel::Plot& plot, const UiRec
         nvgFillPaint(ctx, nvgImagePattern(ctx, x0, y0, x1 - x0, y1 - y0, 0.0f, image, 1.0f));
         nvgFill(ctx);
     }
-    const NVGcolor grid = scaleAlpha(themeColour(120, 124, 130), 0.18f);
+    const NVGcolor grid = scaleAlpha(theme.colour(ThemeRole::ImageGrid), 0.18f);
     for (double v : niceTicks(yMap.lo, yMap.hi, D.h < 90.0f ? 2 : 4))
         fillRect(ctx, D.x, yToPixel(yMap, v) - 0.5f, D.w, 1.0f, grid);
     for (double v : niceTicks(window.lo, window.hi, 5))
@@ -724,8 +742,8 @@ void drawSpectrogramImage(NVGcontext* ctx, const tarnel::Plot& plot, const UiRec
 }
 
 // The dashed Nyquist line of a plot whose y axis is a frequency, and the dashed unity line.
-void drawGuideLines(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, tarnel::Language language,
-                    const XWindow& window, const XMapping& xMap, const YMapping& yMap)
+void drawGuideLines(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& D,
+                    tarnel::Language language, const XWindow& window, const XMapping& xMap, const YMapping& yMap)
 {
     const double yLo = yMap.lo, yHi = yMap.hi;
     if (plot.nyquistHz > 0.0 && !window.log && plot.nyquistHz <= yHi) {
@@ -733,10 +751,10 @@ void drawGuideLines(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, 
         nvgBeginPath(ctx);
         for (float x = D.x; x < D.x + D.w; x += 8.0f)
             nvgRect(ctx, x, y - 0.6f, 4.5f, 1.2f);
-        nvgFillColor(ctx, themeDangerColour());
+        nvgFillColor(ctx, theme.dangerColour());
         nvgFill(ctx);
-        drawSpacedText(ctx, D.x + 8.0f, y + 9.0f, nyquistLabel(plot.nyquistHz, language), 12.0f, themeDangerColour(), 0.2f,
-                       AlignLeft, fontSaira);
+        drawSpacedText(ctx, D.x + 8.0f, y + 9.0f, nyquistLabel(plot.nyquistHz, language), 12.0f, theme.dangerColour(),
+                       0.2f, AlignLeft, fontSaira);
     }
 
     if (plot.unityLine && !window.log) {
@@ -747,7 +765,7 @@ void drawGuideLines(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, 
             const float xb = xToPixel(xMap, b), yb = yToPixel(yMap, b);
             const int n = static_cast<int>(std::hypot(xb - xa, yb - ya) / 6.0f);
             if (n < 2) {
-                strokeLine(ctx, xa, ya, xb, yb, themeDimText(), 1.0f);
+                strokeLine(ctx, xa, ya, xb, yb, theme.dimText(), 1.0f);
             } else {
                 nvgBeginPath(ctx);
                 for (int i = 0; i < n; i += 2) {
@@ -756,7 +774,7 @@ void drawGuideLines(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, 
                     nvgMoveTo(ctx, xa + (xb - xa) * t0, ya + (yb - ya) * t0);
                     nvgLineTo(ctx, xa + (xb - xa) * t1, ya + (yb - ya) * t1);
                 }
-                nvgStrokeColor(ctx, themeDimText());
+                nvgStrokeColor(ctx, theme.dimText());
                 nvgStrokeWidth(ctx, 1.0f);
                 nvgStroke(ctx);
             }
@@ -768,6 +786,7 @@ void drawGuideLines(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, 
 // outside the data rectangle's scissor, which is set again afterwards.
 YMapping companionAxis(NVGcontext* ctx, const PlotContext& context, const UiRect& D)
 {
+    const ColourTheme& theme = *context.theme;
     YMapping phaseMap{D, 0.0, 1.0};
     if (context.companion) {
         const tarnel::Plot& companion = *context.companion;
@@ -779,8 +798,9 @@ YMapping companionAxis(NVGcontext* ctx, const PlotContext& context, const UiRect
         const tarnel::Series first = companion.series.empty() ? tarnel::Series{} : companion.series.front();
         nvgRestore(ctx);
         for (double v : yGridTicks(D, lo, hi, context.hasPhaseRange))
-            drawSpacedText(ctx, D.x + D.w + 6.0f, yToPixel(phaseMap, v), formatTickLabel(roundToThreeDigits(v)) + "\xC2\xB0",
-                           12.0f, scaleAlpha(phaseCurveColour(first), 0.9f), 0.2f, AlignLeft, fontRajdhani);
+            drawSpacedText(ctx, D.x + D.w + 6.0f, yToPixel(phaseMap, v),
+                           formatTickLabel(roundToThreeDigits(v)) + "\xC2\xB0", 12.0f,
+                           scaleAlpha(phaseCurveColour(theme, first), 0.9f), 0.2f, AlignLeft, fontRajdhani);
         nvgSave(ctx);
         nvgScissor(ctx, D.x, D.y, D.w, D.h);
     }
@@ -792,6 +812,7 @@ YMapping companionAxis(NVGcontext* ctx, const PlotContext& context, const UiRect
 void drawCurveLayer(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, tarnel::Language language,
                     const PlotContext& context, const XMapping& xMap, const YMapping& yMap, const YMapping& phaseMap)
 {
+    const ColourTheme& theme = *context.theme;
     const auto drawCurves = [&](NVGcontext* c) {
         nvgScissor(c, D.x, D.y, D.w, D.h);
         if (context.companion)
@@ -799,29 +820,30 @@ void drawCurveLayer(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, 
                 if (isCompanionSeriesHidden(context, language, series))
                     continue;
                 strokePolyline(c, companionPixelPoints(series, xMap, phaseMap),
-                               scaleAlpha(channelTint(phaseCurveColour(series), series.channel), 0.8f),
-                               1.3f * curveWidthFactor, series.secondary);
+                               scaleAlpha(channelTint(theme, phaseCurveColour(theme, series), series.channel), 0.8f),
+                               1.3f * context.curveWidth, series.secondary);
             }
         for (std::size_t i = 0; i < plot.series.size(); ++i) {
             const tarnel::Series& series = plot.series[i];
             if (isSeriesHidden(context, language, series))
                 continue;
-            strokePolyline(c, curvePixelPoints(series, xMap, yMap), seriesColour(plot, series, i),
-                           1.6f * curveWidthFactor, series.secondary);
+            strokePolyline(c, curvePixelPoints(series, xMap, yMap), seriesColour(theme, plot, series, i),
+                           1.6f * context.curveWidth, series.secondary);
         }
     };
     frame::LayerCache* layers = frame::activeLayerCache();
     const int lx = static_cast<int>(std::floor(D.x)), ly = static_cast<int>(std::floor(D.y));
     const int lw = static_cast<int>(std::ceil(D.x + D.w)) - lx, lh = static_cast<int>(std::ceil(D.y + D.h)) - ly;
     const std::uint64_t slot = curveLayerSlot(D);
-    if (!layers || !layers->paint(slot, curveLayerKey(plot, context, language, xMap, yMap, phaseMap), lx, ly, lw, lh,
-                                  drawCurves))
+    if (!layers ||
+        !layers->paint(slot, curveLayerKey(plot, context, language, xMap, yMap, phaseMap), lx, ly, lw, lh, drawCurves))
         drawCurves(ctx);
 }
 
 // The labelled point markers: pills over a spectrogram, an arrow and a line for an aliased one.
-void drawPointMarkers(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, const XWindow& window,
-                      const XMapping& xMap, const YMapping& yMap, bool spectrogram)
+void drawPointMarkers(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const tarnel::Plot& plot,
+                      const UiRect& D, const XWindow& window, const XMapping& xMap, const YMapping& yMap,
+                      bool spectrogram)
 {
     for (const tarnel::PlotMarker& marker : plot.markers) {
         if (!(marker.x >= window.lo && marker.x <= window.hi))
@@ -829,19 +851,22 @@ void drawPointMarkers(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D
         const float px = xToPixel(xMap, marker.x);
         const float py = yToPixel(yMap, marker.y);
         if (spectrogram) {
-            drawPillLabel(ctx, px, py, marker.label, marker.aliased ? themeDangerColour() : themeBrightText(), AlignCentre);
+            drawPillLabel(ctx, theme, px, py, marker.label, marker.aliased ? theme.dangerColour() : theme.brightText(),
+                          AlignCentre);
         } else if (marker.aliased) {
-            strokeLine(ctx, px, D.y + D.h, px, py, themeDangerColour(), 1.8f * curveWidthFactor);
+            strokeLine(ctx, px, D.y + D.h, px, py, theme.dangerColour(), 1.8f * curveWidth);
             nvgBeginPath(ctx);
             nvgMoveTo(ctx, px - 4.0f, py - 6.0f);
             nvgLineTo(ctx, px + 4.0f, py - 6.0f);
             nvgLineTo(ctx, px, py);
             nvgClosePath(ctx);
-            nvgFillColor(ctx, themeDangerColour());
+            nvgFillColor(ctx, theme.dangerColour());
             nvgFill(ctx);
-            drawSpacedText(ctx, px, py - 15.0f, marker.label, 12.0f, themeDangerColour(), 0.2f, AlignCentre, fontRajdhani);
+            drawSpacedText(ctx, px, py - 15.0f, marker.label, 12.0f, theme.dangerColour(), 0.2f, AlignCentre,
+                           fontRajdhani);
         } else {
-            drawSpacedText(ctx, px, py - 10.0f, marker.label, 12.0f, themeBrightText(), 0.2f, AlignCentre, fontRajdhani);
+            drawSpacedText(ctx, px, py - 10.0f, marker.label, 12.0f, theme.brightText(), 0.2f, AlignCentre,
+                           fontRajdhani);
         }
     }
 }
@@ -851,14 +876,14 @@ void drawPointMarkers(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D
 void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language, float mouseX,
               float mouseY, const PlotContext& context)
 {
+    const ColourTheme& theme = *context.theme;
     if (plot.waterfall) {
-        if (context.thirdView == 2) {
+        if (context.thirdView == ImpulseView::Spectrogram) {
             if (context.readoutRects) // the spectrogram view's data rectangle
                 context.readoutRects->push_back({cell.x + 64.0f, cell.y + 30.0f, cell.w - 134.0f, cell.h - 60.0f});
-            drawSpectrogramPlot(ctx, plot, cell, language, mouseX, mouseY);
-        }
-        else
-            drawWaterfallPlot(ctx, plot, cell, language);
+            drawSpectrogramPlot(ctx, theme, plot, cell, language, mouseX, mouseY);
+        } else
+            drawWaterfallPlot(ctx, theme, context.curveWidth, plot, cell, language);
         return;
     }
     const UiRect D = curvePlotDataRect(cell, context.companion != nullptr);
@@ -878,16 +903,16 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
     const XMapping xMap{window.log, window.lo, window.hi, D};
     const YMapping yMap{D, yLo, yHi};
 
-    drawPlotGrid(ctx, plot, D, window, xMap, yMap, context.hasYRange);
+    drawPlotGrid(ctx, theme, plot, D, window, xMap, yMap, context.hasYRange);
 
     nvgSave(ctx);
     nvgScissor(ctx, D.x, D.y, D.w, D.h);
     if (spectrogram)
-        drawSpectrogramImage(ctx, plot, D, window, xMap, yMap);
-    drawGuideLines(ctx, plot, D, language, window, xMap, yMap);
+        drawSpectrogramImage(ctx, theme, plot, D, window, xMap, yMap);
+    drawGuideLines(ctx, theme, plot, D, language, window, xMap, yMap);
     const YMapping phaseMap = companionAxis(ctx, context, D);
     drawCurveLayer(ctx, plot, D, language, context, xMap, yMap, phaseMap);
-    drawPointMarkers(ctx, plot, D, window, xMap, yMap, spectrogram);
+    drawPointMarkers(ctx, theme, context.curveWidth, plot, D, window, xMap, yMap, spectrogram);
     nvgRestore(ctx);
 
     const std::vector<LegendItem> items = legendItems(plot, context, language);
@@ -895,5 +920,6 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
         drawLegend(ctx, items, D, context, visibleCurvePixels(plot, context, language, xMap, yMap, phaseMap));
 
     if (D.contains(mouseX, mouseY))
-        drawReadoutBox(ctx, D, mouseX, readoutText(plot, context, language, D, window, yLo, yHi, mouseX, mouseY));
+        drawReadoutBox(ctx, theme, D, mouseX,
+                       readoutText(plot, context, language, D, window, yLo, yHi, mouseX, mouseY));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ColourTheme.h"
 #include "ui/PlotAxes.h"
 #include "ui/UiRect.h"
 
@@ -16,13 +17,14 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
 // The data rectangle of a curve plot inside its cell.
 UiRect curvePlotDataRect(const UiRect& cell, bool hasCompanion);
 
-NVGcolor channelTint(NVGcolor colour, int channel);
-NVGcolor seriesColour(const tarnel::Series& series, std::size_t position);
+NVGcolor channelTint(const ColourTheme& theme, NVGcolor colour, int channel);
+NVGcolor seriesColour(const ColourTheme& theme, const tarnel::Series& series, std::size_t position);
 // The colour of a series in its plot: when every side of a comparison shows one and the same curve
 // name (a stereo A against B on Harmonics), each side (prefix) has its own palette colour, in order
 // of appearance, and the channels keep their tints; otherwise seriesColour(series, position).
-NVGcolor seriesColour(const tarnel::Plot& plot, const tarnel::Series& series, std::size_t position);
-NVGcolor phaseCurveColour(const tarnel::Series& series);
+NVGcolor seriesColour(const ColourTheme& theme, const tarnel::Plot& plot, const tarnel::Series& series,
+                      std::size_t position);
+NVGcolor phaseCurveColour(const ColourTheme& theme, const tarnel::Series& series);
 
 // [prefix + " "] + translated "Phase" + [" L" or " R"]: the legend text of a companion series.
 std::string companionSeriesLabel(const tarnel::Series& series, tarnel::Language language);

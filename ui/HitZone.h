@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ZoneKind.h"
 #include "ui/UiRect.h"
 
 #include <string>
@@ -7,7 +8,7 @@
 // One clickable rectangle registered while painting.
 struct HitZone {
     float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
-    int kind = 0;  // a ZoneKind value
+    ZoneKind kind{};
     int index = 0; // row, tab, segment or list index; 0 for kinds without one
     bool enabled = true;
 

@@ -77,9 +77,6 @@ void KelvaneView::paint(NVGcontext* vg, float w, float h)
     state.dragRow = dragRow;
     state.dragY = dragY;
     state.notesScroll = notesScroll;
-    // The drawing kit paints in the theme and curve width of the state it is given.
-    currentThemeIndex = state.themeIndex;
-    curveWidthFactor = state.curveWidthFactor;
     // A repaint of part of the window changes only what depends on the pointer: the zones and the
     // rest of the last paint's record stay, and what lies outside the part is left out.
     const frame::Rect* clip = host() ? host()->paintClip() : nullptr;
@@ -109,14 +106,14 @@ void KelvaneView::Draw(NVGcontext* vg)
 void KelvaneView::fireZone(const HitZone& zone, bool doubleClick)
 {
     if (app) {
-        const frame::Rect anchor = frame::Rect::fromEdges(zone.x + rect().x, zone.y + rect().y, zone.x + zone.w + rect().x,
-                                                          zone.y + zone.h + rect().y);
+        const frame::Rect anchor = frame::Rect::fromEdges(zone.x + rect().x, zone.y + rect().y,
+                                                          zone.x + zone.w + rect().x, zone.y + zone.h + rect().y);
         app->handleZone(zone.kind, zone.index, this, anchor, doubleClick);
     }
     redraw();
 }
 
-void KelvaneView::beginTextEntry(int entryKind, int index, const HitZone& zone, const std::string& text)
+void KelvaneView::beginTextEntry(TextEntryKind entryKind, int index, const HitZone& zone, const std::string& text)
 {
     textEntryKind = entryKind;
     textEntryIndex = index;
@@ -125,9 +122,10 @@ void KelvaneView::beginTextEntry(int entryKind, int index, const HitZone& zone, 
     frame::TextStyle style;
     style.font = "Saira";
     style.size = std::max(zone.h * 0.36f, 14.0f);
-    style.textColour = nvgRGBA(255, 255, 255, 255);
-    style.entryBackground = nvgRGBA(26, 28, 31, 255);
-    style.entryTextColour = nvgRGBA(240, 241, 243, 255);
+    const ColourTheme& theme = themeAt(state.themeIndex);
+    style.textColour = theme.colour(ThemeRole::EntryText);
+    style.entryBackground = theme.colour(ThemeRole::EntryBackground);
+    style.entryTextColour = theme.colour(ThemeRole::EntryEditText);
     style.angle = 0;
     style.align = frame::TextAlign::Left;
     style.verticalCentre = true;
@@ -137,10 +135,24 @@ void KelvaneView::beginTextEntry(int entryKind, int index, const HitZone& zone, 
 
 void KelvaneView::OnTextEntryCompletion(const char* str, int)
 {
-    if (str && textEntryKind >= 0 && app)
-        app->applyTextEntry(textEntryKind, textEntryIndex, str);
-    textEntryKind = -1;
+    if (str && textEntryKind && app)
+        app->applyTextEntry(*textEntryKind, textEntryIndex, str);
+    textEntryKind.reset();
     redraw();
+}
+
+void KelvaneView::resetXWindow()
+{
+    state.xLo = 0.0;
+    state.xHi = 1.0;
+    app->resetZoom();
+}
+
+void KelvaneView::moveXWindow(double lo, double hi)
+{
+    state.xLo = lo;
+    state.xHi = hi;
+    app->setXWindow(lo, hi);
 }
 
 void KelvaneView::dragLevelSlider(const HitZone& zone)
@@ -173,7 +185,7 @@ void KelvaneView::OnMouseDown(float x, float y, const frame::MouseMod& mod)
         switch (zone.kind) {
         case ZoneKind::PlotArea:
             if (app)
-                app->resetZoom();
+                resetXWindow();
             redraw();
             return;
         case ZoneKind::DifferenceToggle:
@@ -190,11 +202,11 @@ void KelvaneView::OnMouseDown(float x, float y, const frame::MouseMod& mod)
             break;
         case ZoneKind::ImpulseView:
             if (app)
-                app->setImpulseView(0);
+                app->setImpulseView(ImpulseView::Off);
             break;
         case ZoneKind::ResetZoom:
             if (app)
-                app->resetZoom();
+                resetXWindow();
             break;
         case ZoneKind::StaticCurveToggle:
             if (app)
@@ -218,13 +230,10 @@ void KelvaneView::OnMouseDown(float x, float y, const frame::MouseMod& mod)
         redraw();
         return;
     case ZoneKind::PlotArea:
-        if (app) {
-            const auto window = app->xWindow();
-            if (!(window.first == 0.0 && window.second == 1.0)) {
-                panLastX = x;
-                panning = true;
-                return;
-            }
+        if (app && !(state.xLo == 0.0 && state.xHi == 1.0)) {
+            panLastX = x;
+            panning = true;
+            return;
         }
         break;
     case ZoneKind::ChainRow:
@@ -267,9 +276,10 @@ void KelvaneView::OnMouseDrag(float x, float y, float, float, const frame::Mouse
     hoverY = y;
     if (panning) {
         if (app) {
-            auto [lo, hi] = app->xWindow();
-            const double delta = -(static_cast<double>(x) - panLastX) / std::max(painter.plotRect.w - 92.0f, 40.0f) * (hi - lo);
-            app->setXWindow(lo + delta, hi + delta);
+            const double lo = state.xLo, hi = state.xHi;
+            const double delta =
+                -(static_cast<double>(x) - panLastX) / std::max(painter.plotRect.w - 92.0f, 40.0f) * (hi - lo);
+            moveXWindow(lo + delta, hi + delta);
         }
         redraw();
         panLastX = x;
@@ -341,7 +351,7 @@ void KelvaneView::OnMouseDblClick(float x, float y, const frame::MouseMod&)
         break;
     case ZoneKind::PlotArea:
         if (app)
-            app->resetZoom();
+            resetXWindow();
         redraw();
         break;
     default:
@@ -366,12 +376,12 @@ void KelvaneView::OnMouseWheel(float x, float y, const frame::MouseMod&, float d
     }
     if (zone && zone->kind == ZoneKind::PlotArea) {
         if (app) {
-            const auto [lo, hi] = app->xWindow();
+            const double lo = state.xLo, hi = state.xHi;
             const double t = std::clamp(static_cast<double>(x - (painter.plotRect.x + 62.0f)) /
                                             std::max(painter.plotRect.w - 86.0f, 40.0f),
                                         0.0, 1.0);
             const auto window = zoomXWindow(lo, hi, t, d);
-            app->setXWindow(window.first, window.second);
+            moveXWindow(window.first, window.second);
         }
         redraw();
         return;

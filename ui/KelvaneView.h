@@ -5,6 +5,7 @@
 #include "ui/HitZone.h"
 #include "ui/ViewPainter.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -47,9 +48,14 @@ public:
     // Hands a zone to the dispatcher with its rectangle in window coordinates, then redraws.
     void fireZone(const HitZone& zone, bool doubleClick);
     // Opens the frame's text entry over the zone (inset by 2 px) with the initial text.
-    void beginTextEntry(int entryKind, int index, const HitZone& zone, const std::string& text);
+    void beginTextEntry(TextEntryKind entryKind, int index, const HitZone& zone, const std::string& text);
     void dragLevelSlider(const HitZone& zone);
     void dragToneSlider(const HitZone& zone);
+    // Sets the page's x window through the application and keeps the snapshot in step, so the next
+    // input before a paint sees it.
+    void moveXWindow(double lo, double hi);
+    // The whole x range again (the application's resetZoom), the snapshot in step.
+    void resetXWindow();
 
     ViewHandler* app = nullptr;
     ViewPainter painter;
@@ -61,7 +67,7 @@ public:
     int dragRow = -1;
     int dragChain = 0;
     bool dragMoved = false;
-    int textEntryKind = -1;
+    std::optional<TextEntryKind> textEntryKind; // the open text entry, if any
     int textEntryIndex = 0;
     bool panning = false;
     float panLastX = 0.0f;

@@ -3,6 +3,7 @@
 
 #include "app/ZoneKind.h"
 #include "ui/ColourTheme.h"
+#include "ui/PaintContext.h"
 #include "ui/TextDrawing.h"
 #include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
@@ -37,7 +38,8 @@ struct SliderTrack {
 
 // Caption, track, ticks, fill, knob and value text; returns the track.
 SliderTrack drawSlider(NVGcontext* vg, float x, float y, float w, float h, const std::string& caption, float reserve,
-                       const double* ticks, int tickCount, double p, const std::string& value, const SliderColours& colours)
+                       const double* ticks, int tickCount, double p, const std::string& value,
+                       const SliderColours& colours)
 {
     const float c = y + h / 2.0f;
     const float cw = spacedTextWidth(vg, caption, 17.0f, 1.4f, fontMichroma);
@@ -73,61 +75,73 @@ double toneTrackPosition(double hz)
     return clamp01(std::log(hz / 20.0) / std::log(1000.0));
 }
 
-std::string levelValueText(double dB, int language)
+std::string levelValueText(double dB, tarnel::Language language)
 {
-    return tarnel::localizeNumber(printed("%.1f", dB), static_cast<tarnel::Language>(language)) + " dBFS";
+    return tarnel::localizeNumber(printed("%.1f", dB), language) + " dBFS";
 }
 
-std::string toneValueText(double hz, int language)
+std::string toneValueText(double hz, tarnel::Language lang)
 {
-    const auto lang = static_cast<tarnel::Language>(language);
     if (hz < 1000.0)
         return tarnel::localizeNumber(printed("%.0f", hz), lang) + " Hz";
     return tarnel::localizeNumber(printed("%.2f", hz / 1000.0), lang) + " kHz";
 }
 
-void ViewPainter::drawLevelControl(float x, float y, float w, float h)
+void drawLevelControl(const PaintContext& pc, float x, float y, float w, float h)
 {
     const ViewState empty;
-    const ViewState& s = state ? *state : empty;
+    const ViewState& s = pc.state ? *pc.state : empty;
     SliderColours colours;
-    colours.caption = themeAccentColour();
-    colours.trackFill = themeColour(92, 96, 102);
-    colours.trackOutline = themeColour(120, 124, 130);
-    colours.tick = themeColour(120, 124, 130);
-    colours.fill = themeAccentBColour(200);
-    colours.knob = s.busy ? themeColour(88, 91, 97) : themeAccentBColour();
-    colours.value = themeAccentColour();
+    colours.caption = pc.theme.accentColour();
+    colours.trackFill = pc.theme.colour(ThemeRole::SliderTrack);
+    colours.trackOutline = pc.theme.colour(ThemeRole::SliderOutline);
+    colours.tick = pc.theme.colour(ThemeRole::SliderTick);
+    colours.fill = pc.theme.accentBColour(200);
+    colours.knob = s.busy ? pc.theme.colour(ThemeRole::InactiveMark) : pc.theme.accentBColour();
+    colours.value = pc.theme.accentColour();
     static const double ticks[4] = {12.0 / 60.0, 24.0 / 60.0, 36.0 / 60.0, 48.0 / 60.0};
-    const SliderTrack track = drawSlider(vg, x, y, w, h, upperCaseUtf8(tr("Input Level")), 124.0f, ticks, 4,
-                                         levelTrackPosition(s.levelDbfs), levelValueText(s.levelDbfs, s.language), colours);
-    addZone(track.x0 - 8.0f, y, track.tw + 16.0f, h, ZoneKind::LevelSlider, 0, !s.busy);
+    const SliderTrack track =
+        drawSlider(pc.vg, x, y, w, h, upperCaseUtf8(pc.tr("Input Level")), 124.0f, ticks, 4,
+                   levelTrackPosition(s.levelDbfs), levelValueText(s.levelDbfs, s.language), colours);
+    pc.addZone(track.x0 - 8.0f, y, track.tw + 16.0f, h, ZoneKind::LevelSlider, 0, !s.busy);
 }
 
-void ViewPainter::drawToneControl(float x, float y, float w, float h, bool active)
+void drawToneControl(const PaintContext& pc, float x, float y, float w, float h, bool active)
 {
     const ViewState empty;
-    const ViewState& s = state ? *state : empty;
+    const ViewState& s = pc.state ? *pc.state : empty;
     SliderColours colours;
     if (active) {
-        colours.caption = themeAccentColour();
-        colours.trackFill = themeColour(92, 96, 102);
-        colours.trackOutline = themeColour(120, 124, 130);
-        colours.tick = themeColour(120, 124, 130);
-        colours.fill = themeAccentBColour(200);
-        colours.knob = s.busy ? themeColour(88, 91, 97) : themeAccentBColour();
-        colours.value = themeAccentColour();
+        colours.caption = pc.theme.accentColour();
+        colours.trackFill = pc.theme.colour(ThemeRole::SliderTrack);
+        colours.trackOutline = pc.theme.colour(ThemeRole::SliderOutline);
+        colours.tick = pc.theme.colour(ThemeRole::SliderTick);
+        colours.fill = pc.theme.accentBColour(200);
+        colours.knob = s.busy ? pc.theme.colour(ThemeRole::InactiveMark) : pc.theme.accentBColour();
+        colours.value = pc.theme.accentColour();
     } else {
-        colours.caption = dimmedAccentText();
-        colours.trackFill = themeColour(56, 58, 62);
-        colours.trackOutline = themeColour(70, 72, 76);
-        colours.tick = themeColour(120, 124, 130, 110);
-        colours.fill = nvgLerpRGBA(themeColour(17, 19, 23), themeAccentBColour(), 0.4f);
-        colours.knob = themeColour(88, 91, 97);
+        colours.caption = pc.theme.dimmedAccentText();
+        colours.trackFill = pc.theme.colour(ThemeRole::SliderTrackInactive);
+        colours.trackOutline = pc.theme.colour(ThemeRole::SliderOutlineInactive);
+        colours.tick = pc.theme.colour(ThemeRole::SliderTickInactive);
+        colours.fill = nvgLerpRGBA(pc.theme.colour(ThemeRole::SliderFillInactiveBase), pc.theme.accentBColour(), 0.4f);
+        colours.knob = pc.theme.colour(ThemeRole::InactiveMark);
         colours.value = colours.caption;
     }
     static const double ticks[3] = {toneTrackPosition(100.0), toneTrackPosition(1000.0), toneTrackPosition(10000.0)};
-    const SliderTrack track = drawSlider(vg, x, y, w, h, upperCaseUtf8(tr("Test Frequency")), 128.0f, ticks, 3,
+    const SliderTrack track = drawSlider(pc.vg, x, y, w, h, upperCaseUtf8(pc.tr("Test Frequency")), 128.0f, ticks, 3,
                                          toneTrackPosition(s.toneHz), toneValueText(s.toneHz, s.language), colours);
-    addZone(track.x0 - 8.0f, y, track.tw + 16.0f, h, ZoneKind::ToneSlider, 0, !s.busy);
+    pc.addZone(track.x0 - 8.0f, y, track.tw + 16.0f, h, ZoneKind::ToneSlider, 0, !s.busy);
+}
+void paintLevelToneRow(const PaintContext& pc, float W, float H)
+{
+    const ViewState& s = *pc.state;
+    // 13. Level and tone row.
+    if (pc.inClip({0.0f, H - 156.0f, W, 52.0f})) {
+        const float w = (W - 88.0f) / 2.0f;
+        drawLevelControl(pc, 24.0f, H - 148.0f, w, 36.0f);
+        const bool toneActive =
+            !s.preTestShown && (s.pageKind == tarnel::PageKind::Harmonics || s.pageKind == tarnel::PageKind::Aliasing);
+        drawToneControl(pc, w + 64.0f, H - 148.0f, w, 36.0f, toneActive);
+    }
 }

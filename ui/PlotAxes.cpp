@@ -99,8 +99,7 @@ std::pair<double, double> fitYAxisRange(double min, double max, bool degrees)
     return {best, best + 4.0 * s};
 }
 
-void stickyYAxisRange(AxisRangeMemory& memory, const std::string& key, const tarnel::Plot& plot, double& lo,
-                      double& hi)
+void stickyYAxisRange(AxisRangeMemory& memory, const std::string& key, const tarnel::Plot& plot, double& lo, double& hi)
 {
     double min = std::numeric_limits<double>::infinity();
     double max = -std::numeric_limits<double>::infinity();
@@ -191,7 +190,8 @@ float xToPixel(const XMapping& mapping, double x)
 float yToPixel(const YMapping& mapping, double y)
 {
     y = std::clamp(y, mapping.lo, mapping.hi);
-    return static_cast<float>(mapping.rect.y + mapping.rect.h - (y - mapping.lo) / (mapping.hi - mapping.lo) * mapping.rect.h);
+    return static_cast<float>(mapping.rect.y + mapping.rect.h -
+                              (y - mapping.lo) / (mapping.hi - mapping.lo) * mapping.rect.h);
 }
 
 double powOf(double base, double exponent)
@@ -302,25 +302,26 @@ XWindow plotXWindow(const tarnel::Plot& plot, double zoomLo, double zoomHi)
     return window;
 }
 
-void drawPlotFrame(NVGcontext* ctx, const UiRect& rect)
+void drawPlotFrame(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect)
 {
     nvgBeginPath(ctx);
     nvgRoundedRect(ctx, rect.x - 1.0f, rect.y - 1.0f, rect.w + 2.0f, rect.h + 2.0f, 11.0f);
-    nvgFillColor(ctx, themeColour(60, 63, 68, 120));
+    nvgFillColor(ctx, theme.colour(ThemeRole::PlotFrameShadow));
     nvgFill(ctx);
 
     nvgBeginPath(ctx);
     nvgRoundedRect(ctx, rect.x, rect.y, rect.w, rect.h, 10.0f);
-    nvgFillPaint(ctx, nvgLinearGradient(ctx, rect.x, rect.y, rect.x, rect.y + rect.h, themeColour(14, 16, 19),
-                                        themeColour(19, 21, 24)));
+    nvgFillPaint(ctx,
+                 nvgLinearGradient(ctx, rect.x, rect.y, rect.x, rect.y + rect.h, theme.colour(ThemeRole::PlotFrameTop),
+                                   theme.colour(ThemeRole::PlotFrameBottom)));
     nvgFill(ctx);
-    nvgStrokeColor(ctx, themeColour(6, 7, 9));
+    nvgStrokeColor(ctx, theme.colour(ThemeRole::PlotFrameBorder));
     nvgStrokeWidth(ctx, 1.5f);
     nvgStroke(ctx);
 
     nvgBeginPath(ctx);
     nvgRoundedRect(ctx, rect.x, rect.y, rect.w, rect.h, 10.0f);
-    nvgFillPaint(ctx, nvgBoxGradient(ctx, rect.x, rect.y + 3.0f, rect.w, rect.h, 10.0f, 10.0f, nvgRGBA(0, 0, 0, 0),
-                                     nvgRGBA(0, 0, 0, 90)));
+    nvgFillPaint(ctx, nvgBoxGradient(ctx, rect.x, rect.y + 3.0f, rect.w, rect.h, 10.0f, 10.0f,
+                                     theme.colour(ThemeRole::ShadowEnd), theme.colour(ThemeRole::PlotInnerShadow)));
     nvgFill(ctx);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ViewState.h"
+#include "ui/ColourTheme.h"
 #include "ui/HitZone.h"
 #include "ui/UiRect.h"
 
@@ -14,8 +16,8 @@
 
 // What drawPlot needs to know about one plot beyond the plot itself; built every frame.
 struct PlotContext {
-    const tarnel::Plot* companion = nullptr; // phase plot drawn inside this plot
-    int thirdView = 0;                       // Impulse page: 0 off, 1 waterfall, 2 spectrogram
+    const tarnel::Plot* companion = nullptr;  // phase plot drawn inside this plot
+    ImpulseView thirdView = ImpulseView::Off; // what the Impulse page shows besides its plots
     bool hasYRange = false;
     double yMin = 0.0, yMax = 1.0;
     bool hasPhaseRange = false;
@@ -24,6 +26,8 @@ struct PlotContext {
     const std::set<std::string>* hiddenSeries = nullptr;
     std::vector<LegendZone>* legendZones = nullptr;
     std::vector<UiRect>* readoutRects = nullptr; // receives the data rectangle of a plot with a read-out
+    const ColourTheme* theme = &colourThemes[0]; // the theme the plot is drawn in
+    float curveWidth = 1.0f;                     // multiplies every curve width
 };
 
 // One line of a legend while it is laid out.
@@ -88,4 +92,4 @@ struct XWindow {
 XWindow plotXWindow(const tarnel::Plot& plot, double zoomLo, double zoomHi);
 
 // The framed, shaded plot area.
-void drawPlotFrame(NVGcontext* ctx, const UiRect& rect);
+void drawPlotFrame(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect);

@@ -7,7 +7,7 @@ bool isPhasePlot(const tarnel::Plot& plot)
     return plot.yLabel.rfind("Phase", 0) == 0;
 }
 
-std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& rect, int thirdView,
+std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& rect, ImpulseView thirdView,
                                         bool showStaticCurve)
 {
     std::vector<std::vector<std::size_t>> rows;
@@ -15,7 +15,7 @@ std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& 
         const tarnel::Plot& plot = page.plots[i];
         if (page.kind == tarnel::PageKind::Frequency && isPhasePlot(plot))
             continue;
-        if (plot.waterfall && thirdView == 0)
+        if (plot.waterfall && thirdView == ImpulseView::Off)
             continue;
         if (plot.title == "Static curve" && !showStaticCurve)
             continue;
@@ -59,8 +59,8 @@ std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& 
             const tarnel::Plot& here = page.plots[rows[r].front()];
             const tarnel::Plot& before = page.plots[previous.front()];
             const bool single = rows[r].size() == 1 && previous.size() == 1;
-            if (single && ((here.difference && !before.difference && !before.waterfall)
-                           || (here.waterfall && before.waterfall)))
+            if (single &&
+                ((here.difference && !before.difference && !before.waterfall) || (here.waterfall && before.waterfall)))
                 folded.back().push_back(rows[r].front());
             else
                 folded.push_back(rows[r]);
@@ -83,8 +83,8 @@ std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& 
     return placed;
 }
 
-PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory,
-                            bool phaseOverlay, int thirdView, double zoomLo, double zoomHi,
+PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory, bool phaseOverlay,
+                            ImpulseView thirdView, double zoomLo, double zoomHi,
                             const std::set<std::string>* hiddenSeries, std::vector<LegendZone>* legendZones,
                             std::vector<UiRect>* readoutRects)
 {
@@ -114,14 +114,17 @@ PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, Axi
     return context;
 }
 
-void drawPagePlots(NVGcontext* ctx, const UiRect& rect, const tarnel::Page& page, tarnel::Language language,
-                   float mouseX, float mouseY, bool phaseOverlay, int thirdView, AxisRangeMemory& axisRangeMemory,
-                   double zoomLo, double zoomHi, bool showStaticCurve, const std::set<std::string>* hiddenSeries,
+void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const UiRect& rect,
+                   const tarnel::Page& page, tarnel::Language language, float mouseX, float mouseY, bool phaseOverlay,
+                   ImpulseView thirdView, AxisRangeMemory& axisRangeMemory, double zoomLo, double zoomHi,
+                   bool showStaticCurve, const std::set<std::string>* hiddenSeries,
                    std::vector<LegendZone>* legendZones, std::vector<UiRect>* readoutRects, const UiRect* clip)
 {
     for (const PlacedPlot& placed : layoutPagePlots(page, rect, thirdView, showStaticCurve)) {
-        const PlotContext context = pagePlotContext(page, placed.plotIndex, axisRangeMemory, phaseOverlay, thirdView,
-                                                    zoomLo, zoomHi, hiddenSeries, legendZones, readoutRects);
+        PlotContext context = pagePlotContext(page, placed.plotIndex, axisRangeMemory, phaseOverlay, thirdView, zoomLo,
+                                              zoomHi, hiddenSeries, legendZones, readoutRects);
+        context.theme = &theme;
+        context.curveWidth = curveWidth;
         const UiRect& c = placed.cell;
         const float margin = 16.0f;
         if (clip && !(c.x - margin < clip->right() && clip->x < c.right() + margin && c.y - margin < clip->bottom() &&

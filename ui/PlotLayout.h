@@ -20,18 +20,19 @@ struct PlacedPlot {
 bool isPhasePlot(const tarnel::Plot& plot);
 
 // Which plots of the page are shown under the view toggles, and their cells inside rect.
-std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& rect, int thirdView,
+std::vector<PlacedPlot> layoutPagePlots(const tarnel::Page& page, const UiRect& rect, ImpulseView thirdView,
                                         bool showStaticCurve);
 
 // The context of one plot: sticky y ranges and the phase companion on the Frequency page.
-PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory,
-                            bool phaseOverlay, int thirdView, double zoomLo, double zoomHi,
+PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, AxisRangeMemory& memory, bool phaseOverlay,
+                            ImpulseView thirdView, double zoomLo, double zoomHi,
                             const std::set<std::string>* hiddenSeries, std::vector<LegendZone>* legendZones,
                             std::vector<UiRect>* readoutRects = nullptr);
 
 // clip: when given, plots whose cell lies wholly outside it (16 px margin) are left out.
-void drawPagePlots(NVGcontext* ctx, const UiRect& rect, const tarnel::Page& page, tarnel::Language language,
-                   float mouseX, float mouseY, bool phaseOverlay, int thirdView, AxisRangeMemory& axisRangeMemory,
-                   double zoomLo, double zoomHi, bool showStaticCurve, const std::set<std::string>* hiddenSeries,
+void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const UiRect& rect,
+                   const tarnel::Page& page, tarnel::Language language, float mouseX, float mouseY, bool phaseOverlay,
+                   ImpulseView thirdView, AxisRangeMemory& axisRangeMemory, double zoomLo, double zoomHi,
+                   bool showStaticCurve, const std::set<std::string>* hiddenSeries,
                    std::vector<LegendZone>* legendZones, std::vector<UiRect>* readoutRects = nullptr,
                    const UiRect* clip = nullptr);

@@ -6,6 +6,7 @@
 
 #include "report/Texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -13,14 +14,17 @@ using frame::PopupMenu;
 
 void buildSettingsMenu(PopupMenu& menu, const SettingsMenuState& s)
 {
-    const auto language = static_cast<tarnel::Language>(s.language);
+    const tarnel::Language language = s.language;
     const auto tr = [&](const std::string& english) { return tarnel::translateText(english, language); };
     const auto checked = [](bool on) { return on ? static_cast<int>(PopupMenu::Checked) : 0; };
 
     menu.addTitle(tr("Language"));
-    menu.addItem(tr("System") + " (" + tarnel::languageDisplayName(static_cast<tarnel::Language>(s.systemLanguage)) + ")",
-                 200, checked(s.languageSetting == "sys"));
-    static const char* const names[5] = {"English", "Deutsch", "Fran\xC3\xA7" "ais", "Italiano", "Espa\xC3\xB1ol"};
+    menu.addItem(tr("System") + " (" + tarnel::languageDisplayName(s.systemLanguage) + ")", 200,
+                 checked(s.languageSetting == "sys"));
+    static const char* const names[5] = {"English", "Deutsch",
+                                         "Fran\xC3\xA7"
+                                         "ais",
+                                         "Italiano", "Espa\xC3\xB1ol"};
     static const char* const codes[5] = {"en", "de", "fr", "it", "es"};
     for (int i = 0; i < 5; ++i)
         menu.addItem(names[i], 201 + i, checked(s.languageSetting == codes[i]));
@@ -38,9 +42,9 @@ void buildSettingsMenu(PopupMenu& menu, const SettingsMenuState& s)
         menu.addItem(tr(widths[i]), 100 + i, checked(std::fabs(s.curveWidthFactor - factors[i]) < 0.01f));
 }
 
-void buildAudioMenu(PopupMenu& menu, const std::vector<std::string>& values, const std::string& current, int language)
+void buildAudioMenu(PopupMenu& menu, const std::vector<std::string>& values, const std::string& current,
+                    tarnel::Language lang)
 {
-    const auto lang = static_cast<tarnel::Language>(language);
     if (values.empty()) {
         menu.addItem(tarnel::translateText("No audio interface found.", lang), -1, PopupMenu::Disabled);
         return;
@@ -51,30 +55,32 @@ void buildAudioMenu(PopupMenu& menu, const std::vector<std::string>& values, con
     }
 }
 
-std::vector<ChannelOption> channelOptions(int channelCount)
+std::vector<ChannelChoice> channelOptions(int channelCount)
 {
-    std::vector<ChannelOption> options;
-    for (int k = 0; k + 1 < channelCount; k += 2)
+    std::vector<ChannelChoice> options;
+    const auto channels = static_cast<std::uint32_t>(std::max(channelCount, 0));
+    for (std::uint32_t k = 0; k + 1 < channels; k += 2)
         options.push_back({k, 2});
-    for (int k = 0; k < channelCount; ++k)
+    for (std::uint32_t k = 0; k < channels; ++k)
         options.push_back({k, 1});
     return options;
 }
 
-std::string channelLabel(bool send, const ChannelOption& option)
+std::string channelLabel(bool send, const ChannelChoice& option)
 {
-    const auto first = static_cast<std::uint32_t>(option.first), count = static_cast<std::uint32_t>(option.second);
-    return send ? pk_io::sendChannelLabel(first, count) : pk_io::returnChannelLabel(first, count);
+    return send ? pk_io::sendChannelLabel(option.first, option.count)
+                : pk_io::returnChannelLabel(option.first, option.count);
 }
 
-void buildChannelMenu(PopupMenu& menu, const std::vector<ChannelOption>& options, bool send, const ChannelOption& current)
+void buildChannelMenu(PopupMenu& menu, const std::vector<ChannelChoice>& options, bool send,
+                      const ChannelChoice& current)
 {
     bool afterPair = false;
     for (std::size_t i = 0; i < options.size(); ++i) {
-        const ChannelOption& option = options[i];
-        if (option.second == 1 && afterPair)
+        const ChannelChoice& option = options[i];
+        if (option.count == 1 && afterPair)
             menu.addSeparator();
-        afterPair = option.second >= 2;
+        afterPair = option.count >= 2;
         menu.addItem(channelLabel(send, option), static_cast<int>(i), option == current ? PopupMenu::Checked : 0);
     }
 }

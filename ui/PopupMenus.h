@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/ChannelChoice.h"
 #include "frame/PopupMenu.h"
+#include "report/Texts.h"
 
 #include <string>
 #include <utility>
@@ -14,26 +16,24 @@
 // What the settings menu shows checked.
 struct SettingsMenuState {
     std::string languageSetting = "sys"; // "sys", "en", "de", "fr", "it", "es"
-    int systemLanguage = 0;              // tarnel::Language
+    tarnel::Language systemLanguage = tarnel::Language::English;
     bool tooltipsOn = true;
     int themeIndex = 0;
     float curveWidthFactor = 1.0f;
-    int language = 0; // the language in use, for the translated items
+    tarnel::Language language = tarnel::Language::English; // the language in use, for the translated items
 };
 void buildSettingsMenu(frame::PopupMenu& menu, const SettingsMenuState& state);
 
 // One item per value of audioMenuValues (tag = position; "device" reads "Keep interface rate"), or the single disabled
 // "No audio interface found." when there are no values.
 void buildAudioMenu(frame::PopupMenu& menu, const std::vector<std::string>& values, const std::string& current,
-                    int language);
+                    tarnel::Language language);
 
-// A channel choice: first channel (zero-based) and channel count.
-using ChannelOption = std::pair<int, int>;
 // The pairs (0, 2), (2, 2) ... while both channels exist, then every single channel.
-std::vector<ChannelOption> channelOptions(int channelCount);
+std::vector<ChannelChoice> channelOptions(int channelCount);
 // "Out 1", "Out 1/2" (send) or "In 1", "In 1/2" (return), one-based.
-std::string channelLabel(bool send, const ChannelOption& option);
+std::string channelLabel(bool send, const ChannelChoice& option);
 // One item per option (tag = position), a separator before the first single after a pair, the current
 // route checked.
-void buildChannelMenu(frame::PopupMenu& menu, const std::vector<ChannelOption>& options, bool send,
-                      const ChannelOption& current);
+void buildChannelMenu(frame::PopupMenu& menu, const std::vector<ChannelChoice>& options, bool send,
+                      const ChannelChoice& current);

@@ -14,10 +14,11 @@ UiRect scrollbarThumb(float x, float y, float w, float h, int first, int visible
     return {x, top, w, thumb};
 }
 
-void drawScrollbar(NVGcontext* vg, float x, float y, float w, float h, int first, int visible, int total)
+void drawScrollbar(NVGcontext* vg, const ColourTheme& theme, float x, float y, float w, float h, int first, int visible,
+                   int total)
 {
     if (total <= visible)
         return;
-    fillRoundedRect(vg, {x, y, w, h}, 1.5f, themeColour(42, 44, 49));
-    fillRoundedRect(vg, scrollbarThumb(x, y, w, h, first, visible, total), 1.5f, themeDimText());
+    fillRoundedRect(vg, {x, y, w, h}, 1.5f, theme.colour(ThemeRole::ScrollTrack));
+    fillRoundedRect(vg, scrollbarThumb(x, y, w, h, first, visible, total), 1.5f, theme.dimText());
 }

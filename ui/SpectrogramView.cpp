@@ -38,20 +38,20 @@ std::string printed(const char* format, double value)
 
 } // namespace
 
-NVGcolor heatColour(double levelDb, bool mirrorCell)
+NVGcolor heatColour(const ColourTheme& theme, double levelDb, bool mirrorCell)
 {
     double t = (levelDb + 100.0) / 100.0;
     t = std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0);
-    const NVGcolor g = themeColour(17, 19, 23);
+    const NVGcolor g = theme.colour(ThemeRole::PlotBackground);
     if (mirrorCell) {
         const double stops[] = {0.0, 0.35, 0.7, 1.0};
-        const NVGcolor colours[] = {g, nvgLerpRGBA(g, themeDangerColour(), 0.3f), themeDangerColour(),
-                                    nvgLerpRGBA(themeDangerColour(), themeBrightText(), 0.5f)};
+        const NVGcolor colours[] = {g, nvgLerpRGBA(g, theme.dangerColour(), 0.3f), theme.dangerColour(),
+                                    nvgLerpRGBA(theme.dangerColour(), theme.brightText(), 0.5f)};
         return rampColour(t, stops, colours, 4);
     }
     const double stops[] = {0.0, 0.35, 0.65, 0.85, 1.0};
-    const NVGcolor colours[] = {g, nvgLerpRGBA(g, themeAccentBColour(), 0.3f), themeAccentBColour(),
-                                nvgLerpRGBA(themeAccentColour(), themeBrightText(), 0.45f), themeAccentColour()};
+    const NVGcolor colours[] = {g, nvgLerpRGBA(g, theme.accentBColour(), 0.3f), theme.accentBColour(),
+                                nvgLerpRGBA(theme.accentColour(), theme.brightText(), 0.45f), theme.accentColour()};
     return rampColour(t, stops, colours, 5);
 }
 
@@ -72,7 +72,7 @@ void releaseSpectrogramImages(NVGcontext* ctx)
     }
 }
 
-std::vector<unsigned char> spectrogramPixels(const tarnel::Spectrogram& sg)
+std::vector<unsigned char> spectrogramPixels(const ColourTheme& theme, const tarnel::Spectrogram& sg)
 {
     std::vector<unsigned char> pixels;
     if (sg.columns <= 0 || sg.rows <= 0)
@@ -87,7 +87,7 @@ std::vector<unsigned char> spectrogramPixels(const tarnel::Spectrogram& sg)
         for (std::size_t c = 0; c < columns; ++c) {
             const std::size_t cell = r * columns + c;
             const bool mirror = cell < sg.cellClass.size() && sg.cellClass[cell] != 0;
-            const NVGcolor colour = heatColour(sg.levels[cell], mirror);
+            const NVGcolor colour = heatColour(theme, sg.levels[cell], mirror);
             unsigned char* p = &pixels[((rows - 1 - r) * columns + c) * 4];
             p[0] = static_cast<unsigned char>(colour.r * 255.0f);
             p[1] = static_cast<unsigned char>(colour.g * 255.0f);
@@ -98,14 +98,15 @@ std::vector<unsigned char> spectrogramPixels(const tarnel::Spectrogram& sg)
     return pixels;
 }
 
-int spectrogramImage(NVGcontext* ctx, const tarnel::Spectrogram& sg)
+int spectrogramImage(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Spectrogram& sg)
 {
     SpectrogramImageCache& cache = spectrogramImageCache();
     for (const SpectrogramImageSlot& slot : cache.slots) {
-        if (slot.context == ctx && slot.serial == sg.serial && slot.themeIndex == currentThemeIndex && slot.image != 0)
+        if (slot.context == ctx && slot.serial == sg.serial && slot.themeIndex == themeIndexOf(theme) &&
+            slot.image != 0)
             return slot.image;
     }
-    const std::vector<unsigned char> pixels = spectrogramPixels(sg);
+    const std::vector<unsigned char> pixels = spectrogramPixels(theme, sg);
     if (pixels.empty())
         return 0; // nothing to show; the cached images stay
     SpectrogramImageSlot& slot = cache.slots[static_cast<std::size_t>(cache.next)];
@@ -114,7 +115,7 @@ int spectrogramImage(NVGcontext* ctx, const tarnel::Spectrogram& sg)
         nvgDeleteImage(slot.context, slot.image);
     slot.context = ctx;
     slot.serial = sg.serial;
-    slot.themeIndex = currentThemeIndex;
+    slot.themeIndex = themeIndexOf(theme);
     slot.image = nvgCreateImageRGBA(ctx, sg.columns, sg.rows, 0, pixels.data());
     return slot.image;
 }
@@ -164,11 +165,12 @@ float logPosition(double f, double fMin, double fMax)
     return static_cast<float>(std::log(std::max(f, fMin) / fMin) / std::log(fMax / fMin));
 }
 
-void drawTitleAndCaption(NVGcontext* ctx, const UiRect& cell, const std::string& title, const std::string& caption)
+void drawTitleAndCaption(NVGcontext* ctx, const ColourTheme& theme, const UiRect& cell, const std::string& title,
+                         const std::string& caption)
 {
-    drawFittedText(ctx, cell.x + 8.0f, cell.y + 13.0f, upperCaseUtf8(title), 11.0f, 0.5f * cell.w, themeBrightText(), 1.4f,
-                   AlignLeft, fontMichroma);
-    drawFittedText(ctx, cell.x + cell.w - 12.0f, cell.y + 13.0f, caption, 12.0f, 0.45f * cell.w, themeDimText(), 0.2f,
+    drawFittedText(ctx, cell.x + 8.0f, cell.y + 13.0f, upperCaseUtf8(title), 11.0f, 0.5f * cell.w, theme.brightText(),
+                   1.4f, AlignLeft, fontMichroma);
+    drawFittedText(ctx, cell.x + cell.w - 12.0f, cell.y + 13.0f, caption, 12.0f, 0.45f * cell.w, theme.dimText(), 0.2f,
                    AlignRight, fontSaira);
 }
 
@@ -183,7 +185,8 @@ std::string spectrogramReadout(const tarnel::Plot& plot, const UiRect& D, float 
     const double f = r.fMin * std::pow(r.fMax / r.fMin, (mouseX - D.x) / D.w);
     const double b = static_cast<double>(D.h) / static_cast<double>(n);
     const double sliceValue = (D.y + D.h - mouseY) / b;
-    std::size_t slice = sliceValue > 0.0 ? static_cast<std::size_t>(std::min(sliceValue, static_cast<double>(n - 1))) : 0;
+    std::size_t slice =
+        sliceValue > 0.0 ? static_cast<std::size_t>(std::min(sliceValue, static_cast<double>(n - 1))) : 0;
     slice = std::min(slice, n - 1);
     const tarnel::Series& series = plot.series[slice];
     double level = 0.0;
@@ -201,8 +204,8 @@ std::string spectrogramReadout(const tarnel::Plot& plot, const UiRect& D, float 
     return buffer;
 }
 
-void drawSpectrogramPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language,
-                         float mouseX, float mouseY)
+void drawSpectrogramPlot(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& cell,
+                         tarnel::Language language, float mouseX, float mouseY)
 {
     const UiRect D{cell.x + 64.0f, cell.y + 30.0f, cell.w - 134.0f, cell.h - 60.0f};
     if (D.w < 60.0f || D.h < 40.0f || plot.series.empty())
@@ -211,17 +214,15 @@ void drawSpectrogramPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect
     std::string title = tarnel::translateText("Spectrogram", language);
     if (!plot.titleQualifier.empty())
         title += ": " + plot.titleQualifier;
-    drawTitleAndCaption(ctx, cell, title,
+    drawTitleAndCaption(ctx, theme, cell, title,
                         tarnel::translateText("Time / ms", language) + "   x: " + plot.displayXLabel(language));
 
     const WaterfallRanges r = waterfallRanges(plot, 1.0);
     const std::size_t n = plot.series.size();
-    fillRoundedRect(ctx, D, 3.0f, themeColour(17, 19, 23));
+    fillRoundedRect(ctx, D, 3.0f, theme.colour(ThemeRole::PlotBackground));
 
     const float b = D.h / static_cast<float>(n);
-    const auto edgeX = [&](double edge) {
-        return D.x + logPosition(edge, r.fMin, r.fMax) * D.w;
-    };
+    const auto edgeX = [&](double edge) { return D.x + logPosition(edge, r.fMin, r.fMax) * D.w; };
     // The cells overlap their neighbours by half a pixel, so they need no anti-aliased fringe.
     nvgSave(ctx);
     nvgShapeAntiAlias(ctx, 0);
@@ -242,22 +243,23 @@ void drawSpectrogramPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect
             const float right = edgeX(highEdge);
             const double level = std::clamp(points[i].second, r.yMin, r.yMax);
             fillRect(ctx, left, bandBottom - b - 0.5f, std::max(right - left + 0.5f, 1.0f), b + 1.0f,
-                     heatColour((level - r.yMax) * 60.0 / (r.yMax - r.yMin), false));
+                     heatColour(theme, (level - r.yMax) * 60.0 / (r.yMax - r.yMin), false));
         }
     }
     nvgRestore(ctx);
 
-    const NVGcolor grid = scaleAlpha(themeColour(120, 124, 130), 0.25f);
+    const NVGcolor grid = scaleAlpha(theme.colour(ThemeRole::ImageGrid), 0.25f);
     for (double v : decadeTicksFrom10(r.fMin, r.fMax)) {
         const float x = edgeX(v);
         fillRect(ctx, x - 0.5f, D.y, 1.0f, D.h, grid);
-        drawSpacedText(ctx, x, D.y + D.h + 13.0f, formatTickLabel(v), 12.0f, themeDimText(), 0.2f, AlignCentre, fontRajdhani);
+        drawSpacedText(ctx, x, D.y + D.h + 13.0f, formatTickLabel(v), 12.0f, theme.dimText(), 0.2f, AlignCentre,
+                       fontRajdhani);
     }
     for (double v : niceTicks(0.0, r.span, 4)) {
         const float y = static_cast<float>(D.y + D.h - v / r.span * D.h);
         fillRect(ctx, D.x, y - 0.5f, D.w, 1.0f, grid);
-        drawSpacedText(ctx, D.x - 6.0f, y, tarnel::localizeNumber(formatTickLabel(roundToThreeDigits(v)), language), 12.0f,
-                       themeDimText(), 0.2f, AlignRight, fontRajdhani);
+        drawSpacedText(ctx, D.x - 6.0f, y, tarnel::localizeNumber(formatTickLabel(roundToThreeDigits(v)), language),
+                       12.0f, theme.dimText(), 0.2f, AlignRight, fontRajdhani);
     }
 
     const float barX = D.x + D.w + 14.0f;
@@ -265,18 +267,21 @@ void drawSpectrogramPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect
     const float bottom = D.y + D.h - 4.0f;
     for (int i = 0; i < 64; ++i) {
         const float u = static_cast<float>(i) / 63.0f;
-        fillRect(ctx, barX, bottom - u * H - H / 63.0f, 8.0f, H / 63.0f + 0.5f, heatColour(u * 60.0 - 60.0, false));
+        fillRect(ctx, barX, bottom - u * H - H / 63.0f, 8.0f, H / 63.0f + 0.5f,
+                 heatColour(theme, u * 60.0 - 60.0, false));
     }
     for (int v : {0, -20, -40, -60})
         drawSpacedText(ctx, barX + 12.0f, bottom - static_cast<float>(v + 60) / 60.0f * H, std::to_string(v), 11.5f,
-                       themeDimText(), 0.1f, AlignLeft, fontRajdhani);
+                       theme.dimText(), 0.1f, AlignLeft, fontRajdhani);
 
     if (D.contains(mouseX, mouseY)) {
         const std::string text = spectrogramReadout(plot, D, mouseX, mouseY);
-        fillRect(ctx, mouseX - 0.5f, D.y, 1.0f, D.h, themeDimText());
+        fillRect(ctx, mouseX - 0.5f, D.y, 1.0f, D.h, theme.dimText());
         const float width = spacedTextWidth(ctx, text, 12.0f, 0.2f, fontSaira);
-        fillRoundedRect(ctx, {D.x + 4.0f, D.y + D.h - 21.0f, width + 12.0f, 17.0f}, 3.0f, themeColour(17, 19, 23, 225));
-        drawSpacedText(ctx, D.x + 10.0f, D.y + D.h - 12.5f, text, 12.0f, themeBrightText(), 0.2f, AlignLeft, fontSaira);
+        fillRoundedRect(ctx, {D.x + 4.0f, D.y + D.h - 21.0f, width + 12.0f, 17.0f}, 3.0f,
+                        theme.colour(ThemeRole::ReadoutBox));
+        drawSpacedText(ctx, D.x + 10.0f, D.y + D.h - 12.5f, text, 12.0f, theme.brightText(), 0.2f, AlignLeft,
+                       fontSaira);
     }
 }
 
@@ -294,7 +299,8 @@ struct WaterfallGeometry {
 
 } // namespace
 
-void drawWaterfallPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language)
+void drawWaterfallPlot(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const tarnel::Plot& plot,
+                       const UiRect& cell, tarnel::Language language)
 {
     const float A = cell.w - 144.0f;
     const float L = cell.h - 64.0f;
@@ -305,8 +311,9 @@ void drawWaterfallPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& 
     const std::string timeLabel = tarnel::translateText("Time / ms", language);
     // The background covers the whole cell, so it goes first: drawn after them it would hide the
     // title and the caption.
-    fillRoundedRect(ctx, {cell.x + 2.0f, cell.y + 2.0f, cell.w - 4.0f, cell.h - 4.0f}, 3.0f, themeColour(17, 19, 23));
-    drawTitleAndCaption(ctx, cell, plot.displayTitle(language),
+    fillRoundedRect(ctx, {cell.x + 2.0f, cell.y + 2.0f, cell.w - 4.0f, cell.h - 4.0f}, 3.0f,
+                    theme.colour(ThemeRole::PlotBackground));
+    drawTitleAndCaption(ctx, theme, cell, plot.displayTitle(language),
                         plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language) + "   z: " + timeLabel);
 
     const WaterfallRanges r = waterfallRanges(plot, 0.0);
@@ -331,14 +338,15 @@ void drawWaterfallPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& 
         return static_cast<float>((std::clamp(v, r.yMin, r.yMax) - r.yMin) / (r.yMax - r.yMin)) * g.H;
     };
 
-    const NVGcolor axisColour = themeColour(46, 50, 56);
-    const NVGcolor gridColour = themeColour(34, 37, 42);
+    const NVGcolor axisColour = theme.colour(ThemeRole::WaterfallAxis);
+    const NVGcolor gridColour = theme.colour(ThemeRole::WaterfallGrid);
     for (double v : niceTicks(r.yMin, r.yMax, 4)) {
         const float h = heightOf(v);
         strokeSegment(ctx, g.x(-half, back), g.y(-half, back) - h, g.x(half, back), g.y(half, back) - h, axisColour);
-        strokeSegment(ctx, g.x(-half, back), g.y(-half, back) - h, g.x(-half, front), g.y(-half, front) - h, gridColour);
-        drawSpacedText(ctx, g.x(-half, front) - 8.0f, g.y(-half, front) - h, formatTickLabel(roundToThreeDigits(v)), 12.0f,
-                       themeDimText(), 0.2f, AlignRight, fontRajdhani);
+        strokeSegment(ctx, g.x(-half, back), g.y(-half, back) - h, g.x(-half, front), g.y(-half, front) - h,
+                      gridColour);
+        drawSpacedText(ctx, g.x(-half, front) - 8.0f, g.y(-half, front) - h, formatTickLabel(roundToThreeDigits(v)),
+                       12.0f, theme.dimText(), 0.2f, AlignRight, fontRajdhani);
     }
     for (auto [u, d] : {std::pair{-half, back}, std::pair{half, back}, std::pair{-half, front}})
         strokeSegment(ctx, g.x(u, d), g.y(u, d), g.x(u, d), g.y(u, d) - g.H, axisColour);
@@ -347,7 +355,7 @@ void drawWaterfallPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& 
         const float u = uOf(v);
         strokeSegment(ctx, g.x(u, back), g.y(u, back), g.x(u, front), g.y(u, front), gridColour);
         strokeSegment(ctx, g.x(u, back), g.y(u, back), g.x(u, back), g.y(u, back) - g.H, gridColour);
-        drawSpacedText(ctx, g.x(u, front), g.y(u, front) + 11.0f, formatTickLabel(v), 12.0f, themeDimText(), 0.2f,
+        drawSpacedText(ctx, g.x(u, front), g.y(u, front) + 11.0f, formatTickLabel(v), 12.0f, theme.dimText(), 0.2f,
                        AlignCentre, fontRajdhani);
     }
     for (int i = 0; i <= 5; ++i) {
@@ -355,10 +363,10 @@ void drawWaterfallPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& 
         strokeSegment(ctx, g.x(-half, d), g.y(-half, d), g.x(half, d), g.y(half, d), gridColour);
         const double t = static_cast<double>(i) / 5.0 * r.span;
         const std::string label = tarnel::localizeNumber(printed(r.span < 20.0 ? "%.1f" : "%.0f", t), language);
-        drawSpacedText(ctx, g.x(half, d) + 8.0f, g.y(half, d) + 2.0f, label, 11.5f, themeDimText(), 0.2f, AlignLeft,
+        drawSpacedText(ctx, g.x(half, d) + 8.0f, g.y(half, d) + 2.0f, label, 11.5f, theme.dimText(), 0.2f, AlignLeft,
                        fontRajdhani);
     }
-    drawSpacedText(ctx, g.x(half, 0.0f) + 30.0f, g.y(half, 0.0f) + 16.0f, timeLabel, 11.5f, themeSecondaryText(), 0.2f,
+    drawSpacedText(ctx, g.x(half, 0.0f) + 30.0f, g.y(half, 0.0f) + 16.0f, timeLabel, 11.5f, theme.secondaryText(), 0.2f,
                    AlignLeft, fontSaira);
 
     nvgSave(ctx);
@@ -391,18 +399,20 @@ void drawWaterfallPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& 
             nvgLineTo(ctx, g.x(-half, d), g.y(-half, d));
             nvgClosePath(ctx);
         };
-        const NVGcolor colour = m < 0.5f ? nvgLerpRGBA(themeAccentColour(), themeAccentBColour(), 2.0f * m)
-                                         : nvgLerpRGBA(themeAccentBColour(), curvePaletteColour(2), 2.0f * m - 1.0f);
-        const NVGcolor shade = themeColour(17, 19, 23);
+        const NVGcolor colour = m < 0.5f ? nvgLerpRGBA(theme.accentColour(), theme.accentBColour(), 2.0f * m)
+                                         : nvgLerpRGBA(theme.accentBColour(), theme.paletteColour(2), 2.0f * m - 1.0f);
+        const NVGcolor shade = theme.colour(ThemeRole::PlotBackground);
         outline();
-        nvgFillPaint(ctx, nvgLinearGradient(ctx, 0.0f, top, 0.0f, bottom, scaleAlpha(shade, 0.6f), scaleAlpha(shade, 0.4f)));
+        nvgFillPaint(ctx,
+                     nvgLinearGradient(ctx, 0.0f, top, 0.0f, bottom, scaleAlpha(shade, 0.6f), scaleAlpha(shade, 0.4f)));
         nvgFill(ctx);
         outline();
-        nvgFillPaint(ctx, nvgLinearGradient(ctx, 0.0f, top, 0.0f, bottom, scaleAlpha(colour, 0.14f), scaleAlpha(colour, 0.0f)));
+        nvgFillPaint(
+            ctx, nvgLinearGradient(ctx, 0.0f, top, 0.0f, bottom, scaleAlpha(colour, 0.14f), scaleAlpha(colour, 0.0f)));
         nvgFill(ctx);
         const bool firstSlice = j == 0;
         strokePolyline(ctx, points, scaleAlpha(colour, firstSlice ? 1.0f : 0.85f),
-                       curveWidthFactor * (firstSlice ? 1.6f : 1.0f), false);
+                       curveWidth * (firstSlice ? 1.6f : 1.0f), false);
     }
     nvgRestore(ctx);
 }

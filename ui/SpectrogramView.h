@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ColourTheme.h"
 #include "ui/UiRect.h"
 
 #include "nanovg.h"
@@ -14,7 +15,7 @@ constexpr float waterfallAngle = 35.0f;
 
 // The heat ramp: -100 dB and below is the plot background, 0 dB the warm accent; mirror cells use
 // the danger ramp.
-NVGcolor heatColour(double levelDb, bool mirrorCell);
+NVGcolor heatColour(const ColourTheme& theme, double levelDb, bool mirrorCell);
 
 // Images of spectrogram grids, keyed by context, grid serial and theme; four slots, replaced round-robin.
 struct SpectrogramImageSlot {
@@ -33,13 +34,14 @@ SpectrogramImageCache& spectrogramImageCache();
 void releaseSpectrogramImages(NVGcontext* ctx);
 
 // RGBA pixels of a grid, row 0 (lowest y) at the bottom of the image; empty when the grid is malformed.
-std::vector<unsigned char> spectrogramPixels(const tarnel::Spectrogram& spectrogram);
+std::vector<unsigned char> spectrogramPixels(const ColourTheme& theme, const tarnel::Spectrogram& spectrogram);
 // A NanoVG image of the grid, 0 when none could be made.
-int spectrogramImage(NVGcontext* ctx, const tarnel::Spectrogram& spectrogram);
+int spectrogramImage(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Spectrogram& spectrogram);
 
-void drawSpectrogramPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language,
-                         float mouseX, float mouseY);
-void drawWaterfallPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tarnel::Language language);
+void drawSpectrogramPlot(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& cell,
+                         tarnel::Language language, float mouseX, float mouseY);
+void drawWaterfallPlot(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const tarnel::Plot& plot,
+                       const UiRect& cell, tarnel::Language language);
 
 // One straight 1 px line.
 void strokeSegment(NVGcontext* ctx, float x0, float y0, float x1, float y1, NVGcolor colour);

@@ -2,25 +2,17 @@
 #include "ui/Tooltips.h"
 
 #include "app/ZoneKind.h"
+#include "report/PageKinds.h"
 #include "ui/ColourTheme.h"
+#include "ui/PaintContext.h"
 #include "ui/TextDrawing.h"
 #include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
 
 #include <algorithm>
 
-const char* tooltipText(int kind, int index)
+const char* tooltipText(ZoneKind kind, int index)
 {
-    static const char* const tabs[6] = {
-        "Frequency: magnitude (and phase) over frequency, measured with an impulse.",
-        "Harmonics: spectrum of a sine at the test frequency; THD, harmonics, aliasing in red.",
-        "Aliasing: sweep spectrogram; red lines are mirror frequencies above Nyquist.",
-        "Impulse: a single click, one sample long (about 0.02 ms at 48 kHz). It covers the whole spectrum from 20 Hz to "
-        "half the sample rate at once, so the test frequency does not apply here. Shows pre- and post-ringing, envelope "
-        "and waterfall.",
-        "Dynamics: gain change after a level step up (attack) and back down (release).",
-        "Reverb: energy decay and reverb time per octave.",
-    };
     static const char* const modes[3] = {
         "Show only chain A.",
         "Measure A and B with the same signal and draw both.",
@@ -40,7 +32,9 @@ const char* tooltipText(int kind, int index)
     case ZoneKind::ChainCardB:
         return "Chain B or the reference curve to compare with A.";
     case ZoneKind::PageTab:
-        return index >= 0 && index < 6 ? tabs[index] : nullptr;
+        return index >= 0 && index < tarnel::pageTabCount()
+                   ? tarnel::pageKindInfo(tarnel::pageKindOfTab(index)).tabTooltip
+                   : nullptr;
     case ZoneKind::ViewMode:
         return index >= 0 && index < 3 ? modes[index] : nullptr;
     case ZoneKind::DifferenceToggle:
@@ -56,7 +50,8 @@ const char* tooltipText(int kind, int index)
     case ZoneKind::StaticCurveToggle:
         return "Show the static curve: output level over input level.";
     case ZoneKind::LevelSlider:
-        return "Level of the test signal in dBFS. Cmd-click (Windows: Ctrl-click): \xE2\x88\x92" "18 dBFS.";
+        return "Level of the test signal in dBFS. Cmd-click (Windows: Ctrl-click): \xE2\x88\x92"
+               "18 dBFS.";
     case ZoneKind::ToneSlider:
         return "Frequency of the sine for Harmonics and Aliasing. Cmd-click (Windows: Ctrl-click): 1 kHz.";
     case ZoneKind::ExportCsv:
@@ -70,13 +65,13 @@ const char* tooltipText(int kind, int index)
     }
 }
 
-void ViewPainter::drawTooltip(float W, float H)
+void drawTooltip(const PaintContext& pc, float W, float H)
 {
-    if (!state)
+    if (!pc.state)
         return;
-    const float px = state->hoverX, py = state->hoverY;
+    const float px = pc.state->hoverX, py = pc.state->hoverY;
     const HitZone* zone = nullptr;
-    for (auto it = hitZones.rbegin(); it != hitZones.rend(); ++it)
+    for (auto it = pc.record.hitZones.rbegin(); it != pc.record.hitZones.rend(); ++it)
         if (it->contains(px, py)) {
             zone = &*it;
             break;
@@ -86,28 +81,30 @@ void ViewPainter::drawTooltip(float W, float H)
     const char* english = tooltipText(zone->kind, zone->index);
     if (!english)
         return;
-    const std::string text = tr(english);
+    const std::string text = pc.tr(english);
 
     const float bw = std::min(W - 32.0f, 340.0f);
-    const float bh = textBlockHeight(vg, text, bw - 20.0f, 13.0f, 1.3f) + 16.0f;
+    const float bh = textBlockHeight(pc.vg, text, bw - 20.0f, 13.0f, 1.3f) + 16.0f;
     const float x = std::min(std::max(px + 14.0f, 12.0f), W - bw - 12.0f);
     // Below the zone, unless the box would end below the window's bottom margin, or reach into the
     // footer while its status line shows a message (the user reads it there while measuring): then
     // above the zone.
-    const float bottom = state->statusText.empty() ? H - 12.0f : H - 50.0f;
+    const float bottom = pc.state->statusText.empty() ? H - 12.0f : H - 50.0f;
     float y = zone->y + zone->h + 8.0f;
     if (y + bh > bottom)
         y = zone->y - 8.0f - bh;
 
-    tooltipBox = {x - 12.0f, y - 8.0f, bw + 24.0f, bh + 24.0f};
-    tooltipDrawn = true;
-    if (!inClip(tooltipBox))
+    pc.record.tooltipBox = {x - 12.0f, y - 8.0f, bw + 24.0f, bh + 24.0f};
+    pc.record.tooltipDrawn = true;
+    if (!pc.inClip(pc.record.tooltipBox))
         return;
-    nvgBeginPath(vg);
-    nvgRect(vg, x - 12.0f, y - 8.0f, bw + 24.0f, bh + 24.0f);
-    nvgFillPaint(vg, nvgBoxGradient(vg, x, y + 4.0f, bw, bh, 6.0f, 14.0f, nvgRGBA(0, 0, 0, 120), nvgRGBA(0, 0, 0, 0)));
-    nvgFill(vg);
-    fillRoundedRect(vg, {x, y, bw, bh}, 6.0f, themeColour(22, 24, 28));
-    strokeRoundedRect(vg, {x + 0.5f, y + 0.5f, bw - 1.0f, bh - 1.0f}, 6.0f, themeAccentBDimColour(), 1.0f);
-    drawTextBlock(vg, {x + 10.0f, y + 8.0f, bw - 20.0f, 0.0f}, text, 13.0f, themeText(), 1.3f);
+    nvgBeginPath(pc.vg);
+    nvgRect(pc.vg, x - 12.0f, y - 8.0f, bw + 24.0f, bh + 24.0f);
+    nvgFillPaint(pc.vg,
+                 nvgBoxGradient(pc.vg, x, y + 4.0f, bw, bh, 6.0f, 14.0f, pc.theme.colour(ThemeRole::TooltipShadow),
+                                pc.theme.colour(ThemeRole::ShadowEnd)));
+    nvgFill(pc.vg);
+    fillRoundedRect(pc.vg, {x, y, bw, bh}, 6.0f, pc.theme.colour(ThemeRole::TooltipFill));
+    strokeRoundedRect(pc.vg, {x + 0.5f, y + 0.5f, bw - 1.0f, bh - 1.0f}, 6.0f, pc.theme.accentBDimColour(), 1.0f);
+    drawTextBlock(pc.vg, {x + 10.0f, y + 8.0f, bw - 20.0f, 0.0f}, text, 13.0f, pc.theme.normalText(), 1.3f);
 }

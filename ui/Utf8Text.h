@@ -1,15 +1,12 @@
 #pragma once
 
+#include "app/Utf8Char.h"
+
 #include <cstddef>
 #include <string>
 
-// Character walks over UTF-8 texts that come from outside (plug-in names, file names, CSV texts).
-// A character's length comes from its lead byte (below 0x80 one byte, 110xxxxx two, 1110xxxx three,
-// anything else four) and is clamped to the bytes that remain, so a stray or truncated sequence never
-// reads past the end.
+// Character walks over UTF-8 texts that come from outside, one character as utf8CharLength counts it.
 
-// Length in bytes of the character starting at pos (0 when pos is at or past the end).
-std::size_t utf8CharLength(const std::string& text, std::size_t pos);
 // Number of characters as the walk counts them.
 std::size_t utf8CharCount(const std::string& text);
 // Start of the last character as the walk counts them (0 for an empty text).

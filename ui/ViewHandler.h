@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/ViewState.h"
+#include "app/ZoneKind.h"
 #include "frame/Geometry.h"
 #include "frame/Keys.h"
 
 #include <string>
-#include <utility>
 
-struct ViewState;
 class KelvaneView;
 
 // What the main view asks of the application: the snapshot to paint, the dispatcher for zone clicks
@@ -21,9 +21,10 @@ public:
     virtual void fillViewState(ViewState& state) = 0;
     // The dispatcher: the zone's kind and index, the view, the zone's rectangle in window coordinates
     // and whether it was a double click.
-    virtual void handleZone(int kind, int index, KelvaneView* view, const frame::Rect& anchor, bool doubleClick) = 0;
+    virtual void handleZone(ZoneKind kind, int index, KelvaneView* view, const frame::Rect& anchor,
+                            bool doubleClick) = 0;
     // A finished text entry (never called for a cancelled one).
-    virtual void applyTextEntry(int entryKind, int index, const std::string& text) = 0;
+    virtual void applyTextEntry(TextEntryKind entryKind, int index, const std::string& text) = 0;
     virtual void setInputLevel(double dB) = 0;
     virtual void setTestFrequency(double hz) = 0;
     virtual void resetZoom() = 0;
@@ -37,15 +38,15 @@ public:
     // the scroll limits of the browser use them).
     virtual void setBrowserFit(int rows, int filters) = 0;
 
-    // The x window (fractions of the plot's x range) of the current page kind.
-    virtual std::pair<double, double> xWindow() const = 0;
+    // Sets the x window (fractions of the plot's x range) of the current page kind; the view reads it
+    // from the snapshot (ViewState::xLo, xHi).
     virtual void setXWindow(double lo, double hi) = 0;
 
     // Defaults set by an alternate click on the view toggles.
     virtual void setShowDifference(bool on) = 0;
     virtual void setMatchLevel(bool on) = 0;
     virtual void setShowPhase(bool on) = 0;
-    virtual void setImpulseView(int view) = 0;
+    virtual void setImpulseView(ImpulseView view) = 0;
     virtual void setShowStaticCurve(bool on) = 0;
     // Shows a hidden series again, or hides a shown one.
     virtual void toggleHiddenSeries(const std::string& name) = 0;
@@ -54,4 +55,3 @@ public:
     // goes here; returns whether it was handled (else the framework's own key handling continues).
     virtual bool onKey(const frame::KeyPress& key, bool isUp) = 0;
 };
-

@@ -4,6 +4,7 @@
 
 #include "app/ZoneKind.h"
 #include "ui/ColourTheme.h"
+#include "ui/PaintContext.h"
 #include "ui/TextDrawing.h"
 #include "ui/ViewPainter.h"
 
@@ -51,15 +52,15 @@ UiRect insetOutline(const UiRect& rect)
     return {rect.x + 0.75f, rect.y + 0.75f, rect.w - 1.5f, rect.h - 1.5f};
 }
 
-void drawBackdrop(NVGcontext* ctx, float width, float height)
+void drawBackdrop(NVGcontext* ctx, const ColourTheme& theme, float width, float height)
 {
-    fillRect(ctx, 0.0f, 0.0f, width, height, nvgRGBA(6, 7, 9, 205));
+    fillRect(ctx, 0.0f, 0.0f, width, height, theme.colour(ThemeRole::Backdrop));
 }
 
-void drawSeparator(NVGcontext* ctx, float x0, float x1, float y)
+void drawSeparator(NVGcontext* ctx, const ColourTheme& theme, float x0, float x1, float y)
 {
-    fillRect(ctx, x0, y, x1 - x0, 1.0f, themeColour(22, 23, 26));
-    fillRect(ctx, x0, y + 1.0f, x1 - x0, 1.0f, themeColour(52, 54, 58));
+    fillRect(ctx, x0, y, x1 - x0, 1.0f, theme.colour(ThemeRole::SeparatorDark));
+    fillRect(ctx, x0, y + 1.0f, x1 - x0, 1.0f, theme.colour(ThemeRole::SeparatorLight));
 }
 
 void drawGlowDot(NVGcontext* ctx, float x, float y, float radius, NVGcolor colour, bool glow)
@@ -80,7 +81,8 @@ void drawGlowDot(NVGcontext* ctx, float x, float y, float radius, NVGcolor colou
     nvgFill(ctx);
 }
 
-void drawPillLabel(NVGcontext* ctx, float x, float y, const std::string& text, NVGcolor colour, int align)
+void drawPillLabel(NVGcontext* ctx, const ColourTheme& theme, float x, float y, const std::string& text,
+                   NVGcolor colour, int align)
 {
     const float w = spacedTextWidth(ctx, text, 12.0f, 0.2f, fontRajdhani);
     float left = x;
@@ -88,59 +90,61 @@ void drawPillLabel(NVGcontext* ctx, float x, float y, const std::string& text, N
         left = x - w / 2.0f;
     else if (align == AlignRight)
         left = x - w;
-    fillRoundedRect(ctx, {left - 3.0f, y - 9.0f, w + 6.0f, 18.0f}, 2.0f, scaleAlpha(themeColour(17, 19, 23), 0.82f));
+    fillRoundedRect(ctx, {left - 3.0f, y - 9.0f, w + 6.0f, 18.0f}, 2.0f,
+                    scaleAlpha(theme.colour(ThemeRole::LabelBackdrop), 0.82f));
     drawSpacedText(ctx, x, y, text, 12.0f, colour, 0.2f, align, fontRajdhani);
 }
 
-void drawModalPanel(NVGcontext* ctx, const UiRect& r)
+void drawModalPanel(NVGcontext* ctx, const ColourTheme& theme, const UiRect& r)
 {
     nvgBeginPath(ctx);
     nvgRect(ctx, r.x - 40.0f, r.y - 40.0f, r.w + 80.0f, r.h + 80.0f);
-    nvgFillPaint(ctx, nvgBoxGradient(ctx, r.x, r.y + 8.0f, r.w, r.h, 14.0f, 34.0f, nvgRGBA(0, 0, 0, 170),
-                                     nvgRGBA(0, 0, 0, 0)));
+    nvgFillPaint(ctx, nvgBoxGradient(ctx, r.x, r.y + 8.0f, r.w, r.h, 14.0f, 34.0f, theme.colour(ThemeRole::ModalShadow),
+                                     theme.colour(ThemeRole::ShadowEnd)));
     nvgFill(ctx);
 
     pathRoundedRect(ctx, r, 14.0f);
-    nvgFillPaint(ctx, nvgLinearGradient(ctx, r.x, r.y, r.x, r.y + r.h, themeColour(45, 47, 51), nvgRGBA(28, 30, 33, 255)));
+    nvgFillPaint(ctx, nvgLinearGradient(ctx, r.x, r.y, r.x, r.y + r.h, theme.colour(ThemeRole::WindowPanelTop),
+                                        theme.colour(ThemeRole::ModalPanelBottom)));
     nvgFill(ctx);
-    nvgStrokeColor(ctx, themeColour(62, 65, 70));
+    nvgStrokeColor(ctx, theme.colour(ThemeRole::WindowPanelBorder));
     nvgStrokeWidth(ctx, 1.5f);
     nvgStroke(ctx);
 
     nvgBeginPath(ctx);
     nvgRect(ctx, r.x + 34.0f, r.y, r.w - 68.0f, 3.0f);
-    nvgFillPaint(ctx, nvgLinearGradient(ctx, r.x + 34.0f, r.y, r.x + r.w - 34.0f, r.y, themeAccentColour(0),
-                                        themeAccentColour(230)));
+    nvgFillPaint(ctx, nvgLinearGradient(ctx, r.x + 34.0f, r.y, r.x + r.w - 34.0f, r.y, theme.accentColour(0),
+                                        theme.accentColour(230)));
     nvgFill(ctx);
 }
 
-ButtonColours buttonFaceColours(bool selected, bool hover, int style, bool enabled)
+ButtonColours buttonFaceColours(const ColourTheme& theme, bool selected, bool hover, int style, bool enabled)
 {
     ButtonColours c;
     if (style == ButtonPrimary) {
-        c.fill = nvgLerpRGBA(themeColour(17, 19, 23), themeAccentColour(), 0.24f);
-        c.border = themeAccentColour(hover ? 255 : 204);
-        c.label = themeAccentColour();
+        c.fill = nvgLerpRGBA(theme.colour(ThemeRole::PrimaryButtonBase), theme.accentColour(), 0.24f);
+        c.border = theme.accentColour(hover ? 255 : 204);
+        c.label = theme.accentColour();
     } else if (style == ButtonDanger) {
-        c.fill = nvgRGBA(72, 30, 25, 255);
-        c.border = themeDangerColour(217);
-        c.label = themeDangerColour();
+        c.fill = theme.colour(ThemeRole::DangerButtonFill);
+        c.border = theme.dangerColour(217);
+        c.label = theme.dangerColour();
     } else if (selected) {
-        c.fill = themeAccentBDarkColour();
-        c.border = themeAccentBColour(204);
-        c.label = themeAccentBColour();
+        c.fill = theme.accentBDarkColour();
+        c.border = theme.accentBColour(204);
+        c.label = theme.accentBColour();
     } else if (hover) {
-        c.fill = themeColour(40, 42, 46);
-        c.border = themeAccentBColour(219);
-        c.label = themeText();
+        c.fill = theme.colour(ThemeRole::ControlHoverFill);
+        c.border = theme.accentBColour(219);
+        c.label = theme.normalText();
     } else {
-        c.fill = themeColour(26, 28, 31);
-        c.border = themeColour(64, 67, 72);
-        c.label = themeSecondaryText();
+        c.fill = theme.colour(ThemeRole::ControlFill);
+        c.border = theme.colour(ThemeRole::ControlBorder);
+        c.label = theme.secondaryText();
     }
     if (!enabled) {
         c.border = scaleAlpha(c.border, 0.45f);
-        c.label = disabledTextColour();
+        c.label = theme.disabledText();
     }
     return c;
 }
@@ -161,10 +165,10 @@ ButtonLabelFit fitButtonLabel(NVGcontext* ctx, const std::string& label, float w
     return fit;
 }
 
-float drawButtonFace(NVGcontext* ctx, const UiRect& rect, const std::string& label, bool selected, bool hover,
-                     int style, bool enabled)
+float drawButtonFace(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& label,
+                     bool selected, bool hover, int style, bool enabled)
 {
-    const ButtonColours c = buttonFaceColours(selected, hover, style, enabled);
+    const ButtonColours c = buttonFaceColours(theme, selected, hover, style, enabled);
     pathRoundedRect(ctx, insetOutline(rect), 6.0f);
     nvgFillColor(ctx, c.fill);
     nvgFill(ctx);
@@ -175,21 +179,23 @@ float drawButtonFace(NVGcontext* ctx, const UiRect& rect, const std::string& lab
     const ButtonLabelFit fit = fitButtonLabel(ctx, label, rect.w, rect.h);
     const float available = rect.w - 14.0f;
     const float left = rect.x + (rect.w - std::min(fit.width, available)) / 2.0f;
-    drawSpacedText(ctx, left, rect.y + rect.h / 2.0f + 0.5f, label, fit.size, c.label, fit.spacing, AlignLeft, fontSaira);
+    drawSpacedText(ctx, left, rect.y + rect.h / 2.0f + 0.5f, label, fit.size, c.label, fit.spacing, AlignLeft,
+                   fontSaira);
     return fit.width;
 }
 
-void drawDropDownBox(NVGcontext* ctx, const UiRect& rect, const std::string& value, bool hover, bool enabled)
+void drawDropDownBox(NVGcontext* ctx, const ColourTheme& theme, const UiRect& rect, const std::string& value,
+                     bool hover, bool enabled)
 {
     pathRoundedRect(ctx, insetOutline(rect), 6.0f);
-    nvgFillColor(ctx, hover ? themeColour(40, 42, 46) : themeColour(26, 28, 31));
+    nvgFillColor(ctx, hover ? theme.colour(ThemeRole::ControlHoverFill) : theme.colour(ThemeRole::ControlFill));
     nvgFill(ctx);
-    nvgStrokeColor(ctx, hover ? themeAccentBColour(219) : themeColour(64, 67, 72));
+    nvgStrokeColor(ctx, hover ? theme.accentBColour(219) : theme.colour(ThemeRole::ControlBorder));
     nvgStrokeWidth(ctx, 1.0f);
     nvgStroke(ctx);
 
     drawFittedText(ctx, rect.x + 9.0f, rect.y + rect.h / 2.0f + 0.5f, value, rect.h > 28.0f ? 14.5f : 13.0f,
-                   rect.w - 34.0f, enabled ? themeText() : disabledTextColour(), 1.0f, AlignLeft, fontSaira);
+                   rect.w - 34.0f, enabled ? theme.normalText() : theme.disabledText(), 1.0f, AlignLeft, fontSaira);
 
     const float cx = rect.x + rect.w - 15.0f;
     const float cy = rect.y + rect.h / 2.0f;
@@ -199,207 +205,128 @@ void drawDropDownBox(NVGcontext* ctx, const UiRect& rect, const std::string& val
     nvgLineTo(ctx, cx + 4.5f, cy - 2.0f);
     nvgLineCap(ctx, NVG_ROUND);
     nvgLineJoin(ctx, NVG_ROUND);
-    nvgStrokeColor(ctx, enabled ? themeAccentBColour() : disabledTextColour());
+    nvgStrokeColor(ctx, enabled ? theme.accentBColour() : theme.disabledText());
     nvgStrokeWidth(ctx, 1.6f);
     nvgStroke(ctx);
 }
 
 // ---- operations of the painter that register zones ----
 
-std::string ViewPainter::tr(const std::string& english) const
+float drawCaption(const PaintContext& pc, float x, float y, const std::string& english)
 {
-    const int language = state ? state->language : 0;
-    return tarnel::translateText(english, static_cast<tarnel::Language>(language));
+    return drawSpacedText(pc.vg, x, y, upperCaseUtf8(pc.tr(english)), 7.0f, pc.theme.dimText(), 1.2f, AlignLeft,
+                          fontMichroma);
 }
 
-std::string ViewPainter::trLabel(const std::string& english) const
+float drawButton(const PaintContext& pc, float x, float y, float w, float h, const std::string& label, ZoneKind kind,
+                 bool selected, bool enabled, int style, int index)
 {
-    return tr(english);
-}
-
-float ViewPainter::drawCaption(float x, float y, const std::string& english)
-{
-    return drawSpacedText(vg, x, y, upperCaseUtf8(tr(english)), 7.0f, themeDimText(), 1.2f, AlignLeft, fontMichroma);
-}
-
-void ViewPainter::addZone(float x, float y, float w, float h, int kind, int index, bool enabled)
-{
-    if (keepRecord)
-        return;
-    HitZone zone;
-    zone.x = x;
-    zone.y = y;
-    zone.w = w;
-    zone.h = h;
-    zone.kind = kind;
-    zone.index = index;
-    zone.enabled = enabled;
-    hitZones.push_back(zone);
-}
-
-bool ViewPainter::hovered(float x, float y, float w, float h) const
-{
-    if (!state)
-        return false;
-    if (!keepRecord)
-        hoverRects.push_back({x, y, w, h});
-    return UiRect{x, y, w, h}.contains(state->hoverX, state->hoverY);
-}
-
-bool ViewPainter::inClip(const UiRect& r) const
-{
-    if (!keepRecord)
-        return true;
-    const float margin = 16.0f; // glows, shadows and focus rings reach past a box
-    return r.x - margin < clip.right() && clip.x < r.right() + margin && r.y - margin < clip.bottom() &&
-           clip.y < r.bottom() + margin;
-}
-
-bool ViewPainter::hoverDamage(float x0, float y0, float x1, float y1, std::vector<UiRect>& damage) const
-{
-    damage.clear();
-    if (!state || state->openPanel != PanelKind::None || state->browser.open || state->aboutOpen)
-        return false;
-    const auto add = [&](const UiRect& u, float margin) {
-        if (u.w <= 0.0f || u.h <= 0.0f)
-            return;
-        damage.push_back({u.x - margin, u.y - margin, u.w + 2.0f * margin, u.h + 2.0f * margin});
-    };
-    for (const auto& [px, py] : {std::pair<float, float>{x0, y0}, std::pair<float, float>{x1, y1}}) {
-        for (const UiRect& u : hoverRects)
-            if (u.contains(px, py))
-                add(u, 8.0f); // glows and focus rings reach past the box
-        for (const UiRect& D : readoutRects)
-            if (D.contains(px, py)) {
-                add({px - 2.0f, D.y, 4.0f, D.h}, 1.0f);           // the read-out line
-                add({D.x, D.bottom() - 23.0f, D.w, 21.0f}, 1.0f); // the read-out box, as wide as its text
-            }
-    }
-    if (tooltipDrawn)
-        add(tooltipBox, 2.0f);
-    if (state->tooltipsOn && !state->popupMenuOpen && x1 >= 0.0f) {
-        // The tooltip of the zone now under the pointer, wherever its text puts it.
-        for (auto it = hitZones.rbegin(); it != hitZones.rend(); ++it)
-            if (it->contains(x1, y1)) {
-                if (tooltipText(it->kind, it->index)) {
-                    const float bw = std::min(paintedW - 32.0f, 340.0f);
-                    const float bx = std::min(std::max(x1 + 14.0f, 12.0f), paintedW - bw - 12.0f);
-                    const float tallest = 200.0f;
-                    add({bx - 12.0f, it->y - 8.0f - tallest - 8.0f, bw + 24.0f,
-                         it->h + 2.0f * (8.0f + tallest + 16.0f)},
-                        2.0f);
-                }
-                break;
-            }
-    }
-    return true;
-}
-
-float ViewPainter::drawButton(float x, float y, float w, float h, const std::string& label, int kind, bool selected,
-                              bool enabled, int style, int index)
-{
-    const bool hover = enabled && hovered(x, y, w, h);
-    drawButtonFace(vg, {x, y, w, h}, label, selected, hover, enabled ? style : ButtonNormal, enabled);
-    addZone(x, y, w, h, kind, index, enabled);
+    const bool hover = enabled && pc.hovered(x, y, w, h);
+    drawButtonFace(pc.vg, pc.theme, {x, y, w, h}, label, selected, hover, enabled ? style : ButtonNormal, enabled);
+    pc.addZone(x, y, w, h, kind, index, enabled);
     return x + w;
 }
 
-float ViewPainter::buttonWidth(const std::string& label, float minimum)
+float buttonWidth(const PaintContext& pc, const std::string& label, float minimum)
 {
-    const float width = spacedTextWidth(vg, label, 44.0f * 13.5f / 30.0f, 2.0f, fontSaira) + 30.0f;
+    const float width = spacedTextWidth(pc.vg, label, 44.0f * 13.5f / 30.0f, 2.0f, fontSaira) + 30.0f;
     return std::max(width, minimum);
 }
 
-float ViewPainter::drawSmallButton(float x, float centreY, const std::string& label, int kind, int index, bool accent,
-                                   bool enabled)
+float drawSmallButton(const PaintContext& pc, float x, float centreY, const std::string& label, ZoneKind kind,
+                      int index, bool accent, bool enabled)
 {
-    const float width = spacedTextWidth(vg, label, 9.0f, 0.2f, fontSaira) + 16.0f;
+    const float width = spacedTextWidth(pc.vg, label, 9.0f, 0.2f, fontSaira) + 16.0f;
     const float top = centreY - 12.0f;
-    const bool hover = enabled && hovered(x, top, width, 24.0f);
-    NVGcolor fill = nvgRGBA(0, 0, 0, 0);
+    const bool hover = enabled && pc.hovered(x, top, width, 24.0f);
+    NVGcolor fill = pc.theme.colour(ThemeRole::SmallButtonFill);
     NVGcolor border;
     NVGcolor text;
     if (accent) {
-        fill = themeAccentColour();
-        border = themeAccentColour();
-        text = themeColour(16, 20, 23);
+        fill = pc.theme.accentColour();
+        border = pc.theme.accentColour();
+        text = pc.theme.colour(ThemeRole::TextOnAccent);
     } else {
-        border = hover ? themeAccentBColour() : themeColour(52, 54, 58);
-        text = hover ? themeBrightText() : (enabled ? themeDimText() : disabledTextColour());
+        border = hover ? pc.theme.accentBColour() : pc.theme.colour(ThemeRole::FieldBorder);
+        text = hover ? pc.theme.brightText() : (enabled ? pc.theme.dimText() : pc.theme.disabledText());
     }
-    fillRoundedRect(vg, {x, top, width, 24.0f}, 4.0f, fill);
-    strokeRoundedRect(vg, {x + 0.5f, top + 0.5f, width - 1.0f, 23.0f}, 4.0f, border, 1.0f);
-    drawSpacedText(vg, x + width / 2.0f, centreY, label, 9.0f, text, 0.2f, AlignCentre, fontSaira);
-    addZone(x, top, width, 24.0f, kind, index, enabled);
+    fillRoundedRect(pc.vg, {x, top, width, 24.0f}, 4.0f, fill);
+    strokeRoundedRect(pc.vg, {x + 0.5f, top + 0.5f, width - 1.0f, 23.0f}, 4.0f, border, 1.0f);
+    drawSpacedText(pc.vg, x + width / 2.0f, centreY, label, 9.0f, text, 0.2f, AlignCentre, fontSaira);
+    pc.addZone(x, top, width, 24.0f, kind, index, enabled);
     return x + width;
 }
 
-float ViewPainter::drawSmallButtonLeftOf(float rightEdge, float centreY, const std::string& label, int kind, int index,
-                                         bool accent, bool enabled)
+float drawSmallButtonLeftOf(const PaintContext& pc, float rightEdge, float centreY, const std::string& label,
+                            ZoneKind kind, int index, bool accent, bool enabled)
 {
-    const float width = spacedTextWidth(vg, label, 9.0f, 0.2f, fontSaira) + 16.0f;
+    const float width = spacedTextWidth(pc.vg, label, 9.0f, 0.2f, fontSaira) + 16.0f;
     const float left = rightEdge - width;
-    drawSmallButton(left, centreY, label, kind, index, accent, enabled);
+    drawSmallButton(pc, left, centreY, label, kind, index, accent, enabled);
     return left - 6.0f;
 }
 
-void ViewPainter::drawDropDownField(const UiRect& rect, const std::string& value, int kind, int index, bool enabled)
+void drawDropDownField(const PaintContext& pc, const UiRect& rect, const std::string& value, ZoneKind kind, int index,
+                       bool enabled)
 {
-    const bool hover = enabled && hovered(rect.x, rect.y, rect.w, rect.h);
-    drawDropDownBox(vg, rect, value, hover, enabled);
-    addZone(rect.x, rect.y, rect.w, rect.h, kind, index, enabled);
+    const bool hover = enabled && pc.hovered(rect.x, rect.y, rect.w, rect.h);
+    drawDropDownBox(pc.vg, pc.theme, rect, value, hover, enabled);
+    pc.addZone(rect.x, rect.y, rect.w, rect.h, kind, index, enabled);
 }
 
-void ViewPainter::drawTextField(const UiRect& rect, const std::string& text, int kind, int index, bool enabled,
-                                bool placeholder)
+void drawTextField(const PaintContext& pc, const UiRect& rect, const std::string& text, ZoneKind kind, int index,
+                   bool enabled, bool placeholder)
 {
-    const bool hover = enabled && hovered(rect.x, rect.y, rect.w, rect.h);
-    fillRoundedRect(vg, rect, 4.0f, themeColour(26, 28, 31));
-    strokeRoundedRect(vg, {rect.x + 0.5f, rect.y + 0.5f, rect.w - 1.0f, rect.h - 1.0f}, 4.0f,
-                      hover ? themeAccentBColour() : themeColour(52, 54, 58), 1.0f);
-    drawFittedText(vg, rect.x + 8.0f, rect.y + rect.h / 2.0f + 0.5f, text, 9.5f, rect.w - 16.0f,
-                   placeholder ? disabledTextColour() : themeBrightText(), 0.1f, AlignLeft, fontSaira);
-    addZone(rect.x, rect.y, rect.w, rect.h, kind, index, enabled);
+    const bool hover = enabled && pc.hovered(rect.x, rect.y, rect.w, rect.h);
+    fillRoundedRect(pc.vg, rect, 4.0f, pc.theme.colour(ThemeRole::ControlFill));
+    strokeRoundedRect(pc.vg, {rect.x + 0.5f, rect.y + 0.5f, rect.w - 1.0f, rect.h - 1.0f}, 4.0f,
+                      hover ? pc.theme.accentBColour() : pc.theme.colour(ThemeRole::FieldBorder), 1.0f);
+    drawFittedText(pc.vg, rect.x + 8.0f, rect.y + rect.h / 2.0f + 0.5f, text, 9.5f, rect.w - 16.0f,
+                   placeholder ? pc.theme.disabledText() : pc.theme.brightText(), 0.1f, AlignLeft, fontSaira);
+    pc.addZone(rect.x, rect.y, rect.w, rect.h, kind, index, enabled);
 }
 
-float ViewPainter::toggleWidth(const std::string& label, float h)
+float toggleWidth(const PaintContext& pc, const std::string& label, float h)
 {
     const float s = controlScale(h);
-    return spacedTextWidth(vg, upperCaseUtf8(label), 7.5f * s, 1.2f, fontMichroma) + 34.0f * s;
+    return spacedTextWidth(pc.vg, upperCaseUtf8(label), 7.5f * s, 1.2f, fontMichroma) + 34.0f * s;
 }
 
-float ViewPainter::drawToggle(float x, float y, float h, const std::string& label, bool on, int kind, bool enabled)
+float drawToggle(const PaintContext& pc, float x, float y, float h, const std::string& label, bool on, ZoneKind kind,
+                 bool enabled)
 {
     const float s = controlScale(h);
     const std::string text = upperCaseUtf8(label);
-    const float total = toggleWidth(label, h);
-    const bool hover = enabled && hovered(x, y, total, h);
+    const float total = toggleWidth(pc, label, h);
+    const bool hover = enabled && pc.hovered(x, y, total, h);
     const bool shownOn = on && enabled;
 
     const UiRect pill{x + 2.0f, y + h / 2.0f - 8.0f * s, 28.0f * s, 16.0f * s};
-    pathRoundedRect(vg, pill, 8.0f * s);
+    pathRoundedRect(pc.vg, pill, 8.0f * s);
     if (shownOn) {
-        nvgFillColor(vg, themeAccentBDarkColour());
-        nvgFill(vg);
-        nvgStrokeColor(vg, themeAccentBColour(hover ? 255 : 209));
+        nvgFillColor(pc.vg, pc.theme.accentBDarkColour());
+        nvgFill(pc.vg);
+        nvgStrokeColor(pc.vg, pc.theme.accentBColour(hover ? 255 : 209));
     } else {
-        nvgFillColor(vg, themeColour(36, 38, 42));
-        nvgFill(vg);
-        nvgStrokeColor(vg, hover ? nvgRGBA(110, 113, 118, 255) : nvgRGBA(70, 73, 78, 255));
+        nvgFillColor(pc.vg, pc.theme.colour(ThemeRole::ToggleFill));
+        nvgFill(pc.vg);
+        nvgStrokeColor(pc.vg, hover ? pc.theme.colour(ThemeRole::ToggleHoverBorder)
+                                    : pc.theme.colour(ThemeRole::ToggleBorder));
     }
-    nvgStrokeWidth(vg, 1.5f);
-    nvgStroke(vg);
+    nvgStrokeWidth(pc.vg, 1.5f);
+    nvgStroke(pc.vg);
 
     const float knobY = pill.y + pill.h / 2.0f;
     if (shownOn)
-        drawGlowDot(vg, pill.x + pill.w - 8.0f * s, knobY, 4.0f * s, themeAccentBColour(), true);
+        drawGlowDot(pc.vg, pill.x + pill.w - 8.0f * s, knobY, 4.0f * s, pc.theme.accentBColour(), true);
     else
-        drawGlowDot(vg, x + 2.0f + 8.0f * s, knobY, 4.0f * s, themeColour(130, 133, 138), false);
+        drawGlowDot(pc.vg, x + 2.0f + 8.0f * s, knobY, 4.0f * s, pc.theme.colour(ThemeRole::ToggleKnob), false);
 
-    const NVGcolor labelColour = !enabled ? disabledTextColour() : (shownOn ? themeAccentBColour() : themeSecondaryText());
-    drawSpacedText(vg, x + 2.0f + 28.0f * s + 6.0f * s, y + h / 2.0f + 0.5f, text, 7.5f * s, labelColour, 1.2f,
+    const NVGcolor labelColour =
+        !enabled ? pc.theme.disabledText() : (shownOn ? pc.theme.accentBColour() : pc.theme.secondaryText());
+    drawSpacedText(pc.vg, x + 2.0f + 28.0f * s + 6.0f * s, y + h / 2.0f + 0.5f, text, 7.5f * s, labelColour, 1.2f,
                    AlignLeft, fontMichroma);
-    addZone(x, y, total, h, kind, 0, enabled);
+    pc.addZone(x, y, total, h, kind, 0, enabled);
     return x + total;
 }
 
@@ -408,75 +335,78 @@ static float segmentWidth(NVGcontext* vg, const std::string& upperLabel, float s
     return spacedTextWidth(vg, upperLabel, 7.5f * s, 1.2f, fontMichroma) + 18.0f * s;
 }
 
-float ViewPainter::segmentedWidth(const std::vector<std::string>& labels, float h)
+float segmentedWidth(const PaintContext& pc, const std::vector<std::string>& labels, float h)
 {
     const float s = controlScale(h);
     float total = 0.0f;
     for (const std::string& label : labels)
-        total += segmentWidth(vg, upperCaseUtf8(label), s);
+        total += segmentWidth(pc.vg, upperCaseUtf8(label), s);
     return total;
 }
 
-float ViewPainter::drawSegmented(float x, float y, float h, const std::vector<std::string>& labels, int selected,
-                                 int kind, bool enabled)
+float drawSegmented(const PaintContext& pc, float x, float y, float h, const std::vector<std::string>& labels,
+                    int selected, ZoneKind kind, bool enabled)
 {
     const float s = controlScale(h);
-    const float total = segmentedWidth(labels, h);
-    fillRoundedRect(vg, {x, y, total, h}, 5.0f, themeColour(16, 18, 21));
-    strokeRoundedRect(vg, {x, y, total, h}, 5.0f, themeColour(6, 7, 9), 1.0f);
+    const float total = segmentedWidth(pc, labels, h);
+    fillRoundedRect(pc.vg, {x, y, total, h}, 5.0f, pc.theme.colour(ThemeRole::SegmentedFill));
+    strokeRoundedRect(pc.vg, {x, y, total, h}, 5.0f, pc.theme.colour(ThemeRole::SegmentedBorder), 1.0f);
 
     float sx = x;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const std::string text = upperCaseUtf8(labels[i]);
-        const float sw = segmentWidth(vg, text, s);
+        const float sw = segmentWidth(pc.vg, text, s);
         const bool isSelected = selected >= 0 && static_cast<std::size_t>(selected) == i;
-        const bool hover = enabled && hovered(sx, y, sw, h);
+        const bool hover = enabled && pc.hovered(sx, y, sw, h);
         if (isSelected) {
-            fillRoundedRect(vg, {sx + 1.0f, y + 1.0f, sw - 2.0f, h - 2.0f}, 4.0f, themeAccentBDarkColour());
-            strokeRoundedRect(vg, {sx + 1.5f, y + 1.5f, sw - 3.0f, h - 3.0f}, 4.0f, themeAccentBDimColour(), 1.0f);
+            fillRoundedRect(pc.vg, {sx + 1.0f, y + 1.0f, sw - 2.0f, h - 2.0f}, 4.0f, pc.theme.accentBDarkColour());
+            strokeRoundedRect(pc.vg, {sx + 1.5f, y + 1.5f, sw - 3.0f, h - 3.0f}, 4.0f, pc.theme.accentBDimColour(),
+                              1.0f);
         } else if (hover) {
-            fillRoundedRect(vg, {sx + 1.0f, y + 1.0f, sw - 2.0f, h - 2.0f}, 4.0f, themeColour(40, 42, 46));
+            fillRoundedRect(pc.vg, {sx + 1.0f, y + 1.0f, sw - 2.0f, h - 2.0f}, 4.0f,
+                            pc.theme.colour(ThemeRole::ControlHoverFill));
         }
         if (i > 0)
-            fillRect(vg, sx, y + 6.0f, 1.0f, h - 12.0f, themeColour(62, 65, 70));
+            fillRect(pc.vg, sx, y + 6.0f, 1.0f, h - 12.0f, pc.theme.colour(ThemeRole::SegmentDivider));
         // A disabled selected segment keeps 3:1 on its dark selection fill with the dim text grey.
-        const NVGcolor colour = !enabled ? (isSelected ? themeDimText() : disabledTextColour())
-                                         : (isSelected ? themeAccentBColour() : themeDimText());
-        drawSpacedText(vg, sx + sw / 2.0f, y + h / 2.0f + 0.5f, text, 7.5f * s, colour, 1.2f, AlignCentre, fontMichroma);
-        addZone(sx, y, sw, h, kind, static_cast<int>(i), enabled);
+        const NVGcolor colour = !enabled ? (isSelected ? pc.theme.dimText() : pc.theme.disabledText())
+                                         : (isSelected ? pc.theme.accentBColour() : pc.theme.dimText());
+        drawSpacedText(pc.vg, sx + sw / 2.0f, y + h / 2.0f + 0.5f, text, 7.5f * s, colour, 1.2f, AlignCentre,
+                       fontMichroma);
+        pc.addZone(sx, y, sw, h, kind, static_cast<int>(i), enabled);
         sx += sw;
     }
     return x + total;
 }
 
-float ViewPainter::drawSettingsButton(float rightEdge, float y, float size)
+float drawSettingsButton(const PaintContext& pc, float rightEdge, float y, float size)
 {
     const UiRect square{rightEdge - size, y, size, size};
-    const bool hover = hovered(square.x, square.y, square.w, square.h);
-    drawButtonFace(vg, square, "", false, hover, ButtonNormal, true);
+    const bool hover = pc.hovered(square.x, square.y, square.w, square.h);
+    drawButtonFace(pc.vg, pc.theme, square, "", false, hover, ButtonNormal, true);
 
     const float s = controlScale(size);
     const float cx = square.x + size / 2.0f;
     const float cy = square.y + size / 2.0f;
     const float pi = 3.14159265358979f;
-    nvgBeginPath(vg);
+    nvgBeginPath(pc.vg);
     for (int i = 0; i < 16; ++i) {
         const float r = (i % 2 == 0 ? 8.5f : 6.2f) * s;
         const float a0 = static_cast<float>(i) * pi / 8.0f;
         const float a1 = a0 + pi / 8.0f;
         const float x0 = cx + std::cos(a0) * r, y0 = cy + std::sin(a0) * r;
         if (i == 0)
-            nvgMoveTo(vg, x0, y0);
+            nvgMoveTo(pc.vg, x0, y0);
         else
-            nvgLineTo(vg, x0, y0);
-        nvgLineTo(vg, cx + std::cos(a1) * r, cy + std::sin(a1) * r);
+            nvgLineTo(pc.vg, x0, y0);
+        nvgLineTo(pc.vg, cx + std::cos(a1) * r, cy + std::sin(a1) * r);
     }
-    nvgClosePath(vg);
-    nvgCircle(vg, cx, cy, 2.8f * s);
-    nvgPathWinding(vg, NVG_HOLE);
-    nvgFillColor(vg, hover ? themeBrightText() : themeSecondaryText());
-    nvgFill(vg);
-    addZone(square.x, square.y, square.w, square.h, ZoneKind::Settings, 0, true);
+    nvgClosePath(pc.vg);
+    nvgCircle(pc.vg, cx, cy, 2.8f * s);
+    nvgPathWinding(pc.vg, NVG_HOLE);
+    nvgFillColor(pc.vg, hover ? pc.theme.brightText() : pc.theme.secondaryText());
+    nvgFill(pc.vg);
+    pc.addZone(square.x, square.y, square.w, square.h, ZoneKind::Settings, 0, true);
     return square.x - 8.0f;
 }
 
@@ -490,60 +420,21 @@ std::string progressPercentText(double fraction)
     return std::to_string(static_cast<int>(clampedFraction(fraction) * 100.0 + 0.5)) + " %";
 }
 
-void ViewPainter::drawProgressBar(const UiRect& rect, double fraction)
+void drawProgressBar(const PaintContext& pc, const UiRect& rect, double fraction)
 {
     const float f = static_cast<float>(clampedFraction(fraction));
     const UiRect inset = insetOutline(rect);
-    fillRoundedRect(vg, inset, 6.0f, themeColour(26, 28, 31));
+    fillRoundedRect(pc.vg, inset, 6.0f, pc.theme.colour(ThemeRole::ControlFill));
     if (f > 0.0f) {
-        nvgSave(vg);
-        nvgScissor(vg, inset.x, inset.y, inset.w * f, inset.h);
-        pathRoundedRect(vg, inset, 6.0f);
-        nvgFillPaint(vg, nvgLinearGradient(vg, inset.x, inset.y, inset.x + inset.w, inset.y, themeAccentBDarkColour(),
-                                           themeAccentBColour(150)));
-        nvgFill(vg);
-        nvgRestore(vg);
+        nvgSave(pc.vg);
+        nvgScissor(pc.vg, inset.x, inset.y, inset.w * f, inset.h);
+        pathRoundedRect(pc.vg, inset, 6.0f);
+        nvgFillPaint(pc.vg, nvgLinearGradient(pc.vg, inset.x, inset.y, inset.x + inset.w, inset.y,
+                                              pc.theme.accentBDarkColour(), pc.theme.accentBColour(150)));
+        nvgFill(pc.vg);
+        nvgRestore(pc.vg);
     }
-    strokeRoundedRect(vg, inset, 6.0f, themeAccentBColour(204), 1.2f);
-    drawSpacedText(vg, rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f + 0.5f, progressPercentText(fraction), 15.0f,
-                   themeBrightText(), 0.6f, AlignCentre, fontRajdhani);
-}
-
-UiRect ViewPainter::drawPopover(float anchorX, bool alignRight, float width, float height, float y)
-{
-    const UiRect r{alignRight ? anchorX - width : anchorX, y, width, height};
-    nvgBeginPath(vg);
-    nvgRect(vg, r.x - 30.0f, r.y - 20.0f, r.w + 60.0f, r.h + 50.0f);
-    nvgFillPaint(vg, nvgBoxGradient(vg, r.x, r.y + 8.0f, r.w, r.h, 10.0f, 24.0f, nvgRGBA(0, 0, 0, 150), nvgRGBA(0, 0, 0, 0)));
-    nvgFill(vg);
-
-    pathRoundedRect(vg, r, 10.0f);
-    nvgFillPaint(vg, nvgLinearGradient(vg, r.x, r.y, r.x, r.y + r.h, themeColour(45, 47, 51), themeColour(35, 37, 40)));
-    nvgFill(vg);
-    nvgStrokeColor(vg, themeAccentBDimColour());
-    nvgStrokeWidth(vg, 1.0f);
-    nvgStroke(vg);
-    addZone(r.x, r.y, r.w, r.h, ZoneKind::PopoverBody, 0, true);
-    return r;
-}
-
-void ViewPainter::drawPanelHeader(const UiRect& rect, const std::string& title, const std::string& subtitle)
-{
-    const float titleWidth = drawSpacedText(vg, rect.x + 12.0f, rect.y + 20.0f, upperCaseUtf8(title), 9.0f,
-                                            themeBrightText(), 1.8f, AlignLeft, fontMichroma);
-    const float closeLeftGap = drawSmallButtonLeftOf(rect.x + rect.w - 10.0f, rect.y + 20.0f, tr("Close") + " \xC3\x97",
-                                                     ZoneKind::ClosePanel, 0, false, true);
-    const float subtitleX = rect.x + 24.0f + titleWidth;
-    if (!subtitle.empty())
-        drawFittedText(vg, subtitleX, rect.y + 20.0f, subtitle, 9.0f, closeLeftGap - subtitleX - 8.0f, themeDimText(), 0.2f,
-                   AlignLeft, fontSaira);
-}
-
-void ViewPainter::drawPanelFooter(const UiRect& rect, float y, const std::string& hint)
-{
-    const UiRect button{rect.x + rect.w - 10.0f - 84.0f, y, 84.0f, 28.0f};
-    const bool hover = hovered(button.x, button.y, button.w, button.h);
-    drawButtonFace(vg, button, tr("Done"), true, hover, ButtonNormal, true);
-    addZone(button.x, button.y, button.w, button.h, ZoneKind::ClosePanel, 0, true);
-    drawTextBlock(vg, {rect.x + 12.0f, y + 2.0f, button.x - rect.x - 24.0f, 0.0f}, hint, 8.5f, themeDimText(), 1.2f);
+    strokeRoundedRect(pc.vg, inset, 6.0f, pc.theme.accentBColour(204), 1.2f);
+    drawSpacedText(pc.vg, rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f + 0.5f, progressPercentText(fraction), 15.0f,
+                   pc.theme.brightText(), 0.6f, AlignCentre, fontRajdhani);
 }

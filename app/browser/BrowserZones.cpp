@@ -2,7 +2,7 @@
 
 #include "app/ZoneKind.h"
 
-bool handleBrowserZone(PluginBrowser& browser, BrowserHost& host, int kind, int index, bool doubleClick)
+bool handleBrowserZone(PluginBrowser& browser, BrowserHost& host, ZoneKind kind, int index, bool doubleClick)
 {
     switch (kind) {
     case ZoneKind::ClosePanel:

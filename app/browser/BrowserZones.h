@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ZoneKind.h"
 #include "app/browser/BrowserActions.h"
 
 // The browser's share of the command dispatcher: what a click on one of the zones the browser painter
@@ -10,5 +11,5 @@
 // BrowserGrouping, BrowserFilter, BrowserRow (a double click also loads the row) and BrowserLoad;
 // BrowserSearch, BrowserRowList and BrowserFilterList take no click. Returns false for every other
 // kind, which the application handles itself.
-bool handleBrowserZone(PluginBrowser& browser, BrowserHost& host, int kind, int index, bool doubleClick);
+bool handleBrowserZone(PluginBrowser& browser, BrowserHost& host, ZoneKind kind, int index, bool doubleClick);
 

@@ -17,7 +17,10 @@ using namespace app_test;
 namespace {
 
 struct TextEntryCall {
-    int zoneKind, zoneIndex, entryKind, entryIndex;
+    ZoneKind zoneKind;
+    int zoneIndex;
+    TextEntryKind entryKind;
+    int entryIndex;
     std::string text;
 };
 
@@ -27,12 +30,12 @@ protected:
     {
         AppFixture::SetUp();
         app = makeApp();
-        app->viewHooks.beginTextEntry = [this](KelvaneView*, int zk, int zi, int ek, int ei, const std::string& t) {
+        app->viewHooks.beginTextEntry = [this](KelvaneView*, ZoneKind zk, int zi, TextEntryKind ek, int ei, const std::string& t) {
             entries.push_back({zk, zi, ek, ei, t});
             return true;
         };
         app->viewHooks.showSettingsMenu = [this](KelvaneView*, const frame::Rect&) { ++settingsMenus; };
-        app->viewHooks.showAudioMenu = [this](int row, KelvaneView*, const frame::Rect&) { audioMenus.push_back(row); };
+        app->viewHooks.showAudioMenu = [this](ZoneKind row, KelvaneView*, const frame::Rect&) { audioMenus.push_back(row); };
         app->viewHooks.showChannelMenu = [this](int chain, int index, bool send, KelvaneView*, const frame::Rect&) {
             channelMenus.push_back({chain, index, send ? 1 : 0});
         };
@@ -49,7 +52,7 @@ protected:
         app->fillViewState(state);
         return state;
     }
-    void zone(int kind, int index = 0, bool doubleClick = false)
+    void zone(ZoneKind kind, int index = 0, bool doubleClick = false)
     {
         app->handleZone(kind, index, fakeView(), frame::Rect{1, 2, 3, 4}, doubleClick);
     }
@@ -64,7 +67,7 @@ protected:
     std::unique_ptr<TNPluginKelvane> app;
     std::vector<TextEntryCall> entries;
     int settingsMenus = 0;
-    std::vector<int> audioMenus;
+    std::vector<ZoneKind> audioMenus;
     std::vector<std::array<int, 3>> channelMenus;
 };
 
@@ -88,15 +91,15 @@ TEST_F(Dispatcher, ZoneTable)
 {
     struct Case {
         const char* what;
-        int kind;
+        ZoneKind kind;
         int index;
         std::function<void(TNPluginKelvane&)> before;
         std::function<void(TNPluginKelvane&)> check;
     };
     const auto none = [](TNPluginKelvane&) {};
     const std::vector<Case> cases = {
-        {"view mode clamps", ZoneKind::ViewMode, 7, none, [](TNPluginKelvane& a) { EXPECT_EQ(a.viewMode, 2); }},
-        {"view mode low", ZoneKind::ViewMode, -1, none, [](TNPluginKelvane& a) { EXPECT_EQ(a.viewMode, 0); }},
+        {"view mode clamps", ZoneKind::ViewMode, 7, none, [](TNPluginKelvane& a) { EXPECT_EQ(a.viewMode, CompareMode::AAndReference); }},
+        {"view mode low", ZoneKind::ViewMode, -1, none, [](TNPluginKelvane& a) { EXPECT_EQ(a.viewMode, CompareMode::AOnly); }},
         {"A + Reference turns chain B panel into References", ZoneKind::ViewMode, 2,
          [](TNPluginKelvane& a) { a.openPanel = PanelKind::ChainB; },
          [](TNPluginKelvane& a) { EXPECT_EQ(a.openPanel, PanelKind::References); }},
@@ -108,7 +111,7 @@ TEST_F(Dispatcher, ZoneTable)
         {"phase", ZoneKind::PhaseToggle, 0, none, [](TNPluginKelvane& a) { EXPECT_TRUE(a.showPhase); }},
         {"static curve", ZoneKind::StaticCurveToggle, 0, none,
          [](TNPluginKelvane& a) { EXPECT_TRUE(a.showStaticCurve); }},
-        {"impulse view clamps", ZoneKind::ImpulseView, 9, none, [](TNPluginKelvane& a) { EXPECT_EQ(a.impulseView, 2); }},
+        {"impulse view clamps", ZoneKind::ImpulseView, 9, none, [](TNPluginKelvane& a) { EXPECT_EQ(a.impulseView, ImpulseView::Spectrogram); }},
         {"reset zoom of the page", ZoneKind::ResetZoom, 0,
          [](TNPluginKelvane& a) {
              a.pageKind = tarnel::PageKind::Impulse;
@@ -128,7 +131,7 @@ TEST_F(Dispatcher, ZoneTable)
          [](TNPluginKelvane& a) { EXPECT_EQ(a.openPanel, PanelKind::None); }},
         {"chain card B", ZoneKind::ChainCardB, 0, none,
          [](TNPluginKelvane& a) { EXPECT_EQ(a.openPanel, PanelKind::ChainB); }},
-        {"chain card B in A + Reference", ZoneKind::ChainCardB, 0, [](TNPluginKelvane& a) { a.viewMode = 2; },
+        {"chain card B in A + Reference", ZoneKind::ChainCardB, 0, [](TNPluginKelvane& a) { a.viewMode = CompareMode::AAndReference; },
          [](TNPluginKelvane& a) { EXPECT_EQ(a.openPanel, PanelKind::References); }},
         {"logo", ZoneKind::Logo, 0, none, [](TNPluginKelvane& a) { EXPECT_TRUE(a.aboutOpen); }},
         {"about closes", ZoneKind::About, 0, [](TNPluginKelvane& a) { a.aboutOpen = true; },
@@ -163,7 +166,7 @@ TEST_F(Dispatcher, ZoneTable)
              EXPECT_TRUE(a.chainStages(0).empty());
              EXPECT_EQ(a.chainStages(1).size(), 1u);
          }},
-        {"unknown kinds do nothing", 99, 0, none, [](TNPluginKelvane& a) { EXPECT_EQ(a.openPanel, PanelKind::None); }},
+        {"unknown kinds do nothing", static_cast<ZoneKind>(99), 0, none, [](TNPluginKelvane& a) { EXPECT_EQ(a.openPanel, PanelKind::None); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,9 +183,9 @@ TEST_F(Dispatcher, MenusAndTextEntriesGoThroughTheView)
 {
     zone(ZoneKind::Settings);
     EXPECT_EQ(settingsMenus, 1);
-    for (int kind : {ZoneKind::AudioDriver, ZoneKind::AudioBuffer})
+    for (ZoneKind kind : {ZoneKind::AudioDriver, ZoneKind::AudioBuffer})
         zone(kind);
-    EXPECT_EQ(audioMenus, (std::vector<int>{ZoneKind::AudioDriver, ZoneKind::AudioBuffer}));
+    EXPECT_EQ(audioMenus, (std::vector<ZoneKind>{ZoneKind::AudioDriver, ZoneKind::AudioBuffer}));
     app->addHardwareInsert(0);
     zone(ZoneKind::InsertReturn, 0);
     ASSERT_EQ(channelMenus.size(), 1u);
@@ -331,7 +334,7 @@ TEST_F(Dispatcher, ExportUsesThePageNameAndTheSetupRowsOfBothSides)
     app->results[1][K::Frequency] = plainPage(K::Frequency, -7.0);
     app->setupRows[0][K::Frequency] = {{"Tool", "TN Plugin Kelvane 1.0.2"}, {"Chain A 1", "Gain"}, {"Note", "a"}};
     app->setupRows[1][K::Frequency] = {{"Tool", "other"}, {"Chain B 1", "Mono"}, {"Note", "b"}};
-    app->viewMode = 1;
+    app->viewMode = CompareMode::AAndB;
     zone(ZoneKind::ExportCsv);
     ASSERT_EQ(host.fileCalls.size(), 1u);
     EXPECT_EQ(host.fileCalls[0].fileName, "PluginKelvane-Frequency.csv");
@@ -354,7 +357,7 @@ TEST_F(Dispatcher, ExportUsesThePageNameAndTheSetupRowsOfBothSides)
     r.when = "2026-01-01 00:00";
     r.pages[K::Frequency] = plainPage(K::Frequency, -5.0);
     app->references = {r};
-    app->viewMode = 2;
+    app->viewMode = CompareMode::AAndReference;
     zone(ZoneKind::ExportCsv);
     host.completeFileDialog(path);
     EXPECT_NE(kelvane_test::readFile(path).find("# Reference: Ref (2026-01-01 00:00)\n"), std::string::npos);
@@ -367,7 +370,7 @@ TEST_F(Dispatcher, ExportUsesThePageNameAndTheSetupRowsOfBothSides)
     zone(ZoneKind::ExportCsv);
     host.completeFileDialog("");
     EXPECT_EQ(app->status.pattern, "Could not write {0}");
-    app->viewMode = 0;
+    app->viewMode = CompareMode::AOnly;
     app->preTestShown = true;
     zone(ZoneKind::ExportCsv); // no Pre-Test page: nothing to export
     EXPECT_EQ(host.fileCalls.size(), 4u);

@@ -35,7 +35,7 @@ TEST_F(Lifetime, AFirstStartHasTheDefaults)
     EXPECT_EQ(app->param(1)->unit(), "Hz");
     EXPECT_EQ(app->inputLevel(), -18);
     EXPECT_EQ(app->testFrequency(), 1000);
-    EXPECT_EQ(app->viewMode, 1);
+    EXPECT_EQ(app->viewMode, CompareMode::AAndB);
     EXPECT_EQ(app->languageSetting, "sys");
     EXPECT_EQ(app->systemLanguage, tarnel::Language::German);
     EXPECT_EQ(app->language, tarnel::Language::German);

@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor(module), std::nullopt, false, -1));
         app->autoPreTestPending = false;
         app->livePending = false;
-        app->viewMode = 0;
+        app->viewMode = CompareMode::AOnly;
     }
     // Serves the worker's UI-thread calls until its job is done (without collecting it).
     void waitDone()
@@ -218,7 +218,7 @@ TEST_F(MeasureJobs, ChainBEmptyInAPlusBMeasuresOnlyA)
 {
     make();
     loadA("tnpk-gain");
-    app->viewMode = 1;
+    app->viewMode = CompareMode::AAndB;
     app->results[1][tarnel::PageKind::Frequency] = tarnel::Page{};
     app->measure(tarnel::PageKind::Frequency, false);
     ASSERT_TRUE(app->measureJob);
@@ -294,7 +294,7 @@ TEST_F(MeasureJobs, TheFirstMeasurementOfAHardwareInsertRunsAtTheInterfaceRate)
     stage.latencyMeasured = true;
     stage.measuredRate = 44100;
     stage.roundTripSamples = 0;
-    app->viewMode = 0;
+    app->viewMode = CompareMode::AOnly;
     app->livePending = false;
     duplex->latency = 0;
     duplexRates.clear();
@@ -322,7 +322,7 @@ TEST_F(MeasureJobs, AFinishedJobNotYetCollectedIsCollectedBeforeTheNextStarts)
     make();
     app->addHardwareInsert(0);
     app->livePending = false;
-    app->viewMode = 0;
+    app->viewMode = CompareMode::AOnly;
     app->detectInsertLatency(0, 0);
     waitDone();
     // No idle tick in between: the next request must not lose the measured latency.
@@ -339,7 +339,7 @@ TEST_F(MeasureJobs, TheAutomaticPreTestHoldsLiveMeasuringUntilATabIsChosen)
 {
     make();
     ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
-    app->viewMode = 0;
+    app->viewMode = CompareMode::AOnly;
     ASSERT_TRUE(app->autoPreTestPending);
     app->OnIdle();
     ASSERT_TRUE(app->measureJob);
@@ -366,7 +366,7 @@ TEST_F(MeasureJobs, TheAutomaticPreTestInAPlusBWithChainBEmptyStopsAtOnce)
 {
     make();
     ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
-    ASSERT_EQ(app->viewMode, 1);
+    ASSERT_EQ(app->viewMode, CompareMode::AAndB);
     app->OnIdle();
     EXPECT_FALSE(app->measureJob);
     EXPECT_FALSE(app->livePending);
@@ -379,7 +379,7 @@ TEST_F(MeasureJobs, ARunningScanHoldsThePreTestAndLiveMeasuringBack)
 {
     make();
     ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
-    app->viewMode = 0;
+    app->viewMode = CompareMode::AOnly;
     auto scan = std::make_shared<ScanJob>();
     scan->total = 4;
     scan->doneCount = 1;
@@ -406,7 +406,7 @@ TEST_F(MeasureJobs, FailuresEndTheJobWithTheirTextsAndStopLiveMeasuring)
 {
     make();
     app->addHardwareInsert(0);
-    app->viewMode = 0;
+    app->viewMode = CompareMode::AOnly;
     app->livePending = false;
     // A silent return: no round trip to find.
     duplex->gain = 0.0;

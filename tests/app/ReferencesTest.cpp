@@ -289,7 +289,7 @@ TEST_F(References, ImportingACsvSelectsAndShowsIt)
     ASSERT_EQ(app->references.size(), 1u);
     EXPECT_EQ(app->references[0].name, "My Comp");
     EXPECT_EQ(app->selectedReference, 0u);
-    EXPECT_EQ(app->viewMode, 2);
+    EXPECT_EQ(app->viewMode, CompareMode::AAndReference);
     EXPECT_EQ(app->openPanel, PanelKind::References);
     EXPECT_EQ(app->pageKind, tarnel::PageKind::Harmonics);
     EXPECT_EQ(app->status.pattern, "Loaded reference \"{0}\" ({1}).");

@@ -44,14 +44,16 @@ TEST_F(ViewBridge, TheHandlerForwardsToTheApplication)
     app->pageKind = tarnel::PageKind::Impulse;
     handler->setXWindow(0.25, 0.5);
     EXPECT_EQ(app->xRanges[2], std::make_pair(0.25, 0.5));
-    EXPECT_EQ(handler->xWindow(), std::make_pair(0.25, 0.5));
+    ViewState shown;
+    app->fillViewState(shown); // the view reads the window back from its snapshot
+    EXPECT_EQ(std::make_pair(shown.xLo, shown.xHi), std::make_pair(0.25, 0.5));
     EXPECT_EQ(app->xRanges[0], std::make_pair(0.0, 1.0));
     handler->toggleHiddenSeries("B");
     EXPECT_EQ(app->hiddenSeries.count("B"), 1u);
     handler->toggleHiddenSeries("B");
     EXPECT_TRUE(app->hiddenSeries.empty());
-    handler->setImpulseView(7);
-    EXPECT_EQ(app->impulseView, 2);
+    handler->setImpulseView(static_cast<ImpulseView>(7));
+    EXPECT_EQ(app->impulseView, ImpulseView::Spectrogram);
     app->openPanel = PanelKind::ChainA;
     EXPECT_TRUE(handler->onKey(escapeKey(), false));
     EXPECT_EQ(app->openPanel, PanelKind::None);
@@ -64,7 +66,7 @@ TEST_F(ViewBridge, TheHandlerForwardsToTheApplication)
     handler->fillViewState(state);
     EXPECT_EQ(state.themeIndex, 4);
     EXPECT_FLOAT_EQ(state.curveWidthFactor, 1.6f);
-    EXPECT_EQ(state.pageKind, static_cast<int>(tarnel::PageKind::Impulse));
+    EXPECT_EQ(state.pageKind, tarnel::PageKind::Impulse);
     EXPECT_DOUBLE_EQ(state.xLo, 0.25);
     EXPECT_DOUBLE_EQ(state.xHi, 0.5);
     handler->resetZoom();

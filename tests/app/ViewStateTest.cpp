@@ -56,14 +56,14 @@ protected:
 TEST(ViewStateDefaults, AFreshSnapshot)
 {
     const ViewState state;
-    EXPECT_EQ(state.language, 0);
+    EXPECT_EQ(state.language, tarnel::Language::English);
     EXPECT_EQ(state.languageName, "English");
     EXPECT_EQ(state.versionText, "V1.0.2");
-    EXPECT_EQ(state.viewMode, 1);
+    EXPECT_EQ(state.viewMode, CompareMode::AAndB);
     EXPECT_TRUE(state.showDifference);
     EXPECT_TRUE(state.matchLevel);
     EXPECT_EQ(state.scanFraction, -1.0f);
-    EXPECT_EQ(state.openPanel, 0);
+    EXPECT_EQ(state.openPanel, PanelKind::None);
     EXPECT_EQ(state.dragRow, -1);
     EXPECT_EQ(state.hoverX, -1.0f);
     EXPECT_EQ(state.hoverY, -1.0f);
@@ -80,7 +80,7 @@ TEST_F(ViewStateFill, AFreshApplication)
     EXPECT_EQ(state.versionText, "V1.0.2");
     EXPECT_EQ(state.about.versionText, "1.0.2");
     EXPECT_EQ(state.about.buildDate, __DATE__);
-    EXPECT_EQ(state.viewMode, 1);
+    EXPECT_EQ(state.viewMode, CompareMode::AAndB);
     EXPECT_EQ(state.scanFraction, -1.0f);
     EXPECT_FALSE(state.busy);
     EXPECT_TRUE(state.canStore);
@@ -106,7 +106,7 @@ TEST_F(ViewStateFill, AFreshApplication)
     app->applyLanguage();
     app->preTestShown = true;
     const ViewState german = fill();
-    EXPECT_EQ(german.language, 1);
+    EXPECT_EQ(german.language, tarnel::Language::German);
     EXPECT_EQ(german.languageName, "Deutsch");
     EXPECT_EQ(german.chainA.latencyText.substr(0, 2), "0 ");
     EXPECT_NE(german.emptyPageText.find("Vortest"), std::string::npos) << german.emptyPageText;
@@ -262,7 +262,7 @@ TEST_F(ViewStateFill, TheComparisonPageIsRebuiltOnEveryCall)
     state = fill();
     EXPECT_LT(state.page->plots.size(), withDifference);
 
-    app->viewMode = 2; // no reference selected
+    app->viewMode = CompareMode::AAndReference; // no reference selected
     state = fill();
     EXPECT_EQ(state.page, &app->results[0][K::Frequency]);
     StoredReference reference;
@@ -310,19 +310,19 @@ TEST_F(ViewStateFill, TheComparisonIsBuiltOnceWhileItsInputsStayTheSame)
         {"one point of B", [](TNPluginKelvane& a) { a.results[1][K::Frequency].plots[0].series[0].points[1].second += 0.01; }},
         {"difference off", [](TNPluginKelvane& a) { a.showDifference = false; }},
         {"no level match", [](TNPluginKelvane& a) { a.matchLevel = false; }},
-        {"A only", [](TNPluginKelvane& a) { a.viewMode = 0; }},
-        {"A + B again", [](TNPluginKelvane& a) { a.viewMode = 1; }},
+        {"A only", [](TNPluginKelvane& a) { a.viewMode = CompareMode::AOnly; }},
+        {"A + B again", [](TNPluginKelvane& a) { a.viewMode = CompareMode::AAndB; }},
     };
     int expected = builds;
     for (const Step& step : steps) {
         step.change(*app);
         const tarnel::Page* page = fill().page;
         ASSERT_NE(page, nullptr) << step.what;
-        if (app->viewMode != 0)
+        if (app->viewMode != CompareMode::AOnly)
             ++expected;
         EXPECT_EQ(app->comparisonBuilds, expected) << step.what;
         // The kept result is what a fresh comparison gives.
-        if (app->viewMode == 1) {
+        if (app->viewMode == CompareMode::AAndB) {
             tarnel::CompareOptions options;
             options.difference = app->showDifference;
             options.levelMatch = app->matchLevel;

@@ -35,7 +35,7 @@ tarnel::host::PluginEntry gainPlugin()
 struct PageShot {
     tarnel::PageKind kind;
     tarnel::FixtureKind a, b;
-    int impulseView;
+    ImpulseView impulseView;
     const char* name;
 };
 
@@ -79,15 +79,15 @@ TEST(AppShots, EveryPageKindInEveryComparisonMode)
     ASSERT_TRUE(app.loadPluginIntoChain(1, gainPlugin(), std::nullopt, false, -1));
 
     const PageShot shots[] = {
-        {tarnel::PageKind::Frequency, tarnel::FixtureKind::Lowpass, tarnel::FixtureKind::Gain, 0, "frequency"},
-        {tarnel::PageKind::Harmonics, tarnel::FixtureKind::Saturator, tarnel::FixtureKind::CubicSaturator, 0, "harmonics"},
-        {tarnel::PageKind::Aliasing, tarnel::FixtureKind::Saturator, tarnel::FixtureKind::CubicSaturator, 0, "aliasing"},
-        {tarnel::PageKind::Impulse, tarnel::FixtureKind::Lowpass, tarnel::FixtureKind::Gain, 0, "impulse"},
-        {tarnel::PageKind::Impulse, tarnel::FixtureKind::Lowpass, tarnel::FixtureKind::Gain, 1, "impulse-waterfall"},
-        {tarnel::PageKind::Impulse, tarnel::FixtureKind::Lowpass, tarnel::FixtureKind::Gain, 2, "impulse-spectrogram"},
-        {tarnel::PageKind::Dynamics, tarnel::FixtureKind::Compressor, tarnel::FixtureKind::Saturator, 0, "dynamics"},
-        {tarnel::PageKind::PreTest, tarnel::FixtureKind::Compressor, tarnel::FixtureKind::Lowpass, 0, "pretest"},
-        {tarnel::PageKind::Reverb, tarnel::FixtureKind::Reverb, tarnel::FixtureKind::Lowpass, 0, "reverb"},
+        {tarnel::PageKind::Frequency, tarnel::FixtureKind::Lowpass, tarnel::FixtureKind::Gain, ImpulseView::Off, "frequency"},
+        {tarnel::PageKind::Harmonics, tarnel::FixtureKind::Saturator, tarnel::FixtureKind::CubicSaturator, ImpulseView::Off, "harmonics"},
+        {tarnel::PageKind::Aliasing, tarnel::FixtureKind::Saturator, tarnel::FixtureKind::CubicSaturator, ImpulseView::Off, "aliasing"},
+        {tarnel::PageKind::Impulse, tarnel::FixtureKind::Lowpass, tarnel::FixtureKind::Gain, ImpulseView::Off, "impulse"},
+        {tarnel::PageKind::Impulse, tarnel::FixtureKind::Lowpass, tarnel::FixtureKind::Gain, ImpulseView::Waterfall, "impulse-waterfall"},
+        {tarnel::PageKind::Impulse, tarnel::FixtureKind::Lowpass, tarnel::FixtureKind::Gain, ImpulseView::Spectrogram, "impulse-spectrogram"},
+        {tarnel::PageKind::Dynamics, tarnel::FixtureKind::Compressor, tarnel::FixtureKind::Saturator, ImpulseView::Off, "dynamics"},
+        {tarnel::PageKind::PreTest, tarnel::FixtureKind::Compressor, tarnel::FixtureKind::Lowpass, ImpulseView::Off, "pretest"},
+        {tarnel::PageKind::Reverb, tarnel::FixtureKind::Reverb, tarnel::FixtureKind::Lowpass, ImpulseView::Off, "reverb"},
     };
     std::map<std::pair<int, int>, tarnel::Page> measured;
     const auto page = [&](tarnel::PageKind kind, tarnel::FixtureKind fixtureKind) -> const tarnel::Page& {
@@ -116,7 +116,7 @@ TEST(AppShots, EveryPageKindInEveryComparisonMode)
         app.pageKind = app.preTestShown ? tarnel::PageKind::Frequency : shot.kind;
         app.impulseView = shot.impulseView;
         for (int mode = 0; mode < 3; ++mode) {
-            app.viewMode = mode;
+            app.viewMode = static_cast<CompareMode>(mode);
             const frame::Image image = host.renderImage();
             ASSERT_GT(image.width, 0);
             EXPECT_TRUE(frame::writePng(std::string(folder) + "/" + shot.name + "-" + modes[mode] + ".png", image));

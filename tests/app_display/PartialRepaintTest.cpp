@@ -39,7 +39,7 @@ std::vector<std::string> zoneList(const ViewPainter& painter)
 {
     std::vector<std::string> out;
     for (const HitZone& z : painter.hitZones)
-        out.push_back(std::to_string(z.kind) + "/" + std::to_string(z.index) + (z.enabled ? "+" : "-") + " " +
+        out.push_back(std::to_string(static_cast<int>(z.kind)) + "/" + std::to_string(z.index) + (z.enabled ? "+" : "-") + " " +
                       std::to_string(z.x) + "," + std::to_string(z.y) + " " + std::to_string(z.w) + "x" +
                       std::to_string(z.h));
     for (const LegendZone& z : painter.legendZones)
@@ -72,7 +72,7 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
     app.results[0][K::Frequency] = tarnel::measurePage(K::Frequency, lowpass, config, {});
     app.results[1][K::Frequency] = tarnel::measurePage(K::Frequency, gain, config, {});
     app.pageKind = K::Frequency;
-    app.viewMode = 1;
+    app.viewMode = CompareMode::AAndB;
     host.paintNow();
 
     const frame::MouseMod none;

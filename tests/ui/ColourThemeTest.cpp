@@ -1,7 +1,8 @@
-#include "ThemeGuard.h"
+#include "TestColours.h"
 #include "FakeCanvas.h"
 
 #include "ui/ColourTheme.h"
+#include "ui/FrameColours.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,6 @@ TEST(ColourTheme, PaletteRepeatsAccentsInEveryTheme)
 
 TEST(ColourTheme, NeutralGreysFollowTheTheme)
 {
-    ThemeGuard guard;
     struct Case {
         int theme, r, g, b, a;
         int er, eg, eb;
@@ -79,8 +79,7 @@ TEST(ColourTheme, NeutralGreysFollowTheTheme)
         {-1, 26, 28, 31, 255, 26, 28, 31},
     };
     for (const Case& c : cases) {
-        currentThemeIndex = c.theme;
-        const NVGcolor colour = themeColour(c.r, c.g, c.b, c.a);
+        const NVGcolor colour = themeAt(c.theme).grey(c.r, c.g, c.b, c.a);
         EXPECT_TRUE(sameColour(colour, rgb(c.er, c.eg, c.eb, c.a)))
             << "theme " << c.theme << " base " << c.r << "," << c.g << "," << c.b << " got " << colour.r * 255 << ","
             << colour.g * 255 << "," << colour.b * 255 << "," << colour.a * 255;
@@ -89,26 +88,23 @@ TEST(ColourTheme, NeutralGreysFollowTheTheme)
 
 TEST(ColourTheme, AccessorsReadTheCurrentTheme)
 {
-    ThemeGuard guard;
-    currentThemeIndex = 3;
-    EXPECT_TRUE(sameColour(themeAccentBColour(100), rgb(97, 214, 193, 100)));
-    EXPECT_TRUE(sameColour(themeDangerColour(255), rgb(245, 120, 105)));
-    EXPECT_TRUE(sameColour(themeBrightText(), rgb(240, 245, 244)));
-    EXPECT_TRUE(sameColour(themeSecondaryText(), rgb(160, 173, 177)));
-    EXPECT_TRUE(sameColour(themeDimText(), rgb(128, 142, 146)));
-    EXPECT_TRUE(sameColour(plotBackgroundColour(), rgb(19, 30, 31)));
-    currentThemeIndex = 9;
-    EXPECT_TRUE(sameColour(themeBrightText(), rgb(240, 241, 243)));
+    const ColourTheme& mint = themeAt(3);
+    EXPECT_TRUE(sameColour(mint.accentBColour(100), rgb(97, 214, 193, 100)));
+    EXPECT_TRUE(sameColour(mint.dangerColour(255), rgb(245, 120, 105)));
+    EXPECT_TRUE(sameColour(mint.brightText(), rgb(240, 245, 244)));
+    EXPECT_TRUE(sameColour(mint.secondaryText(), rgb(160, 173, 177)));
+    EXPECT_TRUE(sameColour(mint.dimText(), rgb(128, 142, 146)));
+    EXPECT_TRUE(sameColour(mint.colour(ThemeRole::PlotBackground), rgb(19, 30, 31)));
+    EXPECT_TRUE(sameColour(themeAt(9).brightText(), rgb(240, 241, 243)));
 }
 
 TEST(ColourTheme, PaletteIndicesWrap)
 {
-    ThemeGuard guard;
-    currentThemeIndex = 0;
-    EXPECT_TRUE(sameColour(curvePaletteColour(-1), rgb(255, 110, 90)));
-    EXPECT_TRUE(sameColour(curvePaletteColour(6), rgb(255, 183, 74)));
-    EXPECT_TRUE(sameColour(curvePaletteColour(-7), rgb(255, 110, 90)));
-    EXPECT_TRUE(sameColour(curvePaletteColour(14), rgb(143, 169, 255)));
+    const ColourTheme& tarnel = themeAt(0);
+    EXPECT_TRUE(sameColour(tarnel.paletteColour(-1), rgb(255, 110, 90)));
+    EXPECT_TRUE(sameColour(tarnel.paletteColour(6), rgb(255, 183, 74)));
+    EXPECT_TRUE(sameColour(tarnel.paletteColour(-7), rgb(255, 110, 90)));
+    EXPECT_TRUE(sameColour(tarnel.paletteColour(14), rgb(143, 169, 255)));
 }
 
 TEST(ColourTheme, ScaleAlphaMultiplies)
@@ -139,14 +135,71 @@ double contrastRatio(NVGcolor a, NVGcolor b)
 
 TEST(ColourTheme, DisabledLabelsAndTheVersionTextKeepThreeToOneAgainstEveryBackgroundInEveryTheme)
 {
-    ThemeGuard guard;
     // The greys of the dark design that text sits on: the window panel's gradient ends, the plot
     // background, the cards and the toggles' pill.
     const int backgrounds[][3] = {{45, 47, 51}, {35, 37, 40}, {17, 19, 23}, {26, 28, 31}, {36, 38, 42}};
     for (int theme = 0; theme < colourThemeCount; ++theme) {
-        currentThemeIndex = theme;
+        const ColourTheme& t = themeAt(theme);
         for (const auto& b : backgrounds)
-            EXPECT_GE(contrastRatio(disabledTextColour(), themeColour(b[0], b[1], b[2])), 3.0)
+            EXPECT_GE(contrastRatio(t.disabledText(), t.grey(b[0], b[1], b[2])), 3.0)
                 << colourThemes[static_cast<std::size_t>(theme)].name << " on " << b[0] << "," << b[1] << "," << b[2];
     }
+}
+
+TEST(ColourTheme, TheFramesMenusAndEntriesKeepTheirColoursInEveryTheme)
+{
+    // The colours the frame draws its popup menus, path prompt, text entries and corner resizer in.
+    struct Case {
+        NVGcolor FrameColourSet::*field;
+        int r, g, b, a;
+    };
+    const Case cases[] = {
+        {&FrameColourSet::menuShadow, 0, 0, 0, 140},         {&FrameColourSet::menuFill, 36, 38, 42, 250},
+        {&FrameColourSet::menuBorder, 80, 83, 88, 255},      {&FrameColourSet::menuSeparator, 70, 73, 78, 255},
+        {&FrameColourSet::menuHighlight, 14, 60, 66, 255},   {&FrameColourSet::menuItem, 214, 216, 220, 255},
+        {&FrameColourSet::menuItemHighlighted, 62, 232, 242, 255},
+        {&FrameColourSet::menuItemTitle, 140, 143, 149, 255}, {&FrameColourSet::menuItemDisabled, 100, 103, 109, 255},
+        {&FrameColourSet::entryBorder, 110, 113, 118, 255},  {&FrameColourSet::entrySelection, 38, 110, 170, 200},
+        {&FrameColourSet::promptBackdrop, 6, 7, 9, 190},     {&FrameColourSet::promptFill, 40, 42, 46, 255},
+        {&FrameColourSet::promptBorder, 90, 93, 98, 255},    {&FrameColourSet::promptText, 240, 241, 243, 255},
+        {&FrameColourSet::promptHint, 150, 153, 159, 255},   {&FrameColourSet::resizer, 120, 123, 128, 160},
+        {&FrameColourSet::resizerHover, 200, 203, 208, 230},
+    };
+    for (int theme = 0; theme < colourThemeCount; ++theme) {
+        const FrameColourSet set = frameColours(themeAt(theme));
+        for (const Case& c : cases)
+            EXPECT_TRUE(sameColour(set.*(c.field), rgb(c.r, c.g, c.b, c.a)))
+                << "theme " << theme << " colour " << c.r << "," << c.g << "," << c.b << "," << c.a;
+    }
+}
+
+TEST(ColourTheme, EveryRoleIsTheThemesGreyOrTheSameInEveryTheme)
+{
+    // A role either follows the theme's greys (then Tarnel, whose offsets are zero, shows the dark
+    // design's value) or is one colour in every theme; the Light theme inverts the greys.
+    for (int i = 0; i < themeRoleCount; ++i) {
+        const auto role = static_cast<ThemeRole>(i);
+        const NVGcolor tarnel = themeAt(0).colour(role);
+        const int r = static_cast<int>(std::lround(tarnel.r * 255.0f));
+        const int g = static_cast<int>(std::lround(tarnel.g * 255.0f));
+        const int b = static_cast<int>(std::lround(tarnel.b * 255.0f));
+        const int a = static_cast<int>(std::lround(tarnel.a * 255.0f));
+        bool themed = false, fixed = true;
+        for (int theme = 1; theme < colourThemeCount; ++theme) {
+            const NVGcolor c = themeAt(theme).colour(role);
+            fixed = fixed && sameColour(c, tarnel);
+            themed = themed || sameColour(c, themeAt(theme).grey(r, g, b, a));
+        }
+        EXPECT_TRUE(fixed || themed) << "role " << i;
+        if (!fixed) {
+            for (int theme = 1; theme < colourThemeCount; ++theme)
+                EXPECT_TRUE(sameColour(themeAt(theme).colour(role), themeAt(theme).grey(r, g, b, a)))
+                    << "role " << i << " theme " << theme;
+        }
+        // An alpha given for the role replaces its own.
+        EXPECT_NEAR(themeAt(3).colour(role, 51).a, 0.2f, 1e-6) << "role " << i;
+    }
+    EXPECT_TRUE(sameColour(themeAt(5).colour(ThemeRole::PlotBackground), rgb(235, 233, 230)));
+    EXPECT_TRUE(sameColour(themeAt(5).colour(ThemeRole::Backdrop), rgb(6, 7, 9, 205)));
+    EXPECT_TRUE(sameColour(themeAt(2).colour(ThemeRole::ReadoutBox), rgb(14, 28, 36, 225)));
 }

@@ -1,5 +1,5 @@
 #include "FakeCanvas.h"
-#include "ThemeGuard.h"
+#include "TestColours.h"
 
 #include "ui/CurvePlot.h"
 #include "ui/SpectrogramView.h"
@@ -141,19 +141,17 @@ TEST(CurvePlot, DashesCarryAcrossVertices)
 
 TEST(CurvePlot, ChannelTints)
 {
-    ThemeGuard guard;
-    currentThemeIndex = 0;
     const NVGcolor amber = rgb(255, 183, 74);
-    EXPECT_TRUE(sameColour(channelTint(amber, 0), amber));
-    EXPECT_TRUE(sameColour(channelTint(amber, 1), nvgLerpRGBA(amber, rgb(17, 19, 23), 0.28f)));
-    EXPECT_TRUE(sameColour(channelTint(amber, 2), nvgLerpRGBA(amber, rgb(240, 241, 243), 0.38f)));
+    EXPECT_TRUE(sameColour(channelTint(themeAt(0), amber, 0), amber));
+    EXPECT_TRUE(sameColour(channelTint(themeAt(0), amber, 1), nvgLerpRGBA(amber, rgb(17, 19, 23), 0.28f)));
+    EXPECT_TRUE(sameColour(channelTint(themeAt(0), amber, 2), nvgLerpRGBA(amber, rgb(240, 241, 243), 0.38f)));
     Series s = series("Magnitude");
-    EXPECT_TRUE(sameColour(seriesColour(s, 2), rgb(143, 169, 255)));
+    EXPECT_TRUE(sameColour(seriesColour(themeAt(0), s, 2), rgb(143, 169, 255)));
     s.colourIndex = 4;
-    EXPECT_TRUE(sameColour(seriesColour(s, 2), rgb(123, 224, 160)));
-    EXPECT_TRUE(sameColour(phaseCurveColour(series("Phase", "B")), rgb(222, 151, 217)));
-    EXPECT_TRUE(sameColour(phaseCurveColour(series("Phase", "A")), rgb(123, 224, 160)));
-    EXPECT_TRUE(sameColour(phaseCurveColour(series("Phase", "A", 0, true)), rgb(222, 151, 217)));
+    EXPECT_TRUE(sameColour(seriesColour(themeAt(0), s, 2), rgb(123, 224, 160)));
+    EXPECT_TRUE(sameColour(phaseCurveColour(themeAt(0), series("Phase", "B")), rgb(222, 151, 217)));
+    EXPECT_TRUE(sameColour(phaseCurveColour(themeAt(0), series("Phase", "A")), rgb(123, 224, 160)));
+    EXPECT_TRUE(sameColour(phaseCurveColour(themeAt(0), series("Phase", "A", 0, true)), rgb(222, 151, 217)));
 }
 
 TEST(CurvePlot, LegendGroupsNamesChannelsAndPrefixes)
@@ -328,8 +326,6 @@ TEST(CurvePlot, NarrowCellDrawsNothing)
 
 TEST(CurvePlot, DrawnLegendRegistersZonesAndKeepsHiddenItems)
 {
-    ThemeGuard guard;
-    currentThemeIndex = 0;
     FakeCanvas canvas;
     Plot p = levelPlot();
     p.series = {series("Level", "A"), series("Gain", "A"), series("Level", "B"), series("Gain", "B")};
@@ -366,17 +362,17 @@ TEST(CurvePlot, DrawnLegendRegistersZonesAndKeepsHiddenItems)
 
 TEST(CurvePlot, CurveWidthFollowsTheFactor)
 {
-    ThemeGuard guard;
-    curveWidthFactor = 0.75f;
+    PlotContext context;
+    context.curveWidth = 0.75f;
     FakeCanvas canvas;
     Plot p = levelPlot();
     p.series = {series("Level")};
     canvas.beginFrame();
-    drawPlot(canvas.ctx, p, {0, 0, 800, 300}, Language::English, -1, -1, PlotContext{});
+    drawPlot(canvas.ctx, p, {0, 0, 800, 300}, Language::English, -1, -1, context);
     canvas.endFrame();
     bool found = false;
     for (const RecordedStroke& stroke : canvas.strokes)
-        found = found || (stroke.width == 1.6f * 0.75f && sameColour(stroke.paint.innerColor, seriesColour(p.series[0], 0)));
+        found = found || (stroke.width == 1.6f * 0.75f && sameColour(stroke.paint.innerColor, seriesColour(themeAt(0), p.series[0], 0)));
     EXPECT_TRUE(found);
 }
 
@@ -398,47 +394,45 @@ TEST(CurvePlot, LogPlotStartingAtZeroIsDrawnLinear)
 
 TEST(CurvePlot, AStereoAAgainstBWithOneCurveNameGivesEachSideItsOwnColour)
 {
-    ThemeGuard guard;
-    currentThemeIndex = 0;
     // Harmonics "A + B" of a stereo A and a mono B: one name, colour index 0 everywhere.
     Plot p;
     p.series = {series("Output spectrum", "A", 1), series("Output spectrum", "A", 2),
                 series("Output spectrum", "B", 0, true)};
     for (Series& s : p.series)
         s.colourIndex = 0;
-    const NVGcolor aLeft = seriesColour(p, p.series[0], 0);
-    const NVGcolor aRight = seriesColour(p, p.series[1], 1);
-    const NVGcolor b = seriesColour(p, p.series[2], 2);
+    const NVGcolor aLeft = seriesColour(themeAt(0), p, p.series[0], 0);
+    const NVGcolor aRight = seriesColour(themeAt(0), p, p.series[1], 1);
+    const NVGcolor b = seriesColour(themeAt(0), p, p.series[2], 2);
     const NVGcolor amber = rgb(255, 183, 74), cyan = rgb(62, 232, 242);
-    EXPECT_TRUE(sameColour(aLeft, channelTint(amber, 1)));
-    EXPECT_TRUE(sameColour(aRight, channelTint(amber, 2)));
+    EXPECT_TRUE(sameColour(aLeft, channelTint(themeAt(0), amber, 1)));
+    EXPECT_TRUE(sameColour(aRight, channelTint(themeAt(0), amber, 2)));
     EXPECT_TRUE(sameColour(b, cyan)) << "B is the second side's colour, as in single-curve comparisons";
 
     // Several names: the names keep their colours (grouped legends), as before.
     p.series.push_back(series("Harmonics", "A", 1));
     p.series.back().colourIndex = 1;
-    EXPECT_TRUE(sameColour(seriesColour(p, p.series[2], 2), amber));
+    EXPECT_TRUE(sameColour(seriesColour(themeAt(0), p, p.series[2], 2), amber));
     // A plot without sides is untouched.
     Plot single;
     single.series = {series("Magnitude")};
-    EXPECT_TRUE(sameColour(seriesColour(single, single.series[0], 0), amber));
+    EXPECT_TRUE(sameColour(seriesColour(themeAt(0), single, single.series[0], 0), amber));
 }
 
 TEST(CurvePlot, TheLegendSitsOnANearlyOpaqueBackdropOverTheCurves)
 {
-    ThemeGuard guard;
     for (int theme : {0, 5}) {
-        currentThemeIndex = theme;
+        PlotContext context;
+        context.theme = &themeAt(theme);
         FakeCanvas canvas;
         Plot p = levelPlot();
         p.series = {series("Level", "A"), series("Level", "B", 0, true)};
         canvas.beginFrame();
-        drawPlot(canvas.ctx, p, {0, 0, 800, 300}, Language::English, -1, -1, PlotContext{});
+        drawPlot(canvas.ctx, p, {0, 0, 800, 300}, Language::English, -1, -1, context);
         canvas.endFrame();
         // The backdrop: a fill in the legend grey, drawn after the curves' strokes.
         const std::size_t lastStroke = canvas.sequence.rfind('s');
         ASSERT_NE(lastStroke, std::string::npos);
-        const NVGcolor grey = themeColour(16, 18, 21);
+        const NVGcolor grey = themeAt(theme).grey(16, 18, 21);
         bool found = false;
         std::size_t fill = 0;
         for (std::size_t i = 0; i < canvas.sequence.size(); ++i) {
@@ -499,8 +493,6 @@ TEST(CurvePlot, LegendPlacementTakesTheFirstPlaceWithTheFewestCurvePoints)
 
 TEST(CurvePlot, TheLegendLeavesACurveUnderItsCornerVisible)
 {
-    ThemeGuard guard;
-    currentThemeIndex = 0;
     // A + B of a gain curve high on the right (as a Fundamental Gain of +10 dB from 3 kHz up) and a
     // low one: the legend's corner place would hide the high curve.
     Plot p = levelPlot();
@@ -522,7 +514,7 @@ TEST(CurvePlot, TheLegendLeavesACurveUnderItsCornerVisible)
     ASSERT_EQ(zones.size(), 2u); // "A" and "B"
 
     // The backdrop: the fill in the legend grey.
-    const NVGcolor grey = themeColour(16, 18, 21);
+    const NVGcolor grey = themeAt(0).grey(16, 18, 21);
     const RecordedFill* backdrop = nullptr;
     for (const RecordedFill& fill : canvas.fills) {
         const NVGcolor c = fill.paint.innerColor;

@@ -41,7 +41,7 @@ Page frequencyPage()
 TEST(PlotLayout, PhasePlotsOfTheFrequencyPageAreNeverPlotsOfTheirOwn)
 {
     const Page page = frequencyPage();
-    const auto placed = layoutPagePlots(page, {0, 0, 800, 600}, 0, false);
+    const auto placed = layoutPagePlots(page, {0, 0, 800, 600}, ImpulseView::Off, false);
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_EQ(placed[0].plotIndex, 0u);
     EXPECT_EQ(placed[1].plotIndex, 3u);
@@ -50,20 +50,20 @@ TEST(PlotLayout, PhasePlotsOfTheFrequencyPageAreNeverPlotsOfTheirOwn)
 
     Page other = page;
     other.kind = PageKind::Harmonics;
-    EXPECT_EQ(layoutPagePlots(other, {0, 0, 800, 600}, 0, false).size(), 5u);
+    EXPECT_EQ(layoutPagePlots(other, {0, 0, 800, 600}, ImpulseView::Off, false).size(), 5u);
 }
 
 TEST(PlotLayout, CompanionMatchesTheDifferenceFlag)
 {
     const Page page = frequencyPage();
     AxisRangeMemory memory;
-    const PlotContext plain = pagePlotContext(page, 0, memory, true, 0, 0, 1, nullptr, nullptr);
+    const PlotContext plain = pagePlotContext(page, 0, memory, true, ImpulseView::Off, 0, 1, nullptr, nullptr);
     EXPECT_EQ(plain.companion, &page.plots[2]);
     EXPECT_TRUE(plain.hasPhaseRange);
-    const PlotContext difference = pagePlotContext(page, 3, memory, true, 0, 0, 1, nullptr, nullptr);
+    const PlotContext difference = pagePlotContext(page, 3, memory, true, ImpulseView::Off, 0, 1, nullptr, nullptr);
     EXPECT_EQ(difference.companion, &page.plots[4]);
 
-    const PlotContext off = pagePlotContext(page, 0, memory, false, 0, 0, 1, nullptr, nullptr);
+    const PlotContext off = pagePlotContext(page, 0, memory, false, ImpulseView::Off, 0, 1, nullptr, nullptr);
     EXPECT_EQ(off.companion, nullptr);
     EXPECT_FALSE(off.hasPhaseRange);
 }
@@ -72,7 +72,7 @@ TEST(PlotLayout, FrequencyPlotsGetStickyRangesUnderTheirOwnKeys)
 {
     const Page page = frequencyPage();
     AxisRangeMemory memory;
-    const PlotContext context = pagePlotContext(page, 0, memory, true, 0, 0, 1, nullptr, nullptr);
+    const PlotContext context = pagePlotContext(page, 0, memory, true, ImpulseView::Off, 0, 1, nullptr, nullptr);
     EXPECT_TRUE(context.hasYRange);
     EXPECT_EQ(context.yMin, -6.0);
     EXPECT_EQ(context.yMax, 6.0);
@@ -80,7 +80,7 @@ TEST(PlotLayout, FrequencyPlotsGetStickyRangesUnderTheirOwnKeys)
     EXPECT_EQ(context.phaseMax, 90.0);
     EXPECT_EQ(memory.count("Magnitude|Magnitude / dB"), 1u);
     EXPECT_EQ(memory.count("Phase|Phase / degrees"), 1u);
-    pagePlotContext(page, 3, memory, false, 0, 0, 1, nullptr, nullptr);
+    pagePlotContext(page, 3, memory, false, ImpulseView::Off, 0, 1, nullptr, nullptr);
     EXPECT_EQ(memory.count("Magnitude|Magnitude / dB|d"), 1u);
 }
 
@@ -90,7 +90,7 @@ TEST(PlotLayout, FrequencyPlotWithoutFinitePointsUsesZeroToOne)
     page.plots.push_back(plot("Magnitude", "Magnitude / dB"));
     page.plots[0].series[0].points = {{100, std::nan("")}, {50000, 3.0}};
     AxisRangeMemory memory;
-    const PlotContext context = pagePlotContext(page, 0, memory, false, 0, 0, 1, nullptr, nullptr);
+    const PlotContext context = pagePlotContext(page, 0, memory, false, ImpulseView::Off, 0, 1, nullptr, nullptr);
     EXPECT_TRUE(context.hasYRange);
     EXPECT_EQ(context.yMin, 0.0);
     EXPECT_EQ(context.yMax, 1.0);
@@ -101,10 +101,10 @@ TEST(PlotLayout, OtherPagesHaveNoStickyRangeNorCompanion)
     Page page = frequencyPage();
     page.kind = PageKind::Impulse;
     AxisRangeMemory memory;
-    const PlotContext context = pagePlotContext(page, 0, memory, true, 2, 0.1, 0.5, nullptr, nullptr);
+    const PlotContext context = pagePlotContext(page, 0, memory, true, ImpulseView::Spectrogram, 0.1, 0.5, nullptr, nullptr);
     EXPECT_FALSE(context.hasYRange);
     EXPECT_EQ(context.companion, nullptr);
-    EXPECT_EQ(context.thirdView, 2);
+    EXPECT_EQ(context.thirdView, ImpulseView::Spectrogram);
     EXPECT_EQ(context.zoomLo, 0.1);
     EXPECT_TRUE(memory.empty());
 }
@@ -118,7 +118,7 @@ TEST(PlotLayout, SameRowPlotsShareTheWidth)
     page.plots.push_back(plot("C", "Level / dB"));
     page.plots[1].sameRow = true;
     page.plots[2].sameRow = true;
-    const auto placed = layoutPagePlots(page, {10, 20, 616, 300}, 0, false);
+    const auto placed = layoutPagePlots(page, {10, 20, 616, 300}, ImpulseView::Off, false);
     ASSERT_EQ(placed.size(), 3u);
     const float width = (616.0f - 16.0f) / 3.0f;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -129,7 +129,7 @@ TEST(PlotLayout, SameRowPlotsShareTheWidth)
     }
     // A first plot marked sameRow still opens a row.
     page.plots[0].sameRow = true;
-    EXPECT_EQ(layoutPagePlots(page, {10, 20, 616, 300}, 0, false).size(), 3u);
+    EXPECT_EQ(layoutPagePlots(page, {10, 20, 616, 300}, ImpulseView::Off, false).size(), 3u);
 }
 
 TEST(PlotLayout, RowHeightsFollowTheWeights)
@@ -139,13 +139,13 @@ TEST(PlotLayout, RowHeightsFollowTheWeights)
     page.plots.push_back(plot("Gain change", "Gain / dB"));
     page.plots.push_back(plot("Static curve", "Output / dBFS"));
     page.plots[1].heightWeight = 0.5f;
-    auto placed = layoutPagePlots(page, {0, 0, 500, 400}, 0, true);
+    auto placed = layoutPagePlots(page, {0, 0, 500, 400}, ImpulseView::Off, true);
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_NEAR(placed[0].cell.h, 261.333f, 1e-3);
     EXPECT_NEAR(placed[1].cell.h, 130.667f, 1e-3);
     EXPECT_NEAR(placed[1].cell.y, 269.333f, 1e-3);
 
-    placed = layoutPagePlots(page, {0, 0, 500, 400}, 0, false); // static curve off
+    placed = layoutPagePlots(page, {0, 0, 500, 400}, ImpulseView::Off, false); // static curve off
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_FLOAT_EQ(placed[0].cell.h, 400.0f);
 }
@@ -157,10 +157,10 @@ TEST(PlotLayout, WaterfallsNeedTheThirdView)
     page.plots.push_back(plot("Impulse", "Amplitude"));
     page.plots.push_back(plot("Waterfall", "Level / dB"));
     page.plots[1].waterfall = true;
-    EXPECT_EQ(layoutPagePlots(page, {0, 0, 500, 400}, 0, false).size(), 1u);
-    EXPECT_EQ(layoutPagePlots(page, {0, 0, 500, 400}, 1, false).size(), 2u);
-    EXPECT_EQ(layoutPagePlots(page, {0, 0, 500, 400}, 2, false).size(), 2u);
-    EXPECT_TRUE(layoutPagePlots(Page{}, {0, 0, 500, 400}, 0, false).empty());
+    EXPECT_EQ(layoutPagePlots(page, {0, 0, 500, 400}, ImpulseView::Off, false).size(), 1u);
+    EXPECT_EQ(layoutPagePlots(page, {0, 0, 500, 400}, ImpulseView::Waterfall, false).size(), 2u);
+    EXPECT_EQ(layoutPagePlots(page, {0, 0, 500, 400}, ImpulseView::Spectrogram, false).size(), 2u);
+    EXPECT_TRUE(layoutPagePlots(Page{}, {0, 0, 500, 400}, ImpulseView::Off, false).empty());
 }
 
 } // namespace
@@ -183,7 +183,7 @@ TEST(PlotLayout, CrowdedComparisonFoldsDifferencesAndWaterfallsIntoColumns)
     page.plots[1].heightWeight = page.plots[3].heightWeight = 0.55f;
     page.plots[4].waterfall = page.plots[5].waterfall = true;
 
-    auto placed = layoutPagePlots(page, {0, 0, 1000, 400}, 1, false);
+    auto placed = layoutPagePlots(page, {0, 0, 1000, 400}, ImpulseView::Waterfall, false);
     ASSERT_EQ(placed.size(), 6u);
     const float height = (400.0f - 16.0f) / 3.0f;
     const float width = (1000.0f - 8.0f) / 2.0f;
@@ -191,18 +191,18 @@ TEST(PlotLayout, CrowdedComparisonFoldsDifferencesAndWaterfallsIntoColumns)
         EXPECT_EQ(placed[i].plotIndex, i);
         EXPECT_NEAR(placed[i].cell.y, static_cast<float>(i / 2) * (height + 8.0f), 1e-3) << i;
         EXPECT_NEAR(placed[i].cell.h, height, 1e-3) << i;
-        EXPECT_NEAR(placed[i].cell.x, (i % 2) * (width + 8.0f), 1e-3) << i;
+        EXPECT_NEAR(placed[i].cell.x, static_cast<float>(i % 2) * (width + 8.0f), 1e-3) << i;
         EXPECT_NEAR(placed[i].cell.w, width, 1e-3) << i;
     }
 
     // Without the third view: two rows, each a plot with its difference beside it.
-    placed = layoutPagePlots(page, {0, 0, 1000, 400}, 0, false);
+    placed = layoutPagePlots(page, {0, 0, 1000, 400}, ImpulseView::Off, false);
     ASSERT_EQ(placed.size(), 4u);
     EXPECT_NEAR(placed[1].cell.y, 0.0f, 1e-3);
     EXPECT_NEAR(placed[2].cell.y, 204.0f, 1e-3);
 
     // Tall enough: the rows stay stacked.
-    placed = layoutPagePlots(page, {0, 0, 1000, 2000}, 0, false);
+    placed = layoutPagePlots(page, {0, 0, 1000, 2000}, ImpulseView::Off, false);
     ASSERT_EQ(placed.size(), 4u);
     EXPECT_NEAR(placed[1].cell.x, 0.0f, 1e-3);
     EXPECT_GT(placed[1].cell.y, placed[0].cell.y);

@@ -1,5 +1,5 @@
 #include "FakeCanvas.h"
-#include "ThemeGuard.h"
+#include "TestColours.h"
 
 #include "ui/CurvePlot.h"
 #include "ui/SpectrogramView.h"
@@ -21,7 +21,6 @@ class SpectrogramViewTest : public ::testing::Test {
 protected:
     void SetUp() override { spectrogramImageCache() = SpectrogramImageCache{}; }
     void TearDown() override { spectrogramImageCache() = SpectrogramImageCache{}; }
-    ThemeGuard guard;
 };
 
 Spectrogram grid(std::int32_t serial)
@@ -57,33 +56,31 @@ Plot waterfall(std::size_t slices)
 TEST_F(SpectrogramViewTest, HeatRampStops)
 {
     for (int theme : {0, 5}) {
-        currentThemeIndex = theme;
         const ColourTheme& t = colourThemes[static_cast<std::size_t>(theme)];
-        EXPECT_TRUE(sameColour(heatColour(-100.0, false), themeColour(17, 19, 23)));
-        EXPECT_TRUE(sameColour(heatColour(-250.0, false), themeColour(17, 19, 23)));
-        EXPECT_TRUE(sameColour(heatColour(std::nan(""), false), themeColour(17, 19, 23)));
-        EXPECT_TRUE(sameColour(heatColour(0.0, false), rgbColour(t.accent)));
-        EXPECT_TRUE(sameColour(heatColour(12.0, false), rgbColour(t.accent)));
-        EXPECT_TRUE(sameColour(heatColour(-35.0, false), rgbColour(t.accentB)));
-        EXPECT_TRUE(sameColour(heatColour(-30.0, true), rgbColour(t.danger)));
-        EXPECT_TRUE(sameColour(heatColour(0.0, true), nvgLerpRGBA(rgbColour(t.danger), rgbColour(t.textBright), 0.5f)));
-        EXPECT_TRUE(sameColour(heatColour(-65.0, false),
-                               nvgLerpRGBA(themeColour(17, 19, 23), rgbColour(t.accentB), 0.3f)));
-        EXPECT_TRUE(sameColour(heatColour(-15.0, false),
+        EXPECT_TRUE(sameColour(heatColour(t, -100.0, false), t.grey(17, 19, 23)));
+        EXPECT_TRUE(sameColour(heatColour(t, -250.0, false), t.grey(17, 19, 23)));
+        EXPECT_TRUE(sameColour(heatColour(t, std::nan(""), false), t.grey(17, 19, 23)));
+        EXPECT_TRUE(sameColour(heatColour(t, 0.0, false), rgbColour(t.accent)));
+        EXPECT_TRUE(sameColour(heatColour(t, 12.0, false), rgbColour(t.accent)));
+        EXPECT_TRUE(sameColour(heatColour(t, -35.0, false), rgbColour(t.accentB)));
+        EXPECT_TRUE(sameColour(heatColour(t, -30.0, true), rgbColour(t.danger)));
+        EXPECT_TRUE(sameColour(heatColour(t, 0.0, true), nvgLerpRGBA(rgbColour(t.danger), rgbColour(t.textBright), 0.5f)));
+        EXPECT_TRUE(sameColour(heatColour(t, -65.0, false),
+                               nvgLerpRGBA(t.grey(17, 19, 23), rgbColour(t.accentB), 0.3f)));
+        EXPECT_TRUE(sameColour(heatColour(t, -15.0, false),
                                nvgLerpRGBA(rgbColour(t.accent), rgbColour(t.textBright), 0.45f)));
         // half-way between the 0.65 and 0.85 stops
-        EXPECT_TRUE(sameColour(heatColour(-25.0, false),
+        EXPECT_TRUE(sameColour(heatColour(t, -25.0, false),
                                nvgLerpRGBA(rgbColour(t.accentB),
                                            nvgLerpRGBA(rgbColour(t.accent), rgbColour(t.textBright), 0.45f), 0.5f),
                                1.5f / 255.0f));
-        EXPECT_EQ(heatColour(-50.0, true).a, 1.0f);
+        EXPECT_EQ(heatColour(t, -50.0, true).a, 1.0f);
     }
 }
 
 TEST_F(SpectrogramViewTest, RowZeroIsTheBottomOfTheImage)
 {
-    currentThemeIndex = 0;
-    const std::vector<unsigned char> pixels = spectrogramPixels(grid(1));
+    const std::vector<unsigned char> pixels = spectrogramPixels(themeAt(0), grid(1));
     ASSERT_EQ(pixels.size(), 2u * 3u * 4u);
     const auto pixel = [&](int x, int y) { return &pixels[static_cast<std::size_t>((y * 2 + x) * 4)]; };
     // row 0 (levels 0 dB and -100 dB) is the image's last row
@@ -108,55 +105,52 @@ TEST_F(SpectrogramViewTest, MalformedGridsMakeNoImage)
 {
     Spectrogram sg = grid(1);
     sg.levels.pop_back();
-    EXPECT_TRUE(spectrogramPixels(sg).empty());
+    EXPECT_TRUE(spectrogramPixels(themeAt(0), sg).empty());
     sg = grid(1);
     sg.columns = -2;
-    EXPECT_TRUE(spectrogramPixels(sg).empty());
+    EXPECT_TRUE(spectrogramPixels(themeAt(0), sg).empty());
     sg = grid(1);
     sg.cellClass.clear(); // a missing class reads as no mirror
-    EXPECT_EQ(spectrogramPixels(sg).size(), 24u);
+    EXPECT_EQ(spectrogramPixels(themeAt(0), sg).size(), 24u);
 
     FakeCanvas canvas;
     sg = grid(1);
     sg.rows = 1000000;
-    EXPECT_EQ(spectrogramImage(canvas.ctx, sg), 0);
+    EXPECT_EQ(spectrogramImage(canvas.ctx, themeAt(0), sg), 0);
     EXPECT_EQ(canvas.createdRgbaTextures, 0);
 }
 
 TEST_F(SpectrogramViewTest, ImageCacheKeyedBySerialAndTheme)
 {
     FakeCanvas canvas;
-    currentThemeIndex = 0;
-    const int first = spectrogramImage(canvas.ctx, grid(7));
+    const int first = spectrogramImage(canvas.ctx, themeAt(0), grid(7));
     EXPECT_NE(first, 0);
-    EXPECT_EQ(spectrogramImage(canvas.ctx, grid(7)), first);
+    EXPECT_EQ(spectrogramImage(canvas.ctx, themeAt(0), grid(7)), first);
     EXPECT_EQ(canvas.createdRgbaTextures, 1);
     ASSERT_EQ(canvas.textures.count(first), 1u);
     EXPECT_EQ(canvas.textures[first].w, 2);
     EXPECT_EQ(canvas.textures[first].h, 3);
 
     // Equal content under a new serial is a new image.
-    const int second = spectrogramImage(canvas.ctx, grid(8));
+    const int second = spectrogramImage(canvas.ctx, themeAt(0), grid(8));
     EXPECT_NE(second, first);
 
     // A theme change builds a new image in the next slot; the old theme's image stays cached.
-    currentThemeIndex = 5;
-    const int light = spectrogramImage(canvas.ctx, grid(7));
+    const int light = spectrogramImage(canvas.ctx, themeAt(5), grid(7));
     EXPECT_NE(light, first);
     EXPECT_EQ(canvas.textures[light].data[0], 205); // top-left pixel: the mirror cell in the Light theme's danger
-    currentThemeIndex = 0;
-    EXPECT_EQ(spectrogramImage(canvas.ctx, grid(7)), first);
+    EXPECT_EQ(spectrogramImage(canvas.ctx, themeAt(0), grid(7)), first);
     EXPECT_EQ(canvas.createdRgbaTextures, 3);
     EXPECT_TRUE(canvas.deletedTextures.empty());
 
     // Two more grids fill the fourth slot and then replace the oldest, deleting its image.
-    spectrogramImage(canvas.ctx, grid(9));
+    spectrogramImage(canvas.ctx, themeAt(0), grid(9));
     EXPECT_TRUE(canvas.deletedTextures.empty());
-    spectrogramImage(canvas.ctx, grid(10));
+    spectrogramImage(canvas.ctx, themeAt(0), grid(10));
     ASSERT_EQ(canvas.deletedTextures.size(), 1u);
     EXPECT_EQ(canvas.deletedTextures[0], first);
     EXPECT_EQ(canvas.textures.count(first), 0u);
-    EXPECT_NE(spectrogramImage(canvas.ctx, grid(8)), 0);
+    EXPECT_NE(spectrogramImage(canvas.ctx, themeAt(0), grid(8)), 0);
     EXPECT_EQ(canvas.createdRgbaTextures, 5);
 }
 
@@ -164,25 +158,25 @@ TEST_F(SpectrogramViewTest, ImagesAreKeptPerContext)
 {
     FakeCanvas a;
     FakeCanvas b;
-    const int inA = spectrogramImage(a.ctx, grid(3));
-    const int inB = spectrogramImage(b.ctx, grid(3));
+    const int inA = spectrogramImage(a.ctx, themeAt(0), grid(3));
+    const int inB = spectrogramImage(b.ctx, themeAt(0), grid(3));
     EXPECT_EQ(a.createdRgbaTextures, 1);
     EXPECT_EQ(b.createdRgbaTextures, 1);
-    EXPECT_EQ(spectrogramImage(a.ctx, grid(3)), inA);
-    EXPECT_EQ(spectrogramImage(b.ctx, grid(3)), inB);
+    EXPECT_EQ(spectrogramImage(a.ctx, themeAt(0), grid(3)), inA);
+    EXPECT_EQ(spectrogramImage(b.ctx, themeAt(0), grid(3)), inB);
 }
 
 TEST_F(SpectrogramViewTest, ReleasingAContextsImagesLeavesTheOthers)
 {
     FakeCanvas a;
     FakeCanvas b;
-    const int inA = spectrogramImage(a.ctx, grid(3));
-    const int inB = spectrogramImage(b.ctx, grid(4));
+    const int inA = spectrogramImage(a.ctx, themeAt(0), grid(3));
+    const int inB = spectrogramImage(b.ctx, themeAt(0), grid(4));
     releaseSpectrogramImages(a.ctx);
     EXPECT_EQ(a.deletedTextures, std::vector<int>{inA});
     EXPECT_TRUE(b.deletedTextures.empty());
-    EXPECT_EQ(spectrogramImage(b.ctx, grid(4)), inB);
-    EXPECT_NE(spectrogramImage(a.ctx, grid(3)), 0);
+    EXPECT_EQ(spectrogramImage(b.ctx, themeAt(0), grid(4)), inB);
+    EXPECT_NE(spectrogramImage(a.ctx, themeAt(0), grid(3)), 0);
     EXPECT_EQ(a.createdRgbaTextures, 2);
 }
 
@@ -261,9 +255,9 @@ TEST_F(SpectrogramViewTest, NarrowCellsDrawNothing)
     FakeCanvas canvas;
     canvas.beginFrame();
     PlotContext context;
-    context.thirdView = 1;
+    context.thirdView = ImpulseView::Waterfall;
     drawPlot(canvas.ctx, waterfall(3), {0, 0, 203, 300}, Language::English, -1, -1, context);
-    context.thirdView = 2;
+    context.thirdView = ImpulseView::Spectrogram;
     drawPlot(canvas.ctx, waterfall(3), {0, 0, 193, 300}, Language::English, -1, -1, context);
     drawPlot(canvas.ctx, waterfall(0), {0, 0, 800, 300}, Language::English, -1, -1, context);
     canvas.endFrame();
@@ -278,11 +272,9 @@ TEST_F(SpectrogramViewTest, NarrowCellsDrawNothing)
 
 TEST_F(SpectrogramViewTest, WaterfallDrawsOneCurvePerSliceBackToFront)
 {
-    currentThemeIndex = 0;
-    curveWidthFactor = 1.0f;
     FakeCanvas canvas;
     PlotContext context;
-    context.thirdView = 1;
+    context.thirdView = ImpulseView::Waterfall;
     canvas.beginFrame();
     drawPlot(canvas.ctx, waterfall(3), {0, 0, 900, 400}, Language::English, -1, -1, context);
     canvas.endFrame();
@@ -300,7 +292,7 @@ TEST_F(SpectrogramViewTest, WaterfallTitleLiesOverItsBackground)
 {
     FakeCanvas canvas;
     PlotContext context;
-    context.thirdView = 1;
+    context.thirdView = ImpulseView::Waterfall;
     canvas.beginFrame();
     drawPlot(canvas.ctx, waterfall(3), {0, 0, 900, 400}, Language::English, -1, -1, context);
     canvas.endFrame();
@@ -314,7 +306,7 @@ TEST_F(SpectrogramViewTest, SpectrogramViewFillsOneCellPerPoint)
 {
     FakeCanvas canvas;
     PlotContext context;
-    context.thirdView = 2;
+    context.thirdView = ImpulseView::Spectrogram;
     Plot p = waterfall(2);
     p.series[1].points.push_back({10.0, 0.0}); // below 20 Hz: left out
     canvas.beginFrame();
@@ -330,15 +322,15 @@ TEST_F(SpectrogramViewTest, SpectrogramViewFillsOneCellPerPoint)
     const RecordedFill& topCell = canvas.fills[4];
     EXPECT_NEAR(topCell.bounds[1], D.y - 0.5f, 0.01);
     // -12 dB of a -60..0 range is -12 dB of the ramp
-    EXPECT_TRUE(sameColour(canvas.fills[2].paint.innerColor, heatColour(-12.0, false)));
+    EXPECT_TRUE(sameColour(canvas.fills[2].paint.innerColor, heatColour(themeAt(0), -12.0, false)));
     // The colour bar: 64 cells from -60 dB at the bottom to 0 dB at the top.
     std::vector<RecordedFill> bar;
     for (const RecordedFill& fill : canvas.fills)
         if (std::fabs(fill.bounds[0] - (D.x + D.w + 14.0f)) < 0.01f && std::fabs(fill.bounds[2] - fill.bounds[0] - 8.0f) < 0.01f)
             bar.push_back(fill);
     ASSERT_EQ(bar.size(), 64u);
-    EXPECT_TRUE(sameColour(bar.front().paint.innerColor, heatColour(-60.0, false)));
-    EXPECT_TRUE(sameColour(bar.back().paint.innerColor, heatColour(0.0, false)));
+    EXPECT_TRUE(sameColour(bar.front().paint.innerColor, heatColour(themeAt(0), -60.0, false)));
+    EXPECT_TRUE(sameColour(bar.back().paint.innerColor, heatColour(themeAt(0), 0.0, false)));
     EXPECT_NEAR(bar.front().bounds[3], D.y + D.h - 4.0f + 0.5f, 0.01);
     EXPECT_NEAR(bar.back().bounds[1], D.y + 4.0f - (D.h - 8.0f) / 63.0f, 0.01);
 }

@@ -1,5 +1,5 @@
 #include "FakeCanvas.h"
-#include "ThemeGuard.h"
+#include "TestColours.h"
 
 #include "ui/TextDrawing.h"
 

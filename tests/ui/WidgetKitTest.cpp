@@ -1,8 +1,10 @@
 #include "FakeCanvas.h"
-#include "ThemeGuard.h"
+#include "TestColours.h"
 
 #include "app/ZoneKind.h"
 #include "ui/TextDrawing.h"
+#include "ui/PaintContext.h"
+#include "ui/PopoverFrame.h"
 #include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
 
@@ -13,9 +15,6 @@ namespace {
 struct PainterFixture : ::testing::Test {
     void SetUp() override
     {
-        currentThemeIndex = 0;
-        painter.vg = canvas.ctx;
-        painter.state = &state;
         canvas.beginFrame();
     }
     void TearDown() override { canvas.endFrame(); }
@@ -28,10 +27,10 @@ struct PainterFixture : ::testing::Test {
         return false;
     }
 
-    ThemeGuard guard;
     FakeCanvas canvas;
     ViewState state;
     ViewPainter painter;
+    const PaintContext pc{canvas.ctx, state, painter};
 };
 
 TEST(WidgetKit, ProgressText)
@@ -52,26 +51,24 @@ TEST(WidgetKit, ControlScale)
 
 TEST(WidgetKit, ButtonColoursByState)
 {
-    ThemeGuard guard;
-    currentThemeIndex = 0;
-    ButtonColours c = buttonFaceColours(false, false, ButtonNormal, true);
+    const ColourTheme& tarnel = themeAt(0);
+    ButtonColours c = buttonFaceColours(tarnel, false, false, ButtonNormal, true);
     EXPECT_TRUE(sameColour(c.fill, rgb(26, 28, 31)));
     EXPECT_TRUE(sameColour(c.border, rgb(64, 67, 72)));
     EXPECT_TRUE(sameColour(c.label, rgb(176, 179, 185)));
-    c = buttonFaceColours(false, true, ButtonNormal, true);
+    c = buttonFaceColours(tarnel, false, true, ButtonNormal, true);
     EXPECT_TRUE(sameColour(c.border, rgb(62, 232, 242, 219)));
-    c = buttonFaceColours(true, true, ButtonNormal, true);
+    c = buttonFaceColours(tarnel, true, true, ButtonNormal, true);
     EXPECT_TRUE(sameColour(c.fill, rgb(14, 60, 66)));
     EXPECT_TRUE(sameColour(c.border, rgb(62, 232, 242, 204)));
-    c = buttonFaceColours(false, true, ButtonPrimary, true);
+    c = buttonFaceColours(tarnel, false, true, ButtonPrimary, true);
     EXPECT_TRUE(sameColour(c.border, rgb(255, 183, 74, 255)));
     EXPECT_TRUE(sameColour(c.fill, nvgLerpRGBA(rgb(17, 19, 23), rgb(255, 183, 74), 0.24f)));
-    c = buttonFaceColours(false, false, ButtonNormal, false);
+    c = buttonFaceColours(tarnel, false, false, ButtonNormal, false);
     EXPECT_NEAR(c.border.a, 0.45f, 1e-6);
     EXPECT_TRUE(sameColour(c.label, rgb(120, 123, 129))); // disabled: 3:1 against the panels
 
-    currentThemeIndex = 5; // the danger fill is not themed
-    c = buttonFaceColours(false, false, ButtonDanger, true);
+    c = buttonFaceColours(themeAt(5), false, false, ButtonDanger, true); // the danger fill is not themed
     EXPECT_TRUE(sameColour(c.fill, rgb(72, 30, 25)));
     EXPECT_TRUE(sameColour(c.border, rgb(205, 60, 45, 217)));
 }
@@ -80,7 +77,7 @@ TEST_F(PainterFixture, DisabledPrimaryButtonIsADisabledNormalButton)
 {
     state.hoverX = 50;
     state.hoverY = 15;
-    EXPECT_EQ(painter.drawButton(10, 0, 120, 30, "Measure", ZoneKind::Scan, false, false, ButtonPrimary, 3), 130.0f);
+    EXPECT_EQ(drawButton(pc, 10, 0, 120, 30, "Measure", ZoneKind::Scan, false, false, ButtonPrimary, 3), 130.0f);
     EXPECT_TRUE(filledWith(rgb(26, 28, 31)));
     EXPECT_FALSE(filledWith(nvgLerpRGBA(rgb(17, 19, 23), rgb(255, 183, 74), 0.24f)));
     ASSERT_EQ(painter.hitZones.size(), 1u);
@@ -96,10 +93,10 @@ TEST_F(PainterFixture, HoverComesFromTheStateWithExclusiveRightEdge)
 {
     state.hoverX = 130; // right edge: outside
     state.hoverY = 10;
-    painter.drawButton(10, 0, 120, 30, "A", 12, false, true, ButtonNormal, 0);
+    drawButton(pc, 10, 0, 120, 30, "A", ZoneKind::ViewMode, false, true, ButtonNormal, 0);
     EXPECT_FALSE(filledWith(rgb(40, 42, 46)));
     state.hoverX = 10; // left edge: inside
-    painter.drawButton(10, 0, 120, 30, "A", 12, false, true, ButtonNormal, 0);
+    drawButton(pc, 10, 0, 120, 30, "A", ZoneKind::ViewMode, false, true, ButtonNormal, 0);
     EXPECT_TRUE(filledWith(rgb(40, 42, 46)));
 }
 
@@ -110,7 +107,7 @@ TEST_F(PainterFixture, TooWideLabelIsNotShortened)
     EXPECT_EQ(fit.size, 10.0f);
     EXPECT_EQ(fit.spacing, 1.2f);
     EXPECT_FLOAT_EQ(fit.width, spacedTextWidth(canvas.ctx, label, 10.0f, 1.2f, fontSaira));
-    EXPECT_FLOAT_EQ(drawButtonFace(canvas.ctx, {0, 0, 60, 30}, label, false, false, ButtonNormal, true), fit.width);
+    EXPECT_FLOAT_EQ(drawButtonFace(canvas.ctx, themeAt(0), {0, 0, 60, 30}, label, false, false, ButtonNormal, true), fit.width);
 
     const ButtonLabelFit roomy = fitButtonLabel(canvas.ctx, "OK", 200, 30);
     EXPECT_EQ(roomy.size, 13.5f);
@@ -124,7 +121,7 @@ TEST_F(PainterFixture, SmallButtonsLeftOfEachOther)
     std::vector<float> rights;
     for (const char* label : {"Delete", "Export", "Rename"}) {
         rights.push_back(right);
-        right = painter.drawSmallButtonLeftOf(right, 40, label, ZoneKind::ReferenceDelete, 2, false, true);
+        right = drawSmallButtonLeftOf(pc, right, 40, label, ZoneKind::ReferenceDelete, 2, false, true);
     }
     ASSERT_EQ(painter.hitZones.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -143,8 +140,8 @@ TEST_F(PainterFixture, SmallButtonsLeftOfEachOther)
 TEST_F(PainterFixture, SegmentedWithoutSelectionRegistersEverySegment)
 {
     const std::vector<std::string> labels{"A only", "A + B", "A + Reference"};
-    const float end = painter.drawSegmented(100, 10, 30, labels, -1, ZoneKind::ViewMode, true);
-    EXPECT_FLOAT_EQ(end, 100.0f + painter.segmentedWidth(labels, 30));
+    const float end = drawSegmented(pc, 100, 10, 30, labels, -1, ZoneKind::ViewMode, true);
+    EXPECT_FLOAT_EQ(end, 100.0f + segmentedWidth(pc, labels, 30));
     ASSERT_EQ(painter.hitZones.size(), 3u);
     float x = 100;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -155,15 +152,15 @@ TEST_F(PainterFixture, SegmentedWithoutSelectionRegistersEverySegment)
         x += zone.w;
     }
     EXPECT_FALSE(filledWith(rgb(14, 60, 66))); // no selected segment
-    painter.drawSegmented(100, 10, 30, labels, 1, ZoneKind::ViewMode, true);
+    drawSegmented(pc, 100, 10, 30, labels, 1, ZoneKind::ViewMode, true);
     EXPECT_TRUE(filledWith(rgb(14, 60, 66)));
 }
 
 TEST_F(PainterFixture, OnButDisabledToggleIsDrawnOff)
 {
-    const float end = painter.drawToggle(20, 0, 30, "Phase", true, ZoneKind::PhaseToggle, false);
-    EXPECT_FLOAT_EQ(end - 20.0f, painter.toggleWidth("Phase", 30));
-    EXPECT_FLOAT_EQ(painter.toggleWidth("Phase", 30),
+    const float end = drawToggle(pc, 20, 0, 30, "Phase", true, ZoneKind::PhaseToggle, false);
+    EXPECT_FLOAT_EQ(end - 20.0f, toggleWidth(pc, "Phase", 30));
+    EXPECT_FLOAT_EQ(toggleWidth(pc, "Phase", 30),
                     spacedTextWidth(canvas.ctx, "PHASE", 7.5f, 1.2f, fontMichroma) + 34.0f);
     ASSERT_EQ(painter.hitZones.size(), 1u);
     EXPECT_FALSE(painter.hitZones[0].enabled);
@@ -178,11 +175,11 @@ TEST_F(PainterFixture, OnButDisabledToggleIsDrawnOff)
 
 TEST_F(PainterFixture, SettingsPopoverAndPanelZones)
 {
-    EXPECT_FLOAT_EQ(painter.drawSettingsButton(1000, 7, 30), 962.0f);
-    const UiRect popover = painter.drawPopover(900, true, 300, 200, 50);
+    EXPECT_FLOAT_EQ(drawSettingsButton(pc, 1000, 7, 30), 962.0f);
+    const UiRect popover = drawPopover(pc, 900, true, 300, 200, 50);
     EXPECT_FLOAT_EQ(popover.x, 600.0f);
-    painter.drawPanelHeader(popover, "Chain A", "two stages");
-    painter.drawPanelFooter(popover, 210, "Drag rows to reorder the chain.");
+    drawPanelHeader(pc, popover, "Chain A", "two stages");
+    drawPanelFooter(pc, popover, 210, "Drag rows to reorder the chain.");
     ASSERT_EQ(painter.hitZones.size(), 4u);
     EXPECT_EQ(painter.hitZones[0].kind, ZoneKind::Settings);
     EXPECT_FLOAT_EQ(painter.hitZones[0].x, 970.0f);
@@ -198,15 +195,15 @@ TEST_F(PainterFixture, SettingsPopoverAndPanelZones)
 
 TEST_F(PainterFixture, ProgressBarRegistersNoZone)
 {
-    painter.drawProgressBar({0, 0, 200, 24}, 0.5);
+    drawProgressBar(pc, {0, 0, 200, 24}, 0.5);
     EXPECT_TRUE(painter.hitZones.empty());
     EXPECT_FALSE(canvas.texts.empty());
 }
 
 TEST_F(PainterFixture, CaptionIsTranslatedAndUpperCased)
 {
-    state.language = static_cast<int>(tarnel::Language::English);
-    const float width = painter.drawCaption(0, 0, "Send");
+    state.language = tarnel::Language::English;
+    const float width = drawCaption(pc, 0, 0, "Send");
     EXPECT_FLOAT_EQ(width, spacedTextWidth(canvas.ctx, "SEND", 7.0f, 1.2f, fontMichroma));
 }
 

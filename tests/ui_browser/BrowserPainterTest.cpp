@@ -5,7 +5,9 @@
 #include "tests/ui/FakeCanvas.h"
 #include "ui/BrowserPainter.h"
 #include "ui/ColourTheme.h"
+#include "ui/PaintContext.h"
 #include "ui/Scrollbar.h"
+#include "ui/ViewPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -33,20 +35,21 @@ struct BrowserPaint : ::testing::Test {
 
     void SetUp() override
     {
-        painter.vg = canvas.ctx;
-        painter.state = &view;
         painter.chainCardARect = {24.0f, 84.0f, 300.0f, 51.0f};
     }
+
+    // The context of a paint of the view's state into the canvas.
+    PaintContext context() { return PaintContext(canvas.ctx, view, painter); }
 
     void paint(const BrowserState& state, float w, float h, bool loadAllowed = true)
     {
         painter.hitZones.clear();
         canvas.beginFrame(w, h);
-        paintBrowser(painter, state, w, h, loadAllowed);
+        paintBrowser(context(), state, w, h, loadAllowed);
         canvas.endFrame();
     }
 
-    std::vector<HitZone> zonesOf(int kind) const
+    std::vector<HitZone> zonesOf(ZoneKind kind) const
     {
         std::vector<HitZone> found;
         for (const HitZone& z : painter.hitZones)
@@ -55,10 +58,10 @@ struct BrowserPaint : ::testing::Test {
         return found;
     }
 
-    HitZone only(int kind) const
+    HitZone only(ZoneKind kind) const
     {
         auto found = zonesOf(kind);
-        EXPECT_EQ(found.size(), 1u) << "kind " << kind;
+        EXPECT_EQ(found.size(), 1u) << "kind " << static_cast<int>(kind);
         return found.empty() ? HitZone{} : found[0];
     }
 };
@@ -91,10 +94,10 @@ TEST_F(BrowserPaint, ZonesInPaintOrder)
 {
     BrowserState state = stateWithRows(3, 2);
     paint(state, 1440, 960);
-    std::vector<int> kinds;
+    std::vector<ZoneKind> kinds;
     for (const HitZone& z : painter.hitZones)
         kinds.push_back(z.kind);
-    const std::vector<int> expected = {
+    const std::vector<ZoneKind> expected = {
         ZoneKind::PopoverBody,     ZoneKind::PopoverBody,       ZoneKind::ClosePanel,      ZoneKind::BrowserOpenFile,
         ZoneKind::BrowserScanFolder, ZoneKind::BrowserSearch,   ZoneKind::BrowserGrouping, ZoneKind::BrowserGrouping,
         ZoneKind::BrowserFilterList, ZoneKind::BrowserFilter,   ZoneKind::BrowserFilter,   ZoneKind::BrowserRowList,
@@ -192,18 +195,18 @@ TEST_F(BrowserPaint, TitleAndSubtitle)
     BrowserState state = stateWithRows(12, 2);
     state.catalogCount = 40;
     state.chain = 1;
-    EXPECT_EQ(browserPopoverTitle(painter, state), "Load into chain B");
-    EXPECT_EQ(browserPopoverSubtitle(painter, state), "12 of 40 plugins");
+    EXPECT_EQ(browserPopoverTitle(context(), state), "Load into chain B");
+    EXPECT_EQ(browserPopoverSubtitle(context(), state), "12 of 40 plugins");
     state.chain = 0;
     state.slot = 2;
     state.replacedName = "Old Verb";
-    EXPECT_EQ(browserPopoverTitle(painter, state), "Replace plugin \xC2\xB7 Chain A \xC2\xB7 Slot 3: Old Verb");
+    EXPECT_EQ(browserPopoverTitle(context(), state), "Replace plugin \xC2\xB7 Chain A \xC2\xB7 Slot 3: Old Verb");
 
     tarnel::addUiTextsToHash();
-    view.language = static_cast<int>(tarnel::Language::German);
+    view.language = tarnel::Language::German;
     state.slot = -1;
-    EXPECT_EQ(browserPopoverTitle(painter, state), "Laden in Kette A");
-    EXPECT_EQ(browserPopoverSubtitle(painter, state), "12 von 40 Plugins");
+    EXPECT_EQ(browserPopoverTitle(context(), state), "Laden in Kette A");
+    EXPECT_EQ(browserPopoverSubtitle(context(), state), "12 von 40 Plugins");
 }
 
 TEST_F(BrowserPaint, OutsideTextsWithBrokenSequencesAreDrawnWithoutHarm)
@@ -233,7 +236,7 @@ TEST_F(BrowserPaint, RowsThatLookAlikeShowTheirModuleUnderTheName)
     const auto dimGlyphs = [this] {
         std::size_t n = 0;
         for (const NVGpaint& text : canvas.texts)
-            n += sameColour(text.innerColor, themeDimText()) ? 1 : 0;
+            n += sameColour(text.innerColor, themeAt(0).dimText()) ? 1u : 0u;
         return n;
     };
     paint(state, 1440, 960);

@@ -59,10 +59,10 @@ TEST_F(ZonesFixture, ClosePanelClosesTheBrowserFirst)
 
 TEST_F(ZonesFixture, ListsTakeNoClickAndOtherKindsAreLeftToTheApplication)
 {
-    for (int kind : {ZoneKind::BrowserSearch, ZoneKind::BrowserRowList, ZoneKind::BrowserFilterList})
+    for (ZoneKind kind : {ZoneKind::BrowserSearch, ZoneKind::BrowserRowList, ZoneKind::BrowserFilterList})
         EXPECT_TRUE(handleBrowserZone(browser, host, kind, 0, true));
     EXPECT_TRUE(host.loads.empty());
     EXPECT_TRUE(browser.state.open);
-    for (int kind : {ZoneKind::BrowserOpenFile, ZoneKind::BrowserScanFolder, ZoneKind::PageTab})
+    for (ZoneKind kind : {ZoneKind::BrowserOpenFile, ZoneKind::BrowserScanFolder, ZoneKind::PageTab})
         EXPECT_FALSE(handleBrowserZone(browser, host, kind, 0, false));
 }

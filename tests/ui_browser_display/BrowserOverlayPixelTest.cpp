@@ -10,6 +10,8 @@
 #include "app/browser/BrowserActions.h"
 #include "ui/BrowserPainter.h"
 #include "ui/ColourTheme.h"
+#include "ui/PaintContext.h"
+#include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +51,12 @@ frame::Image renderBrowser(const BrowserState& state, ViewState& view, ViewPaint
     frame::SdlHost host(kelvane_test::hiddenWindow("browser overlay test"));
     if (!kelvane_test::openWithUiFonts(host))
         return {};
-    painter.state = &view;
     painter.chainCardARect = {24.0f, 84.0f, 400.0f, 51.0f};
     host.attachControl(std::make_unique<kelvane_test::PaintControl>([&](NVGcontext* vg) {
-        painter.vg = vg;
         painter.hitZones.clear();
-        drawBackdrop(vg, 1440.0f, 960.0f);
-        paintBrowser(painter, state, 1440.0f, 960.0f);
+        const PaintContext pc(vg, view, painter);
+        drawBackdrop(vg, pc.theme, 1440.0f, 960.0f);
+        paintBrowser(pc, state, 1440.0f, 960.0f);
     }));
     frame::Image image = host.renderImage();
     if (const char* dir = std::getenv("KELVANE_SCREENSHOT_DIR")) {
@@ -64,7 +65,7 @@ frame::Image renderBrowser(const BrowserState& state, ViewState& view, ViewPaint
     return image;
 }
 
-HitZone zoneOf(const ViewPainter& painter, int kind, int index = 0)
+HitZone zoneOf(const ViewPainter& painter, ZoneKind kind, int index = 0)
 {
     for (const HitZone& z : painter.hitZones)
         if (z.kind == kind && z.index == index)
@@ -96,10 +97,10 @@ TEST(BrowserOverlay, OverACatalogOfTheTestPlugins)
     // The selected row (index 2) is filled with the theme's dark accent, away from its text.
     const HitZone selected = zoneOf(painter, ZoneKind::BrowserRow, 2);
     ASSERT_GT(selected.w, 0.0f);
-    EXPECT_TRUE(near(pixelAt(image, selected.x + selected.w - 4.0f, selected.y + 4.0f), themeAccentBDarkColour(), 3));
+    EXPECT_TRUE(near(pixelAt(image, selected.x + selected.w - 4.0f, selected.y + 4.0f), themeAt(0).accentBDarkColour(), 3));
     // The row list's background between the name and vendor columns of an unfilled even row below the rows.
     const HitZone list = zoneOf(painter, ZoneKind::BrowserRowList);
-    EXPECT_TRUE(near(pixelAt(image, list.x + list.w / 2.0f, list.y + list.h - 10.0f), themeColour(16, 18, 21), 3));
+    EXPECT_TRUE(near(pixelAt(image, list.x + list.w / 2.0f, list.y + list.h - 10.0f), themeAt(0).grey(16, 18, 21), 3));
 }
 
 TEST(BrowserOverlay, ReplacingInGermanWithASearchByVendor)
@@ -117,7 +118,7 @@ TEST(BrowserOverlay, ReplacingInGermanWithASearchByVendor)
     ASSERT_EQ(browser.state.rows.size(), 2u); // TNPK Mono, TNPK Mono To Stereo
 
     ViewState view;
-    view.language = static_cast<int>(tarnel::Language::German);
+    view.language = tarnel::Language::German;
     ViewPainter painter;
     const frame::Image image = renderBrowser(browser.state, view, painter, "browser-overlay-search.png");
     ASSERT_EQ(image.width, 1440);
@@ -125,7 +126,7 @@ TEST(BrowserOverlay, ReplacingInGermanWithASearchByVendor)
     const HitZone search = zoneOf(painter, ZoneKind::BrowserSearch);
     bool caret = false;
     for (float x = search.x + 40.0f; x < search.x + 200.0f && !caret; x += 1.0f)
-        caret = near(pixelAt(image, x, search.y + 15.0f), themeAccentBColour(), 40);
+        caret = near(pixelAt(image, x, search.y + 15.0f), themeAt(0).accentBColour(), 40);
     EXPECT_TRUE(caret);
 }
 

@@ -64,15 +64,13 @@ struct PageResult {
 
 PageResult renderPage(const tarnel::Page& page, const std::set<std::string>& hidden, int theme)
 {
-    const int savedTheme = currentThemeIndex;
-    currentThemeIndex = theme;
     AxisRangeMemory memory;
     std::vector<LegendZone> zones;
     Rendered rendered = render([&](NVGcontext* vg) {
-        drawPlotFrame(vg, plotArea);
-        drawPagePlots(vg, cell, page, tarnel::Language::English, -1, -1, false, 0, memory, 0, 1, false, &hidden, &zones);
+        drawPlotFrame(vg, themeAt(theme), plotArea);
+        drawPagePlots(vg, themeAt(theme), 1.0f, cell, page, tarnel::Language::English, -1, -1, false, ImpulseView::Off, memory, 0,
+                      1, false, &hidden, &zones);
     });
-    currentThemeIndex = savedTheme;
     return {std::move(rendered), curvePlotDataRect(cell, false)};
 }
 
@@ -138,7 +136,8 @@ TEST(PlotPixels, SpectrogramCellsShowTheirHeatColours)
     const PageResult result = renderPage(page, {}, 0);
     const UiRect& D = result.D;
     const auto centre = [&](int column, int row) {
-        return result.rendered.at(D.x + (column + 0.5f) / 4.0f * D.w, D.y + D.h - (row + 0.5f) / 4.0f * D.h);
+        return result.rendered.at(D.x + (static_cast<float>(column) + 0.5f) / 4.0f * D.w,
+                                  D.y + D.h - (static_cast<float>(row) + 0.5f) / 4.0f * D.h);
     };
     EXPECT_TRUE(near(centre(1, 1), 62, 232, 242, 3));
     EXPECT_TRUE(near(centre(2, 1), 255, 110, 90, 3));

@@ -20,14 +20,14 @@ public:
         if (fill)
             fill(state);
     }
-    void handleZone(int kind, int index, KelvaneView*, const frame::Rect& anchor, bool doubleClick) override
+    void handleZone(ZoneKind kind, int index, KelvaneView*, const frame::Rect& anchor, bool doubleClick) override
     {
-        calls.push_back("zone " + std::to_string(kind) + " " + std::to_string(index) + (doubleClick ? " double" : "") + " @" +
+        calls.push_back("zone " + std::to_string(static_cast<int>(kind)) + " " + std::to_string(index) + (doubleClick ? " double" : "") + " @" +
                         num(anchor.x) + "," + num(anchor.y) + "," + num(anchor.right()) + "," + num(anchor.bottom()));
     }
-    void applyTextEntry(int entryKind, int index, const std::string& text) override
+    void applyTextEntry(TextEntryKind entryKind, int index, const std::string& text) override
     {
-        calls.push_back("text " + std::to_string(entryKind) + " " + std::to_string(index) + " " + text);
+        calls.push_back("text " + std::to_string(static_cast<int>(entryKind)) + " " + std::to_string(index) + " " + text);
     }
     void setInputLevel(double dB) override { calls.push_back("level " + num(dB)); }
     void setTestFrequency(double hz) override { calls.push_back("tone " + num(hz)); }
@@ -51,7 +51,6 @@ public:
     {
         calls.push_back("fit " + std::to_string(rows) + " " + std::to_string(filters));
     }
-    std::pair<double, double> xWindow() const override { return {lo, hi}; }
     void setXWindow(double newLo, double newHi) override
     {
         lo = newLo;
@@ -60,7 +59,10 @@ public:
     void setShowDifference(bool on) override { calls.push_back(std::string("difference ") + (on ? "on" : "off")); }
     void setMatchLevel(bool on) override { calls.push_back(std::string("match ") + (on ? "on" : "off")); }
     void setShowPhase(bool on) override { calls.push_back(std::string("phase ") + (on ? "on" : "off")); }
-    void setImpulseView(int view) override { calls.push_back("impulseView " + std::to_string(view)); }
+    void setImpulseView(ImpulseView view) override
+    {
+        calls.push_back("impulseView " + std::to_string(static_cast<int>(view)));
+    }
     void setShowStaticCurve(bool on) override { calls.push_back(std::string("static ") + (on ? "on" : "off")); }
     void toggleHiddenSeries(const std::string& name) override { calls.push_back("hide " + name); }
 

@@ -39,7 +39,7 @@ frame::MouseMod bothButtons()
     return m;
 }
 
-HitZone zone(float x, float y, float w, float h, int kind, int index = 0, bool enabled = true)
+HitZone zone(float x, float y, float w, float h, ZoneKind kind, int index = 0, bool enabled = true)
 {
     HitZone z;
     z.x = x;
@@ -123,7 +123,7 @@ TEST_F(ViewFixture, RightButtonOnAButtonDoesNothingButStillMovesASlider)
 TEST_F(ViewFixture, AlternateClicksResetTogglesAndWriteTheSession)
 {
     struct Case {
-        int kind;
+        ZoneKind kind;
         std::string call;
     };
     const Case cases[] = {{ZoneKind::DifferenceToggle, "difference on"}, {ZoneKind::MatchLevelToggle, "match on"},
@@ -134,15 +134,15 @@ TEST_F(ViewFixture, AlternateClicksResetTogglesAndWriteTheSession)
             app.calls.clear();
             zones({zone(0, 0, 100, 40, c.kind, 2)});
             view.OnMouseDown(5, 5, mod);
-            EXPECT_EQ(app.calls, Calls({c.call, "writeSession"})) << c.kind;
+            EXPECT_EQ(app.calls, Calls({c.call, "writeSession"})) << static_cast<int>(c.kind);
         }
     }
 }
 
 TEST_F(ViewFixture, AlternateClickOnThePlotResetsZoomWithoutWritingTheSession)
 {
-    app.lo = 0.2;
-    app.hi = 0.4;
+    view.state.xLo = app.lo = 0.2; // the window of the last paint
+    view.state.xHi = app.hi = 0.4;
     zones({zone(24, 220, 1392, 409, ZoneKind::PlotArea)});
     view.OnMouseDown(500, 300, ctrlLeft());
     EXPECT_EQ(app.calls, Calls({"resetZoom"}));
@@ -296,8 +296,8 @@ TEST_F(ViewFixture, PanOnAZoomedPlotMovesTheWindowWithoutClamping)
 {
     view.painter.plotRect = {24, 220, 1392, 409};
     zones({zone(24, 220, 1392, 409, ZoneKind::PlotArea)});
-    app.lo = 0.0;
-    app.hi = 0.5;
+    view.state.xLo = app.lo = 0.0; // the window of the last paint
+    view.state.xHi = app.hi = 0.5;
     view.OnMouseDown(500, 300, left());
     EXPECT_TRUE(view.panning);
     EXPECT_TRUE(app.calls.empty());
@@ -318,7 +318,7 @@ TEST_F(ViewFixture, PressOnAnUnzoomedPlotReachesTheDispatcher)
     EXPECT_FALSE(view.panning);
     EXPECT_EQ(app.calls, Calls({"zone 60 0 @24,220,1416,629"}));
     app.calls.clear();
-    app.lo = 0.1;
+    view.state.xLo = app.lo = 0.1;
     view.OnMouseDblClick(500, 300, left());
     EXPECT_EQ(app.calls, Calls({"resetZoom"}));
 }
@@ -408,10 +408,10 @@ TEST_F(ViewFixture, TextEntryCommitAppliesAndCancelDoesNot)
     view.beginTextEntry(TextEntryKind::ReferenceName, 3, zone(0, 0, 100, 30, ZoneKind::ReferenceRow, 3), "Old");
     EXPECT_EQ(view.textEntryKind, TextEntryKind::ReferenceName);
     view.OnTextEntryCompletion("New name", 0);
-    EXPECT_EQ(view.textEntryKind, -1);
+    EXPECT_EQ(view.textEntryKind, std::nullopt);
     view.beginTextEntry(TextEntryKind::StageName, 1, zone(0, 0, 100, 30, ZoneKind::InsertName, 1), "Desk");
     view.OnTextEntryCompletion(nullptr, 0);
-    EXPECT_EQ(view.textEntryKind, -1);
+    EXPECT_EQ(view.textEntryKind, std::nullopt);
     view.OnTextEntryCompletion("late", 0); // no entry open: nothing
     EXPECT_EQ(app.calls, Calls({"text 2 3 New name"}));
 }

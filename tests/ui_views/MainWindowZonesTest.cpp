@@ -4,8 +4,10 @@
 
 #include "app/ZoneKind.h"
 #include "ui/AboutOverlay.h"
+#include "ui/ChainCards.h"
 #include "ui/KelvaneView.h"
 #include "ui/LevelToneControls.h"
+#include "ui/PaintContext.h"
 #include "ui/Tooltips.h"
 #include "ui/ViewPainter.h"
 
@@ -32,7 +34,9 @@ struct Painter : ::testing::Test {
         painter.paintMainWindow(canvas.ctx, w, h, state);
         canvas.endFrame();
     }
-    std::vector<const HitZone*> all(int kind) const
+    // The context of a paint of the state into the canvas, recording into the painter.
+    PaintContext context() { return PaintContext(canvas.ctx, state, painter); }
+    std::vector<const HitZone*> all(ZoneKind kind) const
     {
         std::vector<const HitZone*> list;
         for (const HitZone& z : painter.hitZones)
@@ -40,14 +44,14 @@ struct Painter : ::testing::Test {
                 list.push_back(&z);
         return list;
     }
-    const HitZone* one(int kind, int index = 0) const
+    const HitZone* one(ZoneKind kind, int index = 0) const
     {
         for (const HitZone& z : painter.hitZones)
             if (z.kind == kind && z.index == index)
                 return &z;
         return nullptr;
     }
-    std::size_t position(int kind, int index = 0) const
+    std::size_t position(ZoneKind kind, int index = 0) const
     {
         for (std::size_t i = 0; i < painter.hitZones.size(); ++i)
             if (painter.hitZones[i].kind == kind && painter.hitZones[i].index == index)
@@ -79,22 +83,22 @@ TEST_F(Painter, ChainTextsForCardsAndHeadlines)
 {
     tarnel::addUiTextsToHash();
     painter.state = &state;
-    EXPECT_EQ(painter.chainTitle({}), "Empty");
-    EXPECT_EQ(painter.chainSummary({}), "0 plugins");
-    EXPECT_EQ(painter.chainSummary({plugin("EQ")}), "1 plugin");
-    EXPECT_EQ(painter.chainSummary({plugin("EQ"), plugin("Comp", true)}), "2 plugins \xC2\xB7 1 muted");
-    EXPECT_EQ(painter.chainTitle({plugin("EQ"), insert("Desk")}), "EQ \xE2\x86\x92 HW: Desk");
+    EXPECT_EQ(chainTitle(context(), {}), "Empty");
+    EXPECT_EQ(chainSummary(context(), {}), "0 plugins");
+    EXPECT_EQ(chainSummary(context(), {plugin("EQ")}), "1 plugin");
+    EXPECT_EQ(chainSummary(context(), {plugin("EQ"), plugin("Comp", true)}), "2 plugins \xC2\xB7 1 muted");
+    EXPECT_EQ(chainTitle(context(), {plugin("EQ"), insert("Desk")}), "EQ \xE2\x86\x92 HW: Desk");
     ChainView chain;
     chain.rows = {plugin("EQ"), insert("Desk")};
     chain.latencyText = "64 samples";
     chain.precisionText = "64-bit";
     chain.layoutText = "STEREO PLUGIN";
-    EXPECT_EQ(painter.chainHeadline("A", chain), "A: 2 / 8 \xC2\xB7 LATENCY 64 SAMPLES \xC2\xB7 64-BIT \xC2\xB7 STEREO PLUGIN");
+    EXPECT_EQ(chainHeadline(context(), "A", chain), "A: 2 / 8 \xC2\xB7 LATENCY 64 SAMPLES \xC2\xB7 64-BIT \xC2\xB7 STEREO PLUGIN");
     chain.precisionText.clear();
     chain.layoutText.clear();
-    EXPECT_EQ(painter.chainHeadline("B", chain), "B: 2 / 8 \xC2\xB7 LATENCY 64 SAMPLES");
-    state.language = static_cast<int>(tarnel::Language::German);
-    EXPECT_EQ(painter.chainTitle({}), tarnel::translateText("Empty", tarnel::Language::German));
+    EXPECT_EQ(chainHeadline(context(), "B", chain), "B: 2 / 8 \xC2\xB7 LATENCY 64 SAMPLES");
+    state.language = tarnel::Language::German;
+    EXPECT_EQ(chainTitle(context(), {}), tarnel::translateText("Empty", tarnel::Language::German));
 }
 
 TEST_F(Painter, NarrowWindowMovesTheTogglesToASecondRow)
@@ -115,7 +119,7 @@ TEST_F(Painter, NarrowWindowMovesTheTogglesToASecondRow)
 TEST_F(Painter, EnablingRulesOfTheWindow)
 {
     state.viewMode = CompareMode::AOnly;
-    state.pageKind = static_cast<int>(tarnel::PageKind::Harmonics);
+    state.pageKind = tarnel::PageKind::Harmonics;
     paint();
     EXPECT_FALSE(one(Z::ShowPlugin)->enabled);
     EXPECT_FALSE(one(Z::ExportCsv)->enabled);
@@ -127,7 +131,7 @@ TEST_F(Painter, EnablingRulesOfTheWindow)
     EXPECT_TRUE(one(Z::ChainCardB)->enabled);   // faded, still clickable
 
     state.viewMode = CompareMode::AAndB;
-    state.pageKind = static_cast<int>(tarnel::PageKind::Frequency);
+    state.pageKind = tarnel::PageKind::Frequency;
     state.hasPluginStage = true;
     state.canExport = state.canStore = true;
     paint();
@@ -155,7 +159,7 @@ TEST_F(Painter, EnablingRulesOfTheWindow)
 
 TEST_F(Painter, ThirdControlByPage)
 {
-    state.pageKind = static_cast<int>(tarnel::PageKind::Impulse);
+    state.pageKind = tarnel::PageKind::Impulse;
     paint();
     EXPECT_EQ(all(Z::ImpulseView).size(), 3u);
     EXPECT_EQ(one(Z::PhaseToggle), nullptr);
@@ -166,7 +170,7 @@ TEST_F(Painter, ThirdControlByPage)
     ASSERT_NE(one(Z::PhaseToggle), nullptr);
     EXPECT_FALSE(one(Z::PhaseToggle)->enabled);
     state.preTestShown = false;
-    state.pageKind = static_cast<int>(tarnel::PageKind::Dynamics);
+    state.pageKind = tarnel::PageKind::Dynamics;
     paint();
     ASSERT_NE(one(Z::StaticCurveToggle), nullptr);
     EXPECT_TRUE(one(Z::StaticCurveToggle)->enabled);
@@ -245,10 +249,10 @@ TEST_F(Painter, ChainPanelRowsButtonsAndSetupBox)
     EXPECT_EQ(body->h, 3 * 38.0f + 122.0f + 124.0f);
     EXPECT_EQ(body->x + body->w, 1440.0f / 2 + 6 + 1440.0f / 2 - 30); // right-aligned at card B's right edge
     // Each row: the row zone first, then Remove, Edit/Setup, Replace (plug-ins only), Mute.
-    std::vector<int> kinds;
+    std::vector<ZoneKind> kinds;
     for (std::size_t i = position(Z::PopoverBody) + 1; i < painter.hitZones.size(); ++i)
         kinds.push_back(painter.hitZones[i].kind);
-    const std::vector<int> expected{Z::ClosePanel, Z::ChainRow, Z::ChainRemove, Z::ChainEdit, Z::ChainReplace, Z::ChainMute,
+    const std::vector<ZoneKind> expected{Z::ClosePanel, Z::ChainRow, Z::ChainRemove, Z::ChainEdit, Z::ChainReplace, Z::ChainMute,
                                     Z::ChainRow, Z::ChainRemove, Z::ChainEdit, Z::ChainMute, Z::InsertName, Z::InsertSend,
                                     Z::InsertReturn, Z::InsertDetectLatency, Z::ChainRow, Z::ChainRemove, Z::ChainEdit,
                                     Z::ChainReplace, Z::ChainMute, Z::ChainAddPlugin, Z::ChainAddHardware, Z::ClosePanel};
@@ -345,7 +349,7 @@ TEST_F(Painter, AudioPanelRowsUnderTheButton)
     EXPECT_EQ(body->x + body->w, painter.audioButtonRect.right());
     EXPECT_EQ(body->y, 22.0f + 44.0f + 6.0f);
     int k = 0;
-    for (int kind : {Z::AudioDriver, Z::AudioOutput, Z::AudioInput, Z::AudioSampleRate, Z::AudioBuffer}) {
+    for (ZoneKind kind : {Z::AudioDriver, Z::AudioOutput, Z::AudioInput, Z::AudioSampleRate, Z::AudioBuffer}) {
         const HitZone* row = one(kind);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->x, body->x + 130.0f);
@@ -355,7 +359,7 @@ TEST_F(Painter, AudioPanelRowsUnderTheButton)
     }
     state.busy = true;
     paint();
-    for (int kind : {Z::AudioDriver, Z::AudioOutput, Z::AudioInput, Z::AudioSampleRate, Z::AudioBuffer})
+    for (ZoneKind kind : {Z::AudioDriver, Z::AudioOutput, Z::AudioInput, Z::AudioSampleRate, Z::AudioBuffer})
         EXPECT_FALSE(one(kind)->enabled);
 }
 
@@ -384,16 +388,16 @@ TEST_F(Painter, AboutOverlayZonesAndScale)
 
 TEST(LevelToneTexts, ValuesAndTrackPositions)
 {
-    EXPECT_EQ(levelValueText(-18.0, 0), "-18.0 dBFS");
-    EXPECT_EQ(levelValueText(-18.0, static_cast<int>(tarnel::Language::German)), "-18,0 dBFS");
-    EXPECT_EQ(levelValueText(-75.0, 0), "-75.0 dBFS");
+    EXPECT_EQ(levelValueText(-18.0, tarnel::Language::English), "-18.0 dBFS");
+    EXPECT_EQ(levelValueText(-18.0, tarnel::Language::German), "-18,0 dBFS");
+    EXPECT_EQ(levelValueText(-75.0, tarnel::Language::English), "-75.0 dBFS");
     EXPECT_NEAR(levelTrackPosition(-18.0), 0.7, 1e-12);
     EXPECT_EQ(levelTrackPosition(-75.0), 0.0);
     EXPECT_EQ(levelTrackPosition(6.0), 1.0);
-    EXPECT_EQ(toneValueText(1000.0, 0), "1.00 kHz");
-    EXPECT_EQ(toneValueText(1000.0, static_cast<int>(tarnel::Language::French)), "1,00 kHz");
-    EXPECT_EQ(toneValueText(999.0, 0), "999 Hz");
-    EXPECT_EQ(toneValueText(20000.0, 0), "20.00 kHz");
+    EXPECT_EQ(toneValueText(1000.0, tarnel::Language::English), "1.00 kHz");
+    EXPECT_EQ(toneValueText(1000.0, tarnel::Language::French), "1,00 kHz");
+    EXPECT_EQ(toneValueText(999.0, tarnel::Language::English), "999 Hz");
+    EXPECT_EQ(toneValueText(20000.0, tarnel::Language::English), "20.00 kHz");
     EXPECT_EQ(toneTrackPosition(20.0), 0.0);
     EXPECT_NEAR(toneTrackPosition(20000.0), 1.0, 1e-12);
     // The 1 kHz tick sits at ln(50) / ln(1000) = 0.566 of the track (not in its middle).
@@ -407,8 +411,8 @@ TEST_F(Painter, NarrowControlsKeepTheirTracksFortyPixelsWide)
     paint(1180, 800);
     canvas.beginFrame(1440, 960);
     painter.hitZones.clear();
-    painter.drawLevelControl(24, 100, 50, 36);
-    painter.drawToneControl(24, 200, 50, 36, false);
+    drawLevelControl(context(), 24, 100, 50, 36);
+    drawToneControl(context(), 24, 200, 50, 36, false);
     canvas.endFrame();
     ASSERT_EQ(painter.hitZones.size(), 2u);
     EXPECT_EQ(painter.hitZones[0].w, 56.0f);
@@ -472,7 +476,6 @@ TEST_F(Painter, TooltipOnlyWithoutPanelsAndOverTheTopmostZone)
 TEST_F(Painter, TooltipBoxStaysInsideTheWindow)
 {
     painter.state = &state;
-    painter.vg = canvas.ctx;
     HitZone z;
     z.x = 1300;
     z.y = 900;
@@ -484,7 +487,7 @@ TEST_F(Painter, TooltipBoxStaysInsideTheWindow)
     state.hoverY = 920;
     canvas.beginFrame(1440, 960);
     canvas.clear();
-    painter.drawTooltip(1440, 960);
+    drawTooltip(context(), 1440, 960);
     canvas.endFrame();
     // The body is the filled rounded rectangle after the shadow: 340 wide, ending 12 px inside the
     // right edge, flipped above the zone.
@@ -502,20 +505,19 @@ TEST_F(Painter, TooltipBoxStaysInsideTheWindow)
 TEST_F(Painter, ATooltipNeverCoversTheStatusLineWhileItShowsAMessage)
 {
     painter.state = &state;
-    painter.vg = canvas.ctx;
     const auto bodyOfTooltip = [&](const HitZone& zone) {
         painter.hitZones = {zone};
         state.hoverX = zone.x + 30;
         state.hoverY = zone.y + 10;
         canvas.beginFrame(1440, 960);
         canvas.clear();
-        painter.drawTooltip(1440, 960);
+        drawTooltip(context(), 1440, 960);
         canvas.endFrame();
         EXPECT_GE(canvas.fills.size(), 2u);
         const RecordedFill& body = canvas.fills.at(1);
         return std::array<float, 4>{body.bounds[0], body.bounds[1], body.bounds[2], body.bounds[3]};
     };
-    for (const int kind : {Z::StoreReference, Z::ExportCsv, Z::LoadReference}) {
+    for (const ZoneKind kind : {Z::StoreReference, Z::ExportCsv, Z::LoadReference}) {
         HitZone zone;
         zone.x = 300;
         zone.y = 100;
@@ -529,13 +531,13 @@ TEST_F(Painter, ATooltipNeverCoversTheStatusLineWhileItShowsAMessage)
 
         state.statusText = "Measuring\xE2\x80\xA6 Escape cancels between audio blocks.";
         const auto flipped = bodyOfTooltip(zone);
-        EXPECT_LE(flipped[3], 960 - 46) << kind;
-        EXPECT_NEAR(flipped[3], zone.y - 8, 0.6) << kind;
+        EXPECT_LE(flipped[3], 960 - 46) << static_cast<int>(kind);
+        EXPECT_NEAR(flipped[3], zone.y - 8, 0.6) << static_cast<int>(kind);
 
         state.statusText.clear();
         const auto below = bodyOfTooltip(zone);
-        EXPECT_NEAR(below[1], zone.y + zone.h + 8, 0.6) << kind;
-        EXPECT_GT(below[3], 960 - 46) << kind << ": the case reaches into the footer";
+        EXPECT_NEAR(below[1], zone.y + zone.h + 8, 0.6) << static_cast<int>(kind);
+        EXPECT_GT(below[3], 960 - 46) << static_cast<int>(kind) << ": the case reaches into the footer";
     }
 }
 
@@ -568,7 +570,7 @@ TEST_F(Painter, TextsWithStrayOrTruncatedUtf8ArePaintedWithinTheirBytes)
         paint();
         ASSERT_NE(one(Z::AudioBuffer), nullptr);
         painter.state = &state;
-        EXPECT_LE(painter.chainHeadline("A", state.chainA).size(), 64u + name.size() * 2);
+        EXPECT_LE(chainHeadline(context(), "A", state.chainA).size(), 64u + name.size() * 2);
     }
 }
 

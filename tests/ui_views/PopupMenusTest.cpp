@@ -48,7 +48,7 @@ TEST(SettingsMenu, ItemsTagsAndChecksInOrder)
     PopupMenu menu;
     SettingsMenuState state;
     state.languageSetting = "sys";
-    state.systemLanguage = 1; // German
+    state.systemLanguage = tarnel::Language::German; // German
     state.tooltipsOn = true;
     state.themeIndex = 0;
     state.curveWidthFactor = 1.0f;
@@ -82,7 +82,7 @@ TEST(SettingsMenu, ChecksFollowTheSettingsEachTime)
     state.tooltipsOn = false;
     state.themeIndex = 5;
     state.curveWidthFactor = 1.605f;
-    state.language = 1;
+    state.language = tarnel::Language::German;
     buildSettingsMenu(menu, state);
     EXPECT_EQ(checkedTags(menu), (std::vector<int>{204, 5, 102}));
     // German texts, language names untranslated.
@@ -123,10 +123,10 @@ TEST(AudioMenu, ValuesAndChecksOfEveryRow)
 
     PopupMenu menu;
     buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioSampleRate, source),
-                   audioMenuCurrentValue(ZoneKind::AudioSampleRate, source), 0);
+                   audioMenuCurrentValue(ZoneKind::AudioSampleRate, source), tarnel::Language::English);
     EXPECT_EQ(items(menu), (std::vector<ItemView>{{"Keep interface rate", 0, C}, {"44100", 1, 0}, {"48000", 2, 0}}));
     menu.clear();
-    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioBuffer, source), audioMenuCurrentValue(ZoneKind::AudioBuffer, source), 0);
+    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioBuffer, source), audioMenuCurrentValue(ZoneKind::AudioBuffer, source), tarnel::Language::English);
     EXPECT_EQ(checkedTags(menu), (std::vector<int>{3}));
 }
 
@@ -138,7 +138,7 @@ TEST(AudioMenu, ChosenRateAndDeviceWithoutRateList)
     const auto values = audioMenuValues(ZoneKind::AudioSampleRate, source);
     EXPECT_EQ(values.size(), 7u);
     PopupMenu menu;
-    buildAudioMenu(menu, values, audioMenuCurrentValue(ZoneKind::AudioSampleRate, source), 0);
+    buildAudioMenu(menu, values, audioMenuCurrentValue(ZoneKind::AudioSampleRate, source), tarnel::Language::English);
     EXPECT_EQ(checkedTags(menu), (std::vector<int>{4}));
 }
 
@@ -146,7 +146,7 @@ TEST(AudioMenu, NoInterfaceOrUnresolvedDriverGivesTheDisabledLine)
 {
     AudioMenuSource none;
     PopupMenu menu;
-    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioDriver, none), audioMenuCurrentValue(ZoneKind::AudioDriver, none), 0);
+    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioDriver, none), audioMenuCurrentValue(ZoneKind::AudioDriver, none), tarnel::Language::English);
     EXPECT_EQ(items(menu), (std::vector<ItemView>{{"No audio interface found.", -1, D}}));
 
     AudioMenuSource unresolved = twoApis();
@@ -156,19 +156,19 @@ TEST(AudioMenu, NoInterfaceOrUnresolvedDriverGivesTheDisabledLine)
     EXPECT_TRUE(audioMenuValues(ZoneKind::AudioInput, unresolved).empty());
     EXPECT_EQ(audioMenuValues(ZoneKind::AudioSampleRate, unresolved).size(), 7u);
     menu.clear();
-    buildAudioMenu(menu, {}, "", 1);
+    buildAudioMenu(menu, {}, "", tarnel::Language::German);
     EXPECT_EQ(menu.item(0).text, tarnel::translateText("No audio interface found.", tarnel::Language::German));
 }
 
 TEST(ChannelMenu, PairsThenSinglesWithASeparator)
 {
-    EXPECT_EQ(channelOptions(2), (std::vector<ChannelOption>{{0, 2}, {0, 1}, {1, 1}}));
-    EXPECT_EQ(channelOptions(1), (std::vector<ChannelOption>{{0, 1}}));
-    EXPECT_EQ(channelOptions(3), (std::vector<ChannelOption>{{0, 2}, {0, 1}, {1, 1}, {2, 1}}));
+    EXPECT_EQ(channelOptions(2), (std::vector<ChannelChoice>{{0, 2}, {0, 1}, {1, 1}}));
+    EXPECT_EQ(channelOptions(1), (std::vector<ChannelChoice>{{0, 1}}));
+    EXPECT_EQ(channelOptions(3), (std::vector<ChannelChoice>{{0, 2}, {0, 1}, {1, 1}, {2, 1}}));
     EXPECT_TRUE(channelOptions(0).empty());
     const auto eight = channelOptions(8);
     EXPECT_EQ(eight.size(), 12u);
-    EXPECT_EQ(eight[3], (ChannelOption{6, 2}));
+    EXPECT_EQ(eight[3], (ChannelChoice{6, 2}));
 
     PopupMenu menu;
     buildChannelMenu(menu, channelOptions(2), true, {1, 1});
@@ -225,10 +225,10 @@ TEST(AudioMenuSource, OpeningAMenuLeavesAMissingDeviceInTheConfiguration)
     EXPECT_EQ(config.inputDevice, before.inputDevice);
     // The menu offers the API's output devices and checks none of them.
     PopupMenu menu;
-    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioOutput, source), audioMenuCurrentValue(ZoneKind::AudioOutput, source), 0);
+    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioOutput, source), audioMenuCurrentValue(ZoneKind::AudioOutput, source), tarnel::Language::English);
     EXPECT_EQ(items(menu), (std::vector<ItemView>{{"Speakers", 0, 0}, {"loop", 1, 0}}));
     menu.clear();
-    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioInput, source), audioMenuCurrentValue(ZoneKind::AudioInput, source), 0);
+    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioInput, source), audioMenuCurrentValue(ZoneKind::AudioInput, source), tarnel::Language::English);
     EXPECT_EQ(checkedTags(menu), (std::vector<int>{0}));
 }
 
@@ -243,7 +243,7 @@ TEST(AudioMenuSource, EmptySettingsShowWhatResolvingChoseAndItsRates)
     EXPECT_EQ(source.outputDevice, "Speakers"); // the default output
     EXPECT_EQ(audioMenuValues(ZoneKind::AudioSampleRate, source), (std::vector<std::string>{"device", "44100", "48000"}));
     PopupMenu menu;
-    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioDriver, source), audioMenuCurrentValue(ZoneKind::AudioDriver, source), 0);
+    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioDriver, source), audioMenuCurrentValue(ZoneKind::AudioDriver, source), tarnel::Language::English);
     EXPECT_EQ(items(menu), (std::vector<ItemView>{{"Pulse", 0, C}, {"ALSA", 1, 0}}));
 }
 

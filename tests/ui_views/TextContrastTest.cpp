@@ -113,7 +113,7 @@ std::vector<std::pair<std::string, ViewState>> windowStates()
     states.emplace_back("live, zoomed", live);
 
     ViewState harmonics = idle;
-    harmonics.pageKind = static_cast<int>(tarnel::PageKind::Harmonics);
+    harmonics.pageKind = tarnel::PageKind::Harmonics;
     states.emplace_back("harmonics", harmonics);
 
     ViewState empty;
@@ -121,7 +121,7 @@ std::vector<std::pair<std::string, ViewState>> windowStates()
     empty.viewMode = CompareMode::AOnly; // chain B's card faded
     states.emplace_back("empty chains, A only", empty);
 
-    for (int panel : {PanelKind::ChainA, PanelKind::References, PanelKind::AudioIo}) {
+    for (PanelKind panel : {PanelKind::ChainA, PanelKind::References, PanelKind::AudioIo}) {
         ViewState open = idle;
         open.openPanel = panel;
         open.chainA.rows.push_back(pluginRow("Tape EQ"));
@@ -133,7 +133,7 @@ std::vector<std::pair<std::string, ViewState>> windowStates()
         insert.statusText = "Not measured yet: send a click through the hardware first.";
         open.chainA.rows.push_back(insert);
         open.references = {{"Tube EQ flat", "2026-01-02 03:04", "3 pages", true}, {"Tube EQ boost", "2026-01-02 03:05", "1 page", false}};
-        states.emplace_back("panel " + std::to_string(panel), open);
+        states.emplace_back("panel " + std::to_string(static_cast<int>(panel)), open);
     }
     ViewState browsing = idle;
     browsing.browser.open = true;
@@ -154,12 +154,10 @@ std::vector<std::pair<std::string, ViewState>> windowStates()
 TEST(TextContrast, EveryTextOfTheMainWindowInEveryTheme)
 {
     tarnel::addUiTextsToHash();
-    const int savedTheme = currentThemeIndex;
     for (int theme = 0; theme < colourThemeCount; ++theme) {
         for (auto [stateName, state] : windowStates()) {
             SCOPED_TRACE(std::string(colourThemes[static_cast<std::size_t>(theme)].name) + ", " + stateName);
             state.themeIndex = theme;
-            currentThemeIndex = theme;
             FakeCanvas canvas;
             ViewPainter painter;
             canvas.beginFrame(1440, 960);
@@ -185,7 +183,6 @@ TEST(TextContrast, EveryTextOfTheMainWindowInEveryTheme)
             EXPECT_GT(checked, 40); // the window's texts were found over their panels
         }
     }
-    currentThemeIndex = savedTheme;
 }
 
 } // namespace

@@ -66,7 +66,7 @@ TEST(ViewKeys, TheHostRoutesEveryKeyEventToTheApplicationsHandler)
     EXPECT_EQ(app.calls, Calls({"key 27 down", "key 27 up", "key " + std::to_string(frame::key::Down) + " down"}));
 }
 
-HitZone zoneOf(float x, float y, float w, float h, int kind, int index)
+HitZone zoneOf(float x, float y, float w, float h, ZoneKind kind, int index)
 {
     HitZone z;
     z.x = x;

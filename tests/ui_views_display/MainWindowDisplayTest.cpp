@@ -46,10 +46,6 @@ Painted paint(int width, int height, const std::function<void(ViewState&)>& fill
               const std::function<void(KelvaneView&)>& setUp = {})
 {
     tarnel::addUiTextsToHash();
-    const int savedTheme = currentThemeIndex;
-    // Another theme in the drawing kit's global: only the view state may bring the wanted one to the
-    // painter, as it does in the program.
-    currentThemeIndex = (theme + 1) % colourThemeCount;
     frame::WindowOptions options;
     options.title = "main window test";
     options.hidden = true;
@@ -62,7 +58,6 @@ Painted paint(int width, int height, const std::function<void(ViewState&)>& fill
     Painted painted;
     if (!host.open(error)) {
         ADD_FAILURE() << error;
-        currentThemeIndex = savedTheme;
         return painted;
     }
     loadViewFonts(host);
@@ -85,7 +80,6 @@ Painted paint(int width, int height, const std::function<void(ViewState&)>& fill
     painted.cardB = view->painter.chainCardBRect;
     painted.audioButton = view->painter.audioButtonRect;
     releaseSpectrogramImages(host.vg());
-    currentThemeIndex = savedTheme;
     return painted;
 }
 
@@ -99,15 +93,15 @@ Painted paint(int width, int height, const std::function<void(ViewState&)>& fill
                                          << "," << g << "," << b << " within " << tolerance;
 }
 
-std::vector<int> kinds(const std::vector<HitZone>& zones)
+std::vector<ZoneKind> kinds(const std::vector<HitZone>& zones)
 {
-    std::vector<int> list;
+    std::vector<ZoneKind> list;
     for (const HitZone& z : zones)
         list.push_back(z.kind);
     return list;
 }
 
-const HitZone* first(const std::vector<HitZone>& zones, int kind, int index = 0)
+const HitZone* first(const std::vector<HitZone>& zones, ZoneKind kind, int index = 0)
 {
     for (const HitZone& z : zones)
         if (z.kind == kind && z.index == index)
@@ -136,7 +130,7 @@ TEST_P(MainWindowSizes, ZonesInPaintOrderWithTheirRectangles)
     });
     ASSERT_EQ(p.image.width, W);
     using Z = ZoneKind;
-    const std::vector<int> expected{Z::Logo,       Z::Settings,   Z::ShowPlugin, Z::Scan,      Z::AudioIo,  Z::ChainCardA,
+    const std::vector<ZoneKind> expected{Z::Logo,       Z::Settings,   Z::ShowPlugin, Z::Scan,      Z::AudioIo,  Z::ChainCardA,
                                     Z::ChainCardB, Z::PageTab,    Z::PageTab,    Z::PageTab,   Z::PageTab,  Z::PageTab,
                                     Z::PageTab,    Z::ViewMode,   Z::ViewMode,   Z::ViewMode,  Z::DifferenceToggle,
                                     Z::MatchLevelToggle, Z::PhaseToggle, Z::PlotArea, Z::ResetZoom, Z::LevelSlider,
@@ -186,18 +180,16 @@ TEST(MainWindowPixels, ThemeColoursOfBackgroundNotesLampAndSlider)
             s.liveActive = true;
             s.levelDbfs = 0.0; // the knob at the track's right end
         }, theme);
-        const int saved = currentThemeIndex;
-        currentThemeIndex = theme;
+        const ColourTheme& t = themeAt(theme);
         // Window background outside the frame; the frame's gradient top; the notes box.
-        EXPECT_TRUE(near(p.at(3, 3), themeColour(17, 19, 23), 2)) << theme;
-        EXPECT_TRUE(near(p.at(p.notesRect.x + 700, p.notesRect.y + 100), themeColour(16, 18, 21), 2)) << theme;
+        EXPECT_TRUE(near(p.at(3, 3), t.grey(17, 19, 23), 2)) << theme;
+        EXPECT_TRUE(near(p.at(p.notesRect.x + 700, p.notesRect.y + 100), t.grey(16, 18, 21), 2)) << theme;
         // The LIVE lamp glows in the accent colour.
-        EXPECT_TRUE(near(p.at(30, 960 - 102 + 18), themeAccentColour(), 8)) << theme;
+        EXPECT_TRUE(near(p.at(30, 960 - 102 + 18), t.accentColour(), 8)) << theme;
         // The level knob (accentB) at the right end of the track.
         const HitZone* level = first(p.zones, ZoneKind::LevelSlider);
         ASSERT_NE(level, nullptr);
-        EXPECT_TRUE(near(p.at(level->x + level->w - 8, level->y + level->h / 2), themeAccentBColour(), 8)) << theme;
-        currentThemeIndex = saved;
+        EXPECT_TRUE(near(p.at(level->x + level->w - 8, level->y + level->h / 2), t.accentBColour(), 8)) << theme;
     }
 }
 
@@ -248,7 +240,7 @@ TEST(MainWindowShots, EveryPageTab)
         const tarnel::Page page = tarnel::measurePage(shot.kind, fixture, config, {});
         for (int theme : {0, 5}) {
             const Painted p = paint(1440, 960, [&](ViewState& s) {
-                s.pageKind = static_cast<int>(shot.kind);
+                s.pageKind = shot.kind;
                 s.page = &page;
                 s.viewMode = CompareMode::AOnly;
                 s.chainA.rows.push_back({"TN Lowpass", false, false, "", "", "", false, "MONO"});
@@ -259,7 +251,7 @@ TEST(MainWindowShots, EveryPageTab)
                 s.canExport = s.canStore = true;
                 s.liveActive = true;
                 s.statusText = "Measured.";
-                s.impulseView = 1;
+                s.impulseView = ImpulseView::Waterfall;
             }, theme, [](KelvaneView& view) {
                 view.hoverX = 700;
                 view.hoverY = 400;
@@ -321,7 +313,7 @@ TEST(MainWindowShots, PanelsAndOverlays)
                          "Frequency, Harmonics", false}};
     });
     shot("audio-panel-german", 1440, 960, [](ViewState& s) {
-        s.language = 1;
+        s.language = tarnel::Language::German;
         s.openPanel = PanelKind::AudioIo;
         s.driverText = "Pulse";
         s.outputText = "loop";

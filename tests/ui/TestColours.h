@@ -2,16 +2,7 @@
 
 #include "ui/ColourTheme.h"
 
-// Restores the theme globals after a test changes them.
-struct ThemeGuard {
-    int theme = currentThemeIndex;
-    float width = curveWidthFactor;
-    ~ThemeGuard()
-    {
-        currentThemeIndex = theme;
-        curveWidthFactor = width;
-    }
-};
+// An opaque or translucent colour from 8-bit channels.
 
 inline NVGcolor rgb(int r, int g, int b, int a = 255)
 {

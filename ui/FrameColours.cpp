@@ -1,0 +1,8 @@
+#include "ui/FrameColours.h"
+
+FrameColourSet frameColours(const ColourTheme& theme)
+{
+    FrameColourSet set{};
+    fillFrameColours(set, theme);
+    return set;
+}
