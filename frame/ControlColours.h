@@ -4,8 +4,8 @@
 
 namespace frame {
 
-// The colours the window paints its own controls with: the popup menu, the in-window text entry and
-// the typed-path entry's panel. A text entry's background and text (and caret) come from the
+// The colours the window paints its own controls with: the popup menu, the in-window text entry,
+// the typed-path entry's panel and the corner resizer. A text entry's background and text (and caret) come from the
 // TextStyle it is opened with. The defaults are the frame's own look; Host::setControlColours sets
 // another set for every popup and text entry painted after it.
 struct ControlColours {
@@ -32,6 +32,13 @@ struct ControlColours {
     NVGcolor pathPanelBorder = nvgRGBA(90, 93, 98, 255);
     NVGcolor pathPrompt = nvgRGBA(240, 241, 243, 255);
     NVGcolor pathHint = nvgRGBA(150, 153, 159, 255);
+
+    // ---- the corner resizer's three strokes, at rest and under the pointer
+    NVGcolor resizer = nvgRGBA(120, 123, 128, 160);
+    NVGcolor resizerHover = nvgRGBA(200, 203, 208, 230);
 };
+
+// Whether two sets hold the same colours.
+bool operator==(const ControlColours& a, const ControlColours& b);
 
 } // namespace frame

@@ -50,7 +50,8 @@ public:
     void Draw(NVGcontext* vg) override
     {
         const Rect& r = rect();
-        nvgStrokeColor(vg, hover_ ? nvgRGBA(200, 203, 208, 230) : nvgRGBA(120, 123, 128, 160));
+        const ControlColours& colours = host() ? host()->controlColours() : defaultColours_;
+        nvgStrokeColor(vg, hover_ ? colours.resizerHover : colours.resizer);
         nvgStrokeWidth(vg, 1.2f);
         nvgBeginPath(vg);
         for (int i = 1; i <= 3; ++i) {
@@ -65,6 +66,7 @@ private:
     float size_;
     float startX_ = 0, startY_ = 0, startW_ = 0, startH_ = 0;
     bool hover_ = false;
+    ControlColours defaultColours_;
 };
 
 } // namespace
@@ -438,8 +440,13 @@ void Host::setMenuFont(const std::string& face, float size)
 
 void Host::setControlColours(const ControlColours& colours)
 {
+    if (colours == colours_)
+        return;
     colours_ = colours;
-    setDirty();
+    // Set while a control paints, the colours serve the rest of this paint (menus, entries and the
+    // resizer are painted after the controls); otherwise the window shows them at its next paint.
+    if (!painting_)
+        setDirty();
 }
 
 // ---------------------------------------------------------------- painting
@@ -455,6 +462,7 @@ float Host::measureText(const std::string&, float size, const std::string& text)
 
 void Host::drawAll(NVGcontext* vg)
 {
+    painting_ = true;
     for (const auto& c : controls_) {
         nvgSave(vg);
         c->Draw(vg);
@@ -470,6 +478,7 @@ void Host::drawAll(NVGcontext* vg)
         drawPopupMenu(vg, *menu_, menuFace_, menuSize_, colours_);
         nvgRestore(vg);
     }
+    painting_ = false;
 }
 
 } // namespace frame

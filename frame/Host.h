@@ -186,6 +186,7 @@ private:
     std::string menuFace_ = fallbackFontName;
     float menuSize_ = 14;
     ControlColours colours_;
+    bool painting_ = false; // drawAll is under way
 
 protected:
     void setPaintClip(const Rect* clip)

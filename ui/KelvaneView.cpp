@@ -1,4 +1,5 @@
 #include "ui/KelvaneView.h"
+#include "ui/FrameColours.h"
 
 #include "app/ZoneKind.h"
 #include "frame/Host.h"
@@ -77,6 +78,9 @@ void KelvaneView::paint(NVGcontext* vg, float w, float h)
     state.dragRow = dragRow;
     state.dragY = dragY;
     state.notesScroll = notesScroll;
+    // The frame's menus, text entries and resizer in the colours of the theme being painted.
+    if (host())
+        host()->setControlColours(frameColours(themeAt(state.themeIndex)));
     // A repaint of part of the window changes only what depends on the pointer: the zones and the
     // rest of the last paint's record stay, and what lies outside the part is left out.
     const frame::Rect* clip = host() ? host()->paintClip() : nullptr;

@@ -150,23 +150,23 @@ TEST(ColourTheme, TheFramesMenusAndEntriesKeepTheirColoursInEveryTheme)
 {
     // The colours the frame draws its popup menus, path prompt, text entries and corner resizer in.
     struct Case {
-        NVGcolor FrameColourSet::*field;
+        NVGcolor frame::ControlColours::*field;
         int r, g, b, a;
     };
     const Case cases[] = {
-        {&FrameColourSet::menuShadow, 0, 0, 0, 140},         {&FrameColourSet::menuFill, 36, 38, 42, 250},
-        {&FrameColourSet::menuBorder, 80, 83, 88, 255},      {&FrameColourSet::menuSeparator, 70, 73, 78, 255},
-        {&FrameColourSet::menuHighlight, 14, 60, 66, 255},   {&FrameColourSet::menuItem, 214, 216, 220, 255},
-        {&FrameColourSet::menuItemHighlighted, 62, 232, 242, 255},
-        {&FrameColourSet::menuItemTitle, 140, 143, 149, 255}, {&FrameColourSet::menuItemDisabled, 100, 103, 109, 255},
-        {&FrameColourSet::entryBorder, 110, 113, 118, 255},  {&FrameColourSet::entrySelection, 38, 110, 170, 200},
-        {&FrameColourSet::promptBackdrop, 6, 7, 9, 190},     {&FrameColourSet::promptFill, 40, 42, 46, 255},
-        {&FrameColourSet::promptBorder, 90, 93, 98, 255},    {&FrameColourSet::promptText, 240, 241, 243, 255},
-        {&FrameColourSet::promptHint, 150, 153, 159, 255},   {&FrameColourSet::resizer, 120, 123, 128, 160},
-        {&FrameColourSet::resizerHover, 200, 203, 208, 230},
+        {&frame::ControlColours::menuShadow, 0, 0, 0, 140},    {&frame::ControlColours::menuShadowFade, 0, 0, 0, 0},         {&frame::ControlColours::menuBackground, 36, 38, 42, 250},
+        {&frame::ControlColours::menuBorder, 80, 83, 88, 255},      {&frame::ControlColours::menuSeparator, 70, 73, 78, 255},
+        {&frame::ControlColours::menuHighlight, 14, 60, 66, 255},   {&frame::ControlColours::menuItemText, 214, 216, 220, 255},
+        {&frame::ControlColours::menuHighlightedText, 62, 232, 242, 255},
+        {&frame::ControlColours::menuTitleText, 140, 143, 149, 255}, {&frame::ControlColours::menuDisabledText, 100, 103, 109, 255},
+        {&frame::ControlColours::entryBorder, 110, 113, 118, 255},  {&frame::ControlColours::entrySelection, 38, 110, 170, 200},
+        {&frame::ControlColours::pathDim, 6, 7, 9, 190},     {&frame::ControlColours::pathPanel, 40, 42, 46, 255},
+        {&frame::ControlColours::pathPanelBorder, 90, 93, 98, 255},    {&frame::ControlColours::pathPrompt, 240, 241, 243, 255},
+        {&frame::ControlColours::pathHint, 150, 153, 159, 255},   {&frame::ControlColours::resizer, 120, 123, 128, 160},
+        {&frame::ControlColours::resizerHover, 200, 203, 208, 230},
     };
     for (int theme = 0; theme < colourThemeCount; ++theme) {
-        const FrameColourSet set = frameColours(themeAt(theme));
+        const frame::ControlColours set = frameColours(themeAt(theme));
         for (const Case& c : cases)
             EXPECT_TRUE(sameColour(set.*(c.field), rgb(c.r, c.g, c.b, c.a)))
                 << "theme " << theme << " colour " << c.r << "," << c.g << "," << c.b << "," << c.a;
