@@ -214,8 +214,8 @@ void TNPluginKelvane::invalidateChainResults(int chain)
         return;
     if (isMeasuring() && measureJob->live)
         stopMeasurement();
-    results[chain].clear();
-    setupRows[chain].clear();
+    chainAt(results, chain).clear();
+    chainAt(setupRows, chain).clear();
     if (!chains[0].empty())
         livePending = true;
     markDirty();
