@@ -80,14 +80,79 @@ struct ViewHooks {
     std::function<void(int chain, int index, bool send, KelvaneView*, const frame::Rect& anchor)> showChannelMenu;
 };
 
+// The application's state, in the order the application declares it (and so builds and destroys it).
+// The application keeps it private and changes it only through its operations; views, the shell and
+// tests read it through TNPluginKelvane::state().
+struct AppState {
+    ViewHooks viewHooks;
+    PluginBrowser browser;
+    int browserRowsShown = 14;    // what the last paint found room for
+    int browserFiltersShown = 14;
+    tarnel::host::Catalog catalog;
+    std::shared_ptr<tarnel::host::MainThreadQueue> mainThreadQueue = std::make_shared<tarnel::host::MainThreadQueue>();
+    std::array<std::vector<std::unique_ptr<ChainStage>>, 2> chains;
+    std::shared_ptr<MeasureJob> measureJob;
+    std::thread measureThread;
+    std::shared_ptr<ScanJob> scanJob;
+    std::thread scanThread;
+    bool hostAudioClosed = false;
+    bool livePending = false;
+    tarnel::PageKind pageKind = tarnel::PageKind::Frequency;
+    bool preTestShown = false;
+    bool autoPreTestPending = false;
+    std::array<std::map<tarnel::PageKind, tarnel::Page>, 2> results;
+    std::array<std::map<tarnel::PageKind, tarnel::SetupTable>, 2> setupRows;
+    std::optional<tarnel::Page> shownComparison;
+    int comparisonBuilds = 0; // how often comparisonPage compared two pages (it keeps its last result)
+    std::string shownProgress; // the measurement progress text of the last paint request
+    CompareMode viewMode = CompareMode::AAndB; // "A only", "A + B", "A + Reference"
+    bool showDifference = true;
+    bool matchLevel = true;
+    ImpulseView impulseView = ImpulseView::Off;
+    bool showPhase = false;
+    bool showStaticCurve = false;
+    std::set<std::string> hiddenSeries;
+    bool tooltipsOn = true;
+    std::array<std::pair<double, double>, tarnel::pageKindCount> xRanges{}; // the x window of each page kind
+    std::vector<StoredReference> references;
+    std::uint32_t selectedReference = 0;
+    std::string pendingReferenceName;
+    pk_io::AudioIoConfig audioConfig;
+    std::vector<pk_io::AudioApiInfo> audioDevices;
+    bool devicesProbed = false;
+    std::string languageSetting = "sys";
+    tarnel::Language language = tarnel::Language::English;
+    tarnel::Language systemLanguage = tarnel::Language::English;
+    PanelKind openPanel = PanelKind::None;
+    std::int32_t expandedStageRow = -1;
+    bool aboutOpen = false;
+    tarnel::Note status;
+    bool outcomeHeld = false; // the status is an outcome that live statuses wait for
+    std::chrono::steady_clock::time_point outcomeHeldUntil{};
+    std::optional<tarnel::Note> heldLiveStatus; // the newest live status while an outcome is held
+    // Colour theme index (0..5) and curve line-width factor that the views paint with; stored here so
+    // the session keeps them.
+    int themeIndex = 0;
+    double lineWidthFactor = 1.0;
+    KelvaneView* view = nullptr; // the only control, not owned
+
+    // The dialogs' file-name and folder strings, kept while a dialog may run.
+    std::string exportFileName, exportFolder;
+    std::string referenceFileName, referenceFolder;
+    std::string importFileName, importFolder;
+    std::string scanFolderPath;
+    std::string vst3FileName, vst3Folder;
+};
+
 // The GUI application: every piece of state and logic, owned by the application frame, created before
 // any window exists and destroyed after the window is gone. Everything runs on the UI thread; the
-// worker threads see only their jobs. The members are the application's state as the view, the
-// dispatcher and the tests read it.
+// worker threads see only their jobs. Its state (AppState) is private: the views, the shell and the
+// tests read it through state() and change it through the operations below.
 class TNPluginKelvane : public frame::Application,
                         public BrowserHost,
                         public StatusPoster,
-                        public CatalogWriter {
+                        public CatalogWriter,
+                        private AppState {
 public:
     static constexpr int kInputLevel = 0;    // parameter "Input Level", dBFS
     static constexpr int kTestFrequency = 1; // parameter "Test Frequency", Hz
@@ -96,9 +161,16 @@ public:
     explicit TNPluginKelvane(AppOptions options = {});
     ~TNPluginKelvane() override;
 
+    // Everything the application holds, read-only.
+    const AppState& state() const { return *this; }
+
     void OnIdle() override;
     void layoutUi(frame::Host& host) override;
     void onUiClosed() override;
+    // The main view the layout built (null when the window closes); not owned.
+    void setView(KelvaneView* view);
+    // What the dispatcher asks of the view (text entries, popup menus); the view bridge installs them.
+    void setViewHooks(ViewHooks hooks);
     // The frame's audio callback: silence on every connected output. The frame's own audio stays off,
     // so nothing calls it in practice.
     void ProcessBlock(double** inputs, double** outputs, int nFrames);
@@ -234,7 +306,6 @@ public:
     // Writes the page to the chosen file and posts the outcome; an empty path does nothing.
     void exportCsvFile(const std::string& path, const tarnel::Page& page, const tarnel::SetupTable& setup,
                        tarnel::Language language);
-    ViewHooks viewHooks;
 
     // ---- plug-in browser
     std::vector<tarnel::host::PluginEntry> queryBrowserEntries() override;
@@ -244,9 +315,6 @@ public:
     // Asks for a ".vst3" file and loads its first class into the chain at the slot.
     void promptVst3File(int chain, int slot);
     void openVst3DialogCallback(const std::string& fileName, int chain, int slot);
-    PluginBrowser browser;
-    int browserRowsShown = 14;    // what the last paint found room for
-    int browserFiltersShown = 14;
 
     // ---- jobs
     bool isMeasuring() const;  // a measurement job exists and is not done
@@ -266,61 +334,40 @@ public:
     // hardware inserts' open devices.
     void releaseMeasureAudio();
 
-    // ---- state, in the order the application declares it
-    tarnel::host::Catalog catalog;
-    std::shared_ptr<tarnel::host::MainThreadQueue> mainThreadQueue;
-    std::array<std::vector<std::unique_ptr<ChainStage>>, 2> chains;
-    std::shared_ptr<MeasureJob> measureJob;
-    std::thread measureThread;
-    std::shared_ptr<ScanJob> scanJob;
-    std::thread scanThread;
-    bool hostAudioClosed = false;
-    bool livePending = false;
-    tarnel::PageKind pageKind = tarnel::PageKind::Frequency;
-    bool preTestShown = false;
-    bool autoPreTestPending = false;
-    std::array<std::map<tarnel::PageKind, tarnel::Page>, 2> results;
-    std::array<std::map<tarnel::PageKind, tarnel::SetupTable>, 2> setupRows;
-    std::optional<tarnel::Page> shownComparison;
-    int comparisonBuilds = 0; // how often comparisonPage compared two pages (it keeps its last result)
-    std::string shownProgress; // the measurement progress text of the last paint request
-    CompareMode viewMode = CompareMode::AAndB; // "A only", "A + B", "A + Reference"
-    bool showDifference = true;
-    bool matchLevel = true;
-    ImpulseView impulseView = ImpulseView::Off;
-    bool showPhase = false;
-    bool showStaticCurve = false;
-    std::set<std::string> hiddenSeries;
-    bool tooltipsOn = true;
-    std::array<std::pair<double, double>, tarnel::pageKindCount> xRanges{}; // the x window of each page kind
-    std::vector<StoredReference> references;
-    std::uint32_t selectedReference = 0;
-    std::string pendingReferenceName;
-    pk_io::AudioIoConfig audioConfig;
-    std::vector<pk_io::AudioApiInfo> audioDevices;
-    bool devicesProbed = false;
-    std::string languageSetting = "sys";
-    tarnel::Language language = tarnel::Language::English;
-    tarnel::Language systemLanguage = tarnel::Language::English;
-    PanelKind openPanel = PanelKind::None;
-    std::int32_t expandedStageRow = -1;
-    bool aboutOpen = false;
-    tarnel::Note status;
-    bool outcomeHeld = false; // the status is an outcome that live statuses wait for
-    std::chrono::steady_clock::time_point outcomeHeldUntil{};
-    std::optional<tarnel::Note> heldLiveStatus; // the newest live status while an outcome is held
-    // Colour theme index (0..5) and curve line-width factor that the views paint with; stored here so
-    // the session keeps them.
-    int themeIndex = 0;
-    double lineWidthFactor = 1.0;
-    KelvaneView* view = nullptr; // the only control, not owned
 
-    // The dialogs' file-name and folder strings, kept while a dialog may run.
-    std::string exportFileName, exportFolder;
-    std::string referenceFileName, referenceFolder;
-    std::string importFileName, importFolder;
-    std::string scanFolderPath;
-    std::string vst3FileName, vst3Folder;
+    // ---- test support: states that no user operation makes on its own (a page measured elsewhere, a
+    // job already running, a mode chosen earlier, a device list from another machine). Tests and
+    // benchmarks arrange them here; the program never calls these.
+    void arrangeCompareMode(CompareMode mode);
+    void arrangePageKind(tarnel::PageKind kind);
+    void arrangePreTestShown(bool shown);
+    void arrangeLivePending(bool pending);
+    void arrangeAutoPreTestPending(bool pending);
+    void arrangeResult(int chain, tarnel::PageKind kind, tarnel::Page page);
+    void arrangeSetupRows(int chain, tarnel::PageKind kind, tarnel::SetupTable rows);
+    void arrangeOpenPanel(PanelKind panel);
+    void arrangeExpandedStageRow(int row);
+    void arrangeAboutOpen(bool open);
+    void arrangeXWindow(tarnel::PageKind kind, double lo, double hi);
+    void arrangeReferences(std::vector<StoredReference> references);
+    void arrangeSelectedReference(std::uint32_t index);
+    void arrangePendingReferenceName(const std::string& name);
+    void arrangeAudioConfig(pk_io::AudioIoConfig config);
+    void arrangeAudioDevices(std::vector<pk_io::AudioApiInfo> devices);
+    void arrangeDevicesProbed(bool probed);
+    void arrangeLanguageSetting(const std::string& setting);
+    void arrangeLanguage(tarnel::Language language);
+    void arrangeThemeIndex(int index);
+    void arrangeLineWidthFactor(double factor);
+    void arrangeCatalog(tarnel::host::Catalog catalog);
+    void arrangeBrowserOpen(bool open);
+    void arrangeStage(int chain, std::unique_ptr<ChainStage> stage);
+    // A job as if started: the application owns the job and its worker from now on (a null job and
+    // an empty thread arrange "no job"; a worker it held before is waited for first).
+    void arrangeMeasureJob(std::shared_ptr<MeasureJob> job);
+    void arrangeMeasureThread(std::thread worker);
+    void arrangeScanJob(std::shared_ptr<ScanJob> job);
+    void arrangeScanThread(std::thread worker);
 
 private:
     std::optional<std::uint64_t> comparisonKey_; // the inputs of shownComparison
