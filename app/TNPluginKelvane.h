@@ -192,12 +192,6 @@ public:
     static constexpr std::chrono::seconds kOutcomeShownFor{4};
     // Every status but a live measurement's: shown at once, and held against live statuses.
     void postStatus(tarnel::Note note) override;
-    // The status of a finished live measurement: shown when no outcome is held, else kept until the
-    // hold ends (only the newest).
-    void postLiveStatus(tarnel::Note note);
-    // The user did something: a held outcome may now give way to the live status.
-    void noteUserAction();
-    std::chrono::steady_clock::time_point now() const;
     tarnel::Note currentStatus() const override { return status; }
     void markDirty() override;
 
@@ -209,37 +203,26 @@ public:
     void removeStage(int chain, int index);
     void moveStage(int chain, int from, int to);
     void openStageEditor(int chain, int index);
-    // The Bypass button of the editor of `stage` in `chain` was toggled.
-    void editorBypassCallback(int chain, const ChainStage* stage, bool bypassed);
     void invalidateChainResults(int chain);
     const std::vector<std::unique_ptr<ChainStage>>& chainStages(int chain) const;
+    // The send and return route of a stage, or nothing when the chain has no such stage.
+    std::optional<pk_io::ChannelRoute> stageRoute(int chain, int index) const;
     void refreshAudioDevices();
     pk_io::AudioIoConfig currentAudioIoConfig() const;
-    std::uint32_t effectiveSampleRate() const;
-    // A test tone frequency kept within 20 Hz .. min(0.45 x the sample rate, 20 kHz) (the upper
-    // bound wins when the two cross).
-    double clampedToneHz(double hz) const;
 
     // ---- setup rows of a chain as every measured page carries them
     tarnel::SetupTable describeSetup(int chain);
 
     // ---- session file and crash marker
     void writeSession();
-    void readSession();
-    // The first measurement after start was collected, or the application ends in order: the
-    // restored plug-ins got through opening, state restore and processing, so the crash marker
-    // that guarded them goes.
-    void clearStartupMarker();
 
     // ---- stored references
-    void loadReferences();
     void keepReference(const StoredReference& reference);
     // keepReference that tells: false with the path that could not be written (the per-user
     // folder unknown gives an empty path).
     bool writeReference(const StoredReference& reference, std::string& failedPath);
     void deleteReference(int index);
     void promptExportReference(int index);
-    void promptLoadReferenceCsv();
     void loadReferenceCsv(const std::string& fileName);
     std::string defaultReferenceName() const;
 
@@ -248,31 +231,17 @@ public:
     void measure(tarnel::PageKind page, bool live);
     void storeReference(const std::string& name);
     void detectInsertLatency(int chain, int index);
-    bool assembleChain(MeasureJob& job, int chain, tarnel::PageKind page);
-    void startMeasureJob(std::shared_ptr<MeasureJob> job);
     void finishMeasureJob();
-    // Tells once per job, in the status line, that a plug-in's processing has not returned for longer
-    // than the limit: such a worker cannot be stopped, only left behind when the application closes.
-    void reportStuckProcessing();
     void startLive();
 
     // ---- scan jobs
     void startScan(const std::vector<std::string>& folders, bool merge);
-    void scanFolderDialogCallback(const std::string& folder);
-    void finishScanJob();
 
     // ---- view state and the page shown
     void fillViewState(ViewState& state);
-    const tarnel::Page* comparisonPage();
 
     // ---- dispatcher
     void handleZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick);
-    // The zones of one part of the window each; true when the kind belongs to that part.
-    bool handleHeaderZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
-    bool handlePlotControlZone(ZoneKind kind, int index);
-    bool handleChainPanelZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
-    bool handleReferencesZone(ZoneKind kind, int index, KelvaneView* source, bool doubleClick);
-    bool handleAudioPanelZone(ZoneKind kind, KelvaneView* source, const frame::Rect& anchor);
     void applyTextEntry(TextEntryKind entryKind, int index, const std::string& text);
     void setInputLevel(double dB);
     void setTestFrequency(double hz);
@@ -291,7 +260,6 @@ public:
     void setBrowserFit(int rows, int filters);
     // Scrolls the browser's filter list (filters true) or row list by the number of rows.
     void scrollBrowserList(bool filters, int rows);
-    void closePanel();
     void applyLanguage();
     // The window's one key handler (the layout installs it through the view bridge): Escape closes the
     // About overlay first; while the browser is open its own keys decide; else Escape closes an open
@@ -300,20 +268,12 @@ public:
     void onSettingsMenu(int tag);
     void onAudioMenu(ZoneKind rowKind, const std::vector<std::string>& values, int tag);
     void channelMenuCallback(int chain, int index, bool send, const std::vector<ChannelChoice>& options, int tag);
-    void promptExportCsv();
-    void appendSetupRows(tarnel::SetupTable& table, const tarnel::Page& page, const std::string& side,
-                         const tarnel::SetupTable& rows) const;
-    // Writes the page to the chosen file and posts the outcome; an empty path does nothing.
-    void exportCsvFile(const std::string& path, const tarnel::Page& page, const tarnel::SetupTable& setup,
-                       tarnel::Language language);
 
     // ---- plug-in browser
     std::vector<tarnel::host::PluginEntry> queryBrowserEntries() override;
     int visibleBrowserRows() const override { return browserRowsShown; }
     int visibleBrowserFilters() const override { return browserFiltersShown; }
     bool writeCatalog(std::string& error) override;
-    // Asks for a ".vst3" file and loads its first class into the chain at the slot.
-    void promptVst3File(int chain, int slot);
     void openVst3DialogCallback(const std::string& fileName, int chain, int slot);
 
     // ---- jobs
@@ -327,12 +287,6 @@ public:
     bool isBusy() override;
     // Cancels the measurement job, waits for it (serving the worker's UI-thread calls) and drops it.
     void stopMeasurement();
-    // Escape during a one-off measurement: stops it (stopMeasurement) and says so in the status line.
-    void cancelMeasurement();
-    void waitForMeasureThread();
-    // After a measurement job: gives the host's audio back if the job closed it and drops the
-    // hardware inserts' open devices.
-    void releaseMeasureAudio();
 
 
     // ---- test support: states that no user operation makes on its own (a page measured elsewhere, a
@@ -370,6 +324,57 @@ public:
     void arrangeScanThread(std::thread worker);
 
 private:
+
+    // ---- internal steps of the operations above
+    // The status of a finished live measurement: shown when no outcome is held, else kept until the
+    // hold ends (only the newest).
+    void postLiveStatus(tarnel::Note note);
+    // The user did something: a held outcome may now give way to the live status.
+    void noteUserAction();
+    std::chrono::steady_clock::time_point now() const;
+    // The Bypass button of the editor of `stage` in `chain` was toggled.
+    void editorBypassCallback(int chain, const ChainStage* stage, bool bypassed);
+    std::uint32_t effectiveSampleRate() const;
+    // A test tone frequency kept within 20 Hz .. min(0.45 x the sample rate, 20 kHz) (the upper
+    // bound wins when the two cross).
+    double clampedToneHz(double hz) const;
+    void readSession();
+    // The first measurement after start was collected, or the application ends in order: the
+    // restored plug-ins got through opening, state restore and processing, so the crash marker
+    // that guarded them goes.
+    void clearStartupMarker();
+    void loadReferences();
+    void promptLoadReferenceCsv();
+    bool assembleChain(MeasureJob& job, int chain, tarnel::PageKind page);
+    void startMeasureJob(std::shared_ptr<MeasureJob> job);
+    // Tells once per job, in the status line, that a plug-in's processing has not returned for longer
+    // than the limit: such a worker cannot be stopped, only left behind when the application closes.
+    void reportStuckProcessing();
+    void scanFolderDialogCallback(const std::string& folder);
+    void finishScanJob();
+    const tarnel::Page* comparisonPage();
+    // The zones of one part of the window each; true when the kind belongs to that part.
+    bool handleHeaderZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
+    bool handlePlotControlZone(ZoneKind kind, int index);
+    bool handleChainPanelZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
+    bool handleReferencesZone(ZoneKind kind, int index, KelvaneView* source, bool doubleClick);
+    bool handleAudioPanelZone(ZoneKind kind, KelvaneView* source, const frame::Rect& anchor);
+    void closePanel();
+    void promptExportCsv();
+    void appendSetupRows(tarnel::SetupTable& table, const tarnel::Page& page, const std::string& side,
+                         const tarnel::SetupTable& rows) const;
+    // Writes the page to the chosen file and posts the outcome; an empty path does nothing.
+    void exportCsvFile(const std::string& path, const tarnel::Page& page, const tarnel::SetupTable& setup,
+                       tarnel::Language language);
+    // Asks for a ".vst3" file and loads its first class into the chain at the slot.
+    void promptVst3File(int chain, int slot);
+    // Escape during a one-off measurement: stops it (stopMeasurement) and says so in the status line.
+    void cancelMeasurement();
+    void waitForMeasureThread();
+    // After a measurement job: gives the host's audio back if the job closed it and drops the
+    // hardware inserts' open devices.
+    void releaseMeasureAudio();
+
     std::optional<std::uint64_t> comparisonKey_; // the inputs of shownComparison
     // The crash marker stays from the first plug-in the session reopens until clearStartupMarker.
     bool startupMarker_ = false;

@@ -1,5 +1,4 @@
 #include "gui/ViewBridge.h"
-#include "app/ChainIndex.h"
 
 #include "frame/Host.h"
 #include "frame/Keys.h"
@@ -7,8 +6,8 @@
 #include "app/AudioMenuSource.h"
 #include "ui/PopupMenus.h"
 
-#include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -110,10 +109,10 @@ void installMenuHooks(TNPluginKelvane& app)
 
     hooks.showChannelMenu = [&app, menu, show](int chain, int index, bool send, KelvaneView* view,
                                                        const frame::Rect& anchor) {
-        if ((chain != 0 && chain != 1) || index < 0 ||
-            static_cast<std::size_t>(index) >= chainAt(app.state().chains, chain).size())
+        const std::optional<pk_io::ChannelRoute> stage = app.stageRoute(chain, index);
+        if (!stage)
             return;
-        const pk_io::ChannelRoute& route = chainAt(app.state().chains, chain)[static_cast<std::size_t>(index)]->route;
+        const pk_io::ChannelRoute& route = *stage;
         const std::vector<ChannelChoice> choices =
             channelOptions(channelMenuChannelCount(app.state().audioDevices, app.state().audioConfig, send));
         const ChannelChoice current = send ? ChannelChoice{route.firstSend, route.sendCount}
