@@ -20,6 +20,14 @@ public:
     void handleZone(ZoneKind kind, int index, KelvaneView* view, const frame::Rect& anchor, bool doubleClick) override
     {
         app_.handleZone(kind, index, view, anchor, doubleClick);
+        // A zone may switch the page: the view's snapshot takes the x window of the page now shown,
+        // so a wheel or drag before the next paint zooms and pans that page.
+        if (view) {
+            ViewState shown;
+            app_.fillViewState(shown);
+            view->state.xLo = shown.xLo;
+            view->state.xHi = shown.xHi;
+        }
     }
     void applyTextEntry(TextEntryKind entryKind, int index, const std::string& text) override
     {

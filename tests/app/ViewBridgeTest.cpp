@@ -231,6 +231,41 @@ TEST_F(ViewBridge, TheWheelScrollsTheBrowserListsThreeEntriesPerEvent)
     app->attachUi(nullptr);
 }
 
+// Input that reaches the view before its next paint acts on the page a click has just switched to:
+// after the Impulse tab, the wheel zooms Impulse's own window, not the one the last paint showed.
+TEST_F(ViewBridge, AWheelRightAfterAPageTabZoomsThePageNowShown)
+{
+    app = makeApp();
+    auto handler = makeViewHandler(*app);
+    frame::ScriptedHost host(1440, 960);
+    app->attachUi(&host);
+    KelvaneView* view = layoutMainView(host, *handler, nullptr);
+    app->setView(view);
+    app->arrangeXWindow(tarnel::PageKind::Impulse, 0.25, 0.75);
+    // The last paint showed the whole Frequency page.
+    ASSERT_EQ(view->state.xLo, 0.0);
+    ASSERT_EQ(view->state.xHi, 1.0);
+    HitZone tab, plot;
+    tab.x = 24, tab.y = 165, tab.w = 100, tab.h = 45, tab.kind = ZoneKind::PageTab, tab.index = 3;
+    plot.x = 24, plot.y = 220, plot.w = 1392, plot.h = 409, plot.kind = ZoneKind::PlotArea;
+    view->painter.plotRect = {24, 220, 1392, 409};
+    view->painter.hitZones = {tab, plot};
+    host.mouseDown(50, 180, frame::MouseMod{});
+    host.mouseUp(50, 180, frame::MouseMod{});
+    ASSERT_EQ(app->state().pageKind, tarnel::PageKind::Impulse);
+    // One notch out around the middle of the plot (t = (739 - 86) / 1306 = 0.5): the window's middle
+    // stays, its span grows by 1.25.
+    host.mouseMove(739, 300, frame::MouseMod{});
+    host.mouseWheel(-1, frame::MouseMod{});
+    const auto impulse = app->state().xRanges[static_cast<std::size_t>(tarnel::PageKind::Impulse)];
+    EXPECT_NEAR(impulse.first, 0.1875, 1e-12);
+    EXPECT_NEAR(impulse.second, 0.8125, 1e-12);
+    EXPECT_EQ(app->state().xRanges[static_cast<std::size_t>(tarnel::PageKind::Frequency)], std::make_pair(0.0, 1.0));
+
+    host.removeAllControls();
+    app->attachUi(nullptr);
+}
+
 TEST_F(ViewBridge, ATextEntryOpensOverTheZoneAndRenamesTheStage)
 {
     app = makeApp();
