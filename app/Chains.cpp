@@ -25,6 +25,13 @@ const std::vector<std::unique_ptr<ChainStage>>& TNPluginKelvane::chainStages(int
     return chains[chain == 1 ? 1 : 0];
 }
 
+std::optional<pk_io::ChannelRoute> TNPluginKelvane::stageRoute(int chain, int index) const
+{
+    if ((chain != 0 && chain != 1) || index < 0 || static_cast<std::size_t>(index) >= chainAt(chains, chain).size())
+        return std::nullopt;
+    return chainAt(chains, chain)[static_cast<std::size_t>(index)]->route;
+}
+
 bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginEntry& entry,
                                           const std::optional<std::string>& state, bool muted, int slot)
 {
@@ -214,8 +221,8 @@ void TNPluginKelvane::invalidateChainResults(int chain)
         return;
     if (isMeasuring() && measureJob->live)
         stopMeasurement();
-    results[chain].clear();
-    setupRows[chain].clear();
+    chainAt(results, chain).clear();
+    chainAt(setupRows, chain).clear();
     if (!chains[0].empty())
         livePending = true;
     markDirty();

@@ -486,8 +486,8 @@ void TNPluginKelvane::onAudioMenu(ZoneKind rowKind, const std::vector<std::strin
     // Only the user's choice is stored: resolving the other names into the configuration would
     // silently replace a missing device by another one, with a stale latency.
     for (int chain = 0; chain < 2; ++chain) {
-        results[chain].clear();
-        setupRows[chain].clear();
+        chainAt(results, chain).clear();
+        chainAt(setupRows, chain).clear();
     }
     bool unmeasured = false;
     for (auto& chain : chains)

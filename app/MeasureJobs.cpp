@@ -67,12 +67,12 @@ void runMeasureJob(WorkerStart start)
                         job.progress = progress;
                     }
                     tarnel::Page measured =
-                        page != tarnel::PageKind::PreTest && !job.channelNote[chain].empty()
+                        page != tarnel::PageKind::PreTest && !chainAt(job.channelNote, chain).empty()
                             ? tarnel::measureStereoPage(page, chainAt(job.chains, chain), job.config,
-                                                        measureCancelCheck, job.channelNote[chain])
+                                                        measureCancelCheck, chainAt(job.channelNote, chain))
                             : tarnel::measurePage(page, chainAt(job.chains, chain), job.config, measureCancelCheck);
                     std::lock_guard<std::mutex> lock(job.mutex);
-                    job.results[chain][page] = std::move(measured);
+                    chainAt(job.results, chain)[page] = std::move(measured);
                 }
             }
             if (!job.live && sumEditCounts(start.plugins) != job.editCountAtStart) {
@@ -191,9 +191,9 @@ void TNPluginKelvane::detectInsertLatency(int chain, int index)
 {
     finishMeasureJob();
     if (isBusy() || (chain != 0 && chain != 1) || index < 0 ||
-        index >= static_cast<int>(chainAt(chains, chain).size()) || !chainAt(chains, chain)[index]->hardware)
+        index >= static_cast<int>(chainAt(chains, chain).size()) || !chainAt(chainAt(chains, chain), index)->hardware)
         return;
-    const ChainStage& stage = *chainAt(chains, chain)[index];
+    const ChainStage& stage = *chainAt(chainAt(chains, chain), index);
     auto job = std::make_shared<MeasureJob>();
     job->kind = MeasureJobKind::DetectLatency;
     job->chainIndex = chain;
@@ -212,7 +212,7 @@ bool TNPluginKelvane::assembleChain(MeasureJob& job, int chain, tarnel::PageKind
 {
     chainAt(job.chains, chain) = tarnel::Chain();
     if (chainAt(chains, chain).empty()) {
-        results[chain].erase(page);
+        chainAt(results, chain).erase(page);
         shownComparison.reset();
         postStatus(tarnel::Note(kChainEmpty[chain], {}));
         return false;
@@ -296,11 +296,11 @@ void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
                                : "Mono in, stereo out: left and right measured separately.";
         else if (plugin && !hardware)
             note = "Mono plugin: one channel measured.";
-        job->channelNote[chain] = note;
+        chainAt(job->channelNote, chain) = note;
         tarnel::SetupTable rows = common;
         const tarnel::SetupTable described = describeSetup(chain);
         rows.insert(rows.end(), described.begin(), described.end());
-        job->setup[chain] = std::move(rows);
+        chainAt(job->setup, chain) = std::move(rows);
     }
 
     measureJob = job;
@@ -338,9 +338,9 @@ void TNPluginKelvane::finishMeasureJob()
         const int chain = job->chainIndex;
         const int index = job->stageIndex;
         if (chain < 0 || chain > 1 || index < 0 || index >= static_cast<int>(chainAt(chains, chain).size()) ||
-            !chainAt(chains, chain)[index]->hardware)
+            !chainAt(chainAt(chains, chain), index)->hardware)
             return;
-        ChainStage& stage = *chainAt(chains, chain)[index];
+        ChainStage& stage = *chainAt(chainAt(chains, chain), index);
         if (!job->error.empty()) {
             postStatus(tarnel::Note("Detect latency failed: {0}", {tarnel::translatableArg(job->error)}));
             return;
@@ -370,7 +370,7 @@ void TNPluginKelvane::finishMeasureJob()
     }
     bool provisional = false;
     bool changed = false;
-    for (int chain = 0; chain < 2; ++chain)
+    for (std::size_t chain = 0; chain < 2; ++chain)
         for (auto& [kind, page] : job->results[chain]) {
             provisional = provisional || page.provisional;
             const auto old = results[chain].find(kind);

@@ -275,10 +275,10 @@ void TNPluginKelvane::deleteReference(int index)
 {
     if (isBusy() || index < 0 || index >= static_cast<int>(references.size()))
         return;
-    const std::string name = references[index].name;
+    const std::string name = references[static_cast<std::size_t>(index)].name;
     if (!appDataPath().empty()) {
         std::error_code ignored;
-        fs::remove_all(fs::path(appDataPath()) / "References" / references[index].folder, ignored);
+        fs::remove_all(fs::path(appDataPath()) / "References" / references[static_cast<std::size_t>(index)].folder, ignored);
     }
     references.erase(references.begin() + index);
     const std::uint32_t count = static_cast<std::uint32_t>(references.size());
@@ -292,7 +292,7 @@ void TNPluginKelvane::promptExportReference(int index)
     frame::Host* host = ui();
     if (!host || index < 0 || index >= static_cast<int>(references.size()))
         return;
-    const StoredReference& reference = references[index];
+    const StoredReference& reference = references[static_cast<std::size_t>(index)];
     const tarnel::PageKind wanted = preTestShown ? tarnel::PageKind::PreTest : pageKind;
     auto found = reference.pages.find(wanted);
     if (found == reference.pages.end())

@@ -49,7 +49,8 @@ std::string encodeHex(const std::string& bytes)
     static const char digits[] = "0123456789abcdef";
     std::string text;
     text.reserve(bytes.size() * 2);
-    for (unsigned char byte : bytes) {
+    for (const char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
         text.push_back(digits[byte >> 4]);
         text.push_back(digits[byte & 0x0F]);
     }

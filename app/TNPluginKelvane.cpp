@@ -33,8 +33,7 @@ std::string catalogPathIn(const std::string& folder)
 } // namespace
 
 TNPluginKelvane::TNPluginKelvane(AppOptions options)
-    : frame::Application(2), mainThreadQueue(std::make_shared<tarnel::host::MainThreadQueue>()),
-      options_(std::move(options))
+    : frame::Application(2), options_(std::move(options))
 {
     for (auto& range : xRanges)
         range = {0.0, 1.0};
@@ -212,6 +211,10 @@ void TNPluginKelvane::layoutUi(frame::Host& host)
 }
 
 void TNPluginKelvane::onUiClosed() { view = nullptr; }
+
+void TNPluginKelvane::setView(KelvaneView* shown) { view = shown; }
+
+void TNPluginKelvane::setViewHooks(ViewHooks hooks) { viewHooks = std::move(hooks); }
 
 void TNPluginKelvane::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
 {

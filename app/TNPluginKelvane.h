@@ -80,194 +80,16 @@ struct ViewHooks {
     std::function<void(int chain, int index, bool send, KelvaneView*, const frame::Rect& anchor)> showChannelMenu;
 };
 
-// The GUI application: every piece of state and logic, owned by the application frame, created before
-// any window exists and destroyed after the window is gone. Everything runs on the UI thread; the
-// worker threads see only their jobs. The members are the application's state as the view, the
-// dispatcher and the tests read it.
-class TNPluginKelvane : public frame::Application,
-                        public BrowserHost,
-                        public StatusPoster,
-                        public CatalogWriter {
-public:
-    static constexpr int kInputLevel = 0;    // parameter "Input Level", dBFS
-    static constexpr int kTestFrequency = 1; // parameter "Test Frequency", Hz
-    static constexpr std::size_t kMaxStages = 8;
-
-    explicit TNPluginKelvane(AppOptions options = {});
-    ~TNPluginKelvane() override;
-
-    void OnIdle() override;
-    void layoutUi(frame::Host& host) override;
-    void onUiClosed() override;
-    // The frame's audio callback: silence on every connected output. The frame's own audio stays off,
-    // so nothing calls it in practice.
-    void ProcessBlock(double** inputs, double** outputs, int nFrames);
-
-    // ---- surroundings
-    // The executor handed to every plug-in the application opens: runs the job on the UI thread. It
-    // shares the queue, so a worker left running at application end gets "Application is closing".
-    tarnel::host::MainExecutor mainThreadExecutor() const;
-    // The per-user folder, or empty when unknown.
-    std::string appDataPath() const;
-    // A file in the per-user folder, or empty when the folder is unknown.
-    std::string appDataFilePath(const std::string& fileName) const;
-    double inputLevel() const;
-    double testFrequency() const;
-
-    // ---- status line and repaint
-    // How long the outcome of something the user did stays in the status line before a live
-    // measurement's status may replace it (the next user action ends the wait early).
-    static constexpr std::chrono::seconds kOutcomeShownFor{4};
-    // Every status but a live measurement's: shown at once, and held against live statuses.
-    void postStatus(tarnel::Note note) override;
-    // The status of a finished live measurement: shown when no outcome is held, else kept until the
-    // hold ends (only the newest).
-    void postLiveStatus(tarnel::Note note);
-    // The user did something: a held outcome may now give way to the live status.
-    void noteUserAction();
-    std::chrono::steady_clock::time_point now() const;
-    tarnel::Note currentStatus() const override { return status; }
-    void markDirty() override;
-
-    // ---- chains and stages (0 = A, 1 = B)
-    bool loadPluginIntoChain(int chain, const tarnel::host::PluginEntry& entry,
-                             const std::optional<std::string>& state, bool muted, int slot);
-    void loadCatalogEntry(int chain, int slot, const tarnel::host::PluginEntry& entry) override;
-    void addHardwareInsert(int chain);
-    void removeStage(int chain, int index);
-    void moveStage(int chain, int from, int to);
-    void openStageEditor(int chain, int index);
-    // The Bypass button of the editor of `stage` in `chain` was toggled.
-    void editorBypassCallback(int chain, const ChainStage* stage, bool bypassed);
-    void invalidateChainResults(int chain);
-    const std::vector<std::unique_ptr<ChainStage>>& chainStages(int chain) const;
-    void refreshAudioDevices();
-    pk_io::AudioIoConfig currentAudioIoConfig() const;
-    std::uint32_t effectiveSampleRate() const;
-    // A test tone frequency kept within 20 Hz .. min(0.45 x the sample rate, 20 kHz) (the upper
-    // bound wins when the two cross).
-    double clampedToneHz(double hz) const;
-
-    // ---- setup rows of a chain as every measured page carries them
-    tarnel::SetupTable describeSetup(int chain);
-
-    // ---- session file and crash marker
-    void writeSession();
-    void readSession();
-    // The first measurement after start was collected, or the application ends in order: the
-    // restored plug-ins got through opening, state restore and processing, so the crash marker
-    // that guarded them goes.
-    void clearStartupMarker();
-
-    // ---- stored references
-    void loadReferences();
-    void keepReference(const StoredReference& reference);
-    // keepReference that tells: false with the path that could not be written (the per-user
-    // folder unknown gives an empty path).
-    bool writeReference(const StoredReference& reference, std::string& failedPath);
-    void deleteReference(int index);
-    void promptExportReference(int index);
-    void promptLoadReferenceCsv();
-    void loadReferenceCsv(const std::string& fileName);
-    std::string defaultReferenceName() const;
-
-    // ---- measurement jobs
-    tarnel::MeasurementConfig measurementConfig() const;
-    void measure(tarnel::PageKind page, bool live);
-    void storeReference(const std::string& name);
-    void detectInsertLatency(int chain, int index);
-    bool assembleChain(MeasureJob& job, int chain, tarnel::PageKind page);
-    void startMeasureJob(std::shared_ptr<MeasureJob> job);
-    void finishMeasureJob();
-    // Tells once per job, in the status line, that a plug-in's processing has not returned for longer
-    // than the limit: such a worker cannot be stopped, only left behind when the application closes.
-    void reportStuckProcessing();
-    void startLive();
-
-    // ---- scan jobs
-    void startScan(const std::vector<std::string>& folders, bool merge);
-    void scanFolderDialogCallback(const std::string& folder);
-    void finishScanJob();
-
-    // ---- view state and the page shown
-    void fillViewState(ViewState& state);
-    const tarnel::Page* comparisonPage();
-
-    // ---- dispatcher
-    void handleZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick);
-    // The zones of one part of the window each; true when the kind belongs to that part.
-    bool handleHeaderZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
-    bool handlePlotControlZone(ZoneKind kind, int index);
-    bool handleChainPanelZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
-    bool handleReferencesZone(ZoneKind kind, int index, KelvaneView* source, bool doubleClick);
-    bool handleAudioPanelZone(ZoneKind kind, KelvaneView* source, const frame::Rect& anchor);
-    void applyTextEntry(TextEntryKind entryKind, int index, const std::string& text);
-    void setInputLevel(double dB);
-    void setTestFrequency(double hz);
-    void resetZoom();
-    // The x window (fractions of the plot's x range) of the page kind shown; the view reads it back
-    // from the ViewState.
-    void setXWindow(double lo, double hi);
-    void setShowDifference(bool on);
-    void setMatchLevel(bool on);
-    void setShowPhase(bool on);
-    void setImpulseView(ImpulseView shown);
-    void setShowStaticCurve(bool on);
-    // Shows a hidden series again, or hides a shown one.
-    void toggleHiddenSeries(const std::string& name);
-    // How many rows and filter entries the last paint of the open browser found room for (at least one each).
-    void setBrowserFit(int rows, int filters);
-    // Scrolls the browser's filter list (filters true) or row list by the number of rows.
-    void scrollBrowserList(bool filters, int rows);
-    void closePanel();
-    void applyLanguage();
-    // The window's one key handler (the layout installs it through the view bridge): Escape closes the
-    // About overlay first; while the browser is open its own keys decide; else Escape closes an open
-    // panel, then cancels a one-off measurement between audio blocks. Releases are never handled.
-    bool onKey(const frame::KeyPress& key, bool isUp);
-    void onSettingsMenu(int tag);
-    void onAudioMenu(ZoneKind rowKind, const std::vector<std::string>& values, int tag);
-    void channelMenuCallback(int chain, int index, bool send, const std::vector<ChannelChoice>& options, int tag);
-    void promptExportCsv();
-    void appendSetupRows(tarnel::SetupTable& table, const tarnel::Page& page, const std::string& side,
-                         const tarnel::SetupTable& rows) const;
-    // Writes the page to the chosen file and posts the outcome; an empty path does nothing.
-    void exportCsvFile(const std::string& path, const tarnel::Page& page, const tarnel::SetupTable& setup,
-                       tarnel::Language language);
+// The application's state, in the order the application declares it (and so builds and destroys it).
+// The application keeps it private and changes it only through its operations; views, the shell and
+// tests read it through TNPluginKelvane::state().
+struct AppState {
     ViewHooks viewHooks;
-
-    // ---- plug-in browser
-    std::vector<tarnel::host::PluginEntry> queryBrowserEntries() override;
-    int visibleBrowserRows() const override { return browserRowsShown; }
-    int visibleBrowserFilters() const override { return browserFiltersShown; }
-    bool writeCatalog(std::string& error) override;
-    // Asks for a ".vst3" file and loads its first class into the chain at the slot.
-    void promptVst3File(int chain, int slot);
-    void openVst3DialogCallback(const std::string& fileName, int chain, int slot);
     PluginBrowser browser;
     int browserRowsShown = 14;    // what the last paint found room for
     int browserFiltersShown = 14;
-
-    // ---- jobs
-    bool isMeasuring() const;  // a measurement job exists and is not done
-    bool isScanning() const;   // a scan job exists and is not done
-    bool isJobRunning() const; // either; no side effect
-    // The idle handler has work: a job to run or collect, plug-ins or hardware stages in a chain (their
-    // output parameters, editors and timers), or jobs queued for the UI thread.
-    bool wantsIdle() const override;
-    // Stops a live measurement first, then answers like isJobRunning. Every edit asks it first.
-    bool isBusy() override;
-    // Cancels the measurement job, waits for it (serving the worker's UI-thread calls) and drops it.
-    void stopMeasurement();
-    // Escape during a one-off measurement: stops it (stopMeasurement) and says so in the status line.
-    void cancelMeasurement();
-    void waitForMeasureThread();
-    // After a measurement job: drops the hardware inserts' open devices.
-    void releaseMeasureAudio();
-
-    // ---- state, in the order the application declares it
     tarnel::host::Catalog catalog;
-    std::shared_ptr<tarnel::host::MainThreadQueue> mainThreadQueue;
+    std::shared_ptr<tarnel::host::MainThreadQueue> mainThreadQueue = std::make_shared<tarnel::host::MainThreadQueue>();
     std::array<std::vector<std::unique_ptr<ChainStage>>, 2> chains;
     std::shared_ptr<MeasureJob> measureJob;
     std::thread measureThread;
@@ -319,8 +141,238 @@ public:
     std::string importFileName, importFolder;
     std::string scanFolderPath;
     std::string vst3FileName, vst3Folder;
+};
+
+// The GUI application: every piece of state and logic, owned by the application frame, created before
+// any window exists and destroyed after the window is gone. Everything runs on the UI thread; the
+// worker threads see only their jobs. Its state (AppState) is private: the views, the shell and the
+// tests read it through state() and change it through the operations below.
+class TNPluginKelvane : public frame::Application,
+                        public BrowserHost,
+                        public StatusPoster,
+                        public CatalogWriter,
+                        private AppState {
+public:
+    static constexpr int kInputLevel = 0;    // parameter "Input Level", dBFS
+    static constexpr int kTestFrequency = 1; // parameter "Test Frequency", Hz
+    static constexpr std::size_t kMaxStages = 8;
+
+    explicit TNPluginKelvane(AppOptions options = {});
+    ~TNPluginKelvane() override;
+
+    // Everything the application holds, read-only.
+    const AppState& state() const { return *this; }
+
+    void OnIdle() override;
+    void layoutUi(frame::Host& host) override;
+    void onUiClosed() override;
+    // The main view the layout built (null when the window closes); not owned.
+    void setView(KelvaneView* view);
+    // What the dispatcher asks of the view (text entries, popup menus); the view bridge installs them.
+    void setViewHooks(ViewHooks hooks);
+    // The frame's audio callback: silence on every connected output. The frame's own audio stays off,
+    // so nothing calls it in practice.
+    void ProcessBlock(double** inputs, double** outputs, int nFrames);
+
+    // ---- surroundings
+    // The executor handed to every plug-in the application opens: runs the job on the UI thread. It
+    // shares the queue, so a worker left running at application end gets "Application is closing".
+    tarnel::host::MainExecutor mainThreadExecutor() const;
+    // The per-user folder, or empty when unknown.
+    std::string appDataPath() const;
+    // A file in the per-user folder, or empty when the folder is unknown.
+    std::string appDataFilePath(const std::string& fileName) const;
+    double inputLevel() const;
+    double testFrequency() const;
+
+    // ---- status line and repaint
+    // How long the outcome of something the user did stays in the status line before a live
+    // measurement's status may replace it (the next user action ends the wait early).
+    static constexpr std::chrono::seconds kOutcomeShownFor{4};
+    // Every status but a live measurement's: shown at once, and held against live statuses.
+    void postStatus(tarnel::Note note) override;
+    tarnel::Note currentStatus() const override { return status; }
+    void markDirty() override;
+
+    // ---- chains and stages (0 = A, 1 = B)
+    bool loadPluginIntoChain(int chain, const tarnel::host::PluginEntry& entry,
+                             const std::optional<std::string>& state, bool muted, int slot);
+    void loadCatalogEntry(int chain, int slot, const tarnel::host::PluginEntry& entry) override;
+    void addHardwareInsert(int chain);
+    void removeStage(int chain, int index);
+    void moveStage(int chain, int from, int to);
+    void openStageEditor(int chain, int index);
+    void invalidateChainResults(int chain);
+    const std::vector<std::unique_ptr<ChainStage>>& chainStages(int chain) const;
+    // The send and return route of a stage, or nothing when the chain has no such stage.
+    std::optional<pk_io::ChannelRoute> stageRoute(int chain, int index) const;
+    void refreshAudioDevices();
+    pk_io::AudioIoConfig currentAudioIoConfig() const;
+
+    // ---- setup rows of a chain as every measured page carries them
+    tarnel::SetupTable describeSetup(int chain);
+
+    // ---- session file and crash marker
+    void writeSession();
+
+    // ---- stored references
+    void keepReference(const StoredReference& reference);
+    // keepReference that tells: false with the path that could not be written (the per-user
+    // folder unknown gives an empty path).
+    bool writeReference(const StoredReference& reference, std::string& failedPath);
+    void deleteReference(int index);
+    void promptExportReference(int index);
+    void loadReferenceCsv(const std::string& fileName);
+    std::string defaultReferenceName() const;
+
+    // ---- measurement jobs
+    tarnel::MeasurementConfig measurementConfig() const;
+    void measure(tarnel::PageKind page, bool live);
+    void storeReference(const std::string& name);
+    void detectInsertLatency(int chain, int index);
+    void finishMeasureJob();
+    void startLive();
+
+    // ---- scan jobs
+    void startScan(const std::vector<std::string>& folders, bool merge);
+
+    // ---- view state and the page shown
+    void fillViewState(ViewState& state);
+
+    // ---- dispatcher
+    void handleZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick);
+    void applyTextEntry(TextEntryKind entryKind, int index, const std::string& text);
+    void setInputLevel(double dB);
+    void setTestFrequency(double hz);
+    void resetZoom();
+    // The x window (fractions of the plot's x range) of the page kind shown; the view reads it back
+    // from the ViewState.
+    void setXWindow(double lo, double hi);
+    void setShowDifference(bool on);
+    void setMatchLevel(bool on);
+    void setShowPhase(bool on);
+    void setImpulseView(ImpulseView shown);
+    void setShowStaticCurve(bool on);
+    // Shows a hidden series again, or hides a shown one.
+    void toggleHiddenSeries(const std::string& name);
+    // How many rows and filter entries the last paint of the open browser found room for (at least one each).
+    void setBrowserFit(int rows, int filters);
+    // Scrolls the browser's filter list (filters true) or row list by the number of rows.
+    void scrollBrowserList(bool filters, int rows);
+    void applyLanguage();
+    // The window's one key handler (the layout installs it through the view bridge): Escape closes the
+    // About overlay first; while the browser is open its own keys decide; else Escape closes an open
+    // panel, then cancels a one-off measurement between audio blocks. Releases are never handled.
+    bool onKey(const frame::KeyPress& key, bool isUp);
+    void onSettingsMenu(int tag);
+    void onAudioMenu(ZoneKind rowKind, const std::vector<std::string>& values, int tag);
+    void channelMenuCallback(int chain, int index, bool send, const std::vector<ChannelChoice>& options, int tag);
+
+    // ---- plug-in browser
+    std::vector<tarnel::host::PluginEntry> queryBrowserEntries() override;
+    int visibleBrowserRows() const override { return browserRowsShown; }
+    int visibleBrowserFilters() const override { return browserFiltersShown; }
+    bool writeCatalog(std::string& error) override;
+    void openVst3DialogCallback(const std::string& fileName, int chain, int slot);
+
+    // ---- jobs
+    bool isMeasuring() const;  // a measurement job exists and is not done
+    bool isScanning() const;   // a scan job exists and is not done
+    bool isJobRunning() const; // either; no side effect
+    // The idle handler has work: a job to run or collect, plug-ins or hardware stages in a chain (their
+    // output parameters, editors and timers), or jobs queued for the UI thread.
+    bool wantsIdle() const override;
+    // Stops a live measurement first, then answers like isJobRunning. Every edit asks it first.
+    bool isBusy() override;
+    // Cancels the measurement job, waits for it (serving the worker's UI-thread calls) and drops it.
+    void stopMeasurement();
+
+
+    // ---- test support: states that no user operation makes on its own (a page measured elsewhere, a
+    // job already running, a mode chosen earlier, a device list from another machine). Tests and
+    // benchmarks arrange them here; the program never calls these.
+    void arrangeCompareMode(CompareMode mode);
+    void arrangePageKind(tarnel::PageKind kind);
+    void arrangePreTestShown(bool shown);
+    void arrangeLivePending(bool pending);
+    void arrangeAutoPreTestPending(bool pending);
+    void arrangeResult(int chain, tarnel::PageKind kind, tarnel::Page page);
+    void arrangeSetupRows(int chain, tarnel::PageKind kind, tarnel::SetupTable rows);
+    void arrangeOpenPanel(PanelKind panel);
+    void arrangeExpandedStageRow(int row);
+    void arrangeAboutOpen(bool open);
+    void arrangeXWindow(tarnel::PageKind kind, double lo, double hi);
+    void arrangeReferences(std::vector<StoredReference> references);
+    void arrangeSelectedReference(std::uint32_t index);
+    void arrangePendingReferenceName(const std::string& name);
+    void arrangeAudioConfig(pk_io::AudioIoConfig config);
+    void arrangeAudioDevices(std::vector<pk_io::AudioApiInfo> devices);
+    void arrangeDevicesProbed(bool probed);
+    void arrangeLanguageSetting(const std::string& setting);
+    void arrangeLanguage(tarnel::Language language);
+    void arrangeThemeIndex(int index);
+    void arrangeLineWidthFactor(double factor);
+    void arrangeCatalog(tarnel::host::Catalog catalog);
+    void arrangeBrowserOpen(bool open);
+    void arrangeStage(int chain, std::unique_ptr<ChainStage> stage);
+    // A job as if started: the application owns the job and its worker from now on (a null job and
+    // an empty thread arrange "no job"; a worker it held before is waited for first).
+    void arrangeMeasureJob(std::shared_ptr<MeasureJob> job);
+    void arrangeMeasureThread(std::thread worker);
+    void arrangeScanJob(std::shared_ptr<ScanJob> job);
+    void arrangeScanThread(std::thread worker);
 
 private:
+
+    // ---- internal steps of the operations above
+    // The status of a finished live measurement: shown when no outcome is held, else kept until the
+    // hold ends (only the newest).
+    void postLiveStatus(tarnel::Note note);
+    // The user did something: a held outcome may now give way to the live status.
+    void noteUserAction();
+    std::chrono::steady_clock::time_point now() const;
+    // The Bypass button of the editor of `stage` in `chain` was toggled.
+    void editorBypassCallback(int chain, const ChainStage* stage, bool bypassed);
+    std::uint32_t effectiveSampleRate() const;
+    // A test tone frequency kept within 20 Hz .. min(0.45 x the sample rate, 20 kHz) (the upper
+    // bound wins when the two cross).
+    double clampedToneHz(double hz) const;
+    void readSession();
+    // The first measurement after start was collected, or the application ends in order: the
+    // restored plug-ins got through opening, state restore and processing, so the crash marker
+    // that guarded them goes.
+    void clearStartupMarker();
+    void loadReferences();
+    void promptLoadReferenceCsv();
+    bool assembleChain(MeasureJob& job, int chain, tarnel::PageKind page);
+    void startMeasureJob(std::shared_ptr<MeasureJob> job);
+    // Tells once per job, in the status line, that a plug-in's processing has not returned for longer
+    // than the limit: such a worker cannot be stopped, only left behind when the application closes.
+    void reportStuckProcessing();
+    void scanFolderDialogCallback(const std::string& folder);
+    void finishScanJob();
+    const tarnel::Page* comparisonPage();
+    // The zones of one part of the window each; true when the kind belongs to that part.
+    bool handleHeaderZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
+    bool handlePlotControlZone(ZoneKind kind, int index);
+    bool handleChainPanelZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
+    bool handleReferencesZone(ZoneKind kind, int index, KelvaneView* source, bool doubleClick);
+    bool handleAudioPanelZone(ZoneKind kind, KelvaneView* source, const frame::Rect& anchor);
+    void closePanel();
+    void promptExportCsv();
+    void appendSetupRows(tarnel::SetupTable& table, const tarnel::Page& page, const std::string& side,
+                         const tarnel::SetupTable& rows) const;
+    // Writes the page to the chosen file and posts the outcome; an empty path does nothing.
+    void exportCsvFile(const std::string& path, const tarnel::Page& page, const tarnel::SetupTable& setup,
+                       tarnel::Language language);
+    // Asks for a ".vst3" file and loads its first class into the chain at the slot.
+    void promptVst3File(int chain, int slot);
+    // Escape during a one-off measurement: stops it (stopMeasurement) and says so in the status line.
+    void cancelMeasurement();
+    void waitForMeasureThread();
+    // After a measurement job: drops the hardware inserts' open devices.
+    void releaseMeasureAudio();
+
     std::optional<std::uint64_t> comparisonKey_; // the inputs of shownComparison
     // The crash marker stays from the first plug-in the session reopens until clearStartupMarker.
     bool startupMarker_ = false;

@@ -268,8 +268,8 @@ const tarnel::Page* TNPluginKelvane::comparisonPage()
     // the names and the options. Every paint asks for it.
     std::uint64_t key = mixFingerprint(pageFingerprint(a->second), pageFingerprint(*b));
     key = mixFingerprint(key, (showDifference ? 1u : 0u) | (matchLevel ? 2u : 0u));
-    for (unsigned char c : nameB)
-        key = mixFingerprint(key, c);
+    for (const char c : nameB)
+        key = mixFingerprint(key, static_cast<unsigned char>(c));
     if (comparisonKey_ && *comparisonKey_ == key)
         return shownComparison ? &*shownComparison : &a->second;
 

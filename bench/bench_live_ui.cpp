@@ -65,13 +65,13 @@ struct BenchApp {
         options.listAudioApis = [] { return std::vector<pk_io::AudioApiInfo>{}; };
         app = std::make_unique<TNPluginKelvane>(std::move(options));
         handler = makeViewHandler(*app);
-        app->view = layoutMainView(host, *handler, app->view);
+        app->setView(layoutMainView(host, *handler, app->state().view));
         app->attachUi(&host);
     }
     ~BenchApp()
     {
         app->attachUi(nullptr);
-        app->view = nullptr;
+        app->setView(nullptr);
         app.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -104,8 +104,8 @@ void BM_LiveMeasuringUiThreadCpu(benchmark::State& state)
         state.SkipWithError("the gain test plug-in did not load");
         return;
     }
-    app.autoPreTestPending = false;
-    app.viewMode = bothChains ? CompareMode::AAndB : CompareMode::AOnly;
+    app.arrangeAutoPreTestPending(false);
+    app.arrangeCompareMode(bothChains ? CompareMode::AAndB : CompareMode::AOnly);
     app.startLive();
     const double settleEnd = wallSeconds() + 1.0;
     while (wallSeconds() < settleEnd)
@@ -116,12 +116,12 @@ void BM_LiveMeasuringUiThreadCpu(benchmark::State& state)
     for (auto _ : state) {
         const int paintsBefore = host.paintCount();
         const int partialBefore = host.partialPaintCount();
-        std::shared_ptr<MeasureJob> job = app.measureJob;
+        std::shared_ptr<MeasureJob> job = app.state().measureJob;
         const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
         while (wallSeconds() < wall0 + 3.0) {
             loopOnce(host, app);
-            if (app.measureJob != job) {
-                job = app.measureJob;
+            if (app.state().measureJob != job) {
+                job = app.state().measureJob;
                 ++jobs;
             }
         }
@@ -156,9 +156,9 @@ void BM_HoverRepaintAgainstFullRepaint(benchmark::State& state)
         for (auto& series : plot.series)
             for (auto& p : series.points)
                 p.second += 0.25;
-    app.results[0][K::Frequency] = a;
-    app.pageKind = K::Frequency;
-    app.viewMode = CompareMode::AAndB;
+    app.arrangeResult(0, K::Frequency, a);
+    app.arrangePageKind(K::Frequency);
+    app.arrangeCompareMode(CompareMode::AAndB);
     const frame::MouseMod none;
     host.mouseMove(700, 400, none);
 
@@ -167,7 +167,7 @@ void BM_HoverRepaintAgainstFullRepaint(benchmark::State& state)
     const int rendersBefore = host.layers() ? host.layers()->renders() : 0;
     const int partialBefore = host.partialPaintCount();
     for (auto _ : state) {
-        app.results[1][K::Frequency] = b[n % 2];
+        app.arrangeResult(1, K::Frequency, b[n % 2]);
         double t0 = wallSeconds();
         host.paintNow();
         glFinish();

@@ -1,5 +1,4 @@
 #include "gui/ViewBridge.h"
-#include "app/ChainIndex.h"
 
 #include "frame/Host.h"
 #include "frame/Keys.h"
@@ -7,8 +6,9 @@
 #include "app/AudioMenuSource.h"
 #include "ui/PopupMenus.h"
 
-#include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -20,6 +20,14 @@ public:
     void handleZone(ZoneKind kind, int index, KelvaneView* view, const frame::Rect& anchor, bool doubleClick) override
     {
         app_.handleZone(kind, index, view, anchor, doubleClick);
+        // A zone may switch the page: the view's snapshot takes the x window of the page now shown,
+        // so a wheel or drag before the next paint zooms and pans that page.
+        if (view) {
+            ViewState shown;
+            app_.fillViewState(shown);
+            view->state.xLo = shown.xLo;
+            view->state.xHi = shown.xHi;
+        }
     }
     void applyTextEntry(TextEntryKind entryKind, int index, const std::string& text) override
     {
@@ -31,7 +39,7 @@ public:
     void writeSession() override { app_.writeSession(); }
     void moveStage(int chain, int from, int to) override { app_.moveStage(chain, from, to); }
     void scrollBrowser(bool filters, int rows) override { app_.scrollBrowserList(filters, rows); }
-    bool browserOpen() const override { return app_.browser.state.open; }
+    bool browserOpen() const override { return app_.state().browser.state.open; }
     void setBrowserFit(int rows, int filters) override { app_.setBrowserFit(rows, filters); }
     void setXWindow(double lo, double hi) override { app_.setXWindow(lo, hi); }
     void setShowDifference(bool on) override { app_.setShowDifference(on); }
@@ -52,8 +60,9 @@ std::unique_ptr<ViewHandler> makeViewHandler(TNPluginKelvane& app) { return std:
 
 void installTextEntryHook(TNPluginKelvane& app)
 {
-    app.viewHooks.beginTextEntry = [](KelvaneView* view, ZoneKind zoneKind, int zoneIndex, TextEntryKind entryKind,
-                                      int entryIndex, const std::string& text) {
+    ViewHooks hooks = app.state().viewHooks;
+    hooks.beginTextEntry = [](KelvaneView* view, ZoneKind zoneKind, int zoneIndex, TextEntryKind entryKind,
+                              int entryIndex, const std::string& text) {
         if (!view)
             return false;
         for (const HitZone& zone : view->painter.hitZones)
@@ -63,10 +72,12 @@ void installTextEntryHook(TNPluginKelvane& app)
             }
         return false;
     };
+    app.setViewHooks(std::move(hooks));
 }
 
 void installMenuHooks(TNPluginKelvane& app)
 {
+    ViewHooks hooks = app.state().viewHooks;
     // One menu for the whole window; a new one replaces what the last one showed.
     auto menu = std::make_shared<frame::PopupMenu>();
     const auto show = [menu](KelvaneView* view, const frame::Rect& anchor) {
@@ -74,14 +85,14 @@ void installMenuHooks(TNPluginKelvane& app)
             view->host()->createPopupMenu(*view, *menu, anchor);
     };
 
-    app.viewHooks.showSettingsMenu = [&app, menu, show](KelvaneView* view, const frame::Rect& anchor) {
+    hooks.showSettingsMenu = [&app, menu, show](KelvaneView* view, const frame::Rect& anchor) {
         SettingsMenuState state;
-        state.languageSetting = app.languageSetting;
-        state.systemLanguage = app.systemLanguage;
-        state.tooltipsOn = app.tooltipsOn;
-        state.themeIndex = app.themeIndex;
-        state.curveWidthFactor = static_cast<float>(app.lineWidthFactor);
-        state.language = app.language;
+        state.languageSetting = app.state().languageSetting;
+        state.systemLanguage = app.state().systemLanguage;
+        state.tooltipsOn = app.state().tooltipsOn;
+        state.themeIndex = app.state().themeIndex;
+        state.curveWidthFactor = static_cast<float>(app.state().lineWidthFactor);
+        state.language = app.state().language;
         menu->clear();
         buildSettingsMenu(*menu, state);
         menu->setFunction([&app](frame::PopupMenu& m) {
@@ -91,12 +102,12 @@ void installMenuHooks(TNPluginKelvane& app)
         show(view, anchor);
     };
 
-    app.viewHooks.showAudioMenu = [&app, menu, show](ZoneKind rowKind, KelvaneView* view, const frame::Rect& anchor) {
+    hooks.showAudioMenu = [&app, menu, show](ZoneKind rowKind, KelvaneView* view, const frame::Rect& anchor) {
         // The menu resolves a copy of the configuration; only a chosen item changes it.
-        const AudioMenuSource source = audioMenuSource(app.audioDevices, app.audioConfig);
+        const AudioMenuSource source = audioMenuSource(app.state().audioDevices, app.state().audioConfig);
         const std::vector<std::string> values = audioMenuValues(rowKind, source);
         menu->clear();
-        buildAudioMenu(*menu, values, audioMenuCurrentValue(rowKind, source), app.language);
+        buildAudioMenu(*menu, values, audioMenuCurrentValue(rowKind, source), app.state().language);
         menu->setFunction([&app, rowKind, values](frame::PopupMenu& m) {
             if (const auto* item = m.chosenItem())
                 app.onAudioMenu(rowKind, values, item->tag);
@@ -104,14 +115,14 @@ void installMenuHooks(TNPluginKelvane& app)
         show(view, anchor);
     };
 
-    app.viewHooks.showChannelMenu = [&app, menu, show](int chain, int index, bool send, KelvaneView* view,
+    hooks.showChannelMenu = [&app, menu, show](int chain, int index, bool send, KelvaneView* view,
                                                        const frame::Rect& anchor) {
-        if ((chain != 0 && chain != 1) || index < 0 ||
-            static_cast<std::size_t>(index) >= chainAt(app.chains, chain).size())
+        const std::optional<pk_io::ChannelRoute> stage = app.stageRoute(chain, index);
+        if (!stage)
             return;
-        const pk_io::ChannelRoute& route = chainAt(app.chains, chain)[static_cast<std::size_t>(index)]->route;
+        const pk_io::ChannelRoute& route = *stage;
         const std::vector<ChannelChoice> choices =
-            channelOptions(channelMenuChannelCount(app.audioDevices, app.audioConfig, send));
+            channelOptions(channelMenuChannelCount(app.state().audioDevices, app.state().audioConfig, send));
         const ChannelChoice current = send ? ChannelChoice{route.firstSend, route.sendCount}
                                            : ChannelChoice{route.firstReturn, route.returnCount};
         menu->clear();
@@ -122,4 +133,5 @@ void installMenuHooks(TNPluginKelvane& app)
         });
         show(view, anchor);
     };
+    app.setViewHooks(std::move(hooks));
 }

@@ -108,12 +108,38 @@ void startIdleJob(TNPluginKelvane& app, bool live)
 {
     auto job = std::make_shared<MeasureJob>();
     job->live = live;
-    app.measureJob = job;
-    app.measureThread = std::thread([job] {
+    app.arrangeMeasureJob(job);
+    app.arrangeMeasureThread(std::thread([job] {
         while (!job->cancel)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         job->done = true;
-    });
+    }));
+}
+
+void changeAudioConfig(TNPluginKelvane& app, const std::function<void(pk_io::AudioIoConfig&)>& change)
+{
+    pk_io::AudioIoConfig config = app.state().audioConfig;
+    change(config);
+    app.arrangeAudioConfig(std::move(config));
+}
+
+void arrangeSampleRate(TNPluginKelvane& app, std::uint32_t rate)
+{
+    changeAudioConfig(app, [rate](pk_io::AudioIoConfig& config) { config.sampleRate = rate; });
+}
+
+void changeCatalog(TNPluginKelvane& app, const std::function<void(tarnel::host::Catalog&)>& change)
+{
+    tarnel::host::Catalog catalog = app.state().catalog;
+    change(catalog);
+    app.arrangeCatalog(std::move(catalog));
+}
+
+void addReference(TNPluginKelvane& app, StoredReference reference)
+{
+    std::vector<StoredReference> references = app.state().references;
+    references.push_back(std::move(reference));
+    app.arrangeReferences(std::move(references));
 }
 
 } // namespace app_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,5 +65,12 @@ protected:
 
 // Sets a measurement job that runs until it is cancelled (a stand-in for the measurement worker).
 void startIdleJob(TNPluginKelvane& app, bool live);
+
+// The application's Audio I/O settings, catalog or kept references with one change made (through its
+// test-support operations).
+void changeAudioConfig(TNPluginKelvane& app, const std::function<void(pk_io::AudioIoConfig&)>& change);
+void arrangeSampleRate(TNPluginKelvane& app, std::uint32_t rate);
+void changeCatalog(TNPluginKelvane& app, const std::function<void(tarnel::host::Catalog&)>& change);
+void addReference(TNPluginKelvane& app, StoredReference reference);
 
 } // namespace app_test

@@ -41,8 +41,8 @@ tarnel::Note note(const std::string& pattern, std::vector<std::string> args = {}
 
 void expectStatus(const TNPluginKelvane& app, const std::string& pattern, const std::vector<std::string>& args = {})
 {
-    EXPECT_EQ(app.status.pattern, pattern);
-    EXPECT_EQ(app.status.args, args);
+    EXPECT_EQ(app.state().status.pattern, pattern);
+    EXPECT_EQ(app.state().status.args, args);
 }
 
 } // namespace
@@ -51,8 +51,8 @@ TEST_F(Chains, LoadingIntoChainAReportsItAndSchedulesThePreTest)
 {
     ASSERT_TRUE(load(0, "tnpk-gain"));
     expectStatus(*app, "Loaded {0} into chain {1}. Adjust it with \"Show Plugin\"; a page tab measures it.", {"TNPK Gain (Tarnel Test)", "A"});
-    EXPECT_TRUE(app->autoPreTestPending);
-    EXPECT_TRUE(app->livePending);
+    EXPECT_TRUE(app->state().autoPreTestPending);
+    EXPECT_TRUE(app->state().livePending);
     ASSERT_EQ(app->chainStages(0).size(), 1u);
     const ChainStage& stage = *app->chainStages(0)[0];
     EXPECT_FALSE(stage.hardware);
@@ -65,14 +65,14 @@ TEST_F(Chains, LoadingIntoChainBSchedulesNoPreTest)
 {
     ASSERT_TRUE(load(1, "tnpk-mono"));
     expectStatus(*app, "Loaded {0} into chain {1}. Adjust it with \"Show Plugin\"; a page tab measures it.", {"TNPK Mono", "B"});
-    EXPECT_FALSE(app->autoPreTestPending);
-    EXPECT_FALSE(app->livePending); // chain A is still empty
+    EXPECT_FALSE(app->state().autoPreTestPending);
+    EXPECT_FALSE(app->state().livePending); // chain A is still empty
 }
 
 TEST_F(Chains, AStateGivenMeansNoPreTestEvenWhenEmpty)
 {
     ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::string(), false, -1));
-    EXPECT_FALSE(app->autoPreTestPending);
+    EXPECT_FALSE(app->state().autoPreTestPending);
 }
 
 TEST_F(Chains, AStateThatIsRefusedKeepsThePluginWithADifferentText)
@@ -85,19 +85,19 @@ TEST_F(Chains, AStateThatIsRefusedKeepsThePluginWithADifferentText)
 TEST_F(Chains, AFailedOpenLeavesTheChainAlone)
 {
     ASSERT_TRUE(load(0, "tnpk-gain"));
-    app->autoPreTestPending = false;
+    app->arrangeAutoPreTestPending(false);
     EXPECT_FALSE(load(0, "tnpk-nofactory"));
-    ASSERT_EQ(app->status.args.size(), 2u);
-    EXPECT_EQ(app->status.pattern, "Could not load {0}: {1}");
-    EXPECT_EQ(app->status.args[0], bundle("tnpk-nofactory")); // no name known: the module path
-    EXPECT_FALSE(app->status.args[1].empty());
+    ASSERT_EQ(app->state().status.args.size(), 2u);
+    EXPECT_EQ(app->state().status.pattern, "Could not load {0}: {1}");
+    EXPECT_EQ(app->state().status.args[0], bundle("tnpk-nofactory")); // no name known: the module path
+    EXPECT_FALSE(app->state().status.args[1].empty());
     EXPECT_EQ(app->chainStages(0).size(), 1u);
-    EXPECT_FALSE(app->autoPreTestPending);
+    EXPECT_FALSE(app->state().autoPreTestPending);
 
     tarnel::host::PluginEntry named = entryFor("tnpk-nofactory");
     named.name = "Known Name";
     EXPECT_FALSE(app->loadPluginIntoChain(0, named, std::nullopt, false, -1));
-    EXPECT_EQ(app->status.args[0], "Known Name");
+    EXPECT_EQ(app->state().status.args[0], "Known Name");
 }
 
 TEST_F(Chains, ReplacingAStageKeepsItsMuteFlagAndPlace)
@@ -125,7 +125,7 @@ TEST_F(Chains, ANinthStageIsRefusedBeforeAnythingIsOpened)
     // Were the crashing module opened, this test would end here.
     EXPECT_FALSE(load(0, "tnpk-crash"));
     expectStatus(*app, "A chain holds at most eight stages");
-    EXPECT_EQ(tarnel::translateText(app->status.pattern, tarnel::Language::German),
+    EXPECT_EQ(tarnel::translateText(app->state().status.pattern, tarnel::Language::German),
               "Eine Kette fasst höchstens acht Glieder");
     EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
     // Replacing in a full chain is allowed.
@@ -136,16 +136,16 @@ TEST_F(Chains, ANinthStageIsRefusedBeforeAnythingIsOpened)
 TEST_F(Chains, HardwareInsertsGetNumberedNamesAndTheirDefaultRoutes)
 {
     app->addHardwareInsert(0);
-    EXPECT_EQ(app->expandedStageRow, 0);
-    EXPECT_TRUE(app->devicesProbed);
+    EXPECT_EQ(app->state().expandedStageRow, 0);
+    EXPECT_TRUE(app->state().devicesProbed);
     EXPECT_EQ(audioListings, 1);
-    EXPECT_EQ(app->audioConfig.apiName, "Fake"); // device names resolved and written back
-    EXPECT_EQ(app->audioConfig.outputDevice, "Fake Interface");
+    EXPECT_EQ(app->state().audioConfig.apiName, "Fake"); // device names resolved and written back
+    EXPECT_EQ(app->state().audioConfig.outputDevice, "Fake Interface");
     app->addHardwareInsert(1);
     app->addHardwareInsert(0);
     app->addHardwareInsert(0);
     app->addHardwareInsert(1);
-    EXPECT_EQ(app->expandedStageRow, 1);
+    EXPECT_EQ(app->state().expandedStageRow, 1);
     EXPECT_EQ(names(0), (std::vector<std::string>{"Hardware 1", "Hardware 3", "Hardware 4"}));
     EXPECT_EQ(names(1), (std::vector<std::string>{"Hardware 2", "Hardware 5"}));
     auto route = [&](int chain, int index) { return app->chainStages(chain)[static_cast<size_t>(index)]->route; };
@@ -168,9 +168,9 @@ TEST_F(Chains, HardwareInsertsGetNumberedNamesAndTheirDefaultRoutes)
 
 TEST_F(Chains, HardwareInsertNamesAreTranslated)
 {
-    app->language = tarnel::Language::French;
+    app->arrangeLanguage(tarnel::Language::French);
     app->addHardwareInsert(0);
-    app->language = tarnel::Language::German;
+    app->arrangeLanguage(tarnel::Language::German);
     app->addHardwareInsert(0);
     EXPECT_EQ(names(0), (std::vector<std::string>{"Matériel 1", "Hardware 2"}));
 }
@@ -179,11 +179,11 @@ TEST_F(Chains, RemovingAStage)
 {
     app->addHardwareInsert(0);
     ASSERT_TRUE(load(0, "tnpk-gain"));
-    app->expandedStageRow = 1;
+    app->arrangeExpandedStageRow(1);
     app->removeStage(0, 0);
     expectStatus(*app, "Removed {0} from chain {1}.", {"Hardware 1", "A"});
     EXPECT_EQ(names(0), (std::vector<std::string>{"TNPK Gain"}));
-    EXPECT_EQ(app->expandedStageRow, -1);
+    EXPECT_EQ(app->state().expandedStageRow, -1);
     app->postStatus(note("unchanged"));
     app->removeStage(0, 1);
     app->removeStage(0, -1);
@@ -199,7 +199,7 @@ TEST_F(Chains, MovingTheFirstOfFourStagesToPositionThree)
     app->moveStage(0, 0, 2);
     EXPECT_EQ(names(0), (std::vector<std::string>{"Hardware 2", "Hardware 3", "Hardware 1", "Hardware 4"}));
     expectStatus(*app, "Moved {0} to position {1} in chain {2}.", {"Hardware 1", "3", "A"});
-    EXPECT_EQ(app->expandedStageRow, -1);
+    EXPECT_EQ(app->state().expandedStageRow, -1);
     app->moveStage(0, 3, 0);
     EXPECT_EQ(names(0), (std::vector<std::string>{"Hardware 4", "Hardware 2", "Hardware 3", "Hardware 1"}));
     app->postStatus(note("unchanged"));
@@ -249,14 +249,14 @@ TEST_F(Chains, TheBypassButtonMutesTheStage)
     ASSERT_TRUE(load(0, "tnpk-gain"));
     app->openStageEditor(0, 0);
     ASSERT_EQ(editors->callbacks.size(), 1u);
-    app->results[0][tarnel::PageKind::Frequency] = tarnel::Page();
-    app->results[1][tarnel::PageKind::Frequency] = tarnel::Page();
-    app->livePending = false;
+    app->arrangeResult(0, tarnel::PageKind::Frequency, tarnel::Page());
+    app->arrangeResult(1, tarnel::PageKind::Frequency, tarnel::Page());
+    app->arrangeLivePending(false);
     editors->callbacks[0](true);
     EXPECT_TRUE(app->chainStages(0)[0]->muted);
-    EXPECT_TRUE(app->results[0].empty());
-    EXPECT_FALSE(app->results[1].empty());
-    EXPECT_TRUE(app->livePending);
+    EXPECT_TRUE(app->state().results[0].empty());
+    EXPECT_FALSE(app->state().results[1].empty());
+    EXPECT_TRUE(app->state().livePending);
     editors->callbacks[0](false);
     EXPECT_FALSE(app->chainStages(0)[0]->muted);
 }
@@ -292,11 +292,11 @@ TEST_F(Chains, EditsWaitForNoNonLiveJobButStopALiveOne)
     startIdleJob(*app, true);
     app->addHardwareInsert(0);
     EXPECT_FALSE(app->isMeasuring()); // the live job was stopped and dropped
-    EXPECT_EQ(app->measureJob, nullptr);
+    EXPECT_EQ(app->state().measureJob, nullptr);
     EXPECT_EQ(names(0), (std::vector<std::string>{"TNPK Gain", "Hardware 1"}));
 
     auto scan = std::make_shared<ScanJob>();
-    app->scanJob = scan;
+    app->arrangeScanJob(scan);
     app->removeStage(0, 0);
     EXPECT_EQ(app->chainStages(0).size(), 2u);
     scan->done = true;
@@ -310,7 +310,7 @@ TEST_F(Chains, LoadingFromTheBrowserOpensTheEditor)
     app->loadCatalogEntry(0, 7, entryFor("tnpk-gain"));
     ASSERT_EQ(editors->opened.size(), 1u);
     EXPECT_EQ(editors->opened[0].title, "A2: TNPK Gain");
-    EXPECT_TRUE(app->autoPreTestPending);
+    EXPECT_TRUE(app->state().autoPreTestPending);
     app->loadCatalogEntry(0, 0, entryFor("tnpk-mono"));
     EXPECT_EQ(editors->opened.back().title, "A1: TNPK Mono");
     expectStatus(*app, "Replaced {0} with {1} in chain {2}.", {"Hardware 1", "TNPK Mono", "A"});
@@ -318,19 +318,19 @@ TEST_F(Chains, LoadingFromTheBrowserOpensTheEditor)
 
 TEST_F(Chains, InvalidatingAChainClearsItsResultsAndArmsLiveMeasuring)
 {
-    app->results[0][tarnel::PageKind::Harmonics] = tarnel::Page();
-    app->setupRows[0][tarnel::PageKind::Harmonics] = {{"Tool", "x"}};
-    app->results[1][tarnel::PageKind::Harmonics] = tarnel::Page();
+    app->arrangeResult(0, tarnel::PageKind::Harmonics, tarnel::Page());
+    app->arrangeSetupRows(0, tarnel::PageKind::Harmonics, {{"Tool", "x"}});
+    app->arrangeResult(1, tarnel::PageKind::Harmonics, tarnel::Page());
     app->invalidateChainResults(0);
-    EXPECT_TRUE(app->results[0].empty());
-    EXPECT_TRUE(app->setupRows[0].empty());
-    EXPECT_EQ(app->results[1].size(), 1u);
-    EXPECT_FALSE(app->livePending); // chain A is empty
+    EXPECT_TRUE(app->state().results[0].empty());
+    EXPECT_TRUE(app->state().setupRows[0].empty());
+    EXPECT_EQ(app->state().results[1].size(), 1u);
+    EXPECT_FALSE(app->state().livePending); // chain A is empty
     app->addHardwareInsert(0);
-    app->livePending = false;
+    app->arrangeLivePending(false);
     app->invalidateChainResults(1);
-    EXPECT_TRUE(app->results[1].empty());
-    EXPECT_TRUE(app->livePending);
+    EXPECT_TRUE(app->state().results[1].empty());
+    EXPECT_TRUE(app->state().livePending);
 }
 
 TEST_F(Chains, TheCurrentAudioConfigurationFollowsTheInterfaceRate)
@@ -340,8 +340,8 @@ TEST_F(Chains, TheCurrentAudioConfigurationFollowsTheInterfaceRate)
     pk_io::AudioIoConfig config = app->currentAudioIoConfig();
     EXPECT_EQ(config.sampleRate, 44100u);
     EXPECT_TRUE(config.rateFromDevice);
-    EXPECT_EQ(app->audioConfig.sampleRate, 0u); // the setting itself stays "the interface's own rate"
-    app->audioConfig.sampleRate = 96000;
+    EXPECT_EQ(app->state().audioConfig.sampleRate, 0u); // the setting itself stays "the interface's own rate"
+    arrangeSampleRate(*app, 96000);
     config = app->currentAudioIoConfig();
     EXPECT_EQ(config.sampleRate, 96000u);
     EXPECT_FALSE(config.rateFromDevice);

@@ -44,8 +44,8 @@ TEST_F(CrashMarker, APresentMarkerKeepsHardwareStagesBeforeTheFirstPluginOfEachC
     EXPECT_EQ(app->chainStages(1)[1]->name, "B hw 2");
     EXPECT_EQ(app->inputLevel(), -30); // the settings are restored as usual
     EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
-    EXPECT_EQ(app->status.pattern, kCrashText);
-    EXPECT_FALSE(app->livePending); // chain A holds a hardware stage
+    EXPECT_EQ(app->state().status.pattern, kCrashText);
+    EXPECT_FALSE(app->state().livePending); // chain A holds a hardware stage
 }
 
 TEST_F(CrashMarker, TheMarkerCountsForOneStartOnly)
@@ -55,7 +55,7 @@ TEST_F(CrashMarker, TheMarkerCountsForOneStartOnly)
     makeApp().reset();
     // The session written at the end keeps no plug-in it did not reopen; the user loads it again.
     auto app = makeApp();
-    EXPECT_EQ(app->status.pattern, "");
+    EXPECT_EQ(app->state().status.pattern, "");
 }
 
 TEST_F(CrashMarker, WithoutASessionFileTheMarkerIsNotExamined)
@@ -77,11 +77,11 @@ TEST_F(CrashMarker, APluginThatCrashesWhileLoadingIsSkippedAtTheNextStart)
     EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), bundle("tnpk-crash") + "\n");
 
     auto app = makeApp();
-    EXPECT_EQ(app->status.pattern, kCrashText);
+    EXPECT_EQ(app->state().status.pattern, kCrashText);
     EXPECT_TRUE(app->chainStages(0).empty());
     EXPECT_TRUE(app->chainStages(1).empty());
     EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
-    EXPECT_FALSE(app->livePending);
+    EXPECT_FALSE(app->state().livePending);
 }
 
 TEST_F(CrashMarker, TheMarkerExistsOnlyWhileAPluginOpens)
@@ -104,7 +104,7 @@ TEST_F(CrashMarker, ALegacyFileWithAMarkerReopensNothing)
     auto app = makeApp();
     EXPECT_TRUE(app->chainStages(0).empty());
     EXPECT_EQ(app->inputLevel(), -30);
-    EXPECT_EQ(app->status.pattern, kCrashText);
+    EXPECT_EQ(app->state().status.pattern, kCrashText);
 }
 
 namespace {
@@ -114,7 +114,7 @@ namespace {
 void startAndMeasureOnce(TNPluginKelvane& app)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (app.results[0].empty() && (app.livePending || app.isJobRunning()) &&
+    while (app.state().results[0].empty() && (app.state().livePending || app.isJobRunning()) &&
            std::chrono::steady_clock::now() < until) {
         app.OnIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -156,7 +156,7 @@ TEST_F(CrashMarker, APluginThatCrashesAfterOpeningIsSkippedAtTheNextStart)
         EXPECT_EXIT(
             {
                 TNPluginKelvane app(options());
-                const bool skipped = app.status.pattern == kCrashText && app.chainStages(0).empty() &&
+                const bool skipped = app.state().status.pattern == kCrashText && app.chainStages(0).empty() &&
                                      app.chainStages(1).empty() && app.inputLevel() == -20 &&
                                      !std::filesystem::exists(file("loading-plugin.txt"));
                 startAndMeasureOnce(app);
@@ -172,10 +172,10 @@ TEST_F(CrashMarker, TheMarkerStaysFromTheSessionRestoreUntilTheFirstMeasurementI
                 "\n");
     auto app = makeApp();
     ASSERT_EQ(app->chainStages(0).size(), 1u);
-    EXPECT_EQ(app->status.pattern, "");
+    EXPECT_EQ(app->state().status.pattern, "");
     EXPECT_TRUE(std::filesystem::exists(file("loading-plugin.txt")));
     startAndMeasureOnce(*app);
-    ASSERT_FALSE(app->results[0].empty());
+    ASSERT_FALSE(app->state().results[0].empty());
     EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
 
     // Later loads are guarded only while they open.

@@ -63,7 +63,7 @@ TEST_F(HostileFiles, APluginModuleThatIsAFifoIsNotLoaded)
     seedSession("version\t2\nlevel\t-24\nchainA.0.module\t" + fifo + "\nchainA.0.class\tAA\n");
     auto app = makeApp();
     EXPECT_EQ(app->inputLevel(), -24);
-    EXPECT_TRUE(app->chains[0].empty());
+    EXPECT_TRUE(app->state().chains[0].empty());
 
     tarnel::host::PluginEntry entry;
     entry.modulePath = fifo;

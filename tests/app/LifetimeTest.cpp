@@ -35,25 +35,25 @@ TEST_F(Lifetime, AFirstStartHasTheDefaults)
     EXPECT_EQ(app->param(1)->unit(), "Hz");
     EXPECT_EQ(app->inputLevel(), -18);
     EXPECT_EQ(app->testFrequency(), 1000);
-    EXPECT_EQ(app->viewMode, CompareMode::AAndB);
-    EXPECT_EQ(app->languageSetting, "sys");
-    EXPECT_EQ(app->systemLanguage, tarnel::Language::German);
-    EXPECT_EQ(app->language, tarnel::Language::German);
+    EXPECT_EQ(app->state().viewMode, CompareMode::AAndB);
+    EXPECT_EQ(app->state().languageSetting, "sys");
+    EXPECT_EQ(app->state().systemLanguage, tarnel::Language::German);
+    EXPECT_EQ(app->state().language, tarnel::Language::German);
     EXPECT_TRUE(app->chainStages(0).empty());
     EXPECT_TRUE(app->chainStages(1).empty());
-    EXPECT_FALSE(app->livePending);
-    EXPECT_EQ(app->pageKind, tarnel::PageKind::Frequency);
-    EXPECT_EQ(app->xRanges[3], (std::pair<double, double>{0.0, 1.0}));
+    EXPECT_FALSE(app->state().livePending);
+    EXPECT_EQ(app->state().pageKind, tarnel::PageKind::Frequency);
+    EXPECT_EQ(app->state().xRanges[3], (std::pair<double, double>{0.0, 1.0}));
     // No session file: the catalog's error stays in the status line.
-    EXPECT_EQ(app->status.pattern, "{0}");
-    EXPECT_EQ(app->status.args, (std::vector<std::string>{"No plugin catalog yet: scan plugins"}));
+    EXPECT_EQ(app->state().status.pattern, "{0}");
+    EXPECT_EQ(app->state().status.args, (std::vector<std::string>{"No plugin catalog yet: scan plugins"}));
 }
 
 TEST_F(Lifetime, AnUnknownSystemLanguageMeansEnglish)
 {
     ::setenv("LANGUAGE", "ja_JP", 1);
     auto app = makeApp();
-    EXPECT_EQ(app->language, tarnel::Language::English);
+    EXPECT_EQ(app->state().language, tarnel::Language::English);
 }
 
 TEST_F(Lifetime, TheCatalogIsReadAndANormalStartClearsTheStatus)
@@ -66,19 +66,19 @@ TEST_F(Lifetime, TheCatalogIsReadAndANormalStartClearsTheStatus)
     ASSERT_TRUE(tarnel::host::writeCatalog(catalog, file(tarnel::host::catalogFileName), error)) << error;
     seedSession("version\t2\n");
     auto app = makeApp();
-    ASSERT_EQ(app->catalog.entries.size(), 1u);
-    EXPECT_EQ(app->catalog.entries[0].name, "Catalogued Gain");
-    EXPECT_EQ(app->status.pattern, "");
+    ASSERT_EQ(app->state().catalog.entries.size(), 1u);
+    EXPECT_EQ(app->state().catalog.entries[0].name, "Catalogued Gain");
+    EXPECT_EQ(app->state().status.pattern, "");
 }
 
 TEST_F(Lifetime, LiveMeasuringStartsForAChainAOfPluginsOnly)
 {
     seedSession("version\t2\nchainA.0.module\t" + bundle("tnpk-gain") + "\n");
-    EXPECT_TRUE(makeApp()->livePending);
+    EXPECT_TRUE(makeApp()->state().livePending);
     seedSession("version\t2\nchainA.0.module\t" + bundle("tnpk-gain") + "\nchainA.1.hardware\tBox\n");
-    EXPECT_FALSE(makeApp()->livePending);
+    EXPECT_FALSE(makeApp()->state().livePending);
     seedSession("version\t2\nchainB.0.module\t" + bundle("tnpk-gain") + "\n");
-    EXPECT_FALSE(makeApp()->livePending);
+    EXPECT_FALSE(makeApp()->state().livePending);
 }
 
 TEST_F(Lifetime, TheFramesAudioCallbackWritesSilence)
@@ -98,7 +98,7 @@ TEST_F(Lifetime, PluginCallsOfOtherThreadsRunOnTheUiThread)
     std::thread::id ranOn;
     tarnel::host::MainExecutor executor = app->mainThreadExecutor();
     std::thread worker([&] { executor([&] { ranOn = std::this_thread::get_id(); }); });
-    while (app->mainThreadQueue->pendingCount() == 0)
+    while (app->state().mainThreadQueue->pendingCount() == 0)
         std::this_thread::yield();
     app->OnIdle();
     worker.join();
@@ -113,14 +113,14 @@ TEST_F(Lifetime, AWorkerThatFinishesInTimeLetsTheSessionKeepTheChains)
         ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-mono"), std::nullopt, true, -1));
         auto job = std::make_shared<MeasureJob>();
         tarnel::host::Vst3Plugin* plugin = app->chainStages(0)[0]->plugin.get();
-        app->measureJob = job;
+        app->arrangeMeasureJob(job);
         // The worker needs the UI thread (the plug-in prepares there) once it is asked to stop.
-        app->measureThread = std::thread([job, plugin] {
+        app->arrangeMeasureThread(std::thread([job, plugin] {
             while (!job->cancel)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             plugin->prepare(48000, 256);
             job->done = true;
-        });
+        }));
     }
     const std::string text = sessionText();
     EXPECT_NE(text.find("chainA.0.module\t" + bundle("tnpk-gain")), std::string::npos) << text;
@@ -133,16 +133,16 @@ TEST_F(Lifetime, AStuckWorkerIsLeftBehindAfterFiveSecondsAndTheQueueOutlivesTheA
     auto app = makeApp();
     ASSERT_EQ(app->chainStages(0).size(), 2u);
     tarnel::host::Vst3Plugin* plugin = app->chainStages(0)[0]->plugin.get();
-    app->chains[0][1]->insert = std::make_shared<tarnel::HardwareInsert>();
-    std::weak_ptr<tarnel::HardwareInsert> insert = app->chains[0][1]->insert;
+    app->state().chains[0][1]->insert = std::make_shared<tarnel::HardwareInsert>();
+    std::weak_ptr<tarnel::HardwareInsert> insert = app->state().chains[0][1]->insert;
     tarnel::host::MainExecutor executor = app->mainThreadExecutor();
     auto job = std::make_shared<MeasureJob>();
     auto lateCall = std::make_shared<std::promise<std::string>>();
     std::shared_future<void> appGone;
     std::promise<void> goneSignal;
     appGone = goneSignal.get_future().share();
-    app->measureJob = job;
-    app->measureThread = std::thread([job, executor, plugin, appGone, lateCall] {
+    app->arrangeMeasureJob(job);
+    app->arrangeMeasureThread(std::thread([job, executor, plugin, appGone, lateCall] {
         appGone.wait(); // stuck until the application is gone
         std::string error;
         try {
@@ -153,7 +153,7 @@ TEST_F(Lifetime, AStuckWorkerIsLeftBehindAfterFiveSecondsAndTheQueueOutlivesTheA
         (void)plugin->channelCount(); // the plug-in was left alive
         lateCall->set_value(error);
         job->done = true;
-    });
+    }));
     const auto start = Clock::now();
     app.reset();
     const auto waited = Clock::now() - start;
@@ -179,14 +179,14 @@ TEST_F(Lifetime, APluginThatHangsInProcessingDoesNotHoldTheApplicationEnd)
     auto job = std::make_shared<MeasureJob>();
     job->chains[0].addStage(plugin, "TNPK Hang Process", false);
     auto processing = std::make_shared<std::promise<void>>();
-    app->measureJob = job;
-    app->measureThread = std::thread([job, processing] {
+    app->arrangeMeasureJob(job);
+    app->arrangeMeasureThread(std::thread([job, processing] {
         job->chains[0].prepare(48000, 256); // through the UI thread
         processing->set_value();
         std::vector<double> block(256, 0.0);
         job->chains[0].processMono(block.data(), block.size()); // never returns
         job->done = true;
-    });
+    }));
     auto started = processing->get_future();
     while (started.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
         app->OnIdle();
@@ -244,20 +244,20 @@ TEST_F(Lifetime, AStuckProcessCallIsToldInTheStatus)
     const char* const stuck = "{0} has not returned from processing for over {1} s: the measurement cannot finish. "
                               "Close the application; the stuck plugin is left behind.";
     const auto start = Clock::now();
-    while (app->status.pattern != stuck && Clock::now() - start < std::chrono::seconds(60)) {
+    while (app->state().status.pattern != stuck && Clock::now() - start < std::chrono::seconds(60)) {
         app->OnIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(app->status.pattern, stuck);
-    EXPECT_EQ(app->status.args, (std::vector<std::string>{"TNPK Hang Process", "1"}));
+    ASSERT_EQ(app->state().status.pattern, stuck);
+    EXPECT_EQ(app->state().status.args, (std::vector<std::string>{"TNPK Hang Process", "1"}));
     EXPECT_TRUE(app->isMeasuring());
     // Told once: a later status stays.
     app->postStatus(tarnel::Note("{0}", {"other"}));
     for (int i = 0; i < 20; ++i)
         app->OnIdle();
-    EXPECT_EQ(app->status.pattern, "{0}");
+    EXPECT_EQ(app->state().status.pattern, "{0}");
     app->postStatus(tarnel::Note(stuck, {"TNPK Hang Process", "1"}));
-    app->language = tarnel::Language::German;
+    app->arrangeLanguage(tarnel::Language::German);
     ViewState state;
     app->fillViewState(state);
     EXPECT_EQ(state.statusText, "TNPK Hang Process kehrt seit über 1 s nicht aus der Verarbeitung zurück: Die Messung "

@@ -21,9 +21,9 @@ protected:
         app = makeApp();
         for (int chain : {0, 1})
             ASSERT_TRUE(app->loadPluginIntoChain(chain, entryFor("tnpk-gain"), std::nullopt, false, -1));
-        app->autoPreTestPending = false;
-        app->livePending = false;
-        app->viewMode = CompareMode::AAndB;
+        app->arrangeAutoPreTestPending(false);
+        app->arrangeLivePending(false);
+        app->arrangeCompareMode(CompareMode::AAndB);
         app->attachUi(&host);
     }
     void TearDown() override
@@ -44,19 +44,19 @@ protected:
     std::vector<Tick> run(int jobs, std::set<std::string>& progressTexts)
     {
         std::vector<Tick> ticks;
-        std::shared_ptr<MeasureJob> job = app->measureJob;
-        for (int collected = 0; collected < jobs && app->measureJob;) {
+        std::shared_ptr<MeasureJob> job = app->state().measureJob;
+        for (int collected = 0; collected < jobs && app->state().measureJob;) {
             host.clearDirty();
             app->OnIdle();
             ticks.push_back({host.fullyDirty(), host.isDirty() && !host.fullyDirty(), host.dirtyRegion()});
-            if (app->measureJob) {
-                std::lock_guard<std::mutex> lock(app->measureJob->mutex);
-                if (!app->measureJob->progress.empty())
-                    progressTexts.insert(app->measureJob->progress);
+            if (app->state().measureJob) {
+                std::lock_guard<std::mutex> lock(app->state().measureJob->mutex);
+                if (!app->state().measureJob->progress.empty())
+                    progressTexts.insert(app->state().measureJob->progress);
             }
-            if (app->measureJob != job) {
+            if (app->state().measureJob != job) {
                 ++collected;
-                job = app->measureJob;
+                job = app->state().measureJob;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (ticks.size() > 200000)

@@ -26,8 +26,8 @@ std::string longName(std::size_t n)
 std::size_t characters(const std::string& text)
 {
     std::size_t n = 0;
-    for (unsigned char c : text)
-        n += (c & 0xC0) != 0x80 ? 1 : 0;
+    for (const char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
     return n;
 }
 
@@ -65,19 +65,19 @@ TEST_F(LongNames, AHardwareStageNameFromTheSessionIsCapped)
 {
     seedSession("chainA.0.hardware\t" + longName(10000) + "\nchainA.0.send\t0,2\nchainA.0.return\t0,1\n");
     app = makeApp();
-    ASSERT_EQ(app->chains[0].size(), 1u);
-    EXPECT_EQ(app->chains[0][0]->name, longName(kStoredNameMaxChars));
+    ASSERT_EQ(app->state().chains[0].size(), 1u);
+    EXPECT_EQ(app->state().chains[0][0]->name, longName(kStoredNameMaxChars));
 }
 
 TEST_F(LongNames, AStageNameTypedInIsCapped)
 {
     app = makeApp();
     app->addHardwareInsert(0);
-    app->openPanel = PanelKind::ChainA;
+    app->arrangeOpenPanel(PanelKind::ChainA);
     app->applyTextEntry(TextEntryKind::StageName, 0, "  " + longName(10000) + "  ");
-    EXPECT_EQ(characters(app->chains[0][0]->name), kStoredNameMaxChars);
+    EXPECT_EQ(characters(app->state().chains[0][0]->name), kStoredNameMaxChars);
     app->applyTextEntry(TextEntryKind::NewReferenceName, 0, longName(500));
-    EXPECT_EQ(app->pendingReferenceName, longName(kStoredNameMaxChars));
+    EXPECT_EQ(app->state().pendingReferenceName, longName(kStoredNameMaxChars));
 }
 
 TEST_F(LongNames, AReferenceNameFromInfoTxtIsCapped)
@@ -90,8 +90,8 @@ TEST_F(LongNames, AReferenceNameFromInfoTxtIsCapped)
     tarnel::writeReportCsv(csv, plainPage(tarnel::PageKind::Frequency, -6.0), {}, tarnel::Language::English);
     kelvane_test::writeFile(folder + "/Frequency.csv", csv.str());
     app = makeApp();
-    ASSERT_EQ(app->references.size(), 1u);
-    EXPECT_EQ(app->references[0].name, longName(kStoredNameMaxChars));
+    ASSERT_EQ(app->state().references.size(), 1u);
+    EXPECT_EQ(app->state().references[0].name, longName(kStoredNameMaxChars));
 }
 
 } // namespace

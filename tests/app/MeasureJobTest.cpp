@@ -49,31 +49,31 @@ protected:
     void loadA(const std::string& module)
     {
         ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor(module), std::nullopt, false, -1));
-        app->autoPreTestPending = false;
-        app->livePending = false;
-        app->viewMode = CompareMode::AOnly;
+        app->arrangeAutoPreTestPending(false);
+        app->arrangeLivePending(false);
+        app->arrangeCompareMode(CompareMode::AOnly);
     }
     // Serves the worker's UI-thread calls until its job is done (without collecting it).
     void waitDone()
     {
-        while (app->measureJob && !app->measureJob->done) {
-            app->mainThreadQueue->pump();
+        while (app->state().measureJob && !app->state().measureJob->done) {
+            app->state().mainThreadQueue->pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     // Idle ticks until the current job has been collected.
     void collect()
     {
-        const auto job = app->measureJob;
+        const auto job = app->state().measureJob;
         ASSERT_TRUE(job);
         waitDone();
         app->OnIdle();
-        ASSERT_NE(app->measureJob, job);
+        ASSERT_NE(app->state().measureJob, job);
     }
     void expectStatus(const std::string& pattern, const std::vector<std::string>& args = {})
     {
-        EXPECT_EQ(app->status.pattern, pattern);
-        EXPECT_EQ(app->status.args, args);
+        EXPECT_EQ(app->state().status.pattern, pattern);
+        EXPECT_EQ(app->state().status.args, args);
     }
 
     std::unique_ptr<TNPluginKelvane> app;
@@ -108,14 +108,14 @@ TEST_F(MeasureJobs, MeasuresOnTheWorkerCollectsInTheIdleHandlerAndThenGoesLive)
         EXPECT_EQ(state.emptyPageText, "No Frequency measurement yet. Click its page tab to measure.");
     }
     app->OnIdle();
-    EXPECT_FALSE(app->measureJob);
+    EXPECT_FALSE(app->state().measureJob);
     expectStatus("{0} measured.", {kFrequency});
-    ASSERT_EQ(app->results[0].count(tarnel::PageKind::Frequency), 1u);
-    EXPECT_FALSE(app->results[0][tarnel::PageKind::Frequency].provisional);
-    EXPECT_TRUE(app->results[1].empty());
+    ASSERT_EQ(app->state().results[0].count(tarnel::PageKind::Frequency), 1u);
+    EXPECT_FALSE(app->state().results[0].at(tarnel::PageKind::Frequency).provisional);
+    EXPECT_TRUE(app->state().results[1].empty());
 
     // The setup rows: the five common rows, then the chain's own.
-    const tarnel::SetupTable& setup = app->setupRows[0][tarnel::PageKind::Frequency];
+    const tarnel::SetupTable& setup = app->state().setupRows[0].at(tarnel::PageKind::Frequency);
     ASSERT_GE(setup.size(), 6u);
     EXPECT_EQ(setup[0], tarnel::SetupRow("Tool", "TN Plugin Kelvane 1.0.2"));
     EXPECT_EQ(setup[1], tarnel::SetupRow("Sample rate", "48000 Hz"));
@@ -126,13 +126,13 @@ TEST_F(MeasureJobs, MeasuresOnTheWorkerCollectsInTheIdleHandlerAndThenGoesLive)
 
     // Choosing the tab starts live measuring; each live job is followed by the next in the same tick.
     app->handleZone(ZoneKind::PageTab, 0, nullptr, frame::Rect{}, false);
-    EXPECT_TRUE(app->livePending);
+    EXPECT_TRUE(app->state().livePending);
     ASSERT_TRUE(app->isMeasuring());
-    EXPECT_TRUE(app->measureJob->live);
+    EXPECT_TRUE(app->state().measureJob->live);
     collect();
     expectStatus("Live: {0}. Change level, page or plugin and the curve follows.", {kFrequency});
     ASSERT_TRUE(app->isMeasuring()); // the next live job
-    EXPECT_TRUE(app->measureJob->live);
+    EXPECT_TRUE(app->state().measureJob->live);
     ViewState state;
     app->fillViewState(state);
     EXPECT_FALSE(state.busy);
@@ -143,16 +143,16 @@ TEST_F(MeasureJobs, MeasuresOnTheWorkerCollectsInTheIdleHandlerAndThenGoesLive)
 
     // Stopping posts nothing and keeps the results.
     app->stopMeasurement();
-    EXPECT_FALSE(app->measureJob);
+    EXPECT_FALSE(app->state().measureJob);
     expectStatus("Live: {0}. Change level, page or plugin and the curve follows.", {kFrequency});
-    EXPECT_EQ(app->results[0].count(tarnel::PageKind::Frequency), 1u);
+    EXPECT_EQ(app->state().results[0].count(tarnel::PageKind::Frequency), 1u);
 }
 
 TEST_F(MeasureJobs, AParameterEditDuringAOneOffJobMarksItsPagesProvisionalButNotDuringLive)
 {
     make();
     loadA("tnpk-restart");
-    auto* plugin = app->chains[0][0]->plugin.get();
+    auto* plugin = app->state().chains[0][0]->plugin.get();
     for (const bool live : {false, true}) {
         SCOPED_TRACE(live ? "live" : "one-off");
         const std::int64_t before = plugin->editCount();
@@ -161,9 +161,9 @@ TEST_F(MeasureJobs, AParameterEditDuringAOneOffJobMarksItsPagesProvisionalButNot
         // The worker waits for the UI thread to prepare the plug-in, so the edit lands inside the job.
         plugin->editController()->setParamNormalized(TNPK_PARAM_EDIT, 0.5);
         ASSERT_GT(plugin->editCount(), before);
-        app->livePending = false;
+        app->arrangeLivePending(false);
         collect();
-        const tarnel::Page& page = app->results[0][tarnel::PageKind::Frequency];
+        const tarnel::Page& page = app->state().results[0].at(tarnel::PageKind::Frequency);
         EXPECT_EQ(page.provisional, !live);
         const bool noted = !page.notes.empty() &&
                            page.notes.back().pattern ==
@@ -180,16 +180,16 @@ TEST_F(MeasureJobs, DynamicsIsRefusedAtTheQuietProbeLevel)
     loadA("tnpk-gain");
     app->param(TNPluginKelvane::kInputLevel)->set(-42.0);
     app->measure(tarnel::PageKind::Dynamics, false);
-    EXPECT_FALSE(app->measureJob);
+    EXPECT_FALSE(app->state().measureJob);
     expectStatus("Dynamics needs an input level above -42 dBFS (the quiet probe level).");
-    EXPECT_EQ(app->pageKind, tarnel::PageKind::Frequency);
+    EXPECT_EQ(app->state().pageKind, tarnel::PageKind::Frequency);
 
     app->param(TNPluginKelvane::kInputLevel)->set(-41.5);
     app->measure(tarnel::PageKind::Dynamics, false);
-    ASSERT_TRUE(app->measureJob);
-    EXPECT_EQ(app->pageKind, tarnel::PageKind::Dynamics);
+    ASSERT_TRUE(app->state().measureJob);
+    EXPECT_EQ(app->state().pageKind, tarnel::PageKind::Dynamics);
     app->stopMeasurement();
-    EXPECT_TRUE(app->results[0].empty()); // the stopped job's pages are discarded
+    EXPECT_TRUE(app->state().results[0].empty()); // the stopped job's pages are discarded
 }
 
 TEST_F(MeasureJobs, TheToneIsClampedToTheSampleRate)
@@ -199,63 +199,63 @@ TEST_F(MeasureJobs, TheToneIsClampedToTheSampleRate)
     app->param(TNPluginKelvane::kTestFrequency)->set(20000.0);
     EXPECT_EQ(app->measurementConfig().sampleRate, 44100.0);
     EXPECT_EQ(app->measurementConfig().toneHz, 19845.0); // 0.45 x 44100
-    app->audioConfig.sampleRate = 96000;
+    arrangeSampleRate(*app, 96000);
     EXPECT_EQ(app->measurementConfig().toneHz, 20000.0);
     app->param(TNPluginKelvane::kTestFrequency)->set(20.0);
     EXPECT_EQ(app->measurementConfig().toneHz, 20.0);
 
-    app->audioConfig.sampleRate = 0;
+    arrangeSampleRate(*app, 0);
     app->setTestFrequency(20000.0);
     EXPECT_EQ(app->testFrequency(), 19845.0);
     app->setTestFrequency(5.0);
     EXPECT_EQ(app->testFrequency(), 20.0);
     app->setInputLevel(-75.0);
     EXPECT_EQ(app->inputLevel(), -60.0);
-    EXPECT_FALSE(app->livePending); // chain A is empty
+    EXPECT_FALSE(app->state().livePending); // chain A is empty
 }
 
 TEST_F(MeasureJobs, ChainBEmptyInAPlusBMeasuresOnlyA)
 {
     make();
     loadA("tnpk-gain");
-    app->viewMode = CompareMode::AAndB;
-    app->results[1][tarnel::PageKind::Frequency] = tarnel::Page{};
+    app->arrangeCompareMode(CompareMode::AAndB);
+    app->arrangeResult(1, tarnel::PageKind::Frequency, tarnel::Page{});
     app->measure(tarnel::PageKind::Frequency, false);
-    ASSERT_TRUE(app->measureJob);
-    EXPECT_TRUE(app->measureJob->chainBEmpty);
-    EXPECT_FALSE(app->measureJob->measureB);
-    EXPECT_TRUE(app->results[1].empty());
+    ASSERT_TRUE(app->state().measureJob);
+    EXPECT_TRUE(app->state().measureJob->chainBEmpty);
+    EXPECT_FALSE(app->state().measureJob->measureB);
+    EXPECT_TRUE(app->state().results[1].empty());
     collect();
     expectStatus("{0} measured. Chain B is empty: only A was measured.", {kFrequency});
 
     // A Pre-Test is not reduced to chain A: it stops on the empty chain B.
     app->measure(tarnel::PageKind::PreTest, false);
-    EXPECT_FALSE(app->measureJob);
+    EXPECT_FALSE(app->state().measureJob);
     expectStatus("Chain B is empty: add a plugin or hardware insert.");
 }
 
 TEST_F(MeasureJobs, EmptyChainAStopsLiveMeasuring)
 {
     make();
-    app->livePending = true;
+    app->arrangeLivePending(true);
     app->handleZone(ZoneKind::PageTab, 1, nullptr, frame::Rect{}, false);
-    EXPECT_EQ(app->pageKind, tarnel::PageKind::Harmonics);
-    EXPECT_FALSE(app->measureJob);
-    EXPECT_FALSE(app->livePending);
+    EXPECT_EQ(app->state().pageKind, tarnel::PageKind::Harmonics);
+    EXPECT_FALSE(app->state().measureJob);
+    EXPECT_FALSE(app->state().livePending);
     expectStatus("Chain A is empty: add a plugin or hardware insert.");
-    app->livePending = true;
+    app->arrangeLivePending(true);
     app->OnIdle();
-    EXPECT_FALSE(app->livePending);
+    EXPECT_FALSE(app->state().livePending);
 }
 
 TEST_F(MeasureJobs, DetectsTheLatencyOfAHardwareInsertThroughTheDuplex)
 {
     make();
     app->addHardwareInsert(0);
-    app->livePending = false;
+    app->arrangeLivePending(false);
     app->detectInsertLatency(0, 0);
-    ASSERT_TRUE(app->measureJob);
-    EXPECT_EQ(app->measureJob->progress, "Detecting latency of Hardware 1…");
+    ASSERT_TRUE(app->state().measureJob);
+    EXPECT_EQ(app->state().measureJob->progress, "Detecting latency of Hardware 1…");
     {
         ViewState state;
         app->fillViewState(state);
@@ -263,24 +263,24 @@ TEST_F(MeasureJobs, DetectsTheLatencyOfAHardwareInsertThroughTheDuplex)
         EXPECT_EQ(state.progressText, "Detecting latency of Hardware 1…");
     }
     collect();
-    const ChainStage& stage = *app->chains[0][0];
+    const ChainStage& stage = *app->state().chains[0][0];
     EXPECT_TRUE(stage.latencyMeasured);
     EXPECT_EQ(stage.roundTripSamples, 37u);
     EXPECT_EQ(stage.measuredRate, 44100u);
     EXPECT_NEAR(stage.returnLevelDb, 0.0, 0.1);
     expectStatus("Latency measured for {0}: {1} samples.", {"Hardware 1", "37"});
-    EXPECT_TRUE(app->status.children.empty());
+    EXPECT_TRUE(app->state().status.children.empty());
     ASSERT_FALSE(duplex->rates.empty());
     EXPECT_EQ(duplex->rates.front(), 44100.0);
     // The chain's results were invalidated: live measuring of chain A is armed again.
-    EXPECT_TRUE(app->livePending);
+    EXPECT_TRUE(app->state().livePending);
 
     // An inverted return is reported.
     duplex->gain = -0.5;
     app->detectInsertLatency(0, 0);
     collect();
-    ASSERT_EQ(app->status.children.size(), 1u);
-    EXPECT_EQ(app->status.children[0].pattern, "The return is polarity-inverted.");
+    ASSERT_EQ(app->state().status.children.size(), 1u);
+    EXPECT_EQ(app->state().status.children[0].pattern, "The return is polarity-inverted.");
 }
 
 TEST_F(MeasureJobs, TheFirstMeasurementOfAHardwareInsertRunsAtTheInterfaceRate)
@@ -288,19 +288,19 @@ TEST_F(MeasureJobs, TheFirstMeasurementOfAHardwareInsertRunsAtTheInterfaceRate)
     // Session state: an insert measured at the interface's 44100 Hz; the device list is not probed yet.
     make();
     app->addHardwareInsert(0);
-    app->devicesProbed = false;
-    app->audioDevices.clear();
-    ChainStage& stage = *app->chains[0][0];
+    app->arrangeDevicesProbed(false);
+    app->arrangeAudioDevices({});
+    ChainStage& stage = *app->state().chains[0][0];
     stage.latencyMeasured = true;
     stage.measuredRate = 44100;
     stage.roundTripSamples = 0;
-    app->viewMode = CompareMode::AOnly;
-    app->livePending = false;
+    app->arrangeCompareMode(CompareMode::AOnly);
+    app->arrangeLivePending(false);
     duplex->latency = 0;
     duplexRates.clear();
     app->measure(tarnel::PageKind::Frequency, false);
-    ASSERT_TRUE(app->measureJob);
-    EXPECT_EQ(app->measureJob->config.sampleRate, 44100.0);
+    ASSERT_TRUE(app->state().measureJob);
+    EXPECT_EQ(app->state().measureJob->config.sampleRate, 44100.0);
     ASSERT_EQ(duplexRates.size(), 1u);
     EXPECT_EQ(duplexRates[0], 44100u);
     collect();
@@ -310,9 +310,9 @@ TEST_F(MeasureJobs, TheFirstMeasurementOfAHardwareInsertRunsAtTheInterfaceRate)
     EXPECT_FALSE(stage.insert); // dropped when the job was collected
 
     // Switched to 48000 Hz: refused with the stage and the new rate, a muted stage does not block.
-    app->audioConfig.sampleRate = 48000;
+    arrangeSampleRate(*app, 48000);
     app->measure(tarnel::PageKind::Frequency, false);
-    EXPECT_FALSE(app->measureJob);
+    EXPECT_FALSE(app->state().measureJob);
     expectStatus("{0}: latency not measured at {1} Hz. Open the chain, Setup, Detect latency.",
                  {"Hardware 1", "48000"});
 }
@@ -321,16 +321,16 @@ TEST_F(MeasureJobs, AFinishedJobNotYetCollectedIsCollectedBeforeTheNextStarts)
 {
     make();
     app->addHardwareInsert(0);
-    app->livePending = false;
-    app->viewMode = CompareMode::AOnly;
+    app->arrangeLivePending(false);
+    app->arrangeCompareMode(CompareMode::AOnly);
     app->detectInsertLatency(0, 0);
     waitDone();
     // No idle tick in between: the next request must not lose the measured latency.
     app->measure(tarnel::PageKind::Frequency, false);
-    EXPECT_TRUE(app->chains[0][0]->latencyMeasured);
-    EXPECT_EQ(app->chains[0][0]->roundTripSamples, 37u);
-    ASSERT_TRUE(app->measureJob);
-    EXPECT_EQ(app->measureJob->kind, MeasureJobKind::Measure);
+    EXPECT_TRUE(app->state().chains[0][0]->latencyMeasured);
+    EXPECT_EQ(app->state().chains[0][0]->roundTripSamples, 37u);
+    ASSERT_TRUE(app->state().measureJob);
+    EXPECT_EQ(app->state().measureJob->kind, MeasureJobKind::Measure);
     collect();
     expectStatus("{0} measured.", {kFrequency});
 }
@@ -339,26 +339,26 @@ TEST_F(MeasureJobs, TheAutomaticPreTestHoldsLiveMeasuringUntilATabIsChosen)
 {
     make();
     ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
-    app->viewMode = CompareMode::AOnly;
-    ASSERT_TRUE(app->autoPreTestPending);
+    app->arrangeCompareMode(CompareMode::AOnly);
+    ASSERT_TRUE(app->state().autoPreTestPending);
     app->OnIdle();
-    ASSERT_TRUE(app->measureJob);
-    EXPECT_EQ(app->measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::PreTest});
-    EXPECT_FALSE(app->measureJob->live);
-    EXPECT_FALSE(app->livePending);
-    EXPECT_TRUE(app->preTestShown);
-    EXPECT_EQ(app->pageKind, tarnel::PageKind::Frequency);
+    ASSERT_TRUE(app->state().measureJob);
+    EXPECT_EQ(app->state().measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::PreTest});
+    EXPECT_FALSE(app->state().measureJob->live);
+    EXPECT_FALSE(app->state().livePending);
+    EXPECT_TRUE(app->state().preTestShown);
+    EXPECT_EQ(app->state().pageKind, tarnel::PageKind::Frequency);
     collect();
     expectStatus("{0} measured.", {tarnel::translatableArg("Pre-Test")});
     // Live measuring is armed again by the next setting change, but held while the Pre-Test is shown.
-    app->livePending = true;
+    app->arrangeLivePending(true);
     app->OnIdle();
-    EXPECT_FALSE(app->measureJob);
+    EXPECT_FALSE(app->state().measureJob);
     app->handleZone(ZoneKind::PageTab, 3, nullptr, frame::Rect{}, false);
-    EXPECT_FALSE(app->preTestShown);
-    ASSERT_TRUE(app->measureJob);
-    EXPECT_TRUE(app->measureJob->live);
-    EXPECT_EQ(app->measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::Impulse});
+    EXPECT_FALSE(app->state().preTestShown);
+    ASSERT_TRUE(app->state().measureJob);
+    EXPECT_TRUE(app->state().measureJob->live);
+    EXPECT_EQ(app->state().measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::Impulse});
     app->stopMeasurement();
 }
 
@@ -366,27 +366,27 @@ TEST_F(MeasureJobs, TheAutomaticPreTestInAPlusBWithChainBEmptyStopsAtOnce)
 {
     make();
     ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
-    ASSERT_EQ(app->viewMode, CompareMode::AAndB);
+    ASSERT_EQ(app->state().viewMode, CompareMode::AAndB);
     app->OnIdle();
-    EXPECT_FALSE(app->measureJob);
-    EXPECT_FALSE(app->livePending);
+    EXPECT_FALSE(app->state().measureJob);
+    EXPECT_FALSE(app->state().livePending);
     expectStatus("Chain B is empty: add a plugin or hardware insert.");
     app->OnIdle();
-    EXPECT_FALSE(app->measureJob);
+    EXPECT_FALSE(app->state().measureJob);
 }
 
 TEST_F(MeasureJobs, ARunningScanHoldsThePreTestAndLiveMeasuringBack)
 {
     make();
     ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
-    app->viewMode = CompareMode::AOnly;
+    app->arrangeCompareMode(CompareMode::AOnly);
     auto scan = std::make_shared<ScanJob>();
     scan->total = 4;
     scan->doneCount = 1;
-    app->scanJob = scan;
+    app->arrangeScanJob(scan);
     app->OnIdle();
-    EXPECT_FALSE(app->measureJob);
-    EXPECT_TRUE(app->autoPreTestPending);
+    EXPECT_FALSE(app->state().measureJob);
+    EXPECT_TRUE(app->state().autoPreTestPending);
     expectStatus("Scanning plugins in isolated helper processes: {0} / {1}", {"1", "4"});
     ViewState state;
     app->fillViewState(state);
@@ -394,11 +394,11 @@ TEST_F(MeasureJobs, ARunningScanHoldsThePreTestAndLiveMeasuringBack)
     EXPECT_TRUE(state.busy);
     // Collected in a tick, the Pre-Test follows in the same tick.
     scan->done = true;
-    app->scanThread = std::thread([] {});
+    app->arrangeScanThread(std::thread([] {}));
     app->OnIdle();
-    EXPECT_FALSE(app->scanJob);
-    ASSERT_TRUE(app->measureJob);
-    EXPECT_EQ(app->measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::PreTest});
+    EXPECT_FALSE(app->state().scanJob);
+    ASSERT_TRUE(app->state().measureJob);
+    EXPECT_EQ(app->state().measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::PreTest});
     app->stopMeasurement();
 }
 
@@ -406,32 +406,32 @@ TEST_F(MeasureJobs, FailuresEndTheJobWithTheirTextsAndStopLiveMeasuring)
 {
     make();
     app->addHardwareInsert(0);
-    app->viewMode = CompareMode::AOnly;
-    app->livePending = false;
+    app->arrangeCompareMode(CompareMode::AOnly);
+    app->arrangeLivePending(false);
     // A silent return: no round trip to find.
     duplex->gain = 0.0;
     app->detectInsertLatency(0, 0);
     collect();
-    EXPECT_EQ(app->status.pattern, "Detect latency failed: {0}");
-    EXPECT_FALSE(app->chains[0][0]->latencyMeasured);
+    EXPECT_EQ(app->state().status.pattern, "Detect latency failed: {0}");
+    EXPECT_FALSE(app->state().chains[0][0]->latencyMeasured);
 
     // A device that returns the wrong length fails the page; live measuring stops.
     duplex->gain = 1.0;
     app->detectInsertLatency(0, 0);
     collect();
-    ASSERT_TRUE(app->chains[0][0]->latencyMeasured);
+    ASSERT_TRUE(app->state().chains[0][0]->latencyMeasured);
     app->stopMeasurement(); // the live job armed by the new latency
     duplex->extraSamples = 5;
-    app->livePending = true;
+    app->arrangeLivePending(true);
     app->measure(tarnel::PageKind::Frequency, true);
-    ASSERT_TRUE(app->measureJob);
+    ASSERT_TRUE(app->state().measureJob);
     collect();
-    EXPECT_FALSE(app->livePending);
-    EXPECT_EQ(app->status.pattern, "{0} stopped: {1}");
-    ASSERT_EQ(app->status.args.size(), 2u);
-    EXPECT_EQ(app->status.args[0], kFrequency);
-    EXPECT_FALSE(app->measureJob);
-    EXPECT_TRUE(app->results[0].empty());
+    EXPECT_FALSE(app->state().livePending);
+    EXPECT_EQ(app->state().status.pattern, "{0} stopped: {1}");
+    ASSERT_EQ(app->state().status.args.size(), 2u);
+    EXPECT_EQ(app->state().status.args[0], kFrequency);
+    EXPECT_FALSE(app->state().measureJob);
+    EXPECT_TRUE(app->state().results[0].empty());
 }
 
 TEST_F(MeasureJobs, EscapeStopsAOneOffJobKeepingThePagesMeasuredBeforeButNeverALiveOne)
@@ -440,7 +440,7 @@ TEST_F(MeasureJobs, EscapeStopsAOneOffJobKeepingThePagesMeasuredBeforeButNeverAL
     loadA("tnpk-gain");
     app->measure(tarnel::PageKind::Frequency, false);
     collect();
-    const tarnel::Page before = app->results[0][tarnel::PageKind::Frequency];
+    const tarnel::Page before = app->state().results[0].at(tarnel::PageKind::Frequency);
     frame::KeyPress escape;
     escape.vk = frame::key::Escape;
 
@@ -448,19 +448,19 @@ TEST_F(MeasureJobs, EscapeStopsAOneOffJobKeepingThePagesMeasuredBeforeButNeverAL
     app->storeReference("Desk");
     ASSERT_TRUE(app->isMeasuring());
     expectStatus("Measuring… Escape cancels between audio blocks.");
-    app->openPanel = PanelKind::ChainA;
+    app->arrangeOpenPanel(PanelKind::ChainA);
     EXPECT_TRUE(app->onKey(escape, false));
-    EXPECT_EQ(app->openPanel, PanelKind::None);
+    EXPECT_EQ(app->state().openPanel, PanelKind::None);
     EXPECT_TRUE(app->isMeasuring());
     EXPECT_TRUE(app->onKey(escape, false));
     EXPECT_FALSE(app->isMeasuring());
     expectStatus("{0} stopped: {1}", {kFrequency, tarnel::translatableArg("Measurement cancelled")});
     for (int i = 0; i < 3; ++i)
         app->OnIdle();
-    EXPECT_TRUE(app->references.empty());
-    ASSERT_EQ(app->results[0].size(), 1u);
-    EXPECT_EQ(app->results[0][tarnel::PageKind::Frequency].plots.size(), before.plots.size());
-    EXPECT_EQ(app->results[0][tarnel::PageKind::Frequency].notes.size(), before.notes.size());
+    EXPECT_TRUE(app->state().references.empty());
+    ASSERT_EQ(app->state().results[0].size(), 1u);
+    EXPECT_EQ(app->state().results[0].at(tarnel::PageKind::Frequency).plots.size(), before.plots.size());
+    EXPECT_EQ(app->state().results[0].at(tarnel::PageKind::Frequency).notes.size(), before.notes.size());
     expectStatus("{0} stopped: {1}", {kFrequency, tarnel::translatableArg("Measurement cancelled")});
 
     // A live job is not the user's to cancel: Escape leaves it (and the key) alone.
@@ -484,15 +484,15 @@ TEST_F(MeasureJobs, LiveMeasuringWithNothingChangingRepaintsNothing)
 
     // Ticks of the idle handler while the same page is measured again and again.
     int dirtyTicks = 0, jobs = 0;
-    std::shared_ptr<MeasureJob> job = app->measureJob;
+    std::shared_ptr<MeasureJob> job = app->state().measureJob;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
     while (std::chrono::steady_clock::now() < end || jobs < 2) {
         host.clearDirty();
         app->OnIdle();
         dirtyTicks += host.isDirty() ? 1 : 0;
-        if (app->measureJob != job) {
+        if (app->state().measureJob != job) {
             ++jobs;
-            job = app->measureJob;
+            job = app->state().measureJob;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_LT(jobs + dirtyTicks, 10000);
@@ -529,41 +529,41 @@ TEST_F(MeasureJobs, TheIdleGateOpensForEachKindOfPendingWorkAndOnlyThen)
         {"nothing to do", none, false, none},
         {"a stage in chain A", [](TNPluginKelvane& a) { a.addHardwareInsert(0); }, true, none},
         {"a stage in chain B only", [](TNPluginKelvane& a) { a.addHardwareInsert(1); }, true, none},
-        {"a live re-measurement due", [](TNPluginKelvane& a) { a.livePending = true; }, true, none},
-        {"a Pre-Test due after a load", [](TNPluginKelvane& a) { a.autoPreTestPending = true; }, true, none},
+        {"a live re-measurement due", [](TNPluginKelvane& a) { a.arrangeLivePending(true); }, true, none},
+        {"a Pre-Test due after a load", [](TNPluginKelvane& a) { a.arrangeAutoPreTestPending(true); }, true, none},
         {"a measurement running", [](TNPluginKelvane& a) { startIdleJob(a, false); }, true,
          [](TNPluginKelvane& a) { a.stopMeasurement(); }},
         {"a finished measurement not yet collected",
          [](TNPluginKelvane& a) {
              startIdleJob(a, true);
-             a.measureJob->cancel = true;
-             while (!a.measureJob->done)
+             a.state().measureJob->cancel = true;
+             while (!a.state().measureJob->done)
                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
          },
          true, [](TNPluginKelvane& a) { a.finishMeasureJob(); }},
-        {"a scan running", [](TNPluginKelvane& a) { a.scanJob = std::make_shared<ScanJob>(); }, true,
-         [](TNPluginKelvane& a) { a.scanJob.reset(); }},
+        {"a scan running", [](TNPluginKelvane& a) { a.arrangeScanJob(std::make_shared<ScanJob>()); }, true,
+         [](TNPluginKelvane& a) { a.arrangeScanJob(nullptr); }},
         {"a finished scan not yet collected",
          [](TNPluginKelvane& a) {
-             a.scanJob = std::make_shared<ScanJob>();
-             a.scanThread = std::thread([] {});
-             a.scanJob->done = true;
+             a.arrangeScanJob(std::make_shared<ScanJob>());
+             a.arrangeScanThread(std::thread([] {}));
+             a.state().scanJob->done = true;
          },
          true,
          [](TNPluginKelvane& a) {
-             a.scanThread.join();
-             a.scanJob.reset();
+             a.arrangeScanThread(std::thread()); // waits for the finished worker
+             a.arrangeScanJob(nullptr);
          }},
         {"a plug-in's UI-thread job waiting",
          [&queued](TNPluginKelvane& a) {
-             std::shared_ptr<tarnel::host::MainThreadQueue> queue = a.mainThreadQueue;
+             std::shared_ptr<tarnel::host::MainThreadQueue> queue = a.state().mainThreadQueue;
              queued = std::thread([queue] { queue->run([] {}); });
              while (queue->pendingCount() == 0)
                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
          },
          true,
          [&queued](TNPluginKelvane& a) {
-             a.mainThreadQueue->pump();
+             a.state().mainThreadQueue->pump();
              queued.join();
          }},
     };
@@ -590,9 +590,9 @@ TEST_F(MeasureJobs, AnEchoKeepingItsTailAcrossPrepareShowsTheSameCrosstalkOnEver
                                         tarnel::PageKind::Impulse, tarnel::PageKind::Frequency}) {
         app->measure(kind, false);
         ASSERT_TRUE(app->isMeasuring());
-        app->livePending = false;
+        app->arrangeLivePending(false);
         collect();
-        const tarnel::Page& page = app->results[0][kind];
+        const tarnel::Page& page = app->state().results[0].at(kind);
         std::vector<std::string> notes;
         for (const tarnel::Note& n : page.notes)
             notes.push_back(tarnel::localizeNote(n, tarnel::Language::English));
@@ -622,8 +622,8 @@ TEST_F(MeasureJobs, APlugInDrawingFromRandStartsFromTheDefaultSeedOnEveryLoad)
         loadA("tnpk-random");
         app->measure(tarnel::PageKind::Frequency, false);
         collect();
-        ASSERT_EQ(app->results[0].count(tarnel::PageKind::Frequency), 1u);
-        pages.push_back(app->results[0][tarnel::PageKind::Frequency]);
+        ASSERT_EQ(app->state().results[0].count(tarnel::PageKind::Frequency), 1u);
+        pages.push_back(app->state().results[0].at(tarnel::PageKind::Frequency));
         app->removeStage(0, 0);
     }
     ASSERT_FALSE(pages[0].plots.empty());

@@ -79,8 +79,8 @@ TEST_F(ReferenceKill, AWriterKilledAtAnyMomentLeavesNoIncompleteReference)
     EXPECT_GT(killedWhileWriting, 0); // the kills did land inside writes
 
     auto app = makeApp();
-    ASSERT_FALSE(app->references.empty());
-    for (const StoredReference& loaded : app->references) {
+    ASSERT_FALSE(app->state().references.empty());
+    for (const StoredReference& loaded : app->state().references) {
         SCOPED_TRACE(loaded.folder);
         EXPECT_EQ(loaded.name, "Killed");
         EXPECT_EQ(loaded.pages.size(), 6u);
@@ -107,9 +107,9 @@ TEST_F(ReferenceKill, APartialFolderIsNeverListedAndOnlyARunningWritersIsKept)
         fs::copy_file(done + "/Frequency.csv", partial + "/Frequency.csv");
     }
     app = makeApp();
-    ASSERT_EQ(app->references.size(), 1u);
-    EXPECT_EQ(app->references[0].folder, "1700000000001");
-    EXPECT_EQ(app->references[0].pages.size(), 6u);
+    ASSERT_EQ(app->state().references.size(), 1u);
+    EXPECT_EQ(app->state().references[0].folder, "1700000000001");
+    EXPECT_EQ(app->state().references[0].pages.size(), 6u);
     EXPECT_FALSE(fs::exists(gone));
     EXPECT_TRUE(fs::exists(running + "/Frequency.csv"));
 }

@@ -75,8 +75,8 @@ protected:
     }
     void waitAndCollect()
     {
-        while (app->measureJob && !app->measureJob->done) {
-            app->mainThreadQueue->pump();
+        while (app->state().measureJob && !app->state().measureJob->done) {
+            app->state().mainThreadQueue->pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         app->OnIdle();
@@ -106,21 +106,21 @@ TEST_F(References, LoadedAtStartInFolderOrderWithTheirInfo)
           {"notes.txt", "ignored"}});
     seed("300", "name\tBroken\n", {{"Frequency.csv", "not a report\n"}});
     app = makeApp();
-    ASSERT_EQ(app->references.size(), 3u);
+    ASSERT_EQ(app->state().references.size(), 3u);
     // Byte-wise, largest first.
-    EXPECT_EQ(app->references[0].folder, "99");
-    EXPECT_EQ(app->references[1].folder, "2000");
-    EXPECT_EQ(app->references[2].folder, "100");
-    EXPECT_EQ(app->references[0].name, "Ninety-nine");
-    EXPECT_EQ(app->references[0].when, "2025-12-31 23:59");
-    EXPECT_EQ(app->references[0].pages.size(), 2u);
-    EXPECT_EQ(app->references[1].name, "2000"); // no info.txt: the folder name
-    EXPECT_EQ(app->references[1].setup[tarnel::PageKind::Frequency],
+    EXPECT_EQ(app->state().references[0].folder, "99");
+    EXPECT_EQ(app->state().references[1].folder, "2000");
+    EXPECT_EQ(app->state().references[2].folder, "100");
+    EXPECT_EQ(app->state().references[0].name, "Ninety-nine");
+    EXPECT_EQ(app->state().references[0].when, "2025-12-31 23:59");
+    EXPECT_EQ(app->state().references[0].pages.size(), 2u);
+    EXPECT_EQ(app->state().references[1].name, "2000"); // no info.txt: the folder name
+    EXPECT_EQ(app->state().references[1].setup.at(tarnel::PageKind::Frequency),
               (tarnel::SetupTable{{"Tool", "x"}}));
-    EXPECT_EQ(app->references[2].name, "Hundred"); // CR LF lines, "names" ignored
-    EXPECT_EQ(app->references[2].when, "2026-01-01 10:00");
-    ASSERT_EQ(app->references[2].pages.size(), 1u);
-    EXPECT_EQ(app->references[2].pages.begin()->first, tarnel::PageKind::Reverb);
+    EXPECT_EQ(app->state().references[2].name, "Hundred"); // CR LF lines, "names" ignored
+    EXPECT_EQ(app->state().references[2].when, "2026-01-01 10:00");
+    ASSERT_EQ(app->state().references[2].pages.size(), 1u);
+    EXPECT_EQ(app->state().references[2].pages.begin()->first, tarnel::PageKind::Reverb);
 
     ViewState state;
     app->fillViewState(state);
@@ -141,19 +141,19 @@ TEST_F(References, SpecialFilesAmongTheStoredFilesAreSkipped)
     seed("300", "", {{"Reverb.csv", csvText(samplePage(tarnel::PageKind::Reverb))}});
     ASSERT_EQ(mkfifo((refDir("300") + "/info.txt").c_str(), 0600), 0);
     app = makeApp();
-    ASSERT_EQ(app->references.size(), 3u);
-    EXPECT_EQ(app->references[0].name, "300"); // no readable info: the folder name
-    EXPECT_EQ(app->references[0].pages.size(), 1u);
-    EXPECT_EQ(app->references[1].name, "Mixed");
-    ASSERT_EQ(app->references[1].pages.size(), 1u);
-    EXPECT_EQ(app->references[1].pages.begin()->first, tarnel::PageKind::Harmonics);
-    EXPECT_EQ(app->references[2].name, "Good");
+    ASSERT_EQ(app->state().references.size(), 3u);
+    EXPECT_EQ(app->state().references[0].name, "300"); // no readable info: the folder name
+    EXPECT_EQ(app->state().references[0].pages.size(), 1u);
+    EXPECT_EQ(app->state().references[1].name, "Mixed");
+    ASSERT_EQ(app->state().references[1].pages.size(), 1u);
+    EXPECT_EQ(app->state().references[1].pages.begin()->first, tarnel::PageKind::Harmonics);
+    EXPECT_EQ(app->state().references[2].name, "Good");
 
     // Importing a FIFO says why it was refused.
     const std::string fifo = dir.path() + "/import.csv";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     app->loadReferenceCsv(fifo);
-    EXPECT_EQ(app->references.size(), 3u);
+    EXPECT_EQ(app->state().references.size(), 3u);
     ViewState state;
     app->fillViewState(state);
     EXPECT_EQ(state.statusText, "Could not read " + fifo + ": Not a regular file");
@@ -180,23 +180,23 @@ TEST_F(References, StoringChainAWritesTheFolderAndTheLevelDecidesThePages)
 {
     app = makeApp();
     ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
-    app->autoPreTestPending = false;
-    app->livePending = false;
+    app->arrangeAutoPreTestPending(false);
+    app->arrangeLivePending(false);
     app->param(TNPluginKelvane::kInputLevel)->set(-42.0);
-    app->pendingReferenceName = "typed";
+    app->arrangePendingReferenceName("typed");
     app->storeReference("Mine");
-    ASSERT_TRUE(app->measureJob);
-    EXPECT_EQ(app->measureJob->pages,
+    ASSERT_TRUE(app->state().measureJob);
+    EXPECT_EQ(app->state().measureJob->pages,
               (std::vector<tarnel::PageKind>{tarnel::PageKind::Frequency, tarnel::PageKind::Harmonics,
                                              tarnel::PageKind::Aliasing, tarnel::PageKind::Impulse,
                                              tarnel::PageKind::Reverb}));
     waitAndCollect();
-    EXPECT_EQ(app->status.pattern, "Stored chain A as reference \"{0}\" ({1} pages).");
-    EXPECT_EQ(app->status.args, (std::vector<std::string>{"Mine", "5"}));
-    ASSERT_EQ(app->references.size(), 1u);
-    EXPECT_EQ(app->selectedReference, 0u);
-    EXPECT_TRUE(app->pendingReferenceName.empty());
-    const StoredReference& stored = app->references[0];
+    EXPECT_EQ(app->state().status.pattern, "Stored chain A as reference \"{0}\" ({1} pages).");
+    EXPECT_EQ(app->state().status.args, (std::vector<std::string>{"Mine", "5"}));
+    ASSERT_EQ(app->state().references.size(), 1u);
+    EXPECT_EQ(app->state().selectedReference, 0u);
+    EXPECT_TRUE(app->state().pendingReferenceName.empty());
+    const StoredReference& stored = app->state().references[0];
     EXPECT_EQ(kelvane_test::readFile(refDir(stored.folder) + "/info.txt"),
               "name\tMine\nwhen\t" + stored.when + "\n");
     for (const char* name : {"Frequency.csv", "Harmonics.csv", "Aliasing.csv", "Impulse.csv", "Reverb.csv"})
@@ -206,10 +206,10 @@ TEST_F(References, StoringChainAWritesTheFolderAndTheLevelDecidesThePages)
     // Read back by the next start, each page with the setup rows it was measured with.
     app.reset();
     app = makeApp();
-    ASSERT_EQ(app->references.size(), 1u);
-    EXPECT_EQ(app->references[0].name, "Mine");
-    EXPECT_EQ(app->references[0].pages.size(), 5u);
-    const auto& setup = app->references[0].setup[tarnel::PageKind::Harmonics];
+    ASSERT_EQ(app->state().references.size(), 1u);
+    EXPECT_EQ(app->state().references[0].name, "Mine");
+    EXPECT_EQ(app->state().references[0].pages.size(), 5u);
+    const auto& setup = app->state().references[0].setup.at(tarnel::PageKind::Harmonics);
     ASSERT_FALSE(setup.empty());
     EXPECT_EQ(setup[0], tarnel::SetupRow("Tool", "TN Plugin Kelvane 1.0.2"));
     ViewState state;
@@ -222,16 +222,16 @@ TEST_F(References, AReferenceThatCannotBeWrittenIsReportedNotAnnounced)
     kelvane_test::writeFile(file("References"), "a file where the folder belongs");
     app = makeApp();
     ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
-    app->autoPreTestPending = false;
-    app->livePending = false;
+    app->arrangeAutoPreTestPending(false);
+    app->arrangeLivePending(false);
     app->storeReference("Lost?");
     waitAndCollect();
-    EXPECT_EQ(app->status.pattern, "Could not write {0}");
-    ASSERT_EQ(app->status.args.size(), 1u);
-    EXPECT_NE(app->status.args[0].find("info.txt"), std::string::npos);
+    EXPECT_EQ(app->state().status.pattern, "Could not write {0}");
+    ASSERT_EQ(app->state().status.args.size(), 1u);
+    EXPECT_NE(app->state().status.args[0].find("info.txt"), std::string::npos);
     // The pages stay available for this session.
-    ASSERT_EQ(app->references.size(), 1u);
-    EXPECT_EQ(app->references[0].name, "Lost?");
+    ASSERT_EQ(app->state().references.size(), 1u);
+    EXPECT_EQ(app->state().references[0].name, "Lost?");
 }
 
 TEST_F(References, RenameRewritesTheFolderAndExportUsesTheCleanedName)
@@ -239,15 +239,15 @@ TEST_F(References, RenameRewritesTheFolderAndExportUsesTheCleanedName)
     app = makeApp();
     frame::ScriptedHost host;
     app->attachUi(&host);
-    app->references.push_back(reference("500", "a/b:c", {tarnel::PageKind::Frequency, tarnel::PageKind::Harmonics}));
-    app->keepReference(app->references[0]);
+    addReference(*app, reference("500", "a/b:c", {tarnel::PageKind::Frequency, tarnel::PageKind::Harmonics}));
+    app->keepReference(app->state().references[0]);
 
     app->applyTextEntry(TextEntryKind::ReferenceName, 0, " \t ");
-    EXPECT_EQ(app->references[0].name, "a/b:c"); // spaces only keep the old name
+    EXPECT_EQ(app->state().references[0].name, "a/b:c"); // spaces only keep the old name
     app->applyTextEntry(TextEntryKind::ReferenceName, 0, "  a/b:c  ");
     EXPECT_EQ(kelvane_test::readFile(refDir("500") + "/info.txt"), "name\ta/b:c\nwhen\t2026-01-02 03:04\n");
 
-    app->pageKind = tarnel::PageKind::Harmonics;
+    app->arrangePageKind(tarnel::PageKind::Harmonics);
     app->promptExportReference(0);
     ASSERT_EQ(host.fileCalls.size(), 1u);
     EXPECT_EQ(host.fileCalls[0].fileName, "a_b_c-Harmonics.csv");
@@ -255,7 +255,7 @@ TEST_F(References, RenameRewritesTheFolderAndExportUsesTheCleanedName)
     EXPECT_EQ(host.fileCalls[0].extension, "csv");
     const std::string out = dir.path() + "/exported.csv";
     host.completeFileDialog(out);
-    EXPECT_EQ(app->status.pattern, "Exported {0}");
+    EXPECT_EQ(app->state().status.pattern, "Exported {0}");
     std::ifstream in(out);
     tarnel::Page page;
     tarnel::SetupTable setup;
@@ -266,7 +266,7 @@ TEST_F(References, RenameRewritesTheFolderAndExportUsesTheCleanedName)
                                          {"Page setup", "Harmonics"}}));
 
     // A page kind the reference lacks: its first page.
-    app->pageKind = tarnel::PageKind::Reverb;
+    app->arrangePageKind(tarnel::PageKind::Reverb);
     app->promptExportReference(0);
     ASSERT_EQ(host.fileCalls.size(), 2u);
     EXPECT_EQ(host.fileCalls[1].fileName, "a_b_c-Frequency.csv");
@@ -281,61 +281,61 @@ TEST_F(References, ImportingACsvSelectsAndShowsIt)
     app->attachUi(&host);
     const std::string path = dir.path() + "/My Comp.csv";
     kelvane_test::writeFile(path, csvText(samplePage(tarnel::PageKind::Harmonics)));
-    app->openPanel = PanelKind::ChainB;
+    app->arrangeOpenPanel(PanelKind::ChainB);
     app->handleZone(ZoneKind::LoadReference, 0, nullptr, frame::Rect{}, false);
     ASSERT_TRUE(host.fileDialogPending());
     EXPECT_EQ(host.fileCalls.back().action, frame::FileAction::Open);
     host.completeFileDialog(path);
-    ASSERT_EQ(app->references.size(), 1u);
-    EXPECT_EQ(app->references[0].name, "My Comp");
-    EXPECT_EQ(app->selectedReference, 0u);
-    EXPECT_EQ(app->viewMode, CompareMode::AAndReference);
-    EXPECT_EQ(app->openPanel, PanelKind::References);
-    EXPECT_EQ(app->pageKind, tarnel::PageKind::Harmonics);
-    EXPECT_EQ(app->status.pattern, "Loaded reference \"{0}\" ({1}).");
-    EXPECT_EQ(app->status.args, (std::vector<std::string>{"My Comp", tarnel::translatableArg("Harmonics")}));
-    EXPECT_TRUE(fs::exists(refDir(app->references[0].folder) + "/Harmonics.csv"));
+    ASSERT_EQ(app->state().references.size(), 1u);
+    EXPECT_EQ(app->state().references[0].name, "My Comp");
+    EXPECT_EQ(app->state().selectedReference, 0u);
+    EXPECT_EQ(app->state().viewMode, CompareMode::AAndReference);
+    EXPECT_EQ(app->state().openPanel, PanelKind::References);
+    EXPECT_EQ(app->state().pageKind, tarnel::PageKind::Harmonics);
+    EXPECT_EQ(app->state().status.pattern, "Loaded reference \"{0}\" ({1}).");
+    EXPECT_EQ(app->state().status.args, (std::vector<std::string>{"My Comp", tarnel::translatableArg("Harmonics")}));
+    EXPECT_TRUE(fs::exists(refDir(app->state().references[0].folder) + "/Harmonics.csv"));
 
     // A Pre-Test keeps the chosen tab.
     const std::string pre = dir.path() + "/pre.csv";
     kelvane_test::writeFile(pre, csvText(samplePage(tarnel::PageKind::PreTest)));
     app->loadReferenceCsv(pre);
-    EXPECT_EQ(app->pageKind, tarnel::PageKind::Harmonics);
-    EXPECT_TRUE(app->preTestShown);
+    EXPECT_EQ(app->state().pageKind, tarnel::PageKind::Harmonics);
+    EXPECT_TRUE(app->state().preTestShown);
 
     // A broken file changes nothing.
     const std::string broken = dir.path() + "/broken.csv";
     kelvane_test::writeFile(broken, "hello\n");
     app->loadReferenceCsv(broken);
-    EXPECT_EQ(app->references.size(), 2u);
-    EXPECT_EQ(app->status.pattern, "Could not read {0}: {1}");
-    EXPECT_EQ(app->status.args, (std::vector<std::string>{broken, "Line 1: expected header plot,series,x,y"}));
+    EXPECT_EQ(app->state().references.size(), 2u);
+    EXPECT_EQ(app->state().status.pattern, "Could not read {0}: {1}");
+    EXPECT_EQ(app->state().status.args, (std::vector<std::string>{broken, "Line 1: expected header plot,series,x,y"}));
     app->attachUi(nullptr);
 }
 
 TEST_F(References, DeletingKeepsTheSelectionRuleAndSpeaksGerman)
 {
     app = makeApp();
-    app->language = tarnel::Language::German;
+    app->arrangeLanguage(tarnel::Language::German);
     for (const char* folder : {"3", "2", "1"}) {
-        app->references.push_back(reference(folder, std::string("Ref ") + folder, {tarnel::PageKind::Frequency}));
-        app->keepReference(app->references.back());
+        addReference(*app, reference(folder, std::string("Ref ") + folder, {tarnel::PageKind::Frequency}));
+        app->keepReference(app->state().references.back());
     }
-    app->selectedReference = 2;
+    app->arrangeSelectedReference(2);
     app->deleteReference(2); // the selected last one: the new last one
-    EXPECT_EQ(app->selectedReference, 1u);
+    EXPECT_EQ(app->state().selectedReference, 1u);
     EXPECT_FALSE(fs::exists(refDir("1")));
     ViewState state;
     app->fillViewState(state);
     EXPECT_EQ(state.statusText, "Referenz „Ref 1“ gelöscht.");
     EXPECT_EQ(state.references[0].pagesText, "Frequenz");
 
-    app->selectedReference = 1;
+    app->arrangeSelectedReference(1);
     app->deleteReference(0); // a smaller index: the selection keeps its number
-    EXPECT_EQ(app->selectedReference, 0u);
+    EXPECT_EQ(app->state().selectedReference, 0u);
     app->deleteReference(5);
-    EXPECT_EQ(app->references.size(), 1u);
+    EXPECT_EQ(app->state().references.size(), 1u);
     app->deleteReference(0);
-    EXPECT_TRUE(app->references.empty());
-    EXPECT_EQ(app->selectedReference, 0u);
+    EXPECT_TRUE(app->state().references.empty());
+    EXPECT_EQ(app->state().selectedReference, 0u);
 }

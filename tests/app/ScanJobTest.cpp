@@ -43,11 +43,11 @@ protected:
     }
     void runToEnd()
     {
-        for (int i = 0; i < 30000 && app->scanJob; ++i) {
+        for (int i = 0; i < 30000 && app->state().scanJob; ++i) {
             app->OnIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        ASSERT_FALSE(app->scanJob);
+        ASSERT_FALSE(app->state().scanJob);
     }
     static tarnel::host::PluginEntry entry(const std::string& module, const std::string& name)
     {
@@ -66,8 +66,8 @@ TEST_F(ScanJobs, WithoutTheHelperNothingStarts)
 {
     make(std::string());
     app->startScan({modules({"tnpk-gain"})}, true);
-    EXPECT_FALSE(app->scanJob);
-    EXPECT_EQ(app->status.pattern, "Scan helper pluginkelvane-cli is missing next to the application; reinstall.");
+    EXPECT_FALSE(app->state().scanJob);
+    EXPECT_EQ(app->state().status.pattern, "Scan helper pluginkelvane-cli is missing next to the application; reinstall.");
 }
 
 TEST_F(ScanJobs, AFolderWithoutModulesSaysSo)
@@ -75,8 +75,8 @@ TEST_F(ScanJobs, AFolderWithoutModulesSaysSo)
     make();
     fs::create_directories(dir.path() + "/empty");
     app->startScan({dir.path() + "/empty"}, true);
-    EXPECT_FALSE(app->scanJob);
-    EXPECT_EQ(app->status.pattern, "No .vst3 modules found.");
+    EXPECT_FALSE(app->state().scanJob);
+    EXPECT_EQ(app->state().status.pattern, "No .vst3 modules found.");
 }
 
 TEST_F(ScanJobs, AFolderScanReplacesOnlyTheRecordsOfItsModules)
@@ -85,19 +85,21 @@ TEST_F(ScanJobs, AFolderScanReplacesOnlyTheRecordsOfItsModules)
     const std::string gain = folder + "/tnpk-gain.vst3";
     const std::string mono = folder + "/tnpk-mono.vst3";
     make();
-    app->catalog.entries = {entry("/elsewhere/first.vst3", "First"), entry(gain, "Stale Gain"),
-                            entry("/elsewhere/last.vst3", "Last")};
-    app->catalog.failures = {{mono, "crashed last time"}, {"/elsewhere/broken.vst3", "broken"}};
+    tarnel::host::Catalog catalog;
+    catalog.entries = {entry("/elsewhere/first.vst3", "First"), entry(gain, "Stale Gain"),
+                       entry("/elsewhere/last.vst3", "Last")};
+    catalog.failures = {{mono, "crashed last time"}, {"/elsewhere/broken.vst3", "broken"}};
+    app->arrangeCatalog(catalog);
 
     app->startScan({folder}, true);
-    ASSERT_TRUE(app->scanJob);
-    EXPECT_EQ(app->scanJob->total.load(), 2u);
-    EXPECT_EQ(app->status.pattern, "Scanning {0} modules…");
-    EXPECT_EQ(app->status.args, std::vector<std::string>{"2"});
+    ASSERT_TRUE(app->state().scanJob);
+    EXPECT_EQ(app->state().scanJob->total.load(), 2u);
+    EXPECT_EQ(app->state().status.pattern, "Scanning {0} modules…");
+    EXPECT_EQ(app->state().status.args, std::vector<std::string>{"2"});
     // A second scan while one runs does nothing.
-    const auto job = app->scanJob;
+    const auto job = app->state().scanJob;
     app->startScan({}, false);
-    EXPECT_EQ(app->scanJob, job);
+    EXPECT_EQ(app->state().scanJob, job);
     {
         ViewState state;
         app->fillViewState(state);
@@ -108,30 +110,30 @@ TEST_F(ScanJobs, AFolderScanReplacesOnlyTheRecordsOfItsModules)
     }
     runToEnd();
 
-    ASSERT_GE(app->catalog.entries.size(), 4u);
-    EXPECT_EQ(app->catalog.entries[0].name, "First");
-    EXPECT_EQ(app->catalog.entries[1].name, "Last");
+    ASSERT_GE(app->state().catalog.entries.size(), 4u);
+    EXPECT_EQ(app->state().catalog.entries[0].name, "First");
+    EXPECT_EQ(app->state().catalog.entries[1].name, "Last");
     std::size_t fromGain = 0, fromMono = 0;
-    for (std::size_t i = 2; i < app->catalog.entries.size(); ++i) {
-        EXPECT_NE(app->catalog.entries[i].name, "Stale Gain");
-        fromGain += app->catalog.entries[i].modulePath == gain;
-        fromMono += app->catalog.entries[i].modulePath == mono;
+    for (std::size_t i = 2; i < app->state().catalog.entries.size(); ++i) {
+        EXPECT_NE(app->state().catalog.entries[i].name, "Stale Gain");
+        fromGain += app->state().catalog.entries[i].modulePath == gain;
+        fromMono += app->state().catalog.entries[i].modulePath == mono;
     }
     EXPECT_GE(fromGain, 1u);
     EXPECT_GE(fromMono, 1u);
-    ASSERT_EQ(app->catalog.failures.size(), 1u);
-    EXPECT_EQ(app->catalog.failures[0].modulePath, "/elsewhere/broken.vst3");
+    ASSERT_EQ(app->state().catalog.failures.size(), 1u);
+    EXPECT_EQ(app->state().catalog.failures[0].modulePath, "/elsewhere/broken.vst3");
 
-    EXPECT_EQ(app->status.pattern, "{0} effects found, {1} modules failed");
-    EXPECT_EQ(app->status.args,
-              (std::vector<std::string>{std::to_string(app->catalog.entries.size() - 2), "0"}));
-    EXPECT_TRUE(app->status.children.empty());
+    EXPECT_EQ(app->state().status.pattern, "{0} effects found, {1} modules failed");
+    EXPECT_EQ(app->state().status.args,
+              (std::vector<std::string>{std::to_string(app->state().catalog.entries.size() - 2), "0"}));
+    EXPECT_TRUE(app->state().status.children.empty());
 
     // The catalog file holds the merged catalog.
     tarnel::host::Catalog written;
     std::string error;
     ASSERT_TRUE(written.readCatalog(file(tarnel::host::catalogFileName), error)) << error;
-    EXPECT_EQ(written.entries.size(), app->catalog.entries.size());
+    EXPECT_EQ(written.entries.size(), app->state().catalog.entries.size());
     EXPECT_EQ(written.failures.size(), 1u);
 }
 
@@ -139,21 +141,23 @@ TEST_F(ScanJobs, AFullScanReplacesTheCatalogAndReportsTheFirstFailure)
 {
     const std::string folder = modules({"tnpk-gain", "tnpk-noclasses", "tnpk-nofactory"});
     make();
-    app->catalog.entries = {entry("/elsewhere/first.vst3", "First")};
-    app->catalog.failures = {{"/elsewhere/broken.vst3", "broken"}};
+    tarnel::host::Catalog catalog;
+    catalog.entries = {entry("/elsewhere/first.vst3", "First")};
+    catalog.failures = {{"/elsewhere/broken.vst3", "broken"}};
+    app->arrangeCatalog(catalog);
     app->startScan({folder}, false);
-    ASSERT_TRUE(app->scanJob);
+    ASSERT_TRUE(app->state().scanJob);
     runToEnd();
-    for (const auto& e : app->catalog.entries)
+    for (const auto& e : app->state().catalog.entries)
         EXPECT_EQ(e.modulePath, folder + "/tnpk-gain.vst3");
-    ASSERT_EQ(app->catalog.failures.size(), 2u);
-    EXPECT_EQ(app->catalog.failures[0].modulePath, folder + "/tnpk-noclasses.vst3");
-    EXPECT_EQ(app->status.pattern, "{0} effects found, {1} modules failed");
-    EXPECT_EQ(app->status.args[1], "2");
-    ASSERT_EQ(app->status.children.size(), 1u);
-    EXPECT_EQ(app->status.children[0].pattern, "| first failure: {0}: {1}");
-    EXPECT_EQ(app->status.children[0].args,
-              (std::vector<std::string>{app->catalog.failures[0].modulePath, app->catalog.failures[0].message}));
+    ASSERT_EQ(app->state().catalog.failures.size(), 2u);
+    EXPECT_EQ(app->state().catalog.failures[0].modulePath, folder + "/tnpk-noclasses.vst3");
+    EXPECT_EQ(app->state().status.pattern, "{0} effects found, {1} modules failed");
+    EXPECT_EQ(app->state().status.args[1], "2");
+    ASSERT_EQ(app->state().status.children.size(), 1u);
+    EXPECT_EQ(app->state().status.children[0].pattern, "| first failure: {0}: {1}");
+    EXPECT_EQ(app->state().status.children[0].args,
+              (std::vector<std::string>{app->state().catalog.failures[0].modulePath, app->state().catalog.failures[0].message}));
 }
 
 // A plug-in process that starts a session of its own and ends its scan helper is ended by the
@@ -173,9 +177,9 @@ TEST_F(ScanJobs, APluginProcessThatEndsItsHelperDoesNotOutliveTheScan)
     ::unsetenv("TNPK_ESCAPE_ENDS_HELPER");
     ::unsetenv("TNPK_ESCAPE_PID_FILE");
 
-    ASSERT_EQ(app->catalog.failures.size(), 1u);
-    EXPECT_EQ(app->catalog.failures[0].message, "Plugin crashed while loading (exit code -9)");
-    EXPECT_EQ(app->catalog.entries.size(), 1u);
+    ASSERT_EQ(app->state().catalog.failures.size(), 1u);
+    EXPECT_EQ(app->state().catalog.failures[0].message, "Plugin crashed while loading (exit code -9)");
+    EXPECT_EQ(app->state().catalog.entries.size(), 1u);
     const std::string text = kelvane_test::readFile(pidFile);
     ASSERT_FALSE(text.empty());
     const pid_t escaped = static_cast<pid_t>(std::stol(text));
@@ -201,11 +205,11 @@ TEST_F(ScanJobs, ACatalogThatCannotBeWrittenIsStillUpdated)
     fs::create_directories(file(tarnel::host::catalogFileName) + "/blocked");
     app->startScan({folder}, false);
     runToEnd();
-    EXPECT_FALSE(app->catalog.entries.empty());
-    ASSERT_FALSE(app->status.children.empty());
-    EXPECT_EQ(app->status.children.back().pattern, "| {0}");
-    ASSERT_EQ(app->status.children.back().args.size(), 1u);
-    EXPECT_FALSE(app->status.children.back().args[0].empty());
+    EXPECT_FALSE(app->state().catalog.entries.empty());
+    ASSERT_FALSE(app->state().status.children.empty());
+    EXPECT_EQ(app->state().status.children.back().pattern, "| {0}");
+    ASSERT_EQ(app->state().status.children.back().args.size(), 1u);
+    EXPECT_FALSE(app->state().status.children.back().args[0].empty());
 }
 
 TEST_F(ScanJobs, AFinishedScanNotYetCollectedIsMergedBeforeTheNext)
@@ -213,15 +217,15 @@ TEST_F(ScanJobs, AFinishedScanNotYetCollectedIsMergedBeforeTheNext)
     const std::string folder = modules({"tnpk-gain"});
     make();
     app->startScan({folder}, true);
-    ASSERT_TRUE(app->scanJob);
-    while (!app->scanJob->done)
+    ASSERT_TRUE(app->state().scanJob);
+    while (!app->state().scanJob->done)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     // No idle tick: the next scan finds no module, but the first one's classes are kept.
     fs::create_directories(dir.path() + "/empty");
     app->startScan({dir.path() + "/empty"}, true);
-    EXPECT_FALSE(app->scanJob);
-    EXPECT_FALSE(app->catalog.entries.empty());
-    EXPECT_EQ(app->status.pattern, "No .vst3 modules found.");
+    EXPECT_FALSE(app->state().scanJob);
+    EXPECT_FALSE(app->state().catalog.entries.empty());
+    EXPECT_EQ(app->state().status.pattern, "No .vst3 modules found.");
 }
 
 TEST_F(ScanJobs, TheScanFolderDialogStartsAMergingScanWithTheHelperBesideTheProgram)
@@ -232,13 +236,13 @@ TEST_F(ScanJobs, TheScanFolderDialogStartsAMergingScanWithTheHelperBesideTheProg
     app->attachUi(&host);
     host.folderAnswers.push_back("");
     app->handleZone(ZoneKind::BrowserScanFolder, 0, nullptr, frame::Rect{}, false);
-    EXPECT_FALSE(app->scanJob); // cancelled
+    EXPECT_FALSE(app->state().scanJob); // cancelled
     host.folderAnswers.push_back(folder);
     app->handleZone(ZoneKind::BrowserScanFolder, 0, nullptr, frame::Rect{}, false);
-    ASSERT_TRUE(app->scanJob);
-    EXPECT_TRUE(app->scanJob->merge);
-    EXPECT_EQ(app->scanJob->modules, std::vector<std::string>{folder + "/tnpk-gain.vst3"});
+    ASSERT_TRUE(app->state().scanJob);
+    EXPECT_TRUE(app->state().scanJob->merge);
+    EXPECT_EQ(app->state().scanJob->modules, std::vector<std::string>{folder + "/tnpk-gain.vst3"});
     runToEnd();
-    EXPECT_FALSE(app->catalog.entries.empty());
+    EXPECT_FALSE(app->state().catalog.entries.empty());
     app->attachUi(nullptr);
 }

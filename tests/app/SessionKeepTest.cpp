@@ -59,9 +59,9 @@ TEST_F(SessionKeep, AStateTooLargeForTheFileIsLeftOutAndEverythingElseIsKept)
 
         app->writeSession();
         // 40 MB of state are 80 MB of hexadecimal text: more than the reader takes.
-        EXPECT_EQ(app->status.pattern,
+        EXPECT_EQ(app->state().status.pattern,
                   "The settings of {0} are too large to keep ({1} MB); it will reopen with its defaults.");
-        EXPECT_EQ(app->status.args, (std::vector<std::string>{"TNPK Huge State", "40"}));
+        EXPECT_EQ(app->state().status.args, (std::vector<std::string>{"TNPK Huge State", "40"}));
         EXPECT_EQ(statusOf(*app), "The settings of TNPK Huge State are too large to keep (40 MB); it will reopen "
                                   "with its defaults.");
         std::string text;
@@ -75,7 +75,7 @@ TEST_F(SessionKeep, AStateTooLargeForTheFileIsLeftOutAndEverythingElseIsKept)
     } // the application end writes the session once more
 
     auto app = makeApp();
-    EXPECT_EQ(app->status.pattern, ""); // a normal start
+    EXPECT_EQ(app->state().status.pattern, ""); // a normal start
     EXPECT_EQ(app->inputLevel(), -24);
     ASSERT_EQ(app->chainStages(0).size(), 2u);
     EXPECT_NEAR(gainOf(*app->chainStages(0)[0]), 0.75, 1e-9);

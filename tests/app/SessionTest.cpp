@@ -66,40 +66,40 @@ TEST_F(Session, SeededValuesAreClampedOrFallBackToTheirDefaults)
         {"tone\t5", [](auto& a) { EXPECT_EQ(a.testFrequency(), 20); }},
         {"tone\t30000", [](auto& a) { EXPECT_EQ(a.testFrequency(), 20000); }},
         {"tone\t440Hz", [](auto& a) { EXPECT_EQ(a.testFrequency(), 440); }},
-        {"lang\tde", [](auto& a) { EXPECT_EQ(a.languageSetting, "de"); EXPECT_EQ(a.language, tarnel::Language::German); }},
-        {"lang\tklingon", [](auto& a) { EXPECT_EQ(a.language, tarnel::Language::English); }},
-        {"theme\tMint", [](auto& a) { EXPECT_EQ(a.themeIndex, 3); }},
-        {"theme\tmint", [](auto& a) { EXPECT_EQ(a.themeIndex, 0); }},
-        {"lines\t3", [](auto& a) { EXPECT_EQ(a.lineWidthFactor, 2); }},
-        {"lines\t0.1", [](auto& a) { EXPECT_EQ(a.lineWidthFactor, 0.5); }},
-        {"lines\t0.75", [](auto& a) { EXPECT_EQ(a.lineWidthFactor, 0.75); }},
-        {"mode\t7", [](auto& a) { EXPECT_EQ(a.viewMode, CompareMode::AAndReference); }},
-        {"mode\t-1", [](auto& a) { EXPECT_EQ(a.viewMode, CompareMode::AOnly); }},
-        {"mode\t1.9", [](auto& a) { EXPECT_EQ(a.viewMode, CompareMode::AAndB); }},
-        {"diff\t0", [](auto& a) { EXPECT_FALSE(a.showDifference); }},
-        {"diff\tno", [](auto& a) { EXPECT_TRUE(a.showDifference); }},
-        {"match\t0", [](auto& a) { EXPECT_FALSE(a.matchLevel); }},
-        {"phase\t2", [](auto& a) { EXPECT_TRUE(a.showPhase); }},
-        {"decayview\t5", [](auto& a) { EXPECT_EQ(a.impulseView, ImpulseView::Spectrogram); }},
-        {"static\t1", [](auto& a) { EXPECT_TRUE(a.showStaticCurve); }},
-        {"tips\t0", [](auto& a) { EXPECT_FALSE(a.tooltipsOn); }},
-        {"page\tReverb", [](auto& a) { EXPECT_EQ(a.pageKind, tarnel::PageKind::Reverb); }},
-        {"page\tPre-Test", [](auto& a) { EXPECT_EQ(a.pageKind, tarnel::PageKind::Frequency); }},
-        {"page\tNoise", [](auto& a) { EXPECT_EQ(a.pageKind, tarnel::PageKind::Frequency); }},
-        {"reference\t0.5", [](auto& a) { EXPECT_EQ(a.selectedReference, 0u); }},
-        {"reference\t3", [](auto& a) { EXPECT_EQ(a.selectedReference, 3u); }},
-        {"reference\t-2", [](auto& a) { EXPECT_EQ(a.selectedReference, 0u); }},
-        {"audio.driver\tPulse", [](auto& a) { EXPECT_EQ(a.audioConfig.apiName, "Pulse"); }},
-        {"audio.output\tOut Dev", [](auto& a) { EXPECT_EQ(a.audioConfig.outputDevice, "Out Dev"); }},
-        {"audio.input\tIn Dev", [](auto& a) { EXPECT_EQ(a.audioConfig.inputDevice, "In Dev"); }},
-        {"audio.rate\t44100.7", [](auto& a) { EXPECT_EQ(a.audioConfig.sampleRate, 44100u); }},
-        {"audio.rate\t-5", [](auto& a) { EXPECT_EQ(a.audioConfig.sampleRate, 0u); }},
-        {"audio.rate\t1000", [](auto& a) { EXPECT_EQ(a.audioConfig.sampleRate, 8000u); }},
-        {"audio.rate\t500000", [](auto& a) { EXPECT_EQ(a.audioConfig.sampleRate, 384000u); }},
-        {"audio.buffer\t10", [](auto& a) { EXPECT_EQ(a.audioConfig.bufferFrames, 16u); }},
-        {"audio.buffer\t9000", [](auto& a) { EXPECT_EQ(a.audioConfig.bufferFrames, 8192u); }},
-        {"audio.buffer\t512.9", [](auto& a) { EXPECT_EQ(a.audioConfig.bufferFrames, 512u); }},
-        {"audio.buffer\tbig", [](auto& a) { EXPECT_EQ(a.audioConfig.bufferFrames, 256u); }},
+        {"lang\tde", [](auto& a) { EXPECT_EQ(a.state().languageSetting, "de"); EXPECT_EQ(a.state().language, tarnel::Language::German); }},
+        {"lang\tklingon", [](auto& a) { EXPECT_EQ(a.state().language, tarnel::Language::English); }},
+        {"theme\tMint", [](auto& a) { EXPECT_EQ(a.state().themeIndex, 3); }},
+        {"theme\tmint", [](auto& a) { EXPECT_EQ(a.state().themeIndex, 0); }},
+        {"lines\t3", [](auto& a) { EXPECT_EQ(a.state().lineWidthFactor, 2); }},
+        {"lines\t0.1", [](auto& a) { EXPECT_EQ(a.state().lineWidthFactor, 0.5); }},
+        {"lines\t0.75", [](auto& a) { EXPECT_EQ(a.state().lineWidthFactor, 0.75); }},
+        {"mode\t7", [](auto& a) { EXPECT_EQ(a.state().viewMode, CompareMode::AAndReference); }},
+        {"mode\t-1", [](auto& a) { EXPECT_EQ(a.state().viewMode, CompareMode::AOnly); }},
+        {"mode\t1.9", [](auto& a) { EXPECT_EQ(a.state().viewMode, CompareMode::AAndB); }},
+        {"diff\t0", [](auto& a) { EXPECT_FALSE(a.state().showDifference); }},
+        {"diff\tno", [](auto& a) { EXPECT_TRUE(a.state().showDifference); }},
+        {"match\t0", [](auto& a) { EXPECT_FALSE(a.state().matchLevel); }},
+        {"phase\t2", [](auto& a) { EXPECT_TRUE(a.state().showPhase); }},
+        {"decayview\t5", [](auto& a) { EXPECT_EQ(a.state().impulseView, ImpulseView::Spectrogram); }},
+        {"static\t1", [](auto& a) { EXPECT_TRUE(a.state().showStaticCurve); }},
+        {"tips\t0", [](auto& a) { EXPECT_FALSE(a.state().tooltipsOn); }},
+        {"page\tReverb", [](auto& a) { EXPECT_EQ(a.state().pageKind, tarnel::PageKind::Reverb); }},
+        {"page\tPre-Test", [](auto& a) { EXPECT_EQ(a.state().pageKind, tarnel::PageKind::Frequency); }},
+        {"page\tNoise", [](auto& a) { EXPECT_EQ(a.state().pageKind, tarnel::PageKind::Frequency); }},
+        {"reference\t0.5", [](auto& a) { EXPECT_EQ(a.state().selectedReference, 0u); }},
+        {"reference\t3", [](auto& a) { EXPECT_EQ(a.state().selectedReference, 3u); }},
+        {"reference\t-2", [](auto& a) { EXPECT_EQ(a.state().selectedReference, 0u); }},
+        {"audio.driver\tPulse", [](auto& a) { EXPECT_EQ(a.state().audioConfig.apiName, "Pulse"); }},
+        {"audio.output\tOut Dev", [](auto& a) { EXPECT_EQ(a.state().audioConfig.outputDevice, "Out Dev"); }},
+        {"audio.input\tIn Dev", [](auto& a) { EXPECT_EQ(a.state().audioConfig.inputDevice, "In Dev"); }},
+        {"audio.rate\t44100.7", [](auto& a) { EXPECT_EQ(a.state().audioConfig.sampleRate, 44100u); }},
+        {"audio.rate\t-5", [](auto& a) { EXPECT_EQ(a.state().audioConfig.sampleRate, 0u); }},
+        {"audio.rate\t1000", [](auto& a) { EXPECT_EQ(a.state().audioConfig.sampleRate, 8000u); }},
+        {"audio.rate\t500000", [](auto& a) { EXPECT_EQ(a.state().audioConfig.sampleRate, 384000u); }},
+        {"audio.buffer\t10", [](auto& a) { EXPECT_EQ(a.state().audioConfig.bufferFrames, 16u); }},
+        {"audio.buffer\t9000", [](auto& a) { EXPECT_EQ(a.state().audioConfig.bufferFrames, 8192u); }},
+        {"audio.buffer\t512.9", [](auto& a) { EXPECT_EQ(a.state().audioConfig.bufferFrames, 512u); }},
+        {"audio.buffer\tbig", [](auto& a) { EXPECT_EQ(a.state().audioConfig.bufferFrames, 256u); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -190,7 +190,7 @@ TEST_F(Session, AGapEndsTheChain)
     EXPECT_EQ(app->chainStages(0)[0]->name, "First");
     ASSERT_EQ(app->chainStages(1).size(), 1u);
     EXPECT_EQ(app->chainStages(1)[0]->entry.name, "TNPK Mono");
-    EXPECT_EQ(app->status.pattern, ""); // a normal start shows no status
+    EXPECT_EQ(app->state().status.pattern, ""); // a normal start shows no status
 }
 
 TEST_F(Session, PluginStagesReopenWithTheirStateAndMuteFlag)
@@ -215,7 +215,7 @@ TEST_F(Session, PluginStagesReopenWithTheirStateAndMuteFlag)
     ASSERT_EQ(app->chainStages(0).size(), 1u);
     ASSERT_EQ(app->chainStages(1).size(), 1u);
     EXPECT_TRUE(app->chainStages(1)[0]->muted);
-    EXPECT_FALSE(app->autoPreTestPending); // a restored plug-in is not a fresh load
+    EXPECT_FALSE(app->state().autoPreTestPending); // a restored plug-in is not a fresh load
     bool found = false;
     for (const auto& p : app->chainStages(0)[0]->plugin->parameters())
         if (p.id == TNPK_PARAM_GAIN) {
@@ -274,9 +274,9 @@ TEST_F(Session, ValuesWithLineBreaksOrTabsCannotInjectKeys)
     {
         auto app = makeApp();
         app->addHardwareInsert(0);
-        app->chains[0][0]->name = "Evil\nlevel\t0";
-        app->audioConfig.outputDevice = "Out\r\ntone\t20";
-        app->languageSetting = "de\tx";
+        app->state().chains[0][0]->name = "Evil\nlevel\t0";
+        changeAudioConfig(*app, [](pk_io::AudioIoConfig& config) { config.outputDevice = "Out\r\ntone\t20"; });
+        app->arrangeLanguageSetting("de\tx");
     }
     const std::string text = sessionText();
     EXPECT_NE(text.find("chainA.0.hardware\tEvil level 0\n"), std::string::npos) << text;

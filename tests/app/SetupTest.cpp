@@ -42,16 +42,18 @@ TEST_F(Setup, PluginStagesListIdentityWidthLatencyAndVisibleParameters)
 
 TEST_F(Setup, HardwareStagesAddTheAudioInterface)
 {
-    app->audioConfig.apiName = "Pulse";
-    app->audioConfig.outputDevice = "Null Output";
-    app->audioConfig.inputDevice = "Monitor of Null Output";
-    app->audioConfig.bufferFrames = 512;
+    changeAudioConfig(*app, [](pk_io::AudioIoConfig& config) {
+        config.apiName = "Pulse";
+        config.outputDevice = "Null Output";
+        config.inputDevice = "Monitor of Null Output";
+        config.bufferFrames = 512;
+    });
     auto stage = makeChainStage();
     stage->hardware = true;
     stage->name = "Outboard";
     stage->route = {0, 1, 2, 2};
     stage->roundTripSamples = 6100;
-    app->chains[0].push_back(std::move(stage));
+    app->arrangeStage(0, std::move(stage));
     const Rows expected = {
         {"Chain A 1", "Hardware: Outboard, Out 1 -> In 3/4, round trip 6100 samples"},
         {"Audio interface", "Pulse: Null Output / Monitor of Null Output, buffer 512"},
@@ -61,9 +63,9 @@ TEST_F(Setup, HardwareStagesAddTheAudioInterface)
 
 TEST_F(Setup, AChainWithOnlyAMutedHardwareStageStillNamesTheInterface)
 {
-    app->audioConfig.apiName = "ALSA";
+    changeAudioConfig(*app, [](pk_io::AudioIoConfig& config) { config.apiName = "ALSA"; });
     app->addHardwareInsert(1);
-    app->chains[1][0]->muted = true;
+    app->state().chains[1][0]->muted = true;
     const Rows rows = app->describeSetup(1);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].second, "Hardware: Hardware 1, Out 3/4 -> In 3, round trip 0 samples (muted)");

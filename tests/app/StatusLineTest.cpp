@@ -29,8 +29,8 @@ protected:
         o.clock = [this] { return fakeNow; };
         app = std::make_unique<TNPluginKelvane>(o);
         ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
-        app->autoPreTestPending = false;
-        app->viewMode = CompareMode::AOnly;
+        app->arrangeAutoPreTestPending(false);
+        app->arrangeCompareMode(CompareMode::AOnly);
         emptyFolder = dir.path() + "/no-modules";
         std::filesystem::create_directories(emptyFolder);
     }
@@ -43,14 +43,14 @@ protected:
     void runLiveJobs(int jobs)
     {
         for (int collected = 0; collected < jobs;) {
-            const auto job = app->measureJob;
+            const auto job = app->state().measureJob;
             ASSERT_TRUE(job) << "live measuring stopped";
             while (!job->done) {
-                app->mainThreadQueue->pump();
+                app->state().mainThreadQueue->pump();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             app->OnIdle();
-            if (app->measureJob != job)
+            if (app->state().measureJob != job)
                 ++collected;
         }
     }
@@ -59,7 +59,7 @@ protected:
     {
         app->handleZone(ZoneKind::PageTab, 0, nullptr, frame::Rect{}, false);
         runLiveJobs(1);
-        ASSERT_EQ(app->status.pattern, kLive);
+        ASSERT_EQ(app->state().status.pattern, kLive);
     }
 
     Clock::time_point fakeNow = Clock::time_point{} + std::chrono::hours(1);
@@ -71,21 +71,21 @@ TEST_F(StatusLine, AnOutcomeOutlivesLiveJobsForFourSeconds)
 {
     goLive();
     app->startScan({emptyFolder}, false); // stops the live job; live measuring stays armed
-    ASSERT_EQ(app->status.pattern, kNoModules);
+    ASSERT_EQ(app->state().status.pattern, kNoModules);
     app->OnIdle(); // starts the next live job
     // Live jobs end every few milliseconds; the outcome stays while the clock has not moved on.
     runLiveJobs(3);
-    EXPECT_EQ(app->status.pattern, kNoModules);
+    EXPECT_EQ(app->state().status.pattern, kNoModules);
     fakeNow += std::chrono::milliseconds(3900);
     runLiveJobs(2);
-    EXPECT_EQ(app->status.pattern, kNoModules);
+    EXPECT_EQ(app->state().status.pattern, kNoModules);
     ViewState state;
     app->fillViewState(state);
     EXPECT_EQ(state.statusText, "No .vst3 modules found.");
     // Four seconds after it was posted, the live status takes the line again.
     fakeNow += std::chrono::milliseconds(100);
     runLiveJobs(1);
-    EXPECT_EQ(app->status.pattern, kLive);
+    EXPECT_EQ(app->state().status.pattern, kLive);
 }
 
 TEST_F(StatusLine, AHeldLiveStatusAppearsWhenTheHoldEndsEvenWithoutANewJob)
@@ -95,11 +95,11 @@ TEST_F(StatusLine, AHeldLiveStatusAppearsWhenTheHoldEndsEvenWithoutANewJob)
     app->OnIdle();
     runLiveJobs(1); // its live status waits behind the outcome
     app->stopMeasurement();
-    app->livePending = false; // no further job
-    EXPECT_EQ(app->status.pattern, kNoModules);
+    app->arrangeLivePending(false); // no further job
+    EXPECT_EQ(app->state().status.pattern, kNoModules);
     fakeNow += TNPluginKelvane::kOutcomeShownFor;
     app->OnIdle();
-    EXPECT_EQ(app->status.pattern, kLive);
+    EXPECT_EQ(app->state().status.pattern, kLive);
 }
 
 TEST_F(StatusLine, TheNextUserActionLetsTheLiveStatusBack)
@@ -108,11 +108,11 @@ TEST_F(StatusLine, TheNextUserActionLetsTheLiveStatusBack)
     app->startScan({emptyFolder}, false);
     app->OnIdle();
     runLiveJobs(1);
-    ASSERT_EQ(app->status.pattern, kNoModules);
+    ASSERT_EQ(app->state().status.pattern, kNoModules);
     // Choosing the page tab again is an action of its own: the live status may follow at once.
     app->handleZone(ZoneKind::PageTab, 0, nullptr, frame::Rect{}, false);
     runLiveJobs(1);
-    EXPECT_EQ(app->status.pattern, kLive);
+    EXPECT_EQ(app->state().status.pattern, kLive);
 }
 
 TEST_F(StatusLine, AnOutcomePostedWhileLiveRunsReplacesTheLiveStatusAtOnce)
@@ -120,12 +120,12 @@ TEST_F(StatusLine, AnOutcomePostedWhileLiveRunsReplacesTheLiveStatusAtOnce)
     goLive();
     // An outcome is never held back, only live statuses are.
     app->startScan({emptyFolder}, false);
-    EXPECT_EQ(app->status.pattern, kNoModules);
+    EXPECT_EQ(app->state().status.pattern, kNoModules);
     app->postStatus(tarnel::Note("Cannot show plugin: {0}", {"gone"}));
-    EXPECT_EQ(app->status.pattern, "Cannot show plugin: {0}");
+    EXPECT_EQ(app->state().status.pattern, "Cannot show plugin: {0}");
     app->OnIdle();
     runLiveJobs(2);
-    EXPECT_EQ(app->status.pattern, "Cannot show plugin: {0}");
+    EXPECT_EQ(app->state().status.pattern, "Cannot show plugin: {0}");
 }
 
 } // namespace

@@ -45,8 +45,8 @@ protected:
     void load(int chain, const std::string& module, bool muted = false)
     {
         ASSERT_TRUE(app->loadPluginIntoChain(chain, entryFor(module), std::nullopt, muted, -1));
-        app->autoPreTestPending = false;
-        app->livePending = false;
+        app->arrangeAutoPreTestPending(false);
+        app->arrangeLivePending(false);
     }
     std::unique_ptr<TNPluginKelvane> app;
 };
@@ -102,9 +102,9 @@ TEST_F(ViewStateFill, AFreshApplication)
     EXPECT_EQ(state.emptyPageText,
               "No Frequency measurement yet. Add a plugin or hardware insert to chain A, then click a page tab.");
 
-    app->languageSetting = "de";
+    app->arrangeLanguageSetting("de");
     app->applyLanguage();
-    app->preTestShown = true;
+    app->arrangePreTestShown(true);
     const ViewState german = fill();
     EXPECT_EQ(german.language, tarnel::Language::German);
     EXPECT_EQ(german.languageName, "Deutsch");
@@ -123,35 +123,35 @@ TEST_F(ViewStateFill, EmptyPlotTextSaysWhatLeadsToAMeasurement)
     };
     const Case cases[] = {
         {"chain A empty", [] {}, "No Frequency measurement yet. Add a plugin or hardware insert to chain A, then click a page tab."},
-        {"chain A empty, Pre-Test", [this] { app->preTestShown = true; },
+        {"chain A empty, Pre-Test", [this] { app->arrangePreTestShown(true); },
          "No Pre-Test measurement yet. Add a plugin or hardware insert to chain A, then click a page tab."},
         {"a plug-in in A", [this] { load(0, "tnpk-gain"); }, "No Frequency measurement yet. Click its page tab to measure."},
         {"a plug-in in A, Pre-Test", [this] {
              load(0, "tnpk-gain");
-             app->preTestShown = true;
+             app->arrangePreTestShown(true);
          },
          "No Pre-Test measurement yet. Click a page tab to measure."},
         {"a hardware insert in A without latency, Pre-Test", [this] {
              app->addHardwareInsert(0);
-             app->preTestShown = true;
+             app->arrangePreTestShown(true);
          },
          "No Pre-Test measurement yet. First detect the latency of Hardware 1: open its chain, Setup, Detect latency."},
         {"a hardware insert in B without latency, A + B", [this] {
              load(0, "tnpk-gain");
              app->addHardwareInsert(1);
-             app->viewMode = CompareMode::AAndB;
+             app->arrangeCompareMode(CompareMode::AAndB);
          },
          "No Frequency measurement yet. First detect the latency of Hardware 1: open its chain, Setup, Detect latency."},
         {"a hardware insert in B without latency, A only", [this] {
              load(0, "tnpk-gain");
              app->addHardwareInsert(1);
-             app->viewMode = CompareMode::AOnly;
+             app->arrangeCompareMode(CompareMode::AOnly);
          },
          "No Frequency measurement yet. Click its page tab to measure."},
         {"a muted hardware insert in A", [this] {
              load(0, "tnpk-gain");
              app->addHardwareInsert(0);
-             app->chains[0].back()->muted = true;
+             app->state().chains[0].back()->muted = true;
          },
          "No Frequency measurement yet. Click its page tab to measure."},
     };
@@ -161,8 +161,8 @@ TEST_F(ViewStateFill, EmptyPlotTextSaysWhatLeadsToAMeasurement)
         std::filesystem::remove(file("session.txt")); // each case starts without the last one's chains
         app = makeApp();
         c.setUp();
-        app->livePending = false;
-        app->autoPreTestPending = false;
+        app->arrangeLivePending(false);
+        app->arrangeAutoPreTestPending(false);
         EXPECT_EQ(fill().emptyPageText, c.text);
     }
 }
@@ -184,7 +184,7 @@ TEST_F(ViewStateFill, ChainTextsFromThePlugins)
 
     // A muted 32-bit plug-in still makes the chain 32-bit; a muted stage adds no latency.
     load(0, "tnpk-mono", true);
-    app->chains[0][0]->muted = true;
+    app->state().chains[0][0]->muted = true;
     state = fill();
     EXPECT_EQ(state.chainA.rows[2].badge, "MONO");
     EXPECT_TRUE(state.chainA.rows[2].muted);
@@ -222,23 +222,23 @@ TEST_F(ViewStateFill, HardwareRowsAndAudioTexts)
     EXPECT_EQ(state.outputText, "Fake Interface");
     EXPECT_EQ(state.audioHelpText, "Uses the interface from Audio I/O (Fake Interface, Fake, 44.1 kHz). The return "
                                    "is aligned by the measured latency.");
-    app->openPanel = PanelKind::AudioIo;
+    app->arrangeOpenPanel(PanelKind::AudioIo);
     state = fill();
     EXPECT_EQ(state.audioHelpText, "8 inputs / 8 outputs available. Changing driver, device, sample rate or buffer "
                                    "asks to measure the latency of every hardware insert again.");
 
-    app->chains[1][0]->latencyMeasured = true;
-    app->chains[1][0]->measuredRate = 44100;
+    app->state().chains[1][0]->latencyMeasured = true;
+    app->state().chains[1][0]->measuredRate = 44100;
     state = fill();
     EXPECT_TRUE(state.chainB.rows[0].latencyCurrent);
 
     // A configured device that is gone falls back to the default one, on a copy only.
-    app->audioConfig.outputDevice = "Gone";
+    changeAudioConfig(*app, [](pk_io::AudioIoConfig& config) { config.outputDevice = "Gone"; });
     state = fill();
     EXPECT_EQ(state.outputText, "Fake Interface");
-    EXPECT_EQ(app->audioConfig.outputDevice, "Gone"); // filling writes nothing back
+    EXPECT_EQ(app->state().audioConfig.outputDevice, "Gone"); // filling writes nothing back
     // No interface at all.
-    app->audioDevices.clear();
+    app->arrangeAudioDevices({});
     state = fill();
     EXPECT_FALSE(state.devicesResolved);
     EXPECT_EQ(state.audioHelpText, "No audio interface found.");
@@ -247,28 +247,28 @@ TEST_F(ViewStateFill, HardwareRowsAndAudioTexts)
 TEST_F(ViewStateFill, TheComparisonPageIsRebuiltOnEveryCall)
 {
     using K = tarnel::PageKind;
-    app->results[0][K::Frequency] = plainPage(K::Frequency, -6.0);
+    app->arrangeResult(0, K::Frequency, plainPage(K::Frequency, -6.0));
     ViewState state = fill();
-    EXPECT_EQ(state.page, &app->results[0][K::Frequency]); // "A + B" without a B page: A alone
+    EXPECT_EQ(state.page, &app->state().results[0].at(K::Frequency)); // "A + B" without a B page: A alone
     EXPECT_TRUE(state.canExport);
     EXPECT_TRUE(state.emptyPageText.empty());
 
-    app->results[1][K::Frequency] = plainPage(K::Frequency, -8.0);
+    app->arrangeResult(1, K::Frequency, plainPage(K::Frequency, -8.0));
     state = fill();
     ASSERT_NE(state.page, nullptr);
     EXPECT_TRUE(state.page->comparison);
     const std::size_t withDifference = state.page->plots.size();
-    app->showDifference = false;
+    app->setShowDifference(false);
     state = fill();
     EXPECT_LT(state.page->plots.size(), withDifference);
 
-    app->viewMode = CompareMode::AAndReference; // no reference selected
+    app->arrangeCompareMode(CompareMode::AAndReference); // no reference selected
     state = fill();
-    EXPECT_EQ(state.page, &app->results[0][K::Frequency]);
+    EXPECT_EQ(state.page, &app->state().results[0].at(K::Frequency));
     StoredReference reference;
     reference.name = "Studio";
     reference.pages[K::Frequency] = plainPage(K::Frequency, -3.0);
-    app->references.push_back(reference);
+    addReference(*app, reference);
     state = fill();
     ASSERT_TRUE(state.page->comparison);
     bool named = false;
@@ -278,27 +278,29 @@ TEST_F(ViewStateFill, TheComparisonPageIsRebuiltOnEveryCall)
     EXPECT_TRUE(named);
 
     // A page whose comparison fails shows A alone.
-    app->references[0].pages[K::Frequency].plots.clear();
+    std::vector<StoredReference> plotless = app->state().references;
+    plotless[0].pages.at(K::Frequency).plots.clear();
+    app->arrangeReferences(plotless);
     state = fill();
-    EXPECT_EQ(state.page, &app->results[0][K::Frequency]);
+    EXPECT_EQ(state.page, &app->state().results[0].at(K::Frequency));
 }
 
 TEST_F(ViewStateFill, TheComparisonIsBuiltOnceWhileItsInputsStayTheSame)
 {
     using K = tarnel::PageKind;
-    app->results[0][K::Frequency] = plainPage(K::Frequency, -6.0);
-    app->results[1][K::Frequency] = plainPage(K::Frequency, -8.0);
+    app->arrangeResult(0, K::Frequency, plainPage(K::Frequency, -6.0));
+    app->arrangeResult(1, K::Frequency, plainPage(K::Frequency, -8.0));
     const tarnel::Page first = *fill().page;
-    const int builds = app->comparisonBuilds;
+    const int builds = app->state().comparisonBuilds;
     EXPECT_EQ(builds, 1);
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(fill().page->comparison);
-    EXPECT_EQ(app->comparisonBuilds, builds) << "paints with nothing changed compare nothing";
+    EXPECT_EQ(app->state().comparisonBuilds, builds) << "paints with nothing changed compare nothing";
 
     // A live job that measured the same again: a new page of the same content.
-    app->results[1][K::Frequency] = plainPage(K::Frequency, -8.0);
+    app->arrangeResult(1, K::Frequency, plainPage(K::Frequency, -8.0));
     const tarnel::Page* same = fill().page;
-    EXPECT_EQ(app->comparisonBuilds, builds);
+    EXPECT_EQ(app->state().comparisonBuilds, builds);
     EXPECT_EQ(csvOf(*same), csvOf(first));
 
     // Every input counts: one point of B, an option, the view mode, the page kind.
@@ -307,29 +309,33 @@ TEST_F(ViewStateFill, TheComparisonIsBuiltOnceWhileItsInputsStayTheSame)
         std::function<void(TNPluginKelvane&)> change;
     };
     const Step steps[] = {
-        {"one point of B", [](TNPluginKelvane& a) { a.results[1][K::Frequency].plots[0].series[0].points[1].second += 0.01; }},
-        {"difference off", [](TNPluginKelvane& a) { a.showDifference = false; }},
-        {"no level match", [](TNPluginKelvane& a) { a.matchLevel = false; }},
-        {"A only", [](TNPluginKelvane& a) { a.viewMode = CompareMode::AOnly; }},
-        {"A + B again", [](TNPluginKelvane& a) { a.viewMode = CompareMode::AAndB; }},
+        {"one point of B", [](TNPluginKelvane& a) {
+             tarnel::Page b = a.state().results[1].at(K::Frequency);
+             b.plots[0].series[0].points[1].second += 0.01;
+             a.arrangeResult(1, K::Frequency, b);
+         }},
+        {"difference off", [](TNPluginKelvane& a) { a.setShowDifference(false); }},
+        {"no level match", [](TNPluginKelvane& a) { a.setMatchLevel(false); }},
+        {"A only", [](TNPluginKelvane& a) { a.arrangeCompareMode(CompareMode::AOnly); }},
+        {"A + B again", [](TNPluginKelvane& a) { a.arrangeCompareMode(CompareMode::AAndB); }},
     };
     int expected = builds;
     for (const Step& step : steps) {
         step.change(*app);
         const tarnel::Page* page = fill().page;
         ASSERT_NE(page, nullptr) << step.what;
-        if (app->viewMode != CompareMode::AOnly)
+        if (app->state().viewMode != CompareMode::AOnly)
             ++expected;
-        EXPECT_EQ(app->comparisonBuilds, expected) << step.what;
+        EXPECT_EQ(app->state().comparisonBuilds, expected) << step.what;
         // The kept result is what a fresh comparison gives.
-        if (app->viewMode == CompareMode::AAndB) {
+        if (app->state().viewMode == CompareMode::AAndB) {
             tarnel::CompareOptions options;
-            options.difference = app->showDifference;
-            options.levelMatch = app->matchLevel;
+            options.difference = app->state().showDifference;
+            options.levelMatch = app->state().matchLevel;
             options.matchLowHz = 200.0;
             options.matchHighHz = 5000.0;
             const tarnel::Page fresh =
-                tarnel::compareReports(app->results[0][K::Frequency], app->results[1][K::Frequency], options);
+                tarnel::compareReports(app->state().results[0].at(K::Frequency), app->state().results[1].at(K::Frequency), options);
             EXPECT_EQ(csvOf(*page), csvOf(fresh)) << step.what;
         }
     }

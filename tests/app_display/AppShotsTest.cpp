@@ -71,8 +71,8 @@ TEST(AppShots, EveryPageKindInEveryComparisonMode)
     std::string error;
     ASSERT_TRUE(host.open(error)) << error;
     std::unique_ptr<ViewHandler> handler = makeViewHandler(app);
-    app.view = layoutMainView(host, *handler, app.view);
-    ASSERT_NE(app.view, nullptr);
+    app.setView(layoutMainView(host, *handler, app.state().view));
+    ASSERT_NE(app.state().view, nullptr);
 
     // Plug-ins first: loading one drops the chain's results.
     ASSERT_TRUE(app.loadPluginIntoChain(0, gainPlugin(), std::nullopt, false, -1));
@@ -107,21 +107,21 @@ TEST(AppShots, EveryPageKindInEveryComparisonMode)
     reference.when = "2026-12-14 08:00";
     const char* const modes[] = {"a-only", "a-plus-b", "a-plus-reference"};
     for (const PageShot& shot : shots) {
-        app.results[0][shot.kind] = page(shot.kind, shot.a);
-        app.results[1][shot.kind] = page(shot.kind, shot.b);
+        app.arrangeResult(0, shot.kind, page(shot.kind, shot.a));
+        app.arrangeResult(1, shot.kind, page(shot.kind, shot.b));
         reference.pages[shot.kind] = page(shot.kind, shot.b);
-        app.references = {reference};
-        app.selectedReference = 0;
-        app.preTestShown = shot.kind == tarnel::PageKind::PreTest;
-        app.pageKind = app.preTestShown ? tarnel::PageKind::Frequency : shot.kind;
-        app.impulseView = shot.impulseView;
+        app.arrangeReferences({reference});
+        app.arrangeSelectedReference(0);
+        app.arrangePreTestShown(shot.kind == tarnel::PageKind::PreTest);
+        app.arrangePageKind(app.state().preTestShown ? tarnel::PageKind::Frequency : shot.kind);
+        app.setImpulseView(shot.impulseView);
         for (int mode = 0; mode < 3; ++mode) {
-            app.viewMode = static_cast<CompareMode>(mode);
+            app.arrangeCompareMode(static_cast<CompareMode>(mode));
             const frame::Image image = host.renderImage();
             ASSERT_GT(image.width, 0);
             EXPECT_TRUE(frame::writePng(std::string(folder) + "/" + shot.name + "-" + modes[mode] + ".png", image));
         }
     }
     releaseSpectrogramImages(host.vg());
-    app.view = nullptr;
+    app.setView(nullptr);
 }

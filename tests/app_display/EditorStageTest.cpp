@@ -48,13 +48,13 @@ TEST(EditorStage, LoadingFromTheBrowserOpensTheEditorAndRemovingTheStageClosesIt
     TNPluginKelvane app(options);
     app.loadCatalogEntry(0, -1, editorEntry(TNPK_UID_EDITOR_TEXT));
     ASSERT_EQ(app.chainStages(0).size(), 1u);
-    ASSERT_NE(app.chainStages(0)[0]->editor, nullptr) << app.status.pattern;
+    ASSERT_NE(app.chainStages(0)[0]->editor, nullptr) << app.state().status.pattern;
     EXPECT_TRUE(app.chainStages(0)[0]->editor->isOpen());
     EXPECT_TRUE(tickUntilWindow(app, "A1: TNPK Editor", true));
 
     // Muting from the main view shows in the editor's title.
-    app.chains[0][0]->muted = true;
-    app.chains[0][0]->editor->setBypassed(true);
+    app.state().chains[0][0]->muted = true;
+    app.state().chains[0][0]->editor->setBypassed(true);
     EXPECT_TRUE(tickUntilWindow(app, "A1: TNPK Editor  \xC2\xB7  Bypass", true));
 
     app.removeStage(0, 0);
@@ -73,6 +73,6 @@ TEST(EditorStage, AnEditorThatCannotAttachLeavesTheStageWithTheReason)
     app.loadCatalogEntry(1, -1, editorEntry(TNPK_UID_EDITOR_NO_ATTACH_TEXT));
     ASSERT_EQ(app.chainStages(1).size(), 1u);
     EXPECT_EQ(app.chainStages(1)[0]->editor, nullptr);
-    EXPECT_EQ(app.status.pattern, "Cannot show plugin: {0}");
-    EXPECT_EQ(app.status.args, (std::vector<std::string>{"Plugin editor could not be attached"}));
+    EXPECT_EQ(app.state().status.pattern, "Cannot show plugin: {0}");
+    EXPECT_EQ(app.state().status.args, (std::vector<std::string>{"Plugin editor could not be attached"}));
 }

@@ -114,9 +114,9 @@ void expectTheMainWindowToKeepPaintingAroundTheGlEditor(bool underWindowManager 
 
     app.loadCatalogEntry(0, -1, editorEntry(TNPK_UID_EDITOR_GL_TEXT));
     ASSERT_EQ(app.chainStages(0).size(), 1u);
-    ASSERT_NE(app.chainStages(0)[0]->editor, nullptr) << app.status.pattern;
-    app.autoPreTestPending = false; // no measurement: only the editor runs on this thread
-    app.livePending = false;
+    ASSERT_NE(app.chainStages(0)[0]->editor, nullptr) << app.state().status.pattern;
+    app.arrangeAutoPreTestPending(false); // no measurement: only the editor runs on this thread
+    app.arrangeLivePending(false);
     idleFor(app, 150);
     colour = {200, 40, 160};
     expectShows("editor open");
@@ -180,7 +180,7 @@ TEST(ForeignGlEditor, XErrorsOfAnEditorAndOfTheWindowAreRecordedAndTheApplicatio
     const int before = frame::xErrorCount();
     app.loadCatalogEntry(0, -1, editorEntry(TNPK_UID_EDITOR_X_ERROR_TEXT)); // BadDrawable while attaching
     ASSERT_EQ(app.chainStages(0).size(), 1u);
-    EXPECT_NE(app.chainStages(0)[0]->editor, nullptr) << app.status.pattern;
+    EXPECT_NE(app.chainStages(0)[0]->editor, nullptr) << app.state().status.pattern;
     EXPECT_EQ(frame::xErrorCount(), before + 1);
     EXPECT_NE(frame::lastXError().find("BadDrawable"), std::string::npos) << frame::lastXError();
 
@@ -188,7 +188,7 @@ TEST(ForeignGlEditor, XErrorsOfAnEditorAndOfTheWindowAreRecordedAndTheApplicatio
     EXPECT_EQ(frame::xErrorCount(), before + 2);
     EXPECT_NE(frame::lastXError().find("BadWindow"), std::string::npos) << frame::lastXError();
 
-    app.autoPreTestPending = false;
+    app.arrangeAutoPreTestPending(false);
     app.removeStage(0, 0);
     EXPECT_TRUE(app.chainStages(0).empty());
     host.paintNow();

@@ -62,17 +62,17 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
     frame::SdlHost host(kelvane_test::hiddenWindow("partial repaint test"));
     ASSERT_TRUE(kelvane_test::openWithUiFonts(host));
     std::unique_ptr<ViewHandler> handler = makeViewHandler(app);
-    app.view = layoutMainView(host, *handler, app.view);
-    ASSERT_NE(app.view, nullptr);
+    app.setView(layoutMainView(host, *handler, app.state().view));
+    ASSERT_NE(app.state().view, nullptr);
     app.attachUi(&host);
 
     using K = tarnel::PageKind;
     tarnel::MeasurementConfig config;
     tarnel::Fixture lowpass(tarnel::FixtureKind::Lowpass), gain(tarnel::FixtureKind::Gain);
-    app.results[0][K::Frequency] = tarnel::measurePage(K::Frequency, lowpass, config, {});
-    app.results[1][K::Frequency] = tarnel::measurePage(K::Frequency, gain, config, {});
-    app.pageKind = K::Frequency;
-    app.viewMode = CompareMode::AAndB;
+    app.arrangeResult(0, K::Frequency, tarnel::measurePage(K::Frequency, lowpass, config, {}));
+    app.arrangeResult(1, K::Frequency, tarnel::measurePage(K::Frequency, gain, config, {}));
+    app.arrangePageKind(K::Frequency);
+    app.arrangeCompareMode(CompareMode::AAndB);
     host.paintNow();
 
     const frame::MouseMod none;
@@ -88,12 +88,12 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
             host.paintNow();
             EXPECT_EQ(host.partialPaintCount(), partialBefore + 1) << what << " " << x << "," << y;
             const frame::Image partial = host.shownFrame();
-            const std::vector<std::string> zonesAfterPartial = zoneList(app.view->painter);
+            const std::vector<std::string> zonesAfterPartial = zoneList(app.state().view->painter);
             host.setDirty();
             host.paintNow();
             const frame::Image full = host.shownFrame();
             // Input after a partial repaint meets the same zones as after a full one.
-            EXPECT_EQ(zonesAfterPartial, zoneList(app.view->painter)) << what << ": pointer at " << x << "," << y;
+            EXPECT_EQ(zonesAfterPartial, zoneList(app.state().view->painter)) << what << ": pointer at " << x << "," << y;
             ASSERT_GT(full.width, 0);
             EXPECT_EQ(differingPixels(partial, full), 0) << what << ": pointer at " << x << "," << y;
         }
@@ -107,7 +107,7 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
 
     // A move along a plot repaints its read-out line (old and new place) and the strip of its read-out
     // box, not the plot: far less than a quarter of the data area.
-    const std::vector<UiRect> plots = app.view->painter.readoutRects;
+    const std::vector<UiRect> plots = app.state().view->painter.readoutRects;
     ASSERT_FALSE(plots.empty());
     const UiRect D = plots.front();
     host.mouseMove(D.x + D.w * 0.6f, D.y + D.h * 0.5f, none);
@@ -123,12 +123,12 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
 
     // One plot with the phase drawn in it: from the far right to the read-out box's own corner, where
     // line and box meet, a read-out text that grows and shrinks, in and out of the plot.
-    app.showDifference = false;
-    app.showPhase = true;
+    app.setShowDifference(false);
+    app.setShowPhase(true);
     host.setDirty();
     host.paintNow();
-    ASSERT_FALSE(app.view->painter.readoutRects.empty());
-    const UiRect P = app.view->painter.readoutRects.front();
+    ASSERT_FALSE(app.state().view->painter.readoutRects.empty());
+    const UiRect P = app.state().view->painter.readoutRects.front();
     walk({{P.right() - 3.0f, P.y + 5.0f},
           {P.x + 12.0f, P.bottom() - 10.0f},
           {P.x + 2.0f, P.bottom() - 2.0f},
@@ -139,5 +139,5 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
          "one plot with phase");
     releaseSpectrogramImages(host.vg());
     app.attachUi(nullptr);
-    app.view = nullptr;
+    app.setView(nullptr);
 }

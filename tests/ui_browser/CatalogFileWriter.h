@@ -4,12 +4,14 @@
 #include "app/browser/BrowserActions.h"
 
 #include <string>
+#include <utility>
 
-// Writes the application's catalog to its file (the per-user catalog path in the application).
+// Writes a catalog to a given file: the catalog writer of the browser actions under test (the
+// application writes its own catalog to the per-user path).
 class CatalogFileWriter : public CatalogWriter {
 public:
-    CatalogFileWriter(const tarnel::host::Catalog& catalog, std::string path)
-        : catalog(catalog), path(std::move(path))
+    CatalogFileWriter(const tarnel::host::Catalog& written, std::string file)
+        : catalog(written), path(std::move(file))
     {
     }
 
