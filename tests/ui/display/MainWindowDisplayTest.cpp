@@ -1,6 +1,6 @@
 // The main window painted by the real view into a hidden window: zones with the real fonts at the two
 // window sizes, theme colours sampled from the pixels, and (on request) screenshots of every page.
-#include "../ui_views/FakeViewHandler.h"
+#include "tests/ui/FakeViewHandler.h"
 
 #include "app/ZoneKind.h"
 #include "frame/Screenshot.h"

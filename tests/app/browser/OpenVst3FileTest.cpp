@@ -4,7 +4,7 @@
 #include "report/NoteRendering.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/support/TestBundles.h"
-#include "tests/ui_browser/FakeBrowserHost.h"
+#include "tests/app/browser/FakeBrowserHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Every text the main window draws, in every colour theme, against what lies under it: at least 3:1
 // (WCAG contrast ratio of the glyph colour, blended over its background, to that background).
-#include "../ui/FakeCanvas.h"
+#include "FakeCanvas.h"
 
 #include "ui/ColourTheme.h"
 #include "ui/ViewPainter.h"

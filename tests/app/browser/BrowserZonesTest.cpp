@@ -1,7 +1,7 @@
 // Clicks on the browser's zones (the wheel is tested through the view, with the application).
 
 #include "app/ZoneKind.h"
-#include "tests/ui_browser/FakeBrowserHost.h"
+#include "tests/app/browser/FakeBrowserHost.h"
 #include "app/browser/BrowserZones.h"
 
 #include <gtest/gtest.h>

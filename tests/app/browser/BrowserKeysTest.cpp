@@ -1,6 +1,6 @@
 // The browser's operations on the application: opening, keys, scrolling, zone clicks and loading a row.
 
-#include "tests/ui_browser/FakeBrowserHost.h"
+#include "tests/app/browser/FakeBrowserHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/app_display/WindowPixels.h"
+#include "tests/gui/display/WindowPixels.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>

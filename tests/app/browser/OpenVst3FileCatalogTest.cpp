@@ -5,8 +5,8 @@
 #include "test-plugins/TestPluginIds.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestBundles.h"
-#include "tests/ui_browser/CatalogFileWriter.h"
-#include "tests/ui_browser/FakeBrowserHost.h"
+#include "tests/app/browser/CatalogFileWriter.h"
+#include "tests/app/browser/FakeBrowserHost.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // a selected filter kept by its label, and the clamping of selection and scroll offsets.
 
 #include "app/browser/BrowserModel.h"
-#include "tests/ui_browser/FakeBrowserHost.h"
+#include "tests/app/browser/FakeBrowserHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Plug-in stages with their real editor windows (X11). Skipped without a display.
 #include "app/TNPluginKelvane.h"
 #include "test-plugins/TestPluginIds.h"
-#include "tests/app_display/EditorEntry.h"
+#include "tests/gui/display/EditorEntry.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The main window's zones, panels and texts, painted into a recording NanoVG context (no window).
-#include "../ui/FakeCanvas.h"
+#include "FakeCanvas.h"
 #include "FakeViewHandler.h"
 
 #include "app/ZoneKind.h"

@@ -5,9 +5,9 @@
 #include "frame/platform/Spawn.h"
 #include "frame/platform/X11Platform.h"
 #include "test-plugins/TestPluginIds.h"
-#include "tests/app_display/EditorEntry.h"
-#include "tests/app_display/WindowClose.h"
-#include "tests/app_display/WindowPixels.h"
+#include "tests/gui/display/EditorEntry.h"
+#include "tests/gui/display/WindowClose.h"
+#include "tests/gui/display/WindowPixels.h"
 #include "tests/support/DisplayHarness.h"
 #include "tests/support/RunProcess.h"
 

@@ -1,8 +1,8 @@
 // The GUI program in a real window: screenshots, the single instance and Ctrl+Shift+S. The test script
 // runs these under Xvfb; without a display they skip.
 #include "test-plugins/TestPluginIds.h"
-#include "tests/app_display/WindowClose.h"
-#include "tests/app_display/WindowPixels.h"
+#include "tests/gui/display/WindowClose.h"
+#include "tests/gui/display/WindowPixels.h"
 #include "tests/support/TestBundles.h"
 #include "tests/support/RunProcess.h"
 

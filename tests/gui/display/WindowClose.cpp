@@ -1,4 +1,4 @@
-#include "tests/app_display/WindowClose.h"
+#include "tests/gui/display/WindowClose.h"
 
 #include <X11/Xlib.h>
 

@@ -6,7 +6,7 @@
 #include "app/ZoneKind.h"
 #include "host/vst3/Vst3Plugin.h"
 #include "report/Texts.h"
-#include "tests/ui_browser/FakeBrowserHost.h"
+#include "tests/app/browser/FakeBrowserHost.h"
 #include "app/browser/BrowserActions.h"
 #include "ui/BrowserPainter.h"
 #include "ui/ColourTheme.h"
