@@ -1,3 +1,4 @@
+#include "app/SettingsTags.h"
 #include "app/StoredName.h"
 #include "app/TNPluginKelvane.h"
 #include "app/ChainIndex.h"
@@ -433,22 +434,22 @@ bool TNPluginKelvane::onKey(const frame::KeyPress& key, bool isUp)
 void TNPluginKelvane::onSettingsMenu(int tag)
 {
     noteUserAction();
-    static const char* const kCodes[] = {"en", "de", "fr", "it", "es"};
-    if (tag >= 200 && tag <= 205) {
-        languageSetting = tag == 200 ? "sys" : kCodes[tag - 201];
+    const int languages = static_cast<int>(SettingsTag::languageCodes.size());
+    if (tag == SettingsTag::SystemLanguage ||
+        (tag >= SettingsTag::FirstLanguage && tag < SettingsTag::FirstLanguage + languages)) {
+        languageSetting = tag == SettingsTag::SystemLanguage
+                              ? "sys"
+                              : SettingsTag::languageCodes[static_cast<std::size_t>(tag - SettingsTag::FirstLanguage)];
         applyLanguage();
         writeSession();
         return;
     }
-    if (tag >= 0 && tag <= 5)
-        themeIndex = tag;
-    else if (tag == 100)
-        lineWidthFactor = 0.75;
-    else if (tag == 101)
-        lineWidthFactor = 1.0;
-    else if (tag == 102)
-        lineWidthFactor = 1.6;
-    else if (tag == 300)
+    const int widths = static_cast<int>(SettingsTag::curveWidthFactors.size());
+    if (tag >= SettingsTag::FirstTheme && tag < SettingsTag::FirstTheme + SettingsTag::ThemeCount)
+        themeIndex = tag - SettingsTag::FirstTheme;
+    else if (tag >= SettingsTag::FirstCurveWidth && tag < SettingsTag::FirstCurveWidth + widths)
+        lineWidthFactor = SettingsTag::curveWidthFactors[static_cast<std::size_t>(tag - SettingsTag::FirstCurveWidth)];
+    else if (tag == SettingsTag::Tooltips)
         tooltipsOn = !tooltipsOn;
     writeSession();
     markDirty();

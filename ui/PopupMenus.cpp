@@ -2,6 +2,8 @@
 
 #include "ui/ColourTheme.h"
 
+#include "app/SettingsTags.h"
+
 #include "host/audio/ChannelLabels.h"
 
 #include "report/Texts.h"
@@ -19,27 +21,32 @@ void buildSettingsMenu(PopupMenu& menu, const SettingsMenuState& s)
     const auto checked = [](bool on) { return on ? static_cast<int>(PopupMenu::Checked) : 0; };
 
     menu.addTitle(tr("Language"));
-    menu.addItem(tr("System") + " (" + tarnel::languageDisplayName(s.systemLanguage) + ")", 200,
+    menu.addItem(tr("System") + " (" + tarnel::languageDisplayName(s.systemLanguage) + ")", SettingsTag::SystemLanguage,
                  checked(s.languageSetting == "sys"));
     static const char* const names[5] = {"English", "Deutsch",
                                          "Fran\xC3\xA7"
                                          "ais",
                                          "Italiano", "Espa\xC3\xB1ol"};
-    static const char* const codes[5] = {"en", "de", "fr", "it", "es"};
+    static_assert(SettingsTag::languageCodes.size() == 5, "one name for every language of the menu");
     for (int i = 0; i < 5; ++i)
-        menu.addItem(names[i], 201 + i, checked(s.languageSetting == codes[i]));
+        menu.addItem(names[i], SettingsTag::FirstLanguage + i,
+                     checked(s.languageSetting == SettingsTag::languageCodes[static_cast<std::size_t>(i)]));
     menu.addSeparator();
-    menu.addItem(tr("Tooltips"), 300, checked(s.tooltipsOn));
+    menu.addItem(tr("Tooltips"), SettingsTag::Tooltips, checked(s.tooltipsOn));
     menu.addSeparator();
     menu.addTitle(tr("Colours"));
+    static_assert(SettingsTag::ThemeCount == colourThemeCount, "a menu item for every colour theme");
     for (int i = 0; i < colourThemeCount; ++i)
-        menu.addItem(tr(colourThemes[static_cast<std::size_t>(i)].name), i, checked(i == s.themeIndex));
+        menu.addItem(tr(colourThemes[static_cast<std::size_t>(i)].name), SettingsTag::FirstTheme + i,
+                     checked(i == s.themeIndex));
     menu.addSeparator();
     menu.addTitle(tr("Curves"));
     static const char* const widths[3] = {"Thin", "Normal", "Bold"};
-    static const float factors[3] = {0.75f, 1.0f, 1.6f};
-    for (int i = 0; i < 3; ++i)
-        menu.addItem(tr(widths[i]), 100 + i, checked(std::fabs(s.curveWidthFactor - factors[i]) < 0.01f));
+    static_assert(SettingsTag::curveWidthFactors.size() == 3, "one name for every curve width");
+    for (int i = 0; i < 3; ++i) {
+        const auto factor = static_cast<float>(SettingsTag::curveWidthFactors[static_cast<std::size_t>(i)]);
+        menu.addItem(tr(widths[i]), SettingsTag::FirstCurveWidth + i, checked(std::fabs(s.curveWidthFactor - factor) < 0.01f));
+    }
 }
 
 void buildAudioMenu(PopupMenu& menu, const std::vector<std::string>& values, const std::string& current,
