@@ -2,6 +2,7 @@
 
 #include "ui/ColourTheme.h"
 #include "ui/PlotAxes.h"
+#include "ui/Polyline.h"
 #include "ui/UiRect.h"
 
 #include "nanovg.h"
@@ -46,11 +47,6 @@ void flushPixelColumn(PixelColumnState& state);
 std::vector<float> curvePixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& yMap);
 // The pixel polyline of a phase companion series: finite points inside the window, one per 0.75 px.
 std::vector<float> companionPixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& phaseMap);
-
-// Strokes a polyline of pixel (x, y) pairs; dashed is 6 px drawn and 4 px skipped along the path.
-void strokePolyline(NVGcontext* ctx, const std::vector<float>& points, NVGcolor colour, float width, bool dashed);
-// The drawn pieces of a dashed polyline (each a polyline of pixel pairs).
-std::vector<std::vector<float>> dashPolyline(const std::vector<float>& points, float on, float off);
 
 std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext& context, tarnel::Language language);
 

@@ -1,7 +1,7 @@
 #include "ui/SpectrogramView.h"
 
 #include "ui/ColourTheme.h"
-#include "ui/CurvePlot.h"
+#include "ui/Polyline.h"
 #include "ui/PlotAxes.h"
 #include "ui/TextDrawing.h"
 #include "ui/WidgetKit.h"
