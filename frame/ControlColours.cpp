@@ -27,4 +27,15 @@ bool operator==(const ControlColours& a, const ControlColours& b)
     return true;
 }
 
+void drawBorderedPanel(NVGcontext* vg, const Rect& box, float radius, NVGcolor fill, NVGcolor border)
+{
+    nvgBeginPath(vg);
+    nvgRoundedRect(vg, box.x, box.y, box.w, box.h, radius);
+    nvgFillColor(vg, fill);
+    nvgFill(vg);
+    nvgStrokeColor(vg, border);
+    nvgStrokeWidth(vg, 1);
+    nvgStroke(vg);
+}
+
 } // namespace frame

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/Geometry.h"
+
 #include <nanovg.h>
 
 namespace frame {
@@ -40,5 +42,8 @@ struct ControlColours {
 
 // Whether two sets hold the same colours.
 bool operator==(const ControlColours& a, const ControlColours& b);
+
+// A rounded panel of the window's own controls: filled, with a 1 px border.
+void drawBorderedPanel(NVGcontext* vg, const Rect& box, float radius, NVGcolor fill, NVGcolor border);
 
 } // namespace frame

@@ -117,13 +117,7 @@ void drawPopupMenu(NVGcontext* vg, const OpenPopupMenu& m, const std::string& fa
     nvgRect(vg, b.x - 16, b.y - 12, b.w + 32, b.h + 32);
     nvgFillPaint(vg, shadow);
     nvgFill(vg);
-    nvgBeginPath(vg);
-    nvgRoundedRect(vg, b.x, b.y, b.w, b.h, 6);
-    nvgFillColor(vg, colours.menuBackground);
-    nvgFill(vg);
-    nvgStrokeColor(vg, colours.menuBorder);
-    nvgStrokeWidth(vg, 1);
-    nvgStroke(vg);
+    drawBorderedPanel(vg, b, 6, colours.menuBackground, colours.menuBorder);
 
     int faceId = findFontFace(vg, face);
     for (int i = 0; i < m.menu->itemCount(); ++i) {

@@ -195,13 +195,7 @@ void drawTextEntry(NVGcontext* vg, const OpenTextEntry& e, const TextMeasure& me
         nvgFillColor(vg, colours.pathDim);
         nvgFill(vg);
         Rect panel{r.x - 16, r.y - 46, r.w + 32, r.h + 46 + 40};
-        nvgBeginPath(vg);
-        nvgRoundedRect(vg, panel.x, panel.y, panel.w, panel.h, 8);
-        nvgFillColor(vg, colours.pathPanel);
-        nvgFill(vg);
-        nvgStrokeColor(vg, colours.pathPanelBorder);
-        nvgStrokeWidth(vg, 1);
-        nvgStroke(vg);
+        drawBorderedPanel(vg, panel, 8, colours.pathPanel, colours.pathPanelBorder);
         int face = findFontFace(vg, fallbackFontName);
         if (face >= 0) {
             nvgFontFaceId(vg, face);
