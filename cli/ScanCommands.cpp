@@ -147,7 +147,14 @@ HelperEnd waitForLoader(pid_t child, double limitSeconds, int& status)
 
 void printScanProgress(std::uint64_t done, std::uint64_t total, const std::string& modulePath)
 {
-    writeText(stderr, "[" + std::to_string(done) + "/" + std::to_string(total) + "] " + modulePath + "\n");
+    std::string line = "[";
+    line += std::to_string(done);
+    line += '/';
+    line += std::to_string(total);
+    line += "] ";
+    line += modulePath;
+    line += '\n';
+    writeText(stderr, line);
 }
 
 int runScan(const CommandLine& line, const std::string& programPath)

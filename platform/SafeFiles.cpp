@@ -25,16 +25,17 @@ void setError(std::string* error, const std::string& text)
 }
 
 // Folder and file name of a path ("." for a bare name).
-void splitPath(const std::string& path, std::string& folder, std::string& name)
+struct PathParts {
+    std::string folder;
+    std::string name;
+};
+
+PathParts splitPath(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        folder = ".";
-        name = path;
-    } else {
-        folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-        name = path.substr(slash + 1);
-    }
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 bool writeAll(int fd, std::string_view data)
@@ -92,10 +93,9 @@ std::string temporaryPathFor(const std::string& path)
 
 int removeStaleTemporaries(const std::string& path)
 {
-    std::string folder, name;
-    splitPath(path, folder, name);
-    const std::string prefix = name + ".tmp-";
-    DIR* dir = ::opendir(folder.c_str());
+    const PathParts parts = splitPath(path);
+    const std::string prefix = parts.name + ".tmp-";
+    DIR* dir = ::opendir(parts.folder.c_str());
     if (!dir)
         return 0;
     int removed = 0;
@@ -108,7 +108,7 @@ int removeStaleTemporaries(const std::string& path)
             continue; // not one of ours, or a writer of this process at work
         if (::kill(writer, 0) == 0 || errno != ESRCH)
             continue; // its writer still runs (or belongs to someone else)
-        const std::string stale = folder + "/" + std::string(entryName);
+        const std::string stale = parts.folder + "/" + std::string(entryName);
         struct stat info {};
         if (::lstat(stale.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
             continue; // only our own regular files, never a link or someone else's file
@@ -183,9 +183,7 @@ ReplaceResult replaceWithMode(const std::string& path, std::string_view data, st
         setError(error, systemText(failure));
         return result;
     }
-    std::string folder, name;
-    splitPath(path, folder, name);
-    syncFolder(folder);
+    syncFolder(splitPath(path).folder);
     return ReplaceResult::Ok;
 }
 

@@ -54,12 +54,11 @@ std::size_t capitalLength(const std::string& text, std::size_t at) {
     return 0;
 }
 
-std::string lowerFirstLetter(std::string text) {
+void lowerFirstLetter(std::string& text) {
     const std::size_t length = capitalLength(text, 0);
     if (length == 0 || capitalLength(text, length) != 0)
-        return text;
+        return;
     text[length - 1] = static_cast<char>(text[length - 1] + 32);
-    return text;
 }
 
 std::string renderArgument(const std::string& arg, Language language, bool afterColon) {
@@ -67,7 +66,7 @@ std::string renderArgument(const std::string& arg, Language language, bool after
         const std::string key = arg.substr(1);
         std::string text = translateText(key, language);
         if (afterColon && lowersAfterColon(language) && text != key)
-            text = lowerFirstLetter(std::move(text));
+            lowerFirstLetter(text);
         return text;
     }
     return localizeNumber(arg, language);

@@ -50,7 +50,12 @@ void markRows(std::vector<std::uint8_t>& mask, double f, double halfWidth, doubl
         mask[static_cast<std::size_t>(row)] = value;
 }
 
-std::string harmonicLabel(int order) { return "H" + std::to_string(order); }
+std::string harmonicLabel(int order)
+{
+    std::string label = "H";
+    label += std::to_string(order);
+    return label;
+}
 std::string mirrorLabel(int order) { return std::to_string(order) + timesSign; }
 
 // Whether the response to the tone has settled between two windows a step apart, judged at the bins that

@@ -18,9 +18,10 @@ void buildPreTestPage(Page& page, const PreTestResult& result)
     page.plots.push_back(std::move(gain));
 
     // Every observation on a line of its own under the heading.
+    const std::string lineBreak = "\n";
     Note observed("Observed at current settings (not a type verdict):", {});
-    observed.firstSeparator = "\n";
-    observed.separator = "\n";
+    observed.firstSeparator = lineBreak;
+    observed.separator = lineBreak;
     for (const std::string& text : result.observations)
         observed.children.emplace_back(text, std::vector<std::string>{});
     page.notes.push_back(std::move(observed));
