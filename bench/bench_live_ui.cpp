@@ -187,7 +187,7 @@ void BM_HoverRepaintAgainstFullRepaint(benchmark::State& state)
         state.counters["layer_renders_per_full"] =
             static_cast<double>((host.layers() ? host.layers()->renders() : 0) - rendersBefore) / n;
     }
-    releaseSpectrogramImages(host.vg());
+    releaseSpectrogramImages(app.state().view->painter.spectrogramImages, host.vg());
 }
 
 } // namespace

@@ -148,6 +148,7 @@ void paintPage(benchmark::State& state, const tarnel::Page& page, ImpulseView th
     host.loadFont("Rajdhani", "Rajdhani-SemiBold.ttf");
     NVGcontext* vg = host.vg();
     AxisRangeMemory memory;
+    SpectrogramImageCache images;
     const std::set<std::string> hidden;
     const UiRect area{16, 120, width - 32.0f, height - 200.0f};
     const UiRect inner{area.x + 6, area.y + 6, area.w - 12, area.h - 12};
@@ -159,13 +160,13 @@ void paintPage(benchmark::State& state, const tarnel::Page& page, ImpulseView th
         nvgBeginFrame(vg, width, height, 1.0f);
         drawPlotFrame(vg, themeAt(0), area);
         // The pointer over the first plot, so its read-out is drawn as well.
-        drawPagePlots(vg, themeAt(0), 1.0f, inner, page, tarnel::Language::English, area.x + 400, area.y + 150, false, thirdView, memory, 0, 1,
+        drawPagePlots(vg, themeAt(0), 1.0f, inner, page, tarnel::Language::English, area.x + 400, area.y + 150, false, thirdView, memory, images, 0, 1,
                       false, &hidden, &zones);
         nvgEndFrame(vg);
         glFinish();
         benchmark::DoNotOptimize(zones.data());
     }
-    releaseSpectrogramImages(vg);
+    releaseSpectrogramImages(images, vg);
 }
 
 void BM_PaintAliasingPage(benchmark::State& state)

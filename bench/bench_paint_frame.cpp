@@ -103,7 +103,7 @@ void paintFrame(benchmark::State& state, tarnel::PageKind kind, bool panel)
         glFinish();
         benchmark::DoNotOptimize(view.painter.hitZones.data());
     }
-    releaseSpectrogramImages(vg);
+    releaseSpectrogramImages(view.painter.spectrogramImages, vg);
 }
 
 void BM_PaintFrameFrequency(benchmark::State& state)

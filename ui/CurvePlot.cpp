@@ -654,11 +654,12 @@ void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot&
 }
 
 // The spectrogram's image with a faint grid over it.
-void drawSpectrogramImage(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& D,
-                          const XWindow& window, const XMapping& xMap, const YMapping& yMap)
+void drawSpectrogramImage(NVGcontext* ctx, SpectrogramImageCache* images, const ColourTheme& theme,
+                          const tarnel::Plot& plot, const UiRect& D, const XWindow& window, const XMapping& xMap,
+                          const YMapping& yMap)
 {
     const tarnel::Spectrogram& sg = plot.spectrogram;
-    const int image = spectrogramImage(ctx, theme, sg);
+    const int image = images ? spectrogramImage(*images, ctx, theme, sg) : 0;
     if (image != 0) {
         const float x0 = xToPixel(xMap, sg.xMin), x1 = xToPixel(xMap, sg.xMax);
         const float y0 = yToPixel(yMap, sg.yMax), y1 = yToPixel(yMap, sg.yMin);
@@ -841,7 +842,7 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
     nvgSave(ctx);
     nvgScissor(ctx, D.x, D.y, D.w, D.h);
     if (spectrogram)
-        drawSpectrogramImage(ctx, theme, plot, D, window, xMap, yMap);
+        drawSpectrogramImage(ctx, context.spectrogramImages, theme, plot, D, window, xMap, yMap);
     drawGuideLines(ctx, theme, plot, D, language, window, xMap, yMap);
     const YMapping phaseMap = companionAxis(ctx, context, D);
     drawCurveLayer(ctx, plot, D, language, context, xMap, yMap, phaseMap);

@@ -21,7 +21,7 @@ void paintPlotArea(const PaintContext& pc, float W, float H, float T)
             const UiRect inner{pc.record.plotRect.x + 6.0f, pc.record.plotRect.y + 6.0f, pc.record.plotRect.w - 12.0f,
                                pc.record.plotRect.h - 12.0f};
             drawPagePlots(pc.vg, pc.theme, pc.curveWidth, inner, *s.page, language, s.hoverX, s.hoverY, s.showPhase,
-                          s.impulseView, pc.record.axisRangeMemory, s.xLo, s.xHi, s.showStaticCurve, &s.hiddenSeries,
+                          s.impulseView, pc.record.axisRangeMemory, pc.record.spectrogramImages, s.xLo, s.xHi, s.showStaticCurve, &s.hiddenSeries,
                           pc.keepsRecord() ? nullptr : &pc.record.legendZones,
                           pc.keepsRecord() ? nullptr : &pc.record.readoutRects, pc.keepsRecord() ? pc.clip : nullptr);
             for (std::size_t i = 0; !pc.keepsRecord() && i < pc.record.legendZones.size(); ++i) {

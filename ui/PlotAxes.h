@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+struct SpectrogramImageCache;
+
 // What drawPlot needs to know about one plot beyond the plot itself; built every frame.
 struct PlotContext {
     const tarnel::Plot* companion = nullptr;  // phase plot drawn inside this plot
@@ -28,6 +30,8 @@ struct PlotContext {
     std::vector<UiRect>* readoutRects = nullptr; // receives the data rectangle of a plot with a read-out
     const ColourTheme* theme = &colourThemes[0]; // the theme the plot is drawn in
     float curveWidth = 1.0f;                     // multiplies every curve width
+    // Where a spectrogram's image is kept between paints; without one a spectrogram shows its grid only.
+    SpectrogramImageCache* spectrogramImages = nullptr;
 };
 
 // One line of a legend while it is laid out.

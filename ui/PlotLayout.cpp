@@ -116,7 +116,8 @@ PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, Axi
 
 void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const UiRect& rect,
                    const tarnel::Page& page, tarnel::Language language, float mouseX, float mouseY, bool phaseOverlay,
-                   ImpulseView thirdView, AxisRangeMemory& axisRangeMemory, double zoomLo, double zoomHi,
+                   ImpulseView thirdView, AxisRangeMemory& axisRangeMemory,
+                   SpectrogramImageCache& spectrogramImages, double zoomLo, double zoomHi,
                    bool showStaticCurve, const std::set<std::string>* hiddenSeries,
                    std::vector<LegendZone>* legendZones, std::vector<UiRect>* readoutRects, const UiRect* clip)
 {
@@ -125,6 +126,7 @@ void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, 
                                               zoomHi, hiddenSeries, legendZones, readoutRects);
         context.theme = &theme;
         context.curveWidth = curveWidth;
+        context.spectrogramImages = &spectrogramImages;
         const UiRect& c = placed.cell;
         const float margin = 16.0f;
         if (clip && !(c.x - margin < clip->right() && clip->x < c.right() + margin && c.y - margin < clip->bottom() &&

@@ -29,10 +29,12 @@ PlotContext pagePlotContext(const tarnel::Page& page, std::size_t plotIndex, Axi
                             const std::set<std::string>* hiddenSeries, std::vector<LegendZone>* legendZones,
                             std::vector<UiRect>* readoutRects = nullptr);
 
+// axisRangeMemory and spectrogramImages are what the caller keeps from one paint to the next.
 // clip: when given, plots whose cell lies wholly outside it (16 px margin) are left out.
 void drawPagePlots(NVGcontext* ctx, const ColourTheme& theme, float curveWidth, const UiRect& rect,
                    const tarnel::Page& page, tarnel::Language language, float mouseX, float mouseY, bool phaseOverlay,
-                   ImpulseView thirdView, AxisRangeMemory& axisRangeMemory, double zoomLo, double zoomHi,
+                   ImpulseView thirdView, AxisRangeMemory& axisRangeMemory,
+                   SpectrogramImageCache& spectrogramImages, double zoomLo, double zoomHi,
                    bool showStaticCurve, const std::set<std::string>* hiddenSeries,
                    std::vector<LegendZone>* legendZones, std::vector<UiRect>* readoutRects = nullptr,
                    const UiRect* clip = nullptr);

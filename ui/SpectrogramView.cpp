@@ -55,15 +55,9 @@ NVGcolor heatColour(const ColourTheme& theme, double levelDb, bool mirrorCell)
     return rampColour(t, stops, colours, 5);
 }
 
-SpectrogramImageCache& spectrogramImageCache()
+void releaseSpectrogramImages(SpectrogramImageCache& cache, NVGcontext* ctx)
 {
-    static SpectrogramImageCache cache;
-    return cache;
-}
-
-void releaseSpectrogramImages(NVGcontext* ctx)
-{
-    for (SpectrogramImageSlot& slot : spectrogramImageCache().slots) {
+    for (SpectrogramImageSlot& slot : cache.slots) {
         if (slot.context != ctx)
             continue;
         if (slot.image != 0)
@@ -98,9 +92,9 @@ std::vector<unsigned char> spectrogramPixels(const ColourTheme& theme, const tar
     return pixels;
 }
 
-int spectrogramImage(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Spectrogram& sg)
+int spectrogramImage(SpectrogramImageCache& cache, NVGcontext* ctx, const ColourTheme& theme,
+                     const tarnel::Spectrogram& sg)
 {
-    SpectrogramImageCache& cache = spectrogramImageCache();
     for (const SpectrogramImageSlot& slot : cache.slots) {
         if (slot.context == ctx && slot.serial == sg.serial && slot.themeIndex == themeIndexOf(theme) &&
             slot.image != 0)

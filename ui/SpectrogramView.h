@@ -18,6 +18,8 @@ constexpr float waterfallAngle = 35.0f;
 NVGcolor heatColour(const ColourTheme& theme, double levelDb, bool mirrorCell);
 
 // Images of spectrogram grids, keyed by context, grid serial and theme; four slots, replaced round-robin.
+// A cache belongs to whoever paints into the context: the main window's view keeps one in its paint
+// record (ViewPainter::spectrogramImages), as it keeps the plots' axis ranges.
 struct SpectrogramImageSlot {
     NVGcontext* context = nullptr;
     std::int32_t serial = 0;
@@ -28,15 +30,16 @@ struct SpectrogramImageCache {
     std::array<SpectrogramImageSlot, 4> slots{};
     int next = 0;
 };
-SpectrogramImageCache& spectrogramImageCache();
 // Deletes the cached images of a context and empties their slots; call it before the context is
 // deleted, so a later context at the same address never meets a stale slot.
-void releaseSpectrogramImages(NVGcontext* ctx);
+void releaseSpectrogramImages(SpectrogramImageCache& cache, NVGcontext* ctx);
 
 // RGBA pixels of a grid, row 0 (lowest y) at the bottom of the image; empty when the grid is malformed.
 std::vector<unsigned char> spectrogramPixels(const ColourTheme& theme, const tarnel::Spectrogram& spectrogram);
-// A NanoVG image of the grid, 0 when none could be made.
-int spectrogramImage(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Spectrogram& spectrogram);
+// A NanoVG image of the grid from the cache (made and kept there when it is not yet), 0 when none
+// could be made.
+int spectrogramImage(SpectrogramImageCache& cache, NVGcontext* ctx, const ColourTheme& theme,
+                     const tarnel::Spectrogram& spectrogram);
 
 void drawSpectrogramPlot(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& cell,
                          tarnel::Language language, float mouseX, float mouseY);

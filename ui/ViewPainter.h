@@ -3,6 +3,7 @@
 #include "app/ViewState.h"
 #include "ui/HitZone.h"
 #include "ui/PlotAxes.h"
+#include "ui/SpectrogramView.h"
 #include "ui/UiRect.h"
 
 #include "nanovg.h"
@@ -25,6 +26,7 @@ struct ViewPainter {
     int visibleBrowserRows = 14;
     int visibleBrowserFilters = 14;
     AxisRangeMemory axisRangeMemory;
+    SpectrogramImageCache spectrogramImages; // release them (releaseSpectrogramImages) before the context goes
     const ViewState* state = nullptr; // the state of the last paint
     UiRect chainCardARect;
     UiRect chainCardBRect;

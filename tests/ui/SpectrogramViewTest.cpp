@@ -15,12 +15,10 @@ using tarnel::Plot;
 using tarnel::Series;
 using tarnel::Spectrogram;
 
-// The image cache is process-wide; every test starts and ends with it empty, so no slot outlives
-// the canvas its image belongs to.
+// Each test keeps its images in a cache of its own, as each view does.
 class SpectrogramViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { spectrogramImageCache() = SpectrogramImageCache{}; }
-    void TearDown() override { spectrogramImageCache() = SpectrogramImageCache{}; }
+    SpectrogramImageCache cache;
 };
 
 Spectrogram grid(std::int32_t serial)
@@ -116,41 +114,41 @@ TEST_F(SpectrogramViewTest, MalformedGridsMakeNoImage)
     FakeCanvas canvas;
     sg = grid(1);
     sg.rows = 1000000;
-    EXPECT_EQ(spectrogramImage(canvas.ctx, themeAt(0), sg), 0);
+    EXPECT_EQ(spectrogramImage(cache, canvas.ctx, themeAt(0), sg), 0);
     EXPECT_EQ(canvas.createdRgbaTextures, 0);
 }
 
 TEST_F(SpectrogramViewTest, ImageCacheKeyedBySerialAndTheme)
 {
     FakeCanvas canvas;
-    const int first = spectrogramImage(canvas.ctx, themeAt(0), grid(7));
+    const int first = spectrogramImage(cache, canvas.ctx, themeAt(0), grid(7));
     EXPECT_NE(first, 0);
-    EXPECT_EQ(spectrogramImage(canvas.ctx, themeAt(0), grid(7)), first);
+    EXPECT_EQ(spectrogramImage(cache, canvas.ctx, themeAt(0), grid(7)), first);
     EXPECT_EQ(canvas.createdRgbaTextures, 1);
     ASSERT_EQ(canvas.textures.count(first), 1u);
     EXPECT_EQ(canvas.textures[first].w, 2);
     EXPECT_EQ(canvas.textures[first].h, 3);
 
     // Equal content under a new serial is a new image.
-    const int second = spectrogramImage(canvas.ctx, themeAt(0), grid(8));
+    const int second = spectrogramImage(cache, canvas.ctx, themeAt(0), grid(8));
     EXPECT_NE(second, first);
 
     // A theme change builds a new image in the next slot; the old theme's image stays cached.
-    const int light = spectrogramImage(canvas.ctx, themeAt(5), grid(7));
+    const int light = spectrogramImage(cache, canvas.ctx, themeAt(5), grid(7));
     EXPECT_NE(light, first);
     EXPECT_EQ(canvas.textures[light].data[0], 205); // top-left pixel: the mirror cell in the Light theme's danger
-    EXPECT_EQ(spectrogramImage(canvas.ctx, themeAt(0), grid(7)), first);
+    EXPECT_EQ(spectrogramImage(cache, canvas.ctx, themeAt(0), grid(7)), first);
     EXPECT_EQ(canvas.createdRgbaTextures, 3);
     EXPECT_TRUE(canvas.deletedTextures.empty());
 
     // Two more grids fill the fourth slot and then replace the oldest, deleting its image.
-    spectrogramImage(canvas.ctx, themeAt(0), grid(9));
+    spectrogramImage(cache, canvas.ctx, themeAt(0), grid(9));
     EXPECT_TRUE(canvas.deletedTextures.empty());
-    spectrogramImage(canvas.ctx, themeAt(0), grid(10));
+    spectrogramImage(cache, canvas.ctx, themeAt(0), grid(10));
     ASSERT_EQ(canvas.deletedTextures.size(), 1u);
     EXPECT_EQ(canvas.deletedTextures[0], first);
     EXPECT_EQ(canvas.textures.count(first), 0u);
-    EXPECT_NE(spectrogramImage(canvas.ctx, themeAt(0), grid(8)), 0);
+    EXPECT_NE(spectrogramImage(cache, canvas.ctx, themeAt(0), grid(8)), 0);
     EXPECT_EQ(canvas.createdRgbaTextures, 5);
 }
 
@@ -158,25 +156,25 @@ TEST_F(SpectrogramViewTest, ImagesAreKeptPerContext)
 {
     FakeCanvas a;
     FakeCanvas b;
-    const int inA = spectrogramImage(a.ctx, themeAt(0), grid(3));
-    const int inB = spectrogramImage(b.ctx, themeAt(0), grid(3));
+    const int inA = spectrogramImage(cache, a.ctx, themeAt(0), grid(3));
+    const int inB = spectrogramImage(cache, b.ctx, themeAt(0), grid(3));
     EXPECT_EQ(a.createdRgbaTextures, 1);
     EXPECT_EQ(b.createdRgbaTextures, 1);
-    EXPECT_EQ(spectrogramImage(a.ctx, themeAt(0), grid(3)), inA);
-    EXPECT_EQ(spectrogramImage(b.ctx, themeAt(0), grid(3)), inB);
+    EXPECT_EQ(spectrogramImage(cache, a.ctx, themeAt(0), grid(3)), inA);
+    EXPECT_EQ(spectrogramImage(cache, b.ctx, themeAt(0), grid(3)), inB);
 }
 
 TEST_F(SpectrogramViewTest, ReleasingAContextsImagesLeavesTheOthers)
 {
     FakeCanvas a;
     FakeCanvas b;
-    const int inA = spectrogramImage(a.ctx, themeAt(0), grid(3));
-    const int inB = spectrogramImage(b.ctx, themeAt(0), grid(4));
-    releaseSpectrogramImages(a.ctx);
+    const int inA = spectrogramImage(cache, a.ctx, themeAt(0), grid(3));
+    const int inB = spectrogramImage(cache, b.ctx, themeAt(0), grid(4));
+    releaseSpectrogramImages(cache, a.ctx);
     EXPECT_EQ(a.deletedTextures, std::vector<int>{inA});
     EXPECT_TRUE(b.deletedTextures.empty());
-    EXPECT_EQ(spectrogramImage(b.ctx, themeAt(0), grid(4)), inB);
-    EXPECT_NE(spectrogramImage(a.ctx, themeAt(0), grid(3)), 0);
+    EXPECT_EQ(spectrogramImage(cache, b.ctx, themeAt(0), grid(4)), inB);
+    EXPECT_NE(spectrogramImage(cache, a.ctx, themeAt(0), grid(3)), 0);
     EXPECT_EQ(a.createdRgbaTextures, 2);
 }
 
@@ -192,8 +190,10 @@ TEST_F(SpectrogramViewTest, SpectrogramPlotDrawsItsImageInsideTheDataArea)
     p.spectrogram = grid(11);
     p.series.push_back(Series{});
     p.markers.push_back({500, 500, "H2", true});
+    PlotContext context;
+    context.spectrogramImages = &cache;
     canvas.beginFrame();
-    drawPlot(canvas.ctx, p, {0, 0, 600, 400}, Language::English, -1, -1, PlotContext{});
+    drawPlot(canvas.ctx, p, {0, 0, 600, 400}, Language::English, -1, -1, context);
     canvas.endFrame();
     EXPECT_EQ(canvas.createdRgbaTextures, 1);
     const UiRect D = curvePlotDataRect({0, 0, 600, 400}, false);

@@ -11,6 +11,7 @@
 #include "report/Texts.h"
 #include "tests/support/DisplayHarness.h"
 #include "tests/support/RunProcess.h"
+#include "ui/KelvaneView.h"
 #include "ui/SpectrogramView.h"
 #include "ui/ViewLayout.h"
 
@@ -122,6 +123,6 @@ TEST(AppShots, EveryPageKindInEveryComparisonMode)
             EXPECT_TRUE(frame::writePng(std::string(folder) + "/" + shot.name + "-" + modes[mode] + ".png", image));
         }
     }
-    releaseSpectrogramImages(host.vg());
+    releaseSpectrogramImages(app.state().view->painter.spectrogramImages, host.vg());
     app.setView(nullptr);
 }

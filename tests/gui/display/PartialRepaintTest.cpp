@@ -137,7 +137,7 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
           {P.x - 30.0f, P.y + P.h * 0.5f},
           {P.x + 30.0f, P.y + P.h * 0.5f}},
          "one plot with phase");
-    releaseSpectrogramImages(host.vg());
+    releaseSpectrogramImages(app.state().view->painter.spectrogramImages, host.vg());
     app.attachUi(nullptr);
     app.setView(nullptr);
 }

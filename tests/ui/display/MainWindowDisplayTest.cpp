@@ -79,7 +79,7 @@ Painted paint(int width, int height, const std::function<void(ViewState&)>& fill
     painted.cardA = view->painter.chainCardARect;
     painted.cardB = view->painter.chainCardBRect;
     painted.audioButton = view->painter.audioButtonRect;
-    releaseSpectrogramImages(host.vg());
+    releaseSpectrogramImages(view->painter.spectrogramImages, host.vg());
     return painted;
 }
 

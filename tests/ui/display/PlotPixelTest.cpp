@@ -21,6 +21,9 @@ struct Rendered {
     Pixel at(float x, float y) const { return kelvane_test::pixelAt(image, x, y); }
 };
 
+// The spectrogram images of the window being painted.
+SpectrogramImageCache images;
+
 Rendered render(const std::function<void(NVGcontext*)>& paint)
 {
     frame::SdlHost host(kelvane_test::hiddenWindow("plot pixel test"));
@@ -28,7 +31,7 @@ Rendered render(const std::function<void(NVGcontext*)>& paint)
         return {};
     host.attachControl(std::make_unique<kelvane_test::PaintControl>(paint));
     Rendered rendered{host.renderImage()};
-    releaseSpectrogramImages(host.vg());
+    releaseSpectrogramImages(images, host.vg());
     return rendered;
 }
 
@@ -68,7 +71,7 @@ PageResult renderPage(const tarnel::Page& page, const std::set<std::string>& hid
     std::vector<LegendZone> zones;
     Rendered rendered = render([&](NVGcontext* vg) {
         drawPlotFrame(vg, themeAt(theme), plotArea);
-        drawPagePlots(vg, themeAt(theme), 1.0f, cell, page, tarnel::Language::English, -1, -1, false, ImpulseView::Off, memory, 0,
+        drawPagePlots(vg, themeAt(theme), 1.0f, cell, page, tarnel::Language::English, -1, -1, false, ImpulseView::Off, memory, images, 0,
                       1, false, &hidden, &zones);
     });
     return {std::move(rendered), curvePlotDataRect(cell, false)};
