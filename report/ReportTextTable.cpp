@@ -510,6 +510,16 @@ const std::vector<TextRow>& reportTextTable() {
          "il THD+N conta la variazione come rumore.",
          "La respuesta al tono no se había estabilizado tras {0} s de arranque (la respuesta aún se está "
          "estableciendo o varía con el tiempo): el THD+N cuenta el cambio como ruido."},
+        {"No mirrored components above {1} dB at {0} Hz; weaker ones would hide in what the output carries beside "
+         "them (up to {2} dB).",
+         "Keine gespiegelten Anteile über {1} dB bei {0} Hz; schwächere gingen in dem unter, was der Ausgang daneben "
+         "enthält (bis {2} dB).",
+         "Aucune composante repliée au-dessus de {1} dB à {0} Hz ; de plus faibles se perdraient dans ce que la sortie "
+         "porte à côté d'elles (jusqu'à {2} dB).",
+         "Nessuna componente speculare sopra {1} dB a {0} Hz; quelle più deboli si perderebbero in ciò che l'uscita "
+         "porta accanto a esse (fino a {2} dB).",
+         "Ninguna componente reflejada por encima de {1} dB a {0} Hz; las más débiles se perderían en lo que la salida "
+         "lleva junto a ellas (hasta {2} dB)."},
         {"The device was still sounding after {0} s of silence before a capture (less than 120 dB below the input "
          "level): earlier test signals may reach into this page.",
          "Das Gerät klang nach {0} s Stille vor einer Aufnahme noch nach (weniger als 120 dB unter dem "

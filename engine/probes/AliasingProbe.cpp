@@ -65,7 +65,7 @@ std::string mirrorLabel(int order) { return std::to_string(order) + timesSign; }
 // -180 dB per bin). A device with its own noise never agrees that closely; it counts as settled when the
 // power at those bins holds from step to step (levelHolds): noise and a steady spread do, a build-up and
 // a slow modulation do not.
-bool toneSettled(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
+ToneAgreement toneSettled(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
 {
     const double fundamental = std::abs(a[k]);
     double largestChange = 0.0;
@@ -73,8 +73,27 @@ bool toneSettled(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
         if (j % k != 0)
             largestChange = std::max(largestChange, std::abs(b[j] - a[j]));
     if (largestChange <= 1e-8 * fundamental)
-        return true;
-    return levelHolds(a, b, [k](std::size_t j) { return j % k != 0; });
+        return ToneAgreement::Exact;
+    return levelHolds(a, b, [k](std::size_t j) { return j % k != 0; }) ? ToneAgreement::Level : ToneAgreement::None;
+}
+
+// The page shows the tone's spectrum and counts mirrors from -140 dB re fundamental up.
+constexpr double toneFloorRatio = 1e-7;
+
+// Whether what still changes between the two windows at the cap can move nothing the page reports: every
+// bin either stays below the page's floor (-140 dB re fundamental) in both windows, where it is neither
+// drawn nor counted, or moves by less than 0.05 dB (binChangeUnseen), half the last digit of the levels
+// printed. The fundamental is held to the same 0.05 dB, as every level is read against it; the totals sum
+// counted mirrors, each of which then moves by less than 0.05 dB, and so does their sum. A linear reverb's
+// last build-up, 19 dB under the floor, is settled for this page; a slow tremolo moves its spread, 80 dB
+// above the floor, by 0.6 to 10 dB per step and is not.
+bool toneChangeUnseen(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
+{
+    const double floor = toneFloorRatio * std::abs(a[k]);
+    for (std::size_t j = 1; j < toneHalf; ++j)
+        if (!binChangeUnseen(a[j], b[j], floor))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -315,6 +334,34 @@ void fillSweepMarkers(const SpectrogramGrid& grid, const SweepLayout& layout, do
         result.sweepMarkers.push_back({(2.0 * nyq - 0.17 * nyq) / n, 0.17 * nyq, mirrorLabel(n), true});
 }
 
+void fillToneResults(const ToneSpectrum& x, std::size_t k, const MeasurementConfig& config, AliasingResult& result);
+
+// Whether the two windows at the cap report the same: every bin unseen as toneChangeUnseen judges it, and
+// beyond that what the page derives from bins against their neighbours, which a change below the floor can
+// still tip: the same mirrors and harmonics marked, the same strongest mirror, aliasing found in both or
+// in neither, and the floor reached within 0.05 dB (half its printed digit).
+bool toneReportUnchanged(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k, const MeasurementConfig& config)
+{
+    if (!toneChangeUnseen(a, b, k))
+        return false;
+    AliasingResult earlier, later;
+    try {
+        fillToneResults(a, k, config, earlier);
+        fillToneResults(b, k, config, later);
+    } catch (const std::runtime_error&) {
+        return false; // no measurable fundamental in one of them
+    }
+    auto labels = [](const AliasingResult& r) {
+        std::vector<std::string> out;
+        for (const SpectrumMarker& m : r.toneMarkers)
+            out.push_back(m.label);
+        return out;
+    };
+    return labels(earlier) == labels(later) && earlier.worstAliasOrder == later.worstAliasOrder &&
+           (earlier.aliasTotalDb > -200.0) == (later.aliasTotalDb > -200.0) &&
+           std::fabs(earlier.toneFloorDb - later.toneFloorDb) <= 0.05;
+}
+
 // Excite: a tone on a bin of a 32768-point transform, rendered until it has settled (or the lead-in
 // reaches its cap); returns the spectrum of the window used and sets toneBin to the tone's bin.
 ToneSpectrum exciteTone(Processor& processor, const MeasurementConfig& config,
@@ -338,7 +385,10 @@ ToneSpectrum exciteTone(Processor& processor, const MeasurementConfig& config,
     const ToneSample sample = [amplitude, toneHz, fs](std::size_t j) {
         return std::sin(static_cast<double>(j) * 2.0 * pi * toneHz / fs) * amplitude;
     };
-    SettledTone settled = renderSettledTone(processor, config, cancel, sample, toneFft, k, lead, toneSettled);
+    const ChangeUnseen unseen = [&config](const ToneSpectrum& a, const ToneSpectrum& b, std::size_t toneBinK) {
+        return toneReportUnchanged(a, b, toneBinK, config);
+    };
+    SettledTone settled = renderSettledTone(processor, config, cancel, sample, toneFft, k, lead, toneSettled, unseen);
     result.toneSettled = settled.settled;
     result.toneLeadSeconds = static_cast<double>(settled.lead) / fs;
     return std::move(settled.spectrum);
@@ -395,6 +445,23 @@ std::vector<double> surroundingPower(const ToneSpectrum& x, std::size_t k)
     return median;
 }
 
+// Whether harmonic bin w stands foldMargin (20 dB) above the median power of the foldWidth bins on
+// either side that are not harmonics: as for a mirror, a moving gain's spread is no harmonic.
+bool standsOutOfNeighbours(const ToneSpectrum& x, std::size_t w, std::size_t k)
+{
+    std::vector<double> around;
+    const std::size_t from = w > foldWidth ? w - foldWidth : 1;
+    const std::size_t to = std::min(toneHalf - 1, w + foldWidth);
+    for (std::size_t j = from; j <= to; ++j)
+        if (j % k != 0)
+            around.push_back(std::norm(x[j]));
+    if (around.empty())
+        return true;
+    const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
+    std::nth_element(around.begin(), middle, around.end());
+    return std::norm(x[w]) >= foldMargin * *middle;
+}
+
 // Fill: the tone's spectrum relative to the fundamental, its harmonic and mirror markers and the
 // aliasing totals.
 void fillToneResults(const ToneSpectrum& x, std::size_t k, const MeasurementConfig& config,
@@ -417,12 +484,24 @@ void fillToneResults(const ToneSpectrum& x, std::size_t k, const MeasurementConf
     for (std::size_t j = k; j < toneHalf; j += k)
         taken[j] = true;
     const std::vector<double> surround = surroundingPower(x, k);
+    // The floor the analysis reached: a mirror counts from -140 dB up, and only 20 dB above the bins
+    // beside its folded bin, so where the output's own noise stands above -160 dB the weakest mirror
+    // that would have counted at every folded bin lies higher.
+    const double fundamentalPower = fundamental * fundamental;
+    for (std::size_t n = 2; n <= 60; ++n) {
+        std::size_t y = (n * k) % toneFft;
+        if (y > toneHalf)
+            y = toneFft - y;
+        if (n * k < toneHalf || y == 0 || y >= toneHalf || y % k == 0 || !(surround[y] > 0.0))
+            continue;
+        result.toneFloorDb = std::max(result.toneFloorDb, 10.0 * std::log10(foldMargin * surround[y] / fundamentalPower));
+    }
     std::vector<SpectrumMarker> harmonicMarkers, mirrorMarkers;
     double aliasPower = 0.0;
     for (int n = 2; n <= 60; ++n) {
         const std::size_t w = static_cast<std::size_t>(n) * k;
         if (w < toneHalf) {
-            if (relative[w] > -120.0)
+            if (relative[w] > -120.0 && standsOutOfNeighbours(x, w, k))
                 harmonicMarkers.push_back({static_cast<double>(w) * binWidth, relative[w], harmonicLabel(n), false});
             continue;
         }

@@ -41,6 +41,7 @@ struct AliasingResult {
     double worstAliasHz = 0.0;
     double sweepSeconds = 4.0;
     std::int32_t worstAliasOrder = 0;
+    double toneFloorDb = -140.0;                          // weakest mirror that counts at every folded bin (dB re fundamental)
     double toneLeadSeconds = 0.0;                         // lead-in before the analysed tone window
     bool toneSettled = true;                              // false: the lead-in reached its cap unsettled
 };

@@ -3,6 +3,7 @@
 #include "engine/probes/ProbeSupport.h"
 #include "engine/probes/ToneSettling.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -23,7 +24,7 @@ constexpr double twoPi = 2.0 * std::numbers::pi;
 // floor and a residue below it. A device with its own noise, or computing in single precision, never
 // agrees that closely; it counts as settled when the power at those bins holds from step to step
 // (levelHolds), which leaves THD+N within 5 % of its settled value.
-bool harmonicWindowsAgree(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
+ToneAgreement harmonicWindowsAgree(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
 {
     const std::size_t half = a.size() / 2;
     double change = 0.0;
@@ -31,8 +32,75 @@ bool harmonicWindowsAgree(const ToneSpectrum& a, const ToneSpectrum& b, std::siz
         if (j != k)
             change += std::norm(b[j] - a[j]);
     if (std::sqrt(change) <= 1e-11 * std::abs(a[k]))
-        return true;
-    return levelHolds(a, b, [k](std::size_t j) { return j != k; });
+        return ToneAgreement::Exact;
+    return levelHolds(a, b, [k](std::size_t j) { return j != k; }) ? ToneAgreement::Level : ToneAgreement::None;
+}
+
+// The page prints THD and THD+N to five decimals of a percent: its last digit is 1e-7 of the fundamental.
+constexpr double printedRatioDigit = 1e-7;
+// The page's spectrum plot ends at -150 dBFS.
+constexpr double plotFloorDbfs = -150.0;
+
+// Whether what still changes between the two windows at the cap can move nothing the page reports.
+// THD and THD+N each sum bins; by the triangle inequality a sum moves by at most the change summed the
+// same way, so a change whose sum is at most half the last printed digit (5e-8 of the fundamental) moves
+// neither printed figure by more than one step of its last digit. The plot and its markers show each bin
+// from -150 dBFS up: a bin below that in both windows shows nothing, and one above it whose level moves by
+// less than 0.05 dB moves by far less than a pixel (binChangeUnseen). A slow tremolo moves its spread by
+// 0.6 to 10 dB per step (THD+N by a few percent), a build-up whose remaining change lies 20 dB under the
+// last printed digit (1e-8 of the fundamental, -178 dBFS at -18 dBFS) moves nothing.
+bool harmonicChangeUnseen(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
+{
+    const std::size_t half = a.size() / 2;
+    const double floor = dbToGain(plotFloorDbfs) * static_cast<double>(a.size()) / 2.0;
+    double change = 0.0;
+    for (std::size_t j = 1; j < half; ++j) {
+        if (!binChangeUnseen(a[j], b[j], floor))
+            return false;
+        if (j != k)
+            change += std::norm(b[j] - a[j]);
+    }
+    return std::sqrt(change) <= 0.5 * printedRatioDigit * std::abs(a[k]);
+}
+
+// A harmonic of a bin-centred tone lands on one bin and leaks into none of its neighbours: a saturator's
+// harmonics stand 100 dB and more above them. What spreads over many bins stands about as high on a
+// harmonic's bin as beside it: the leakage of a gain modulation (a tremolo, an auto-panner) in the
+// unwindowed transform, the sidebands of a modulated device, noise. So a harmonic counts only where its
+// bin's power is at least harmonicMargin (20 dB) above the median power of the harmonicWidth (8) bins on
+// either side that are neither the tone nor a harmonic. A smooth spread changes by well under 1 dB across
+// those bins; against their median a bin of noise reaches 20 dB with a probability of about e^-69.
+constexpr double harmonicMargin = 100.0;
+constexpr std::size_t harmonicWidth = 8;
+
+bool harmonicStandsOut(const ToneSpectrum& x, std::size_t j, std::size_t k)
+{
+    const std::size_t half = x.size() / 2;
+    std::vector<double> around;
+    const std::size_t from = j > harmonicWidth ? j - harmonicWidth : 1;
+    const std::size_t to = std::min(half - 1, j + harmonicWidth);
+    for (std::size_t i = from; i <= to; ++i)
+        if (i % k != 0)
+            around.push_back(std::norm(x[i]));
+    if (around.empty())
+        return true; // every bin is a harmonic: nothing to stand out of
+    const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
+    std::nth_element(around.begin(), middle, around.end());
+    return std::norm(x[j]) >= harmonicMargin * *middle;
+}
+
+// The orders of the harmonics inside the band that stand out (harmonicStandsOut) in the window x of
+// n points at fs, the tone on bin k.
+std::vector<std::int32_t> standingHarmonics(const ToneSpectrum& x, std::size_t k, const MeasurementConfig& config)
+{
+    std::vector<std::int32_t> orders;
+    const double size = static_cast<double>(x.size());
+    for (std::size_t j = 2 * k; j < x.size() / 2; j += k) {
+        const double f = static_cast<double>(j) * config.sampleRate / size;
+        if (f >= config.bandLowHz && f <= config.bandHighHz && harmonicStandsOut(x, j, k))
+            orders.push_back(static_cast<std::int32_t>(j / k));
+    }
+    return orders;
 }
 
 } // namespace
@@ -56,9 +124,15 @@ HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config,
     const double amplitude = dbToGain(config.levelDbfs);
     const double step = twoPi * tone / fs;
     const ToneSample sample = [step, amplitude](std::size_t i) { return std::sin(static_cast<double>(i) * step) * amplitude; };
+    // At the cap, a change moves nothing the page reports when it is unseen bin by bin and in the sums, and
+    // tips no harmonic into or out of THD (a change below the floor beside a weak harmonic could).
+    const ChangeUnseen unseen = [&config](const ToneSpectrum& a, const ToneSpectrum& b, std::size_t toneBin) {
+        return harmonicChangeUnseen(a, b, toneBin) &&
+               standingHarmonics(a, toneBin, config) == standingHarmonics(b, toneBin, config);
+    };
     const SettledTone settled = renderSettledTone(processor, config, cancel, sample, static_cast<std::size_t>(n),
                                                   static_cast<std::size_t>(k), static_cast<std::size_t>(settle),
-                                                  harmonicWindowsAgree);
+                                                  harmonicWindowsAgree, unseen);
     const ToneSpectrum& spectrum = settled.spectrum;
 
     const double size = static_cast<double>(n);
@@ -83,8 +157,11 @@ HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config,
             continue;
         noiseSum += a * a;
         if (j > bin && j % bin == 0) {
-            harmonicSum += a * a;
             ++result.harmonicCount;
+            if (harmonicStandsOut(spectrum, static_cast<std::size_t>(j), static_cast<std::size_t>(k))) {
+                harmonicSum += a * a;
+                result.harmonicOrders.push_back(static_cast<std::int32_t>(j / bin));
+            }
         }
     }
     result.thd = std::sqrt(harmonicSum) / result.fundamental;

@@ -16,13 +16,15 @@ struct HarmonicsResult {
     double fundamental = 0.0;                        // linear output amplitude at the tone
     double thd = 0.0;                                // harmonic bins' RMS sum / fundamental
     double thdN = 0.0;                               // every other in-band bin / fundamental
-    std::int32_t harmonicCount = 0;                  // harmonic bins that entered thd
+    std::int32_t harmonicCount = 0;                  // harmonic bins inside the band, looked at for thd
+    std::vector<std::int32_t> harmonicOrders;        // orders of those that stood out and entered thd
     double leadSeconds = 0.0;                        // lead-in before the analysed window
     bool settled = true;                             // false: the lead-in reached its cap unsettled
 };
 
 // Plays config.toneHz (moved onto the nearest FFT bin) at config.levelDbfs for the settle time, longer
 // while the device still builds up, and analyses the next fftSize output samples without a window.
+// A harmonic enters thd only where its bin stands clearly above the bins beside it (harmonicStandsOut).
 HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config, CancelCheck cancel);
 
 } // namespace tarnel

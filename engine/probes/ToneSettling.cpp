@@ -40,16 +40,27 @@ std::size_t toneLeadStep(double sampleRate, std::size_t fftLength)
 
 SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                               const ToneSample& tone, std::size_t fftLength, std::size_t k, std::size_t lead,
-                              const WindowsAgree& agree)
+                              const WindowsAgree& agree, const ChangeUnseen& unseen)
 {
     const double fs = config.sampleRate;
     const std::size_t step = toneLeadStep(fs, fftLength);
     std::vector<ToneSpectrum> first = renderWindows(processor, config, cancel, tone, fftLength, lead, 1);
     SettledTone result;
     result.lead = lead;
-    if (agree(first[0], first[1], k)) {
+    const ToneAgreement atOnce = agree(first[0], first[1], k);
+    if (atOnce == ToneAgreement::Exact) {
         result.spectrum = std::move(first[0]);
         return result;
+    }
+    if (atOnce == ToneAgreement::Level) {
+        // Agreeing in level only: one window more, from rest again, must agree too.
+        first.clear();
+        processor.prepare(fs, config.blockSize);
+        std::vector<ToneSpectrum> three = renderWindows(processor, config, cancel, tone, fftLength, lead, 2);
+        if (agree(three[0], three[1], k) != ToneAgreement::None && agree(three[1], three[2], k) != ToneAgreement::None) {
+            result.spectrum = std::move(three[0]);
+            return result;
+        }
     }
     // Rendered afresh up to the longest lead-in, rather than on from the first render, so that every
     // window is the one a single uninterrupted tone from rest gives.
@@ -59,15 +70,27 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
     std::vector<ToneSpectrum> trial = renderWindows(processor, config, cancel, tone, fftLength, lead, steps);
     std::size_t chosen = steps;
     result.settled = false;
-    for (std::size_t i = 1; i < steps; ++i)
-        if (agree(trial[i], trial[i + 1], k)) {
+    for (std::size_t i = 1; i < steps && !result.settled; ++i) {
+        const ToneAgreement pair = agree(trial[i], trial[i + 1], k);
+        if (pair == ToneAgreement::Exact ||
+            (pair == ToneAgreement::Level && i + 1 < steps && agree(trial[i + 1], trial[i + 2], k) != ToneAgreement::None)) {
             chosen = i;
             result.settled = true;
-            break;
         }
+    }
+    // Still changing at the cap, but maybe only where the page cannot show it (below its floor, or
+    // by less than its resolution): then the result at the cap is what a settled device would report.
+    if (!result.settled && unseen(trial[steps - 1], trial[steps], k))
+        result.settled = true;
     result.spectrum = std::move(trial[chosen]);
     result.lead = lead + chosen * step;
     return result;
+}
+
+bool binChangeUnseen(std::complex<double> earlier, std::complex<double> later, double floor)
+{
+    const double larger = std::max(std::abs(earlier), std::abs(later));
+    return larger < floor || std::abs(later - earlier) <= unseenLevelChange * larger;
 }
 
 bool levelHolds(const ToneSpectrum& earlier, const ToneSpectrum& later, const std::function<bool(std::size_t)>& use)

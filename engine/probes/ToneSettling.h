@@ -12,9 +12,16 @@ namespace tarnel {
 
 using ToneSpectrum = std::vector<std::complex<double>>;
 
-// Whether two analysis windows of the same steady tone (bin k), a whole number of transform lengths
-// apart, show a response that has settled. Each probe judges at the bins its result is made of.
-using WindowsAgree = std::function<bool(const ToneSpectrum& earlier, const ToneSpectrum& later, std::size_t k)>;
+// How two analysis windows of the same steady tone agree: not at all, in the power of what stands
+// beside the tone only (noise, a steady spread; levelHolds), or sample for sample up to rounding.
+enum class ToneAgreement { None, Level, Exact };
+
+// How two analysis windows of the same steady tone (bin k), a whole number of transform lengths apart,
+// agree. Each probe judges at the bins its result is made of.
+using WindowsAgree = std::function<ToneAgreement(const ToneSpectrum& earlier, const ToneSpectrum& later, std::size_t k)>;
+
+// Whether what still changes between two such windows can move nothing the probe's page reports.
+using ChangeUnseen = std::function<bool(const ToneSpectrum& earlier, const ToneSpectrum& later, std::size_t k)>;
 
 // The steady tone's sample j, as the probe defines its excitation.
 using ToneSample = std::function<double(std::size_t j)>;
@@ -36,11 +43,26 @@ std::size_t toneLeadStep(double sampleRate, std::size_t fftLength);
 // Plays the tone through a freshly prepared processor for `lead` samples and analyses the next
 // `fftLength` samples. When that window and the one a step later disagree, the device is still
 // building up (a reverb, a delay, a slow filter): it is prepared afresh, and the lead-in grows step by
-// step up to the cap until two successive windows agree. A device that agrees at once keeps the
-// window after the probe's own lead-in, sample for sample.
+// step up to the cap until two successive windows agree. A device that agrees exactly at once keeps the
+// window after the probe's own lead-in, sample for sample. Agreement in level alone is taken only where
+// the next pair agrees as well: a device with its own noise holds its level from window to window, a
+// gain that moves slower than a window (a tremolo, an auto-panner) may hold it between two windows by
+// chance, hardly between three. When no windows agree up to the cap, the last two are judged by
+// `unseen`, which accepts what remains of the change where it can move nothing the page reports: then
+// the window at the cap counts as settled.
 SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                               const ToneSample& tone, std::size_t fftLength, std::size_t k, std::size_t lead,
-                              const WindowsAgree& agree);
+                              const WindowsAgree& agree, const ChangeUnseen& unseen);
+
+// A change of a level by at most this fraction of it moves the level by at most 0.05 dB
+// (20 log10(1 + 0.00577) = 0.050 dB): half the last digit of a level printed to 0.1 dB, so the printed
+// figure moves by at most one step, and on a plot far less than a pixel.
+constexpr double unseenLevelChange = 0.00577;
+
+// Whether the bin's change between two windows can move nothing the page shows of it: the bin stays
+// below the page's floor (amplitude `floor`, on the scale of the transform) in both windows, or the
+// change is at most unseenLevelChange of its larger level there.
+bool binChangeUnseen(std::complex<double> earlier, std::complex<double> later, double floor);
 
 // Whether the power at the bins that `use` accepts holds from one window to the next within a factor
 // 1.1 (0.4 dB) either way. Noise holds its power that closely (over thousands of bins its sum varies by

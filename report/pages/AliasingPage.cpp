@@ -77,6 +77,12 @@ void buildAliasingPage(Page& page, const AliasingResult& r, const MeasurementCon
                                 std::vector<std::string>{formatFixed(r.aliasTotalDb, 1), formatFixed(r.toneHz, 0),
                                                          std::to_string(r.worstAliasOrder) + "\xC3\x97",
                                                          formatFixed(r.worstAliasHz, 0), formatFixed(r.worstAliasDb, 1)});
+    else if (r.toneFloorDb >= -139.95)
+        // Noise or a spread beside the folded bins hid what lay below this floor: say how far down the page saw.
+        page.notes.emplace_back("No mirrored components above {1} dB at {0} Hz; weaker ones would hide in what the "
+                                "output carries beside them (up to {2} dB).",
+                                std::vector<std::string>{formatFixed(r.toneHz, 0), formatFixed(r.toneFloorDb, 1),
+                                                         formatFixed(r.toneFloorDb - 20.0, 1)});
     else
         page.notes.emplace_back("No mirrored components above -140 dB at {0} Hz.",
                                 std::vector<std::string>{formatFixed(r.toneHz, 0)});

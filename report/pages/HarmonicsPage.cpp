@@ -42,7 +42,10 @@ void buildHarmonicsPage(Page& page, const HarmonicsResult& result, const Measure
             if (n > 10)
                 continue;
             const std::int64_t i = nearestPointIndex(points, hz);
-            if (i >= 0 && points[static_cast<std::size_t>(i)].second > -130.0 && isIsolatedPeak(points, i)) {
+            // Only a harmonic that entered THD: one that stood out of the bins beside it.
+            const bool counted = std::find(result.harmonicOrders.begin(), result.harmonicOrders.end(), n) !=
+                                 result.harmonicOrders.end();
+            if (counted && i >= 0 && points[static_cast<std::size_t>(i)].second > -130.0 && isIsolatedPeak(points, i)) {
                 const Point& peak = points[static_cast<std::size_t>(i)];
                 harmonics.push_back({peak.first, peak.second, "H" + std::to_string(n), false});
             }

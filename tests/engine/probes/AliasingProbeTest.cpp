@@ -529,12 +529,13 @@ TEST(AliasingProbeTest, AGainThatMovesIsNoAliasing)
     // the tone over every bin of the unwindowed transform, the folded-harmonic bins as much as their
     // neighbours; none of them stands out as a folded harmonic does. At 5 Hz the gain repeats 3.4 times
     // within each 0.68 s window, so every window sees the same spread: that is its steady response. At
-    // 0.05 and 0.5 Hz the spread rises and falls from window to window and never settles.
+    // 0.05 to 1 Hz the spread rises and falls from window to window and never settles (at 0.7 and 1 Hz
+    // its level holds between two windows by chance, never between three).
     struct Case {
         double rateHz;
         bool settles;
     };
-    const Case cases[] = {{0.05, false}, {0.5, false}, {5.0, true}};
+    const Case cases[] = {{0.05, false}, {0.5, false}, {0.7, false}, {1.0, false}, {5.0, true}};
     for (const Case& c : cases)
         for (double level : {-40.0, -18.0, -6.0, 0.0}) {
             SCOPED_TRACE(std::to_string(c.rateHz) + " Hz at " + std::to_string(level) + " dBFS");
@@ -549,6 +550,8 @@ TEST(AliasingProbeTest, AGainThatMovesIsNoAliasing)
                 EXPECT_FALSE(m.aliased) << m.label;
             for (const SpectrumMarker& m : r.sweepMarkers)
                 EXPECT_FALSE(m.aliased) << m.label;
+            // Nor does a harmonic's bin stand out of the spread: no harmonic is marked on the tone.
+            EXPECT_TRUE(r.toneMarkers.empty());
             EXPECT_EQ(r.toneSettled, c.settles);
             // Settled at once after the short lead-in, or still changing at the cap: 0.3 s and eight
             // steps of 32768 samples.
@@ -592,4 +595,89 @@ TEST(AliasingProbeTest, AFoldedHarmonicCountsWhereItStandsAboveItsNeighbours)
             mirrors += m.aliased ? 1 : 0;
         EXPECT_EQ(mirrors, 1);
     }
+}
+
+TEST(AliasingProbeTest, ABuildUpBelowWhatThePageShowsIsSettled)
+{
+    // A build-up that halves every step (6 dB per 32768 samples) on bin 1000, beside a tone on bin 681 at
+    // -18 dBFS through a unity path. Its remaining change between the last two windows at the cap (0.3 s
+    // and eight steps) is set by hand (buildUpStart). At -159 dB re fundamental (19 dB under the page's
+    // floor of -140 dB) and at -150 dB the component itself stays under that floor in both windows: it is
+    // neither drawn nor counted, nothing the page reports moves, the tone is settled. At -130 dB it stands
+    // above the floor and moves by 6 dB.
+    struct Case {
+        double changeDb; // re the fundamental, between the last two windows
+        bool settled;
+    };
+    const Case cases[] = {{-159.0, true}, {-150.0, true}, {-130.0, false}};
+    const std::size_t step = 32768;
+    const std::size_t lastStart = 14400 + 7 * step; // the earlier of the last two windows
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changeDb);
+        MeasurementConfig config; // 48 kHz, -18 dBFS, 997 Hz on bin 681
+        const double fundamental = std::pow(10.0, -18.0 / 20.0);
+        const double level = 2.0 * fundamental * std::pow(10.0, c.changeDb / 20.0); // change = level / 2
+        probe_test::BuildUpDevice device(probe_test::buildUpStart(level, 0.5, step, lastStart, 32768), 0.5, step,
+                                         1000, 32768);
+        const AliasingResult r = tarnel::measureAliasing(device, config, {});
+        EXPECT_EQ(r.toneSettled, c.settled);
+        EXPECT_NEAR(r.toneLeadSeconds, 0.3 + 8.0 * 32768.0 / 48000.0, 1e-9);
+        EXPECT_EQ(r.aliasTotalDb, -300.0);
+        // The kept window's component on bin 1000 reads the change (half the earlier window's level).
+        ASSERT_FALSE(r.toneSpectrum.empty());
+        const std::size_t firstBin = 16384 - r.toneSpectrum.size();
+        EXPECT_NEAR(r.toneSpectrum[1000 - firstBin].second, c.changeDb, 0.1);
+    }
+}
+
+TEST(AliasingProbeTest, NoiseRaisesTheFloorTheToneReaches)
+{
+    // Uniform noise of width a added to the output has variance a^2 / 12; on a bin of the unwindowed
+    // 32768-point transform (scaled 2 |X| / N) its mean power is 4 (a^2 / 12) / N. A mirror counts only
+    // 20 dB above the median of the bins beside its folded bin, so with noise at -120 dB re fundamental
+    // the weakest mirror that would count everywhere lies near -100 dB (the median of 16 bins of noise
+    // stands 1.6 dB under their mean, the largest of some fifty such medians a dB or two above it). With
+    // noise at -180 dB the floor is the page's own, -140 dB.
+    const double fundamental = std::pow(10.0, -18.0 / 20.0);
+    for (double noiseDb : {-120.0, -180.0}) {
+        SCOPED_TRACE(noiseDb);
+        const double binPower = fundamental * fundamental * std::pow(10.0, noiseDb / 10.0);
+        const double width = std::sqrt(12.0 * binPower * 32768.0 / 4.0);
+        probe_test::NoisyDevice device(width);
+        const AliasingResult r = tarnel::measureAliasing(device, MeasurementConfig{}, {});
+        EXPECT_TRUE(r.toneSettled); // noise holds its level: settled after the short lead-in
+        EXPECT_DOUBLE_EQ(r.toneLeadSeconds, 0.3);
+        EXPECT_EQ(r.aliasTotalDb, -300.0);
+        if (noiseDb > -140.0) {
+            EXPECT_GT(r.toneFloorDb, noiseDb + 20.0 - 3.0);
+            EXPECT_LT(r.toneFloorDb, noiseDb + 20.0 + 4.0);
+        } else {
+            EXPECT_EQ(r.toneFloorDb, -140.0);
+        }
+    }
+    // A device without noise keeps the page's floor.
+    tarnel::Fixture unity(tarnel::FixtureKind::Unity);
+    EXPECT_EQ(tarnel::measureAliasing(unity, MeasurementConfig{}, {}).toneFloorDb, -140.0);
+}
+
+TEST(AliasingProbeTest, AChangeBelowTheFloorThatMovesTheNamedFloorIsNotSettled)
+{
+    // Noise that falls by 6 dB every step, at about -150 dB re fundamental per bin in the earlier of the
+    // last two windows: every bin stays under the page's -140 dB in both, yet the floor the page names
+    // (20 dB above the bins beside each folded bin) moves from about -130 dB to about -136 dB between
+    // them. That is a reported figure still moving: the tone is not settled. (Per bin of a 32768-point
+    // transform, 2 |X| / N, noise of variance s^2 reads 4 s^2 / N in power; uniform noise of width 2a
+    // has s^2 = a^2 / 3, and over a window falling by 6 dB its power averages 0.54 of its start.)
+    const double fundamental = std::pow(10.0, -18.0 / 20.0);
+    const std::size_t step = 32768;
+    const double lastStart = 14400.0 + 7.0 * 32768.0;
+    const double perBin = fundamental * fundamental * std::pow(10.0, -150.0 / 10.0);
+    const double atWindow = std::sqrt(perBin * 32768.0 / 4.0 * 3.0 / 0.54); // amplitude at the window's start
+    probe_test::DyingNoiseDevice device(atWindow / std::pow(0.5, lastStart / 32768.0), 0.5, step);
+    const AliasingResult r = tarnel::measureAliasing(device, MeasurementConfig{}, {});
+    EXPECT_FALSE(r.toneSettled);
+    EXPECT_NEAR(r.toneLeadSeconds, 0.3 + 8.0 * 32768.0 / 48000.0, 1e-9);
+    // The window kept (the later one) still reads a floor above the page's own.
+    EXPECT_GT(r.toneFloorDb, -140.0);
+    EXPECT_EQ(r.aliasTotalDb, -300.0);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -92,8 +93,21 @@ double tanhHarmonic(double drive, double amplitude, int order)
     return 2.0 * sum / points;
 }
 
+// Whether harmonic bin j's power is at least 100 times (20 dB) the median power of the bins within 8 of
+// it that are not multiples of the tone's bin k: only then is it a harmonic rather than part of a spread.
+bool standsOut(const std::vector<std::complex<double>>& x, std::size_t j, std::size_t k)
+{
+    std::vector<double> around;
+    for (std::size_t i = j > 8 ? j - 8 : 1; i <= j + 8 && i < x.size() / 2; ++i)
+        if (i % k != 0)
+            around.push_back(std::norm(x[i]));
+    std::sort(around.begin(), around.end());
+    return around.empty() || std::norm(x[j]) >= 100.0 * around[around.size() / 2];
+}
+
 // The analysis worked out here: the bin-centred tone from rest (as the probe plays it), `lead` samples,
-// then the next fftSize output samples transformed; every in-band bin in dBFS, THD and THD+N.
+// then the next fftSize output samples transformed; every in-band bin in dBFS, THD (over the harmonics
+// that stand out) and THD+N.
 struct HandAnalysis {
     std::vector<std::pair<double, double>> spectrum;
     double thd = 0.0;
@@ -124,7 +138,7 @@ HandAnalysis analyseAfter(tarnel::Processor& device, const tarnel::MeasurementCo
         if (j == k)
             continue;
         noise += a * a;
-        if (j > k && j % k == 0)
+        if (j > k && j % k == 0 && standsOut(x, j, k))
             harmonics += a * a;
     }
     result.thd = std::sqrt(harmonics) / fundamental;
@@ -355,4 +369,107 @@ TEST(HarmonicsProbeTest, ADeviceStillChangingAtTheCapIsSaidToBeUnsettled)
     // Sidebands of depth / 2 each at 998 +- 5 Hz: THD+N = sqrt(2) x 0.25, less what the window's 3.4
     // periods leave of the modulation in the tone's own bin.
     EXPECT_NEAR(q.thdN, std::sqrt(2.0) * 0.25, 0.03);
+}
+
+TEST(HarmonicsProbeTest, AMovingGainIsNoDistortion)
+{
+    // A tremolo is linear: its output holds no harmonic of the tone, only the tone times a moving gain. In
+    // the unwindowed transform that spreads smoothly over every bin, the harmonics' bins no higher than
+    // their neighbours, so no harmonic enters THD (it stays at its floor, 0) and none is marked. THD+N
+    // keeps the spread; from 0.05 to 1 Hz it changes from window to window up to the cap and is said to
+    // be unsettled (at 0.1 and 0.3 Hz its level holds between two windows by chance, never between
+    // three), at 5 Hz the gain repeats 3.4 times within each window and the response is steady.
+    struct Case {
+        double rateHz;
+        bool settles;
+    };
+    const Case cases[] = {{0.05, false}, {0.1, false}, {0.3, false}, {0.5, false}, {1.0, false}, {5.0, true}};
+    for (const Case& c : cases)
+        for (double level : {-18.0, -6.0}) {
+            SCOPED_TRACE(std::to_string(c.rateHz) + " Hz at " + std::to_string(level) + " dBFS");
+            probe_test::TremoloDevice tremolo(c.rateHz);
+            tarnel::MeasurementConfig config;
+            config.levelDbfs = level;
+            const tarnel::HarmonicsResult r = tarnel::measureHarmonics(tremolo, config, {});
+            EXPECT_EQ(r.thd, 0.0);
+            EXPECT_TRUE(r.harmonicOrders.empty());
+            EXPECT_EQ(r.harmonicCount, 19); // looked at, none counted
+            EXPECT_GT(r.thdN, 0.01);
+            EXPECT_EQ(r.settled, c.settles);
+        }
+}
+
+TEST(HarmonicsProbeTest, ASaturatorsHarmonicsCountAndItsMissingOnesDoNot)
+{
+    // tanh(3x) / 3 is odd: its even harmonics are zero, its odd ones fall from -39 dB (H3) to -224 dB
+    // (H13) re the fundamental at -18 dBFS, from -18 dB to -145 dB (H19) at -6 dBFS (Fourier
+    // coefficients by the trapezoid rule). Every odd harmonic above -240 dB stands out of the rounding
+    // noise beside it and counts; no even one does.
+    const double drive = 3.0;
+    auto saturator = memoryless([drive](double x) { return std::tanh(drive * x) / drive; });
+    for (double level : {-18.0, -6.0}) {
+        SCOPED_TRACE(level);
+        tarnel::MeasurementConfig config;
+        config.levelDbfs = level;
+        config.fftSize = 8192;
+        config.settleSeconds = 0.0;
+        const tarnel::HarmonicsResult r = tarnel::measureHarmonics(saturator, config, {});
+        const double a = std::pow(10.0, level / 20.0);
+        const double b1 = tanhHarmonic(drive, a, 1);
+        for (int order = 2; order <= 20; ++order) {
+            const bool counted = std::find(r.harmonicOrders.begin(), r.harmonicOrders.end(), order) !=
+                                 r.harmonicOrders.end();
+            if (order % 2 == 0) {
+                EXPECT_FALSE(counted) << order;
+            } else if (20.0 * std::log10(std::fabs(tanhHarmonic(drive, a, order)) / b1) > -240.0) {
+                EXPECT_TRUE(counted) << order;
+            }
+        }
+    }
+}
+
+TEST(HarmonicsProbeTest, ABuildUpBelowWhatThePageShowsIsSettled)
+{
+    // A build-up that halves every step (6 dB per 32768 samples) on bin 1000, beside a tone on bin 681
+    // played at -18 dBFS through a unity path. At the cap (one second and eight steps) its remaining
+    // change between the last two windows is set by hand (buildUpStart): 20 dB under the last digit the
+    // page prints of THD+N (1e-7 of the fundamental), and -178 dBFS, under the plot's floor: nothing the
+    // page reports can move, so the response is settled. 20 dB above that digit THD+N still moves.
+    struct Case {
+        double changeDb; // re the fundamental, between the last two windows
+        bool settled;
+    };
+    const Case cases[] = {{-160.0, true}, {-120.0, false}};
+    const std::size_t step = 32768;
+    const std::size_t lastStart = 48000 + 7 * step; // the earlier of the last two windows
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changeDb);
+        tarnel::MeasurementConfig config; // 48 kHz, -18 dBFS, 997 Hz on bin 681, 32768 points, 1 s
+        const double fundamental = std::pow(10.0, -18.0 / 20.0);
+        const double level = 2.0 * fundamental * std::pow(10.0, c.changeDb / 20.0); // change = level / 2
+        probe_test::BuildUpDevice device(probe_test::buildUpStart(level, 0.5, step, lastStart, 32768), 0.5, step,
+                                         1000, 32768);
+        const tarnel::HarmonicsResult r = tarnel::measureHarmonics(device, config, {});
+        EXPECT_EQ(r.settled, c.settled);
+        EXPECT_NEAR(r.leadSeconds, 1.0 + 8.0 * 32768.0 / 48000.0, 1e-9);
+        // The window kept is the last: the component reads half the level set for the one before, which is
+        // the change (its leakage into the other bins adds 2 % of its power).
+        EXPECT_NEAR(20.0 * std::log10(r.thdN), c.changeDb, 0.3);
+    }
+}
+
+TEST(HarmonicsProbeTest, NoiseHoldsItsLevelAndIsSettledAtOnce)
+{
+    // Noise never repeats from window to window, but its power beside the tone holds: the response is
+    // settled after the probe's own lead-in, and THD+N reads the noise. Uniform noise of width a has
+    // variance a^2 / 12; over the in-band bins (13652 of them, each 4 sigma^2 / N on average) THD+N is
+    // sqrt(13652 x 4 (a^2 / 12) / 32768) / fundamental.
+    const double a = 1e-4;
+    probe_test::NoisyDevice noisy(a);
+    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(noisy, tarnel::MeasurementConfig{}, {});
+    EXPECT_TRUE(r.settled);
+    EXPECT_EQ(r.leadSeconds, 1.0);
+    const double expected = std::sqrt(13652.0 * 4.0 * (a * a / 12.0) / 32768.0) / std::pow(10.0, -18.0 / 20.0);
+    EXPECT_NEAR(r.thdN, expected, 0.05 * expected);
+    EXPECT_EQ(r.thd, 0.0);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/MeasurementConfig.h"
 
+#include "ProbeTestDevices.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
@@ -211,4 +212,20 @@ TEST(PreTestProbeTest, Failures)
     bad.blockSize = 0;
     EXPECT_THROW(tarnel::measurePreTest(unity, bad, {}), std::invalid_argument);
     EXPECT_EQ(unity.prepares, 0);
+}
+
+TEST(PreTestProbeTest, AMovingGainObservesNoHarmonics)
+{
+    // A tremolo (gain 1 + 0.5 sin(2 pi rate t)) is linear: whatever its rate, no harmonic of a tone stands
+    // out of the spread its moving gain leaves in the transform, so THD stays at its floor and no harmonic
+    // components are observed.
+    for (double rate : {0.05, 0.5, 5.0}) {
+        SCOPED_TRACE(rate);
+        probe_test::TremoloDevice tremolo(rate);
+        const tarnel::PreTestResult r = tarnel::measurePreTest(tremolo, tarnel::MeasurementConfig{}, {});
+        EXPECT_EQ(r.maxThd, 0.0);
+        EXPECT_FALSE(r.harmonicsObserved);
+        for (const std::string& note : r.observations)
+            EXPECT_EQ(note.find("Harmonic components"), std::string::npos) << note;
+    }
 }

@@ -235,6 +235,80 @@ public:
     void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
 };
 
+// Passes its input and adds a dying component: a sine on bin `bin` of a `length`-point transform whose
+// amplitude falls by the factor `perStep` every `step` samples (smoothly, sample by sample), counted from
+// prepare: c q^n sin(2 pi bin n / length), q = perStep^(1 / step). Linear in its input; a build-up whose
+// remaining change between two windows a step apart is worked out by hand (see buildUpChange).
+class BuildUpDevice : public tarnel::Processor {
+public:
+    BuildUpDevice(double startAmplitude, double perStep, std::size_t step, std::size_t bin, std::size_t length)
+        : amplitude(startAmplitude), q(std::pow(perStep, 1.0 / static_cast<double>(step))),
+          w(2.0 * 3.14159265358979323846 * static_cast<double>(bin) / static_cast<double>(length))
+    {
+    }
+
+    double amplitude;
+    double q;
+    double w;
+    std::uint64_t position = 0;
+
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override { position = 0; }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i, ++position) {
+            const double t = static_cast<double>(position);
+            block[i] += amplitude * std::pow(q, t) * std::sin(w * t);
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+};
+
+// Start amplitude c of a BuildUpDevice whose component, in the window of `length` samples from `start`,
+// reads `level` on its own bin as the probes scale a bin (2 |X| / length). Over that window the
+// component is c q^start q^m sin(w m); its transform at its own bin is, for a bin far from 0 and
+// length / 2, c q^start (1 - q^length) / (1 - q) / 2 (the sum of the geometric series), so the bin reads
+// c q^start (1 - q^length) / (length (1 - q)). A step later every sample is perStep times smaller:
+// the change between the two windows, on every bin, is (1 - perStep) times the earlier window.
+inline double buildUpStart(double level, double perStep, std::size_t step, std::size_t start, std::size_t length)
+{
+    const double q = std::pow(perStep, 1.0 / static_cast<double>(step));
+    const double n = static_cast<double>(length);
+    return level / (std::pow(q, static_cast<double>(start)) * (1.0 - std::pow(q, n)) / (n * (1.0 - q)));
+}
+
+// Passes its input and adds noise that dies away: amplitude x perStep^(n / step) x u(n), n counted from
+// prepare, u uniform in -1 .. 1 from a sequence that starts afresh at prepare. Broadband: it lifts every
+// bin of a window alike, and a step later by the factor perStep less.
+class DyingNoiseDevice : public tarnel::Processor {
+public:
+    DyingNoiseDevice(double startAmplitude, double perStep, std::size_t step)
+        : amplitude(startAmplitude), q(std::pow(perStep, 1.0 / static_cast<double>(step))) {}
+
+    double amplitude;
+    double q;
+    std::uint64_t position = 0;
+    std::uint32_t state = 1;
+
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override
+    {
+        position = 0;
+        state = 1;
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i, ++position) {
+            state = state * 1664525u + 1013904223u;
+            const double u = static_cast<double>(state) / 2147483648.0 - 1.0;
+            block[i] += amplitude * std::pow(q, static_cast<double>(position)) * u;
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+};
+
 // Deterministic uniform noise in -1 .. 1.
 class TestNoise {
 public:

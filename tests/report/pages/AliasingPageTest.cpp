@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,11 @@ TEST(AliasingPageTest, NoteFormsAndRates)
     r.toneHz = 1000.0;
     r.aliasTotalDb = -200.0;
     EXPECT_EQ(englishNotes(build(r))[0], "No mirrored components above -140 dB at 1000 Hz.");
+    // Where the output's noise or spread beside the folded bins hid weaker mirrors, the floor reached.
+    r.toneFloorDb = -103.26;
+    EXPECT_EQ(englishNotes(build(r))[0], "No mirrored components above -103.3 dB at 1000 Hz; weaker ones would hide "
+                                         "in what the output carries beside them (up to -123.3 dB).");
+    r.toneFloorDb = -140.0;
 
     r.aliasTotalDb = -80.04;
     r.worstAliasDb = -85.26;
@@ -178,9 +184,34 @@ TEST(AliasingPageTest, ATremoloShowsNoAliasing)
         tarnel::MeasurementConfig config;
         config.levelDbfs = level;
         const Page page = tarnel::measurePage(tarnel::PageKind::Aliasing, tremolo, config, {});
-        EXPECT_EQ(englishNotes(page)[0], "No mirrored components above -140 dB at 998 Hz.");
+        // Its spread stands some 80 dB above the page's own floor beside every folded bin: the note names
+        // the floor it left, not -140 dB.
+        const std::string note = englishNotes(page)[0];
+        EXPECT_EQ(note.rfind("No mirrored components above -", 0), 0u) << note;
+        EXPECT_EQ(note.find("above -140 dB"), std::string::npos) << note;
+        EXPECT_NE(note.find(" at 998 Hz; weaker ones would hide"), std::string::npos) << note;
         for (const tarnel::Plot& plot : page.plots)
             for (const tarnel::PlotMarker& m : plot.markers)
                 EXPECT_FALSE(m.aliased) << m.label;
     }
+}
+
+TEST(AliasingPageTest, NoiseNamesTheFloorReached)
+{
+    // Noise at -120 dB re fundamental on every bin of the tone's transform (uniform, width a: per bin
+    // 4 (a^2 / 12) / 32768): a mirror would count only some 20 dB above it, so the page says no mirrored
+    // components above a floor near -100 dB, never -140 dB.
+    const double fundamental = std::pow(10.0, -18.0 / 20.0);
+    const double width = std::sqrt(12.0 * fundamental * fundamental * 1e-12 * 32768.0 / 4.0);
+    probe_test::NoisyDevice noisy(width);
+    const Page page = tarnel::measurePage(tarnel::PageKind::Aliasing, noisy, tarnel::MeasurementConfig{}, {});
+    const std::string note = englishNotes(page)[0];
+    const std::string head = "No mirrored components above ";
+    ASSERT_EQ(note.rfind(head, 0), 0u) << note;
+    const double floor = std::stod(note.substr(head.size()));
+    EXPECT_GT(floor, -103.0) << note;
+    EXPECT_LT(floor, -96.0) << note;
+    // German, as the table renders it.
+    const std::string german = tarnel::localizeNote(page.notes[0], Language::German);
+    EXPECT_EQ(german.rfind("Keine gespiegelten Anteile über -", 0), 0u) << german;
 }

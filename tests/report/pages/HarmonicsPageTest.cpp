@@ -2,6 +2,8 @@
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
 
+#include "tests/engine/probes/ProbeTestDevices.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,10 +21,11 @@ const char* const noAliasing = "No aliasing visible (harmonics above {0} Hz woul
 const char* const aliasingFound = "Red: aliasing. Harmonics above {0} Hz (Nyquist) fold back into the audio band; the "
                                   "label gives the harmonic (7\xC3\x97 = seventh). Details on the Aliasing page.";
 
-// The in-band bins of an N-point analysis at fs, all at -200 dBFS.
+// The in-band bins of an N-point analysis at fs, all at -200 dBFS; the probe counted harmonics 2..10.
 HarmonicsResult quietSpectrum(double sampleRate, std::uint64_t fftSize, double toneBin)
 {
     HarmonicsResult r;
+    r.harmonicOrders = {2, 3, 4, 5, 6, 7, 8, 9, 10};
     r.toneHz = toneBin * sampleRate / static_cast<double>(fftSize);
     for (std::uint64_t j = 1; j < fftSize / 2; ++j) {
         const double f = static_cast<double>(j) * sampleRate / static_cast<double>(fftSize);
@@ -137,6 +140,7 @@ TEST(HarmonicsPageTest, MirrorsBelowTheirFloorOrOnHarmonicsAreNotMarked)
     // A 1 kHz tone on a 1 Hz grid: every fold lands on a multiple of the tone, so nothing is a mirror.
     HarmonicsResult k;
     k.toneHz = 1000.0;
+    k.harmonicOrders = {2, 3, 4, 5, 6, 7, 8, 9, 10};
     for (int f = 20; f <= 20000; ++f)
         k.spectrum.emplace_back(f, f % 1000 == 0 ? -40.0 : -200.0);
     Page kilo;
@@ -145,6 +149,37 @@ TEST(HarmonicsPageTest, MirrorsBelowTheirFloorOrOnHarmonicsAreNotMarked)
               (std::vector<std::string>{"H2", "H3", "H4", "H5", "H6", "H7", "H8", "H9", "H10"}));
     EXPECT_EQ(kilo.notes[2].pattern, noAliasing);
     EXPECT_EQ(kilo.notes[2].args, std::vector<std::string>{"24000"});
+}
+
+TEST(HarmonicsPageTest, OnlyHarmonicsThatEnteredThdAreMarked)
+{
+    // H2..H4 all stand as isolated peaks on the plot, but the probe counted only H3 (the others did not
+    // stand out of the bins beside them in its analysis): H3 alone is marked.
+    const MeasurementConfig config;
+    HarmonicsResult r = quietSpectrum(48000.0, 32768, 681);
+    r.harmonicOrders = {3};
+    const double bin = 48000.0 / 32768.0;
+    setBin(r, r.toneHz, -18.0);
+    for (int n = 2; n <= 4; ++n)
+        setBin(r, n * 681 * bin, -70.0);
+    Page page;
+    tarnel::buildHarmonicsPage(page, r, config);
+    EXPECT_EQ(labels(page.plots[0].markers), std::vector<std::string>{"H3"});
+}
+
+TEST(HarmonicsPageTest, MeasuredTremoloMarksNoHarmonic)
+{
+    // A tremolo's moving gain is no distortion: THD at its floor and no harmonic marked, at 5 Hz (settled)
+    // as at 0.5 Hz (said to be unsettled, the note last).
+    for (double rate : {0.5, 5.0}) {
+        SCOPED_TRACE(rate);
+        probe_test::TremoloDevice tremolo(rate);
+        const Page page = tarnel::measurePage(tarnel::PageKind::Harmonics, tremolo, MeasurementConfig{}, {});
+        ASSERT_EQ(page.plots.size(), 1u);
+        EXPECT_TRUE(page.plots[0].markers.empty());
+        EXPECT_EQ(page.notes[0].args[0], "0.00000");
+        EXPECT_EQ(page.notes.back().pattern.rfind("The response to the tone had not settled", 0) == 0, rate < 1.0);
+    }
 }
 
 TEST(HarmonicsPageTest, MeasuredSaturator)

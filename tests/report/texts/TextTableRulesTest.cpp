@@ -59,7 +59,7 @@ std::vector<TableCase> bothTables() {
 } // namespace
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
-    EXPECT_EQ(reportTextTable().size(), 141u);
+    EXPECT_EQ(reportTextTable().size(), 142u);
     EXPECT_EQ(uiTextTable().size(), 212u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
@@ -276,7 +276,7 @@ const FixedRow kFixedRows[] = {
      "The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
      "THD+N counts the change as noise.",
      nullptr, nullptr, nullptr, nullptr},
-    {"report", 141,
+    {"report", 142,
      "The device was still sounding after {0} s of silence before a capture (less than 120 dB below the input "
      "level): earlier test signals may reach into this page.",
      "Das Gerät klang nach {0} s Stille vor einer Aufnahme noch nach (weniger als 120 dB unter dem "
