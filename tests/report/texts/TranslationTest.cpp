@@ -77,9 +77,9 @@ TEST(Translation, HashHoldsTheReportRowsOnly) {
 
 TEST(Translation, BuildTextHashMakesAFreshReportHash) {
     TextHash hash = buildTextHash();
-    EXPECT_EQ(hash.size(), 141u);
+    EXPECT_EQ(hash.size(), 146u);
     hash.clear();
-    EXPECT_EQ(textHashTable().size(), 141u);
+    EXPECT_EQ(textHashTable().size(), 146u);
 }
 
 TEST(Translation, TranslatableArgIsUnitSeparatorAndKey) {
