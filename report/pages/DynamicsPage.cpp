@@ -39,13 +39,16 @@ double restingScatterDb(const std::vector<Point>& curve)
     return count == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(count) / 2.0);
 }
 
-// True when some point of the curve stands measurably away from the value it settles to: a gain that
-// changes in time after the step rather than following the level at once.
+// True when some point of the curve after its first stands measurably away from the value it settles to:
+// a gain that changes in time after the step rather than following the level at once. The first window
+// starts at the step; a change over within it (a filter's step transient, a gain faster than the window)
+// is not one the curve can show in time.
 bool changesInTime(const std::vector<Point>& curve, double settledDb, double scatterDb)
 {
     const double threshold = std::max(smallestTimedChangeDb, scatterMargin * scatterDb);
-    return std::any_of(curve.begin(), curve.end(),
-                       [&](const Point& p) { return std::fabs(p.second - settledDb) >= threshold; });
+    return curve.size() > 1 && std::any_of(curve.begin() + 1, curve.end(), [&](const Point& p) {
+               return std::fabs(p.second - settledDb) >= threshold;
+           });
 }
 
 // Index of the first point from which every later point meets `arrived`: the point after the last one

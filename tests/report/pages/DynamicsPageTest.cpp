@@ -1,3 +1,4 @@
+#include "engine/Chain.h"
 #include "fixtures/Fixture.h"
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
@@ -320,11 +321,19 @@ TEST(DynamicsPageTest, GainsWithoutMemoryHaveNoAttackOrRelease)
     gain.gain = 0.3;
     tarnel::Fixture saturator(tarnel::FixtureKind::Saturator);
     Quantiser quantiser(32.0);
+    // The saturator behind the one-pole low-pass at 3 kHz: the filter's step transient (some 50 us) lies
+    // within the first window after each step; from the second window on the curves are flat.
+    tarnel::Fixture lowpass(tarnel::FixtureKind::Lowpass);
+    tarnel::Fixture saturatorBehindLowpass(tarnel::FixtureKind::Saturator);
+    tarnel::Chain filtered;
+    filtered.addStage(&lowpass, "lowpass", false);
+    filtered.addStage(&saturatorBehindLowpass, "saturator", false);
     const Case cases[] = {
         {"gain", &gain, -6.0, false},
         {"saturator", &saturator, -6.0, true},
         {"quantiser", &quantiser, -18.0, true},
         {"quantiser, loud", &quantiser, -6.0, true},
+        {"low-pass and saturator", &filtered, -6.0, true},
     };
     for (const Case& c : cases) {
         MeasurementConfig config;
