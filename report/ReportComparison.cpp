@@ -116,6 +116,13 @@ YUnit unitOf(const std::string& yLabel)
     return {"", 3};
 }
 
+// A level curve that lies wholly at the -300 dB clamp came from a silent output: it is no measurement, so it
+// is neither drawn, nor matched in level, nor set against the other side.
+bool silentCurve(const Series& s, bool levels)
+{
+    return levels && !s.points.empty() && largestLevel(s.points) <= -300.0;
+}
+
 // Overlay of one plot pair with its difference plot; returns the largest-difference note, if any.
 void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOptions& options,
                    std::vector<Note>& levelNotes, Note& parent)
@@ -128,10 +135,12 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
     overlay.levelMatch = a.levelMatch;
 
     const bool single = countPrimary(a) == 1 && countPrimary(b) == 1;
+    const bool levels = isLevelAxis(a.yLabel);
 
     double d = 0.0;
     if (options.levelMatch && a.levelMatch && !a.series.empty() && !b.series.empty()
-        && isSortedByX(b.series.front().points)) {
+        && isSortedByX(b.series.front().points) && !silentCurve(a.series.front(), levels)
+        && !silentCurve(b.series.front(), levels)) {
         double sum = 0.0;
         std::size_t count = 0;
         for (const auto& [x, y] : a.series.front().points) {
@@ -160,6 +169,8 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
             overlay.series.push_back(s);
             continue;
         }
+        if (silentCurve(s, levels))
+            continue;
         Series copy = s;
         copy.prefix = options.nameA;
         copy.secondary = false;
@@ -169,7 +180,7 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         overlay.series.push_back(std::move(copy));
     }
     for (const auto& s : b.series) {
-        if (s.auxiliary)
+        if (s.auxiliary || silentCurve(s, levels))
             continue;
         Series copy = s;
         copy.prefix = options.nameB;
@@ -197,13 +208,12 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
 
     // The note measures each level curve no lower than its own numerical floor, and leaves out points
     // where both curves lie there (NaN); the difference curve keeps the plain differences.
-    const bool levels = isLevelAxis(a.yLabel);
     std::vector<std::vector<double>> noteDifferences;
     for (const auto& s : a.series) {
-        if (s.auxiliary)
+        if (s.auxiliary || silentCurve(s, levels))
             continue;
         const Series* partner = single ? lastPrimary(b) : lastPrimaryMatching(b, s);
-        if (!partner || !isSortedByX(partner->points))
+        if (!partner || !isSortedByX(partner->points) || silentCurve(*partner, levels))
             continue;
         const double maxA = largestLevel(s.points);
         const double maxB = largestLevel(partner->points) + d;

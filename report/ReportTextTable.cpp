@@ -530,6 +530,62 @@ const std::vector<TextRow>& reportTextTable() {
          "di ingresso): segnali di prova precedenti possono ricadere in questa pagina.",
          "El dispositivo seguía sonando tras {0} s de silencio antes de una captura (a menos de 120 dB bajo el nivel "
          "de entrada): señales de prueba anteriores pueden colarse en esta página."},
+        // Dynamics, stereo and reverb notes added later (appended to keep the numbering)
+        {"No level-dependent gain change in time at {0}: the gain follows the level at once (see the static curve), "
+         "so attack and release are not timed.",
+         "Keine pegelabhängige Verstärkungsänderung über die Zeit bei {0}: die Verstärkung folgt dem Pegel sofort "
+         "(siehe statische Kennlinie), daher werden Attack und Release nicht gemessen.",
+         "Aucune variation de gain dans le temps dépendant du niveau à {0} : le gain suit le niveau immédiatement "
+         "(voir la courbe statique), l'attaque et le relâchement ne sont donc pas mesurés.",
+         "Nessuna variazione di guadagno nel tempo dipendente dal livello a {0}: il guadagno segue subito il "
+         "livello (vedi la curva statica), quindi attacco e rilascio non sono misurati.",
+         "Ningún cambio de ganancia en el tiempo dependiente del nivel a {0}: la ganancia sigue al nivel de "
+         "inmediato (véase la curva estática), por lo que el ataque y la liberación no se miden."},
+        {"The left output gives no measurable response (it is silent or mutes the test signal): the page shows the "
+         "right output only.",
+         "Der linke Ausgang liefert keine messbare Antwort (er ist stumm oder unterdrückt das Testsignal): die Seite "
+         "zeigt nur den rechten Ausgang.",
+         "La sortie gauche ne donne aucune réponse mesurable (elle est muette ou supprime le signal de test) : la "
+         "page ne montre que la sortie droite.",
+         "L'uscita sinistra non dà alcuna risposta misurabile (è muta o sopprime il segnale di prova): la pagina "
+         "mostra solo l'uscita destra.",
+         "La salida izquierda no da ninguna respuesta medible (está en silencio o suprime la señal de prueba): la "
+         "página muestra solo la salida derecha."},
+        {"The right output gives no measurable response (it is silent or mutes the test signal): the page shows the "
+         "left output only.",
+         "Der rechte Ausgang liefert keine messbare Antwort (er ist stumm oder unterdrückt das Testsignal): die Seite "
+         "zeigt nur den linken Ausgang.",
+         "La sortie droite ne donne aucune réponse mesurable (elle est muette ou supprime le signal de test) : la "
+         "page ne montre que la sortie gauche.",
+         "L'uscita destra non dà alcuna risposta misurabile (è muta o sopprime il segnale di prova): la pagina "
+         "mostra solo l'uscita sinistra.",
+         "La salida derecha no da ninguna respuesta medible (está en silencio o suprime la señal de prueba): la "
+         "página muestra solo la salida izquierda."},
+        {"The tail outlasts the {0} s capture: its decay was continued past the end of the capture, and the decay "
+         "times are reliable.",
+         "Der Ausklang dauert länger als die Aufnahme von {0} s: sein Abklingen wurde über das Ende der Aufnahme "
+         "hinaus fortgesetzt, die Abklingzeiten sind verlässlich.",
+         "La traîne dure plus longtemps que la capture de {0} s : sa décroissance a été prolongée au-delà de la fin "
+         "de la capture, et les temps de décroissance sont fiables.",
+         "La coda dura più della cattura di {0} s: il suo decadimento è stato prolungato oltre la fine della "
+         "cattura, e i tempi di decadimento sono affidabili.",
+         "La cola dura más que la captura de {0} s: su caída se prolongó más allá del final de la captura, y los "
+         "tiempos de caída son fiables."},
+        {"The tail outlasts the {0} s capture: decay times at {1} are underestimated (command line: raise "
+         "--reverb-seconds); in the other bands the decay was continued past the end of the capture and the times "
+         "are reliable.",
+         "Der Ausklang dauert länger als die Aufnahme von {0} s: die Abklingzeiten bei {1} werden unterschätzt "
+         "(Kommandozeile: --reverb-seconds erhöhen); in den übrigen Bändern wurde das Abklingen über das Ende der "
+         "Aufnahme hinaus fortgesetzt, die Zeiten sind verlässlich.",
+         "La traîne dure plus longtemps que la capture de {0} s : les temps de décroissance à {1} sont sous-estimés "
+         "(ligne de commande : augmentez --reverb-seconds) ; dans les autres bandes, la décroissance a été "
+         "prolongée au-delà de la fin de la capture et les temps sont fiables.",
+         "La coda dura più della cattura di {0} s: i tempi di decadimento a {1} sono sottostimati (riga di comando: "
+         "aumentare --reverb-seconds); nelle altre bande il decadimento è stato prolungato oltre la fine della "
+         "cattura e i tempi sono affidabili.",
+         "La cola dura más que la captura de {0} s: los tiempos de caída en {1} se subestiman (línea de comandos: "
+         "aumente --reverb-seconds); en las demás bandas la caída se prolongó más allá del final de la captura y "
+         "los tiempos son fiables."},
     };
     return table;
 }

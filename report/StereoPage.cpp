@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace tarnel {
@@ -27,6 +29,29 @@ bool comparable(const Plot& left, const Plot& right)
 bool endsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The errors of the probes whose output holds nothing to measure: no fundamental, no impulse response.
+bool noMeasurableResponse(const std::exception& e)
+{
+    const std::string text = e.what();
+    return text == "No measurable fundamental" || text == "No measurable impulse response" ||
+           text == "Probe fundamental below measurement floor";
+}
+
+// The page of one output; an output that gives no measurable response leaves an empty page and its error
+// in `failure`. Every other error, and a cancellation, ends the measurement.
+Page measureOutput(PageKind kind, Processor& tap, const MeasurementConfig& config, CancelCheck cancel,
+                   std::exception_ptr& failure)
+{
+    try {
+        return measurePage(kind, tap, config, cancel);
+    } catch (const std::exception& e) {
+        if ((cancel && cancel()) || !noMeasurableResponse(e))
+            throw;
+        failure = std::current_exception();
+    }
+    return Page();
 }
 
 } // namespace
@@ -163,8 +188,24 @@ Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementCon
     const std::uint32_t bothInputs = ChannelTap::leftInput | ChannelTap::rightInput;
     ChannelTap leftTap(&processor, 0, bothInputs);
     ChannelTap rightTap(&processor, 1, bothInputs);
-    const Page left = measurePage(kind, leftTap, config, cancel);
-    const Page right = measurePage(kind, rightTap, config, cancel);
+    std::exception_ptr leftFailure, rightFailure;
+    const Page left = measureOutput(kind, leftTap, config, cancel, leftFailure);
+    const Page right = measureOutput(kind, rightTap, config, cancel, rightFailure);
+    if (leftFailure && rightFailure)
+        std::rethrow_exception(leftFailure); // the whole output gives nothing: the page's own error
+    if (leftFailure || rightFailure) {
+        // One output gives no measurable response: the page is the other output's, and says so. Nothing
+        // is compared with the silent output, and no crosstalk is measured into or out of it.
+        Page page = leftFailure ? right : left;
+        page.notes.insert(page.notes.begin(),
+                          Note(leftFailure ? "The left output gives no measurable response (it is silent or mutes "
+                                             "the test signal): the page shows the right output only."
+                                           : "The right output gives no measurable response (it is silent or mutes "
+                                             "the test signal): the page shows the left output only.",
+                               {}));
+        page.notes.insert(page.notes.begin(), Note(channelNote, {}));
+        return page;
+    }
 
     // The crosstalk probe follows the page's own captures: it too starts from the device at rest.
     RestingProcessor resting(processor, config, cancel);

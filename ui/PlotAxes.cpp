@@ -2,6 +2,8 @@
 
 #include "ui/ColourTheme.h"
 
+#include "report/PointList.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -104,11 +106,16 @@ void stickyYAxisRange(AxisRangeMemory& memory, const std::string& key, const tar
     double min = std::numeric_limits<double>::infinity();
     double max = -std::numeric_limits<double>::infinity();
     bool any = false;
+    // Levels at the -300 dB clamp hold no signal (a silent output, an exact zero): the axis is fitted to
+    // what was measured, not stretched down to them.
+    const bool levels = !plot.difference && tarnel::isLevelAxis(plot.yLabel);
     for (const tarnel::Series& series : plot.series) {
         for (const tarnel::Point& p : series.points) {
             if (!std::isfinite(p.first) || !std::isfinite(p.second))
                 continue;
             if (p.first < plot.xMin || p.first > plot.xMax)
+                continue;
+            if (levels && p.second <= -300.0)
                 continue;
             min = std::min(min, p.second);
             max = std::max(max, p.second);

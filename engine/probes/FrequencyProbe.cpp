@@ -40,6 +40,13 @@ FrequencyResult measureFrequencyResponse(Processor& processor, MeasurementConfig
 
     const auto first = output.begin() + static_cast<std::ptrdiff_t>(latency);
     const std::vector<double> response(first, first + static_cast<std::ptrdiff_t>(n));
+    // A silent output holds no transfer function: every bin would sit at the -300 dB clamp. The threshold
+    // is the one of the reverb probe, relative to the impulse.
+    double peak = 0.0;
+    for (double v : response)
+        peak = std::max(peak, std::fabs(v));
+    if (!(peak >= 1e-12 * amplitude))
+        throw std::runtime_error("No measurable impulse response");
     const std::vector<std::complex<double>> spectrum = realFft(response);
 
     FrequencyResult result;

@@ -10,6 +10,70 @@
 
 namespace tarnel {
 
+namespace {
+
+// The smallest gain change in time that is timed. The attack and release plots span at least 4 dB over a
+// few hundred pixels, so a change of 0.01 dB is about the least they show; a tenth of it is no change. A
+// device without memory gives curves flat to within the detector's rounding, some 1e-11 dB.
+constexpr double smallestTimedChangeDb = 0.001;
+
+// A gain change in time must also stand clear of the detector's own scatter on the device's output: this
+// many times the scatter of the release curve's second half, where the device has come to rest.
+constexpr double scatterMargin = 8.0;
+
+// The scatter of a curve at rest: the root mean square of the steps between neighbouring points over its
+// second half, divided by sqrt(2) (the steps of independent values scatter sqrt(2) times as much). A slow
+// drift adds little: a 5 dB release spread over that second half moves some 0.01 dB per 2 ms step.
+double restingScatterDb(const std::vector<Point>& curve)
+{
+    const std::size_t from = curve.size() / 2;
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (std::size_t k = from + 1; k < curve.size(); ++k) {
+        const double d = curve[k].second - curve[k - 1].second;
+        if (std::isfinite(d)) {
+            sum += d * d;
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(count) / 2.0);
+}
+
+// True when some point of the curve after its first stands measurably away from the value it settles to:
+// a gain that changes in time after the step rather than following the level at once. The first window
+// starts at the step; a change over within it (a filter's step transient, a gain faster than the window)
+// is not one the curve can show in time.
+bool changesInTime(const std::vector<Point>& curve, double settledDb, double scatterDb)
+{
+    const double threshold = std::max(smallestTimedChangeDb, scatterMargin * scatterDb);
+    return curve.size() > 1 && std::any_of(curve.begin() + 1, curve.end(), [&](const Point& p) {
+               return std::fabs(p.second - settledDb) >= threshold;
+           });
+}
+
+// Index of the first point from which every later point meets `arrived`: the point after the last one
+// that does not. The curve's size when its last point has not arrived.
+template <typename Arrived>
+std::size_t settledFrom(const std::vector<Point>& curve, Arrived arrived)
+{
+    std::size_t from = curve.size();
+    while (from > 0 && arrived(curve[from - 1].second))
+        --from;
+    return from;
+}
+
+// The gain change the release undoes, for its 10 % band: the first release point where it lies on the
+// way from the plateau back to the baseline (the held gain change, measured at the quiet level), else the
+// plateau (the first point carries a transient of the step: it overshoots the plateau or lies on the
+// other side of the baseline).
+double releaseReference(double firstDb, double plateauDb)
+{
+    const bool onTheWay = (firstDb < 0.0) == (plateauDb < 0.0) && std::fabs(firstDb) <= std::fabs(plateauDb);
+    return onTheWay ? std::fabs(firstDb) : std::fabs(plateauDb);
+}
+
+} // namespace
+
 double niceDurationMs(double ms)
 {
     for (double nice : {10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0})
@@ -47,6 +111,7 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
     double attackSpan = 10.0;
     double releaseSpan = 50.0;
     bool settled = true;
+    std::vector<std::string> staticTones;
     for (const DynamicsResult& r : results) {
         const std::string label = r.toneHz >= 1000.0 ? formatGeneral(r.toneHz / 1000.0) + " kHz"
                                                      : formatFixed(r.toneHz, 0) + " Hz";
@@ -61,20 +126,28 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
         std::string releaseText = "-";
         const double plateau = std::fabs(r.plateauDb);
         if (plateau >= 0.3) {
-            for (const Point& p : r.attack)
-                if (std::fabs(p.second) >= 0.9 * plateau) {
-                    attackText = formatFixed(p.first, 1);
-                    attackSpan = std::max(attackSpan, 3.0 * p.first);
-                    break;
+            const double noise = restingScatterDb(r.release);
+            const bool attackMoves = changesInTime(r.attack, r.plateauDb, noise);
+            const bool releaseMoves = changesInTime(r.release, 0.0, noise);
+            if (!attackMoves && !releaseMoves)
+                staticTones.push_back(label);
+            // The attack has settled from the first point after which every point has gone at least 90 % of
+            // the way to the plateau (a point beyond the plateau counts as arrived).
+            const std::size_t attackAt = settledFrom(r.attack, [&](double y) { return y / r.plateauDb >= 0.9; });
+            if ((attackMoves || releaseMoves) && attackAt < r.attack.size()) {
+                const double x = r.attack[attackAt].first;
+                attackText = formatFixed(x, 1);
+                attackSpan = std::max(attackSpan, 3.0 * x);
+            }
+            if (releaseMoves) {
+                const double start = releaseReference(r.release.front().second, r.plateauDb);
+                const std::size_t releaseAt =
+                    settledFrom(r.release, [&](double y) { return std::fabs(y) <= 0.1 * start; });
+                if (releaseAt < r.release.size()) {
+                    const double x = r.release[releaseAt].first;
+                    releaseText = formatFixed(x, 0);
+                    releaseSpan = std::max(releaseSpan, 1.6 * x);
                 }
-            if (!r.release.empty()) {
-                const double start = std::fabs(r.release.front().second);
-                for (const Point& p : r.release)
-                    if (std::fabs(p.second) <= 0.1 * start) {
-                        releaseText = formatFixed(p.first, 0);
-                        releaseSpan = std::max(releaseSpan, 1.6 * p.first);
-                        break;
-                    }
             }
         }
         times.children.emplace_back("{0} {1} / {2} ms;", std::vector<std::string>{label, attackText, releaseText});
@@ -107,6 +180,14 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
     page.plots.push_back(std::move(staticCurve));
 
     page.notes.push_back(std::move(times));
+    if (!staticTones.empty()) {
+        std::string tones;
+        for (const std::string& tone : staticTones)
+            tones += (tones.empty() ? "" : ", ") + tone;
+        page.notes.emplace_back("No level-dependent gain change in time at {0}: the gain follows the level at once "
+                                "(see the static curve), so attack and release are not timed.",
+                                std::vector<std::string>{tones});
+    }
     page.notes.emplace_back("Sequential tones; -42 dBFS probe -> {0} dBFS for 1 s (attack), back to -42 dBFS for 2 s "
                             "(release). Reported latency aligned.",
                             std::vector<std::string>{formatFixed(config.levelDbfs, 1)});

@@ -127,10 +127,39 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
     // final.
     if (r.timesBeyondCapture)
         page.provisional = true;
-    if (r.tailOutlastsCapture)
-        page.notes.emplace_back("The tail outlasts the {0} s capture: decay times are underestimated (command line: "
-                                "raise --reverb-seconds).",
-                                std::vector<std::string>{formatFixed(config.reverbSeconds, 0)});
+    if (r.tailOutlastsCapture) {
+        // A band whose tail was still falling steadily at the capture's end had its decay continued past
+        // the end: where that gives a time, the time is the tail's own. Any other band that outlasts the
+        // capture had tail subtracted as floor, or its time lies beyond the capture.
+        bool continued = false;
+        bool otherOutlasting = false;
+        std::string underestimated;
+        for (const ReverbBand& band : r.bands) {
+            if (!band.tailOutlastsCapture || !band.reliable)
+                continue;
+            if (band.tailStillFalling && std::isfinite(band.rt60())) {
+                continued = true;
+            } else {
+                otherOutlasting = true;
+                if (band.centreHz > 0.0)
+                    underestimated += (underestimated.empty() ? "" : ", ") + bandLabel(band.centreHz);
+            }
+        }
+        const std::string seconds = formatFixed(config.reverbSeconds, 0);
+        if (continued && !otherOutlasting)
+            page.notes.emplace_back("The tail outlasts the {0} s capture: its decay was continued past the end of the "
+                                    "capture, and the decay times are reliable.",
+                                    std::vector<std::string>{seconds});
+        else if (continued && !underestimated.empty())
+            page.notes.emplace_back("The tail outlasts the {0} s capture: decay times at {1} are underestimated "
+                                    "(command line: raise --reverb-seconds); in the other bands the decay was continued "
+                                    "past the end of the capture and the times are reliable.",
+                                    std::vector<std::string>{seconds, underestimated});
+        else
+            page.notes.emplace_back("The tail outlasts the {0} s capture: decay times are underestimated (command line: "
+                                    "raise --reverb-seconds).",
+                                    std::vector<std::string>{seconds});
+    }
     page.notes.emplace_back("Pre-delay = first sample within 20 dB of the peak. With dry signal mixed in, that is the "
                             "dry path: set the mix to 100 % wet for the reverb's own pre-delay.",
                             std::vector<std::string>{});

@@ -3,6 +3,7 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "host/audio/ChannelLabels.h"
+#include "report/NoteRendering.h"
 #include "report/ReportComparison.h"
 #include "report/ReportCsvWriter.h"
 
@@ -339,4 +340,49 @@ TEST_F(ViewStateFill, TheComparisonIsBuiltOnceWhileItsInputsStayTheSame)
             EXPECT_EQ(csvOf(*page), csvOf(fresh)) << step.what;
         }
     }
+}
+
+TEST_F(ViewStateFill, ASilentOutputIsNotComparedWith)
+{
+    // Chain A measured in stereo; the reference was stored from a device whose right output was silent (its
+    // Frequency curve at the -300 dB clamp, as earlier releases wrote it). The comparison shows no -300 dB
+    // line and computes no A - B difference against it: left against left only.
+    using K = tarnel::PageKind;
+    const auto stereoPage = [](double rightLevel) {
+        tarnel::Page page = plainPage(K::Frequency, -6.0);
+        tarnel::Series right = page.plots[0].series[0];
+        for (auto& p : right.points)
+            p.second = rightLevel;
+        right.channel = 2;
+        page.plots[0].series[0].channel = 1;
+        page.plots[0].series.push_back(right);
+        return page;
+    };
+    app->arrangeResult(0, K::Frequency, stereoPage(-7.0));
+    app->arrangeCompareMode(CompareMode::AAndReference);
+    StoredReference reference;
+    reference.name = "Decoder";
+    reference.pages[K::Frequency] = stereoPage(-300.0);
+    addReference(*app, reference);
+
+    const ViewState state = fill();
+    ASSERT_NE(state.page, nullptr);
+    ASSERT_TRUE(state.page->comparison);
+    bool anyDifference = false;
+    for (const auto& plot : state.page->plots) {
+        anyDifference = anyDifference || plot.difference;
+        for (const auto& series : plot.series) {
+            for (const auto& p : series.points)
+                EXPECT_GT(p.second, -100.0) << plot.title << " " << series.prefix << " " << series.channel;
+            if (plot.difference) {
+                EXPECT_EQ(series.channel, 1);
+            }
+        }
+    }
+    EXPECT_TRUE(anyDifference);
+    for (const auto& note : state.page->notes)
+        for (const auto& child : note.children) {
+            const std::string text = tarnel::localizeNote(child, tarnel::Language::English);
+            EXPECT_NE(text.find("max. 0.00 dB"), std::string::npos) << text;
+        }
 }

@@ -1,5 +1,6 @@
 #include "fixtures/Fixture.h"
 #include "report/NoteRendering.h"
+#include "report/PointList.h"
 #include "report/StereoPage.h"
 
 #include "tests/support/PageNotes.h"
@@ -333,4 +334,54 @@ TEST(StereoPageTest, ChannelsThatDifferOnlyInTheirFloorsAreIdentical)
                                                    channelNote, -200.0);
     for (const std::string& note : englishNotes(floors))
         EXPECT_EQ(note.find("Left and right"), std::string::npos) << note;
+}
+
+TEST(StereoPageTest, ASilentOutputIsNoMeasurement)
+{
+    // A device silent on one output: every page shows the other output alone, with a note, and no curve
+    // of the silent one (no -300 dB line on the Frequency page, no difference from it). Silent on both,
+    // the page ends with its own error, as a silent mono device's does.
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.0;
+    config.reverbSeconds = 1.0;
+    const std::string rightSilent = "The right output gives no measurable response (it is silent or mutes the test "
+                                    "signal): the page shows the left output only.";
+    const std::string leftSilent = "The left output gives no measurable response (it is silent or mutes the test "
+                                   "signal): the page shows the right output only.";
+    const PageKind kinds[] = {PageKind::Frequency, PageKind::Harmonics, PageKind::Impulse, PageKind::Dynamics,
+                              PageKind::PreTest,   PageKind::Reverb,    PageKind::Aliasing};
+    for (PageKind kind : kinds) {
+        const std::string name = tarnel::pageKindName(kind);
+        for (const bool leftIsSilent : {false, true}) {
+            StereoDevice device(leftIsSilent ? 0.0 : 1.0, leftIsSilent ? 1.0 : 0.0, 0.0);
+            StereoDevice mono(1.0, 1.0, 0.0);
+            const Page page = tarnel::measureStereoPage(kind, device, config, {}, channelNote);
+            const Page alone = tarnel::measureStereoPage(kind, mono, config, {}, "");
+            const std::vector<std::string> notes = englishNotes(page);
+            ASSERT_GE(notes.size(), 2u) << name;
+            EXPECT_EQ(notes[0], channelNote) << name;
+            EXPECT_EQ(notes[1], leftIsSilent ? leftSilent : rightSilent) << name;
+            // The shown output's own page, as the identical channels of a working device give it.
+            ASSERT_EQ(page.plots.size(), alone.plots.size()) << name;
+            for (std::size_t i = 0; i < page.plots.size(); ++i) {
+                ASSERT_EQ(page.plots[i].series.size(), alone.plots[i].series.size()) << name << " " << i;
+                for (const Series& s : page.plots[i].series) {
+                    EXPECT_NE(s.channel, 2) << name;
+                    if (tarnel::isLevelAxis(page.plots[i].yLabel) && !s.points.empty()) {
+                        EXPECT_GT(tarnel::largestLevel(s.points), -300.0) << name << " " << s.name;
+                    }
+                }
+            }
+        }
+
+        StereoDevice silent(0.0, 0.0, 0.0);
+        try {
+            tarnel::measureStereoPage(kind, silent, config, {}, channelNote);
+            ADD_FAILURE() << name << ": a silent device measured";
+        } catch (const std::runtime_error& e) {
+            const std::string text = e.what();
+            EXPECT_TRUE(text.rfind("No measurable", 0) == 0 || text == "Probe fundamental below measurement floor")
+                << name << ": " << text;
+        }
+    }
 }

@@ -317,3 +317,25 @@ TEST(PlotAxes, DifferenceAxesAlwaysLabelZero)
     for (const Case& c : cases)
         EXPECT_EQ(withZeroTick(c.ticks, c.lo, c.hi, c.gap), c.expected) << c.lo << ".." << c.hi << " gap " << c.gap;
 }
+
+TEST(PlotAxes, TheRangeIsFittedToWhatIsMeasurable)
+{
+    // A left curve around 0 dB and a right curve of a silent output at the -300 dB clamp (as a stored page
+    // of an earlier release holds it): the axis shows the left curve, not -576 .. 192 dB.
+    Plot plot = plotWithPoints({{100, -1.0}, {1000, 0.5}, {10000, -2.0}});
+    Series silent;
+    silent.name = "Magnitude";
+    silent.channel = 2;
+    silent.points = {{100, -300.0}, {1000, -300.0}, {10000, -300.0}};
+    plot.series.push_back(silent);
+    AxisRangeMemory memory;
+    double lo = 0, hi = 1;
+    stickyYAxisRange(memory, "k", plot, lo, hi);
+    EXPECT_EQ(lo, -6.0);
+    EXPECT_EQ(hi, 6.0);
+
+    // Phase in degrees and differences keep every point.
+    Plot phase = plotWithPoints({{100, -300.0}, {1000, 0.0}}, "Phase / degrees");
+    stickyYAxisRange(memory, "p", phase, lo, hi);
+    EXPECT_LE(lo, -300.0);
+}

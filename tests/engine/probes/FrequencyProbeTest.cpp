@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <deque>
@@ -25,6 +26,13 @@ class DriftingLatency : public DelayProcessor {
 public:
     DriftingLatency() : DelayProcessor(0, 0) {}
     std::uint64_t latencySamples() override { return samplesProcessed > 0 ? 1 : 0; }
+};
+
+// Outputs silence.
+class SilentProcessor : public DelayProcessor {
+public:
+    SilentProcessor() : DelayProcessor(0, 0) {}
+    void processMono(double* block, std::uint64_t n) override { std::fill_n(block, n, 0.0); }
 };
 
 // Turns its output into NaN.
@@ -178,7 +186,9 @@ TEST(FrequencyProbeTest, LatencyLimitIsTenSeconds)
     config.toneHz = 1000.0;
     config.fftSize = 256;
     config.settleSeconds = 0.0;
-    DelayProcessor atLimit(0, 80000);
+    // Delayed by what it reports, so that its response lies in the analysed window (a response outside it
+    // would be no measurement).
+    DelayProcessor atLimit(80000, 80000);
     EXPECT_NO_THROW(tarnel::measureFrequencyResponse(atLimit, config, {}));
     DelayProcessor beyond(0, 80001);
     try {
@@ -206,6 +216,12 @@ TEST(FrequencyProbeTest, Failures)
         {"Latency changed during measurement; repeat after stabilization",
          [] {
              DriftingLatency p;
+             tarnel::measureFrequencyResponse(p, smallConfig(), {});
+         }},
+        {"No measurable impulse response",
+         [] {
+             // A silent output has no transfer function: no -300 dB line at every bin.
+             SilentProcessor p;
              tarnel::measureFrequencyResponse(p, smallConfig(), {});
          }},
         {"Non-finite plugin output",

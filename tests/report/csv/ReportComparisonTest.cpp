@@ -1,4 +1,5 @@
 #include "report/NoteRendering.h"
+#include "report/PointList.h"
 #include "report/ReportComparison.h"
 
 #include <gtest/gtest.h>
@@ -374,4 +375,52 @@ TEST(ReportComparisonTest, PlotsDroppedOnReadingArePairedByTitle)
     ASSERT_EQ(r.plots.size(), 2u);
     EXPECT_EQ(r.plots[0].title, "Phase");
     EXPECT_LT(maxAbsY(r.plots[1]), 1e-12);
+}
+
+TEST(ReportComparisonTest, ASilentCurveIsNoMeasurement)
+{
+    // A page stored from a silent output (every level at the -300 dB clamp, as earlier releases wrote the
+    // Frequency page of a silent channel): that curve is not drawn, nothing is matched or compared with it.
+    const auto silence = [](Series& s) {
+        for (auto& p : s.points)
+            p.second = -300.0;
+    };
+
+    // Stereo: B's right output silent. Left is compared with left; right has nothing to be compared with.
+    Page b = frequencyPage(-2.0, true);
+    silence(b.plots[0].series[1]);
+    Page result = compareReports(frequencyPage(0.0, true), b, CompareOptions{});
+    const Plot& overlay = result.plots[0];
+    ASSERT_EQ(overlay.series.size(), 3u);
+    for (const Series& s : overlay.series)
+        EXPECT_GT(largestLevel(s.points), -300.0) << s.prefix << " " << s.channel;
+    const Plot& diff = result.plots[1];
+    ASSERT_TRUE(diff.difference);
+    ASSERT_EQ(diff.series.size(), 1u);
+    EXPECT_EQ(diff.series[0].channel, 1);
+    EXPECT_LT(maxAbsY(diff), 1e-9) << "B's left matched onto A's left by 2 dB";
+    ASSERT_FALSE(result.notes.empty());
+    for (const Note& child : result.notes[0].children)
+        EXPECT_EQ(localizeNote(child, Language::English).find("(Magnitude R)"), std::string::npos);
+
+    // Mono: B silent, or A silent. No difference plot and no largest difference for the magnitude; the
+    // level is not matched on silence.
+    for (const bool silentA : {false, true}) {
+        SCOPED_TRACE(silentA ? "A silent" : "B silent");
+        Page a = frequencyPage(0.0);
+        Page m = frequencyPage(0.0);
+        silence((silentA ? a : m).plots[0].series[0]);
+        result = compareReports(a, m, CompareOptions{});
+        ASSERT_EQ(result.plots.size(), 3u); // magnitude overlay; phase overlay and its difference
+        EXPECT_EQ(result.plots[0].title, "Magnitude");
+        EXPECT_FALSE(result.plots[0].difference);
+        ASSERT_EQ(result.plots[0].series.size(), 1u);
+        EXPECT_EQ(result.plots[0].series[0].prefix, silentA ? "B" : "A");
+        EXPECT_EQ(result.plots[1].title, "Phase");
+        for (const Note& note : result.notes) {
+            const std::string text = localizeNote(note, Language::English);
+            EXPECT_EQ(text.find("Magnitude: max."), std::string::npos) << text;
+            EXPECT_EQ(text.find("shifted by"), std::string::npos) << text;
+        }
+    }
 }

@@ -1,10 +1,13 @@
+#include "engine/Chain.h"
 #include "fixtures/Fixture.h"
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -45,6 +48,94 @@ DynamicsResult stepResult(double toneHz, double plateauDb, double attackMs, doub
 }
 
 std::vector<std::string> childArgs(const tarnel::Note& note, std::size_t i) { return note.children.at(i).args; }
+
+// A memoryless bit crusher, out = (floor(6 d x + 0.5) - 0.5) / 6, with a drive d ahead of it. At d = 1 the
+// quiet probe (-42 dBFS) lies wholly inside its dead zone; a drive of 32 (+30 dB) puts it on four steps.
+class Quantiser : public tarnel::Processor {
+public:
+    explicit Quantiser(double driveGain) : drive(driveGain) {}
+    double drive;
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override {}
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i)
+            block[i] = (std::floor(6.0 * drive * block[i] + 0.5) - 0.5) / 6.0;
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        processMono(left, n);
+        std::copy_n(left, n, right);
+    }
+};
+
+// A compressor whose output passes a band-pass, for a 1 kHz tone at 48 kHz. The compressor's level L is
+// the peak of |input| over the last 48 samples (one period); its gain in dB moves toward the static target
+// -(L - T) (1 - 1 / ratio) above the threshold T exponentially, with the attack time constant while it
+// falls and the release time constant while it rises. The band-pass is a resonator at 1 kHz with unit
+// gain at its centre and Q 6: its envelope follows a level step with the time constant Q / (pi f0), so the
+// output dips at the step up and rings on at the step down, as band filters of a multiband device do.
+class BandPassedCompressor : public tarnel::Processor {
+public:
+    static constexpr double thresholdDb = -18.0;
+    static constexpr double ratio = 4.0;
+    static constexpr double attackMs = 20.5;
+    static constexpr double releaseMs = 100.0;
+    static constexpr double q = 6.0;
+    static constexpr double centreHz = 1000.0;
+
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double sampleRate, std::uint64_t) override
+    {
+        rate = sampleRate;
+        recent.assign(48, 0.0);
+        position = 0;
+        gainDb = 0.0;
+        x1 = x2 = y1 = y2 = 0.0;
+        const double w = 2.0 * std::numbers::pi * centreHz / rate;
+        const double alpha = std::sin(w) / (2.0 * q);
+        b0 = alpha / (1.0 + alpha);
+        a1 = -2.0 * std::cos(w) / (1.0 + alpha);
+        a2 = (1.0 - alpha) / (1.0 + alpha);
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        const double attack = std::exp(-1000.0 / (rate * attackMs));
+        const double release = std::exp(-1000.0 / (rate * releaseMs));
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const double x = block[i];
+            recent[position] = std::fabs(x);
+            position = (position + 1) % recent.size();
+            const double peak = *std::max_element(recent.begin(), recent.end());
+            const double levelDb = 20.0 * std::log10(std::max(peak, 1e-15));
+            const double target = -std::max(levelDb - thresholdDb, 0.0) * (1.0 - 1.0 / ratio);
+            const double c = target < gainDb ? attack : release;
+            gainDb = target + (gainDb - target) * c;
+            const double v = x * std::pow(10.0, gainDb / 20.0);
+            const double y = b0 * (v - x2) - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            block[i] = y;
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        processMono(left, n);
+        std::copy_n(left, n, right);
+    }
+
+private:
+    double rate = 48000.0;
+    std::vector<double> recent = std::vector<double>(48, 0.0);
+    std::size_t position = 0;
+    double gainDb = 0.0;
+    double b0 = 0.0, a1 = 0.0, a2 = 0.0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+};
 
 } // namespace
 
@@ -214,4 +305,85 @@ TEST(DynamicsPageTest, MeasuredCompressor)
     ASSERT_EQ(curve.size(), 31u);
     EXPECT_NEAR(curve[0].second, -60.0, 1e-9);
     EXPECT_LT(curve[30].second, -10.0);
+}
+
+TEST(DynamicsPageTest, GainsWithoutMemoryHaveNoAttackOrRelease)
+{
+    // Their curves are flat from the first window on, to within the detector's rounding: the level step
+    // changes the gain at once (the saturator and the quantiser by their static curves), never in time.
+    struct Case {
+        const char* name;
+        tarnel::Processor* device;
+        double levelDbfs;
+        bool levelDependent; // the gain differs between the levels by 0.3 dB or more at some tone
+    };
+    tarnel::Fixture gain(tarnel::FixtureKind::Gain);
+    gain.gain = 0.3;
+    tarnel::Fixture saturator(tarnel::FixtureKind::Saturator);
+    Quantiser quantiser(32.0);
+    // The saturator behind the one-pole low-pass at 3 kHz: the filter's step transient (some 50 us) lies
+    // within the first window after each step; from the second window on the curves are flat.
+    tarnel::Fixture lowpass(tarnel::FixtureKind::Lowpass);
+    tarnel::Fixture saturatorBehindLowpass(tarnel::FixtureKind::Saturator);
+    tarnel::Chain filtered;
+    filtered.addStage(&lowpass, "lowpass", false);
+    filtered.addStage(&saturatorBehindLowpass, "saturator", false);
+    const Case cases[] = {
+        {"gain", &gain, -6.0, false},
+        {"saturator", &saturator, -6.0, true},
+        {"quantiser", &quantiser, -18.0, true},
+        {"quantiser, loud", &quantiser, -6.0, true},
+        {"low-pass and saturator", &filtered, -6.0, true},
+    };
+    for (const Case& c : cases) {
+        MeasurementConfig config;
+        config.levelDbfs = c.levelDbfs;
+        const Page page = tarnel::measurePage(tarnel::PageKind::Dynamics, *c.device, config, {});
+        const tarnel::Note& times = page.notes[0];
+        ASSERT_EQ(times.children.size(), 5u) << c.name;
+        std::vector<std::string> tones;
+        for (std::size_t i = 0; i < 5; ++i) {
+            const auto args = childArgs(times, i);
+            EXPECT_EQ(args[1], "-") << c.name << " " << args[0];
+            EXPECT_EQ(args[2], "-") << c.name << " " << args[0];
+        }
+        const std::string note = "No level-dependent gain change in time at {0}: the gain follows the level at once "
+                                 "(see the static curve), so attack and release are not timed.";
+        ASSERT_GE(page.notes.size(), 2u);
+        EXPECT_EQ(page.notes[1].pattern == note, c.levelDependent) << c.name;
+    }
+}
+
+TEST(DynamicsPageTest, AttackAndReleaseAreTheTimesToSettle)
+{
+    // At -6 dBFS the compressor's target is -(-6 + 18) x 3/4 = -9 dB, below the threshold at the quiet level
+    // 0 dB. Its gain in dB is then exactly exponential: the attack has gone 90 % of the way a time
+    // attackMs x ln 10 after the detector sees the first loud peak (a quarter period, 0.25 ms, after the
+    // step up, which falls on a zero crossing); the release is back within 10 % of the -9 dB a time
+    // releaseMs x ln 10 after the last loud peak has left the detector (three quarters of a period, 0.75
+    // ms). The band-pass delays a slowly changing envelope by its time constant, 6 / (pi x 1 kHz) = 1.91 ms.
+    // A reading is the centre of the first 1 ms window (every 2 ms, centres at 0.5 + 2 k ms) past the time.
+    using Device = BandPassedCompressor;
+    const double lag = 1000.0 * Device::q / (std::numbers::pi * Device::centreHz);
+    const double attack = 0.25 + Device::attackMs * std::log(10.0) + lag;   // 49.4 ms
+    const double release = 0.75 + Device::releaseMs * std::log(10.0) + lag; // 232.9 ms
+
+    Device device;
+    MeasurementConfig config;
+    config.levelDbfs = -6.0;
+    const DynamicsResult r = tarnel::measureDynamicsAtTone(device, config, 1000.0, {}, false);
+    EXPECT_NEAR(r.plateauDb, -9.0, 0.01);
+    // The step transients: right after the step up the output still lies below the plateau, right after
+    // the step down it rings far above the baseline.
+    EXPECT_LT(r.attack.front().second, 0.9 * r.plateauDb);
+    EXPECT_GT(r.release.front().second, 10.0);
+
+    Page page;
+    tarnel::buildDynamicsPage(page, {r}, {}, config);
+    const auto args = childArgs(page.notes[0], 0);
+    EXPECT_NEAR(std::stod(args[1]), attack + 1.0, 1.5) << args[1];
+    EXPECT_NEAR(std::stod(args[2]), release + 1.0, 1.5) << args[2];
+    // A plot long enough to show the whole of each: 3 x the attack, 1.6 x the release.
+    EXPECT_EQ(page.plots[0].xMax, 200.0);
+    EXPECT_EQ(page.plots[1].xMax, 500.0);
 }

@@ -285,3 +285,66 @@ TEST(ReverbPageTest, DecayTimesBeyondTheCaptureMakeThePageProvisional)
     EXPECT_TRUE(withFloor.provisional);
     EXPECT_EQ(englishNotes(withFloor)[3], "Floor at capture end 72.3 dB below the peak; subtracted before integration.");
 }
+
+TEST(ReverbPageTest, ATailContinuedPastTheCaptureIsSaidToBeReliable)
+{
+    const std::string underestimated = "The tail outlasts the 6 s capture: decay times are underestimated (command "
+                                       "line: raise --reverb-seconds).";
+    const std::string reliable = "The tail outlasts the 6 s capture: its decay was continued past the end of the "
+                                 "capture, and the decay times are reliable.";
+    // Every band that outlasts the capture was still falling steadily at its end and has its time.
+    ReverbResult r = fullResult();
+    for (ReverbBand& b : r.bands)
+        if (b.centreHz < 1000.0)
+            b.tailOutlastsCapture = b.tailStillFalling = true;
+    r.tailOutlastsCapture = true;
+    std::vector<std::string> notes = englishNotes(build(r));
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), reliable), 1);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), underestimated), 0);
+    EXPECT_EQ(notes[notes.size() - 2], reliable);
+
+    // One band outlasts the capture without having been continued (its tail was taken for the floor): it is
+    // named as underestimated.
+    r.bands[1].tailStillFalling = false; // 125 Hz
+    r.bands[4].tailOutlastsCapture = true; // 1 kHz
+    Page page = build(r);
+    notes = englishNotes(page);
+    EXPECT_EQ(notes[notes.size() - 2],
+              "The tail outlasts the 6 s capture: decay times at 125 Hz, 1 kHz are underestimated (command line: "
+              "raise --reverb-seconds); in the other bands the decay was continued past the end of the capture and "
+              "the times are reliable.");
+    EXPECT_EQ(tarnel::localizeNote(page.notes[page.notes.size() - 2], tarnel::Language::German),
+              "Der Ausklang dauert länger als die Aufnahme von 6 s: die Abklingzeiten bei 125 Hz, 1 kHz werden "
+              "unterschätzt (Kommandozeile: --reverb-seconds erhöhen); in den übrigen Bändern wurde das Abklingen "
+              "über das Ende der Aufnahme hinaus fortgesetzt, die Zeiten sind verlässlich.");
+
+    // A band without a time (its fitting range lies beyond the capture) is no reliable figure.
+    ReverbResult missing = fullResult();
+    for (ReverbBand& b : missing.bands) {
+        b.tailOutlastsCapture = b.tailStillFalling = true;
+        b.t30 = b.t20 = noValue;
+    }
+    missing.tailOutlastsCapture = true;
+    notes = englishNotes(build(missing));
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), underestimated), 1);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), reliable), 0);
+}
+
+TEST(ReverbPageTest, ATenSecondTailInASixSecondCaptureReadsReliably)
+{
+    // The built-in reverb with a 10 s decay, captured for 6 s: the low bands' tails outlast the capture and
+    // are continued past its end (the reverb probe's tests check such times against exact decays); the page says the times hold, not that they are underestimated.
+    tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
+    reverb.rt60S = 10.0;
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.1;
+    config.reverbSeconds = 6.0;
+    const Page page = tarnel::measurePage(tarnel::PageKind::Reverb, reverb, config, {});
+    const std::vector<std::string> notes = englishNotes(page);
+    for (const std::string& note : notes)
+        EXPECT_EQ(note.find("underestimated"), std::string::npos) << note;
+    EXPECT_NE(std::find(notes.begin(), notes.end(),
+                        "The tail outlasts the 6 s capture: its decay was continued past the end of the capture, and "
+                        "the decay times are reliable."),
+              notes.end());
+}
