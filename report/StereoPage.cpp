@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -163,11 +164,13 @@ Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementCon
     const std::uint32_t bothInputs = ChannelTap::leftInput | ChannelTap::rightInput;
     ChannelTap leftTap(&processor, 0, bothInputs);
     ChannelTap rightTap(&processor, 1, bothInputs);
-    const Page left = measurePage(kind, leftTap, config, cancel);
-    const Page right = measurePage(kind, rightTap, config, cancel);
+    // The channel pages and the crosstalk share what they learn about bringing the device to rest.
+    const auto restMemory = std::make_shared<RestMemory>();
+    const Page left = measurePage(kind, leftTap, config, cancel, restMemory);
+    const Page right = measurePage(kind, rightTap, config, cancel, restMemory);
 
     // The crosstalk probe follows the page's own captures: it too starts from the device at rest.
-    RestingProcessor resting(processor, config, cancel);
+    RestingProcessor resting(processor, config, cancel, restMemory);
     double crosstalk = -300.0;
     try {
         crosstalk = measureCrosstalk(resting, config);
