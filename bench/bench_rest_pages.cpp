@@ -4,8 +4,8 @@
 // page with both channels and the crosstalk, as the application measures a plug-in; Pre-Test mono).
 // The file builds unchanged against earlier trees, so the same figures can be taken side by side.
 
+#include "bench/CountingFixture.h"
 #include "engine/Chain.h"
-#include "fixtures/Fixture.h"
 #include "report/PageBuilder.h"
 #include "report/StereoPage.h"
 
@@ -18,11 +18,13 @@
 namespace {
 
 // A stereo device that resets on prepare: 32 one-pole low-passes per channel at 20 kHz in series.
+// Counts the samples it processed (a stereo pair counts once).
 class ResettingStereoDevice : public tarnel::Processor {
 public:
     static constexpr int stages = 32;
     std::array<double, stages> left{}, right{};
     double b = 0.0;
+    std::uint64_t samples = 0;
     std::uint64_t latencySamples() override { return 0; }
     void prepare(double sampleRate, std::uint64_t) override
     {
@@ -30,10 +32,15 @@ public:
         right.fill(0.0);
         b = std::exp(-2.0 * 3.141592653589793 * 20000.0 / sampleRate);
     }
-    void processMono(double* block, std::uint64_t n) override { run(block, left, n); }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        samples += n;
+        run(block, left, n);
+    }
     std::int32_t channelCount() override { return 2; }
     void processStereo(double* l, double* r, std::uint64_t n) override
     {
+        samples += n;
         run(l, left, n);
         run(r, right, n);
     }
@@ -65,13 +72,18 @@ void BM_RestPage(benchmark::State& state)
             else
                 benchmark::DoNotOptimize(tarnel::measureStereoPage(kind, device, config, {}, "Stereo."));
         }
+        state.counters["audio_s"] = benchmark::Counter(static_cast<double>(device.samples) / config.sampleRate,
+                                                       benchmark::Counter::kAvgIterations);
         return;
     }
-    tarnel::Fixture device(static_cast<tarnel::FixtureKind>(state.range(1)));
+    CountingFixture device(static_cast<tarnel::FixtureKind>(state.range(1)));
     tarnel::Chain chain;
     chain.addStage(&device, "device", false);
     for (auto _ : state)
         benchmark::DoNotOptimize(tarnel::measurePage(kind, chain, config, {}));
+    // Seconds of audio the device processed per page: the captures plus the silence that brought it to rest.
+    state.counters["audio_s"] = benchmark::Counter(static_cast<double>(device.samples) / config.sampleRate,
+                                                   benchmark::Counter::kAvgIterations);
 }
 
 void pages(benchmark::internal::Benchmark* b)
@@ -81,7 +93,7 @@ void pages(benchmark::internal::Benchmark* b)
         for (int page = 0; page <= 6; ++page)
             b->Args({page, device});
 }
-BENCHMARK(BM_RestPage)->Apply(pages)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_RestPage)->Apply(pages)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
 } // namespace
 

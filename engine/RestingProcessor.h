@@ -113,9 +113,11 @@ RestOutcome prepareAtRest(Processor& processor, double sampleRate, std::uint64_t
 // A processor seen by the probes of one page: every preparation brings the device underneath to
 // rest; everything else passes straight through. Rest costs only what the device needs: no silence
 // when the capture before ended at rest (its input silent and its output unchanging for the quiet
-// run) or nothing has been played since the last preparation at rest, and only the first quiet block
-// once the device is known to reset on prepare (RestMemory). Remembers whether any preparation
-// reached the cap.
+// run on every output) or nothing has been played since the last preparation at rest (except right
+// after a rest that still heard a tail: one more quiet run then takes what is left of it further
+// below the floor), and only the first quiet block once the device is known to reset on prepare
+// (RestMemory). A device that keeps its tail pays for the tail it has plus one quiet run. Remembers
+// whether any preparation reached the cap.
 class RestingProcessor : public Processor {
 public:
     // `memory`: what other captures of the page learned about the device; a fresh one when empty.
