@@ -170,10 +170,12 @@ RestOutcome prepareAtRest(Processor& processor, double sampleRate, std::uint64_t
 RestingProcessor::RestingProcessor(Processor& device, const MeasurementConfig& config, CancelCheck cancel,
                                    std::shared_ptr<RestMemory> memory)
     : device_(device), config_(config), cancel_(std::move(cancel)), memory_(std::move(memory)),
-      trail_(restLimits(config, 0).floor)
+      tap_(dynamic_cast<ChannelTap*>(&device))
 {
     if (!memory_)
         memory_ = std::make_shared<RestMemory>();
+    if (memory_->trail.samples() == 0)
+        memory_->trail = QuietRun(restLimits(config, 0).floor);
 }
 
 std::uint64_t RestingProcessor::latencySamples() { return device_.latencySamples(); }
@@ -183,16 +185,16 @@ void RestingProcessor::prepare(double sampleRate, std::uint64_t blockSize)
     const int channels = device_.channelCount() > 1 ? 2 : 1;
     // What the capture before showed: how long the device had been unchanging on every output with a
     // silent input when it ended, and whether its output was still changing.
-    const std::uint64_t trailed = trailChannels_ >= channels ? trail_.samples() : 0;
-    const bool sounding = sounding_;
+    const std::uint64_t trailed = memory_->trailChannels >= channels ? memory_->trail.samples() : 0;
+    const bool sounding = memory_->sounding;
     // Just brought down from a tail, with nothing played since: given one more quiet run, which takes
     // what is left of the tail further below the floor before the first capture.
-    const bool fromTail = heardAtLastRest_ && !playedSincePrepare_;
-    playedSincePrepare_ = false;
+    const bool fromTail = memory_->heardAtLastRest && !memory_->playedSincePrepare;
+    memory_->playedSincePrepare = false;
     const double floor = restLimits(config_, 0).floor;
-    trail_ = QuietRun(floor);
-    trailChannels_ = 0;
-    sounding_ = false;
+    memory_->trail = QuietRun(floor);
+    memory_->trailChannels = 0;
+    memory_->sounding = false;
 
     device_.prepare(sampleRate, blockSize);
     const std::uint64_t latency = device_.latencySamples();
@@ -202,9 +204,9 @@ void RestingProcessor::prepare(double sampleRate, std::uint64_t blockSize)
     RestLimits limits = restLimits(config_, latency);
     if (trailed >= limits.quietSamples && !fromTail) {
         // Already at rest: the preparation alone starts the next capture.
-        heardAtLastRest_ = false;
-        trail_.assume(limits.quietSamples);
-        trailChannels_ = channels;
+        memory_->heardAtLastRest = false;
+        memory_->trail.assume(limits.quietSamples);
+        memory_->trailChannels = channels;
         return;
     }
     if (memory_->resetsOnPrepare)
@@ -212,7 +214,7 @@ void RestingProcessor::prepare(double sampleRate, std::uint64_t blockSize)
     const RestOutcome outcome = runToRest(device_, sampleRate, blockSize, limits, cancel_);
     device_.prepare(sampleRate, blockSize);
     silentSamples_ += outcome.silentSamples;
-    heardAtLastRest_ = outcome.heardSound;
+    memory_->heardAtLastRest = outcome.heardSound;
     if (!outcome.atRest) {
         memory_->resetsOnPrepare = false;
         missed_ = true;
@@ -223,33 +225,33 @@ void RestingProcessor::prepare(double sampleRate, std::uint64_t blockSize)
         memory_->resetsOnPrepare = false;
     else if (sounding && outcome.silentSamples >= limits.quietSamples)
         memory_->resetsOnPrepare = true;
-    trail_.assume(limits.quietSamples);
-    trailChannels_ = channels;
+    memory_->trail.assume(limits.quietSamples);
+    memory_->trailChannels = channels;
 }
 
 void RestingProcessor::follow(std::size_t quietFrom, const double* const* outputs, int channels, std::size_t n)
 {
-    playedSincePrepare_ = true;
-    if (channels != trailChannels_) {
-        trail_.interrupt();
-        trailChannels_ = channels;
+    memory_->playedSincePrepare = true;
+    if (channels != memory_->trailChannels) {
+        memory_->trail.interrupt();
+        memory_->trailChannels = channels;
     }
     if (quietFrom > 0)
-        trail_.interrupt();
+        memory_->trail.interrupt();
     for (std::size_t i = quietFrom; i < n; ++i) {
         const double y[2] = {outputs[0][i], channels > 1 ? outputs[1][i] : 0.0};
         if (std::isfinite(y[0]) && std::isfinite(y[1]))
-            trail_.takeQuiet(y, channels);
+            memory_->trail.takeQuiet(y, channels);
         else
-            trail_.interrupt();
+            memory_->trail.interrupt();
     }
     // Whether the output still changed in the last block.
     const double floor = restLimits(config_, 0).floor;
     const std::size_t last = std::min<std::size_t>(n, static_cast<std::size_t>(std::max<std::uint64_t>(config_.blockSize, 1)));
-    sounding_ = false;
-    for (int c = 0; c < channels && !sounding_; ++c) {
+    memory_->sounding = false;
+    for (int c = 0; c < channels && !memory_->sounding; ++c) {
         const auto [low, high] = std::minmax_element(outputs[c] + (n - last), outputs[c] + n);
-        sounding_ = last > 0 && !(*high - *low <= floor);
+        memory_->sounding = last > 0 && !(*high - *low <= floor);
     }
 }
 
@@ -260,6 +262,13 @@ void RestingProcessor::processMono(double* block, std::uint64_t n)
     const double* const blocks[1] = {block};
     const std::size_t quietFrom = afterLastSound(blocks, 1, count);
     device_.processMono(block, n);
+    // Through a channel tap of a stereo device both outputs are judged, so that the other channel's
+    // captures and the crosstalk of a stereo page can tell whether the device ended at rest.
+    if (tap_ && tap_->inner && tap_->inner->channelCount() > 1 && tap_->otherOutput.size() >= count) {
+        const double* const both[2] = {block, tap_->otherOutput.data()};
+        follow(quietFrom, both, 2, count);
+        return;
+    }
     follow(quietFrom, blocks, 1, count);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ChannelTap.h"
 #include "engine/MeasurementConfig.h"
 #include "engine/Processor.h"
 
@@ -67,12 +68,21 @@ private:
 };
 
 // What the preparations of one page learned about its device, shared by all its captures (and by
-// the channel pages and the crosstalk of a stereo page).
+// the channel pages and the crosstalk of a stereo page, which play one after the other).
 struct RestMemory {
     // A preparation right after a capture that ended while the output was still changing found the
     // device unchanging from its first silent sample on for the whole quiet run: the device resets
     // when prepared. Later preparations stop at the first quiet block; any change heard voids this.
     bool resetsOnPrepare = false;
+    // What passed through since the last preparation: the quiet run at its end, on how many output
+    // channels it was judged, whether the output was still changing in the last block, and whether
+    // anything was played at all.
+    QuietRun trail;
+    int trailChannels = 0;
+    bool sounding = false;
+    bool playedSincePrepare = false;
+    // Whether the last silence run heard the device still sounding.
+    bool heardAtLastRest = false;
 };
 
 // The limits for a device with this latency, measured with this configuration.
@@ -153,14 +163,8 @@ private:
     bool missed_ = false;
     double missedSeconds_ = 0.0;
     std::uint64_t silentSamples_ = 0;
-    // What passed through since the last preparation: the quiet run at its end, on how many output
-    // channels it was judged, and whether the output was still changing in the last block.
-    QuietRun trail_;
-    int trailChannels_ = 0;
-    bool sounding_ = false;
-    bool playedSincePrepare_ = false;
-    // Whether the last silence run heard the device still sounding.
-    bool heardAtLastRest_ = false;
+    // The device as a channel tap, or null.
+    ChannelTap* tap_ = nullptr;
 };
 
 } // namespace tarnel

@@ -444,11 +444,12 @@ TEST(RestingProcessor, ADeviceThatResetsOnPrepareStopsAtTheFirstQuietBlock)
     tarnel::renderWhole(resting, toneThenSilence(4096, 4096), config, {});
     resting.prepare(48000, 256);
     EXPECT_EQ(resting.silentSamples(), 2u * 94u * 256u + 256u);
-    ConstantIdleProcessor other;
-    tarnel::RestingProcessor sharing(other, config, {}, memory);
+    tarnel::renderWhole(resting, toneThenSilence(4096, 4096), config, {});
+    const int prepared = device.prepareCalls;
+    tarnel::RestingProcessor sharing(device, config, {}, memory);
     sharing.prepare(48000, 256);
     EXPECT_EQ(sharing.silentSamples(), 256u);
-    EXPECT_EQ(other.prepareCalls, 2);
+    EXPECT_EQ(device.prepareCalls, prepared + 2);
 }
 
 TEST(RestingProcessor, ADeviceKeepingItsTailPaysForItsTailAndIsNeverTakenForOneThatResets)
