@@ -482,3 +482,64 @@ TEST(RestingProcessor, ADeviceKeepingItsTailPaysForItsTailAndIsNeverTakenForOneT
         }
     }
 }
+
+namespace {
+
+// A stereo device whose left output is its left input and whose right output is its right input plus a
+// line of 2400 samples fed back by `feedback` (kept across prepare).
+class DryLeftEchoRight : public tarnel::Processor {
+public:
+    double feedback = 0.9;
+    std::vector<double> line = std::vector<double>(2400, 0.0);
+    std::size_t position = 0;
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override {}
+    void processMono(double* block, std::uint64_t n) override
+    {
+        std::vector<double> right(block, block + n);
+        processStereo(block, right.data(), n);
+    }
+    std::int32_t channelCount() override { return 2; }
+    void processStereo(double*, double* right, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            right[i] += line[position];
+            line[position] = feedback * right[i];
+            position = (position + 1) % line.size();
+        }
+    }
+};
+
+} // namespace
+
+TEST(RestingProcessor, AChannelPageTellsTheNextWhetherBothOutputsEndedAtRest)
+{
+    // The left channel's capture ends quiet on the left output while the right one still rings
+    // (0.9^20 of the impulse after a second): the right channel's page must not take the device for at
+    // rest. Without feedback both outputs end quiet, and the right page prepares without silence.
+    const MeasurementConfig config;
+    for (double feedback : {0.9, 0.0}) {
+        DryLeftEchoRight device;
+        device.feedback = feedback;
+        const std::uint32_t both = tarnel::ChannelTap::leftInput | tarnel::ChannelTap::rightInput;
+        tarnel::ChannelTap leftTap(&device, 0, both);
+        tarnel::ChannelTap rightTap(&device, 1, both);
+        auto memory = std::make_shared<tarnel::RestMemory>();
+        tarnel::RestingProcessor left(leftTap, config, {}, memory);
+        tarnel::RestingProcessor right(rightTap, config, {}, memory);
+        left.prepare(48000, 256);
+        std::vector<double> capture(48000, 0.0);
+        capture[256] = 0.125;
+        tarnel::renderWhole(left, capture, config, {});
+        right.prepare(48000, 256);
+        double held = 0.0;
+        for (double v : device.line)
+            held = std::max(held, std::fabs(v));
+        if (feedback > 0.0) {
+            EXPECT_GT(right.silentSamples(), 48000u);
+            EXPECT_LE(held, std::pow(10.0, -138.0 / 20.0));
+        } else {
+            EXPECT_EQ(right.silentSamples(), 0u);
+        }
+    }
+}
