@@ -24,6 +24,8 @@ void ChannelTap::processMono(double* block, std::uint64_t n)
             block[i] = 0.0;
     }
     inner->processStereo(block, scratch.data(), n);
+    const double* other = channel == 1 ? block : scratch.data();
+    otherOutput.assign(other, other + n);
     if (channel == 1)
         std::copy_n(scratch.begin(), n, block);
 }

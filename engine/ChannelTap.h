@@ -20,6 +20,8 @@ public:
     std::uint32_t channel = 0;       // 1 = right output, anything else = left output
     std::uint32_t inputs = leftInput | rightInput;
     std::vector<double> scratch;
+    // The output channel not tapped, as the last processMono left it.
+    std::vector<double> otherOutput;
 
     std::uint64_t latencySamples() override;
     void prepare(double sampleRate, std::uint64_t blockSize) override;

@@ -1,23 +1,34 @@
 #pragma once
 
+#include "engine/ChannelTap.h"
 #include "engine/MeasurementConfig.h"
 #include "engine/Processor.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tarnel {
 
 // Many plug-ins keep their delay lines and reverb tails across a re-preparation. A capture
 // that starts right after one would then carry the tail of the capture before it. Bringing a
-// device to rest runs silence through it, block by block, until its output has died away.
+// device to rest runs silence through it, block by block, until its output no longer changes.
+// At rest means unchanging, not silent: a constant output (a DC offset, a quantiser's idle level)
+// is at rest at once.
 struct RestLimits {
-    // Largest output magnitude that counts as silence.
+    // Largest spread (largest minus smallest sample, on every output channel) of the output over
+    // the quiet run that counts as unchanging: every sample then lies within this of any level in
+    // between, the level the device idles at included.
     double floor = 0.0;
-    // The output must stay at or below the floor for this many samples in a row.
+    // The output must stay within the floor for this many samples in a row.
     std::uint64_t quietSamples = 0;
     // Never more silence than this; reaching it leaves the device not at rest.
     std::uint64_t capSamples = 0;
+    // For a device known to reset on prepare: rest is shown as soon as this many samples in a row from
+    // the start stay within the floor (at most quietSamples). 0: no such knowledge, the quiet run
+    // decides. Once the output changes, the quiet run decides too.
+    std::uint64_t evidenceSamples = 0;
 };
 
 struct RestOutcome {
@@ -25,11 +36,59 @@ struct RestOutcome {
     // Samples of silence run through the device (through its longest-running stage in a chain with
     // a hardware insert).
     std::uint64_t silentSamples = 0;
+    // Whether the output changed by more than the floor at some point of the silence: the device
+    // still had something to play.
+    bool heardSound = false;
+};
+
+// Follows an output as it passes, sample by sample: how many of the latest samples had a silent input
+// and an output that stayed within the floor of a constant on every channel.
+class QuietRun {
+public:
+    explicit QuietRun(double floor = 0.0) : floor_(floor) {}
+
+    // Takes one sample of each of `channels` outputs (1 or 2) whose inputs were all silent. Returns
+    // false when it ended the quiet run (the output moved away by more than the floor); the run then
+    // starts again at this sample.
+    bool takeQuiet(const double* outputs, int channels);
+    // A sample whose input was not silent ends the run.
+    void interrupt();
+
+    std::uint64_t samples() const { return samples_; }
+    // Counts the run as at least this long (a device just brought to rest).
+    void assume(std::uint64_t samples) { samples_ = std::max(samples_, samples); }
+
+private:
+    double floor_;
+    std::uint64_t samples_ = 0;
+    // Whether low_ and high_ hold the run's range (a run only assumed has none yet).
+    bool open_ = false;
+    double low_[2] = {0.0, 0.0};
+    double high_[2] = {0.0, 0.0};
+};
+
+// What the preparations of one page learned about its device, shared by all its captures (and by
+// the channel pages and the crosstalk of a stereo page, which play one after the other).
+struct RestMemory {
+    // A preparation right after a capture that ended while the output was still changing found the
+    // device unchanging from its first silent sample on for the whole quiet run: the device resets
+    // when prepared. Later preparations stop at the first quiet block; any change heard voids this.
+    bool resetsOnPrepare = false;
+    // What passed through since the last preparation: the quiet run at its end, on how many output
+    // channels it was judged, whether the output was still changing in the last block, and whether
+    // anything was played at all.
+    QuietRun trail;
+    int trailChannels = 0;
+    bool sounding = false;
+    bool playedSincePrepare = false;
+    // Whether the last silence run heard the device still sounding.
+    bool heardAtLastRest = false;
 };
 
 // The limits for a device with this latency, measured with this configuration.
 //
-// Floor: 120 dB below the test level. The probes' own floors sit there (the impulse page's
+// Floor: 120 dB below the test level, as the largest spread of the output over the quiet run. The
+// probes' own floors sit there (the impulse page's
 // envelope, energy decay and waterfall stop at -120 dB; the impulse repeat check fails at 0.1 %
 // RMS, and a residue 120 dB down held over a whole one-second capture at 48 kHz comes to a fifth of
 // that against a bare impulse), so a capture at the test level is not changed visibly by less.
@@ -43,8 +102,8 @@ struct RestOutcome {
 // either.
 RestLimits restLimits(const MeasurementConfig& config, std::uint64_t latency);
 
-// Runs silence through the prepared processor until its output has stayed at or below the floor
-// for the quiet run, or the cap is reached. Blocks are the prepared block size. Mono processors run
+// Runs silence through the prepared processor until its output has stayed within the floor of a
+// constant for the quiet run, or the cap is reached. Blocks are the prepared block size. Mono processors run
 // through processMono, stereo ones through processStereo with both outputs judged. Hardware
 // inserts are not run (silence through them costs real time, and their tail dies away while the
 // previous recording ends with its own silent tail): in a chain that holds one, every other active
@@ -55,16 +114,25 @@ RestOutcome runToRest(Processor& processor, double sampleRate, std::uint64_t blo
 
 // Prepares the processor, runs it to rest and prepares it again, so that it starts the next capture
 // both freshly prepared (its transport at zero, its own reset done) and at rest. A processor that
-// resets on preparation renders exactly as after a single preparation.
+// resets on preparation renders exactly as after a single preparation. A reported latency above
+// the probes' ten-second limit runs no silence at all: the device is prepared once, and the probes
+// refuse that latency with their own text right after.
 RestOutcome prepareAtRest(Processor& processor, double sampleRate, std::uint64_t blockSize,
                           const MeasurementConfig& config, const CancelCheck& cancel);
 
 // A processor seen by the probes of one page: every preparation brings the device underneath to
-// rest (prepareAtRest); everything else passes straight through. Remembers whether any preparation
-// reached the cap.
+// rest; everything else passes straight through. Rest costs only what the device needs: no silence
+// when the capture before ended at rest (its input silent and its output unchanging for the quiet
+// run on every output) or nothing has been played since the last preparation at rest (except right
+// after a rest that still heard a tail: one more quiet run then takes what is left of it further
+// below the floor), and only the first quiet block once the device is known to reset on prepare
+// (RestMemory). A device that keeps its tail pays for the tail it has plus one quiet run. Remembers
+// whether any preparation reached the cap.
 class RestingProcessor : public Processor {
 public:
-    RestingProcessor(Processor& device, const MeasurementConfig& config, CancelCheck cancel);
+    // `memory`: what other captures of the page learned about the device; a fresh one when empty.
+    RestingProcessor(Processor& device, const MeasurementConfig& config, CancelCheck cancel,
+                     std::shared_ptr<RestMemory> memory = {});
 
     std::uint64_t latencySamples() override;
     void prepare(double sampleRate, std::uint64_t blockSize) override;
@@ -81,13 +149,22 @@ public:
     bool restMissed() const { return missed_; }
     // The longest silence run by a preparation that ran into the cap, in seconds.
     double missedSeconds() const { return missedSeconds_; }
+    // Samples of silence run by the preparations so far.
+    std::uint64_t silentSamples() const { return silentSamples_; }
 
 private:
+    // Follows what passed through: outputs of n samples whose inputs were silent from quietFrom on.
+    void follow(std::size_t quietFrom, const double* const* outputs, int channels, std::size_t n);
+
     Processor& device_;
     MeasurementConfig config_;
     CancelCheck cancel_;
+    std::shared_ptr<RestMemory> memory_;
     bool missed_ = false;
     double missedSeconds_ = 0.0;
+    std::uint64_t silentSamples_ = 0;
+    // The device as a channel tap, or null.
+    ChannelTap* tap_ = nullptr;
 };
 
 } // namespace tarnel

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,10 +43,10 @@ bool noMeasurableResponse(const std::exception& e)
 // The page of one output; an output that gives no measurable response leaves an empty page and its error
 // in `failure`. Every other error, and a cancellation, ends the measurement.
 Page measureOutput(PageKind kind, Processor& tap, const MeasurementConfig& config, CancelCheck cancel,
-                   std::exception_ptr& failure)
+                   const std::shared_ptr<RestMemory>& restMemory, std::exception_ptr& failure)
 {
     try {
-        return measurePage(kind, tap, config, cancel);
+        return measurePage(kind, tap, config, cancel, restMemory);
     } catch (const std::exception& e) {
         if ((cancel && cancel()) || !noMeasurableResponse(e))
             throw;
@@ -188,9 +189,11 @@ Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementCon
     const std::uint32_t bothInputs = ChannelTap::leftInput | ChannelTap::rightInput;
     ChannelTap leftTap(&processor, 0, bothInputs);
     ChannelTap rightTap(&processor, 1, bothInputs);
+    // The channel pages and the crosstalk share what they learn about bringing the device to rest.
+    const auto restMemory = std::make_shared<RestMemory>();
     std::exception_ptr leftFailure, rightFailure;
-    const Page left = measureOutput(kind, leftTap, config, cancel, leftFailure);
-    const Page right = measureOutput(kind, rightTap, config, cancel, rightFailure);
+    const Page left = measureOutput(kind, leftTap, config, cancel, restMemory, leftFailure);
+    const Page right = measureOutput(kind, rightTap, config, cancel, restMemory, rightFailure);
     if (leftFailure && rightFailure)
         std::rethrow_exception(leftFailure); // the whole output gives nothing: the page's own error
     if (leftFailure || rightFailure) {
@@ -208,7 +211,7 @@ Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementCon
     }
 
     // The crosstalk probe follows the page's own captures: it too starts from the device at rest.
-    RestingProcessor resting(processor, config, cancel);
+    RestingProcessor resting(processor, config, cancel, restMemory);
     double crosstalk = -300.0;
     try {
         crosstalk = measureCrosstalk(resting, config);

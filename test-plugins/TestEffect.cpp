@@ -147,7 +147,7 @@ public:
     uint32 PLUGIN_API getLatencySamples() override
     {
         tlog("getLatencySamples");
-        return spec_.latency;
+        return spec_.fault == Fault::HugeLatency ? TNPK_HUGE_LATENCY : spec_.latency;
     }
 
     tresult PLUGIN_API setupProcessing(ProcessSetup& setup) override
@@ -170,7 +170,8 @@ public:
     tresult PLUGIN_API process(ProcessData& data) override
     {
         logProcess(data);
-        if (spec_.fault == Fault::RefuseProcess)
+        // The huge-latency class refuses to process, so that any block played to it shows.
+        if (spec_.fault == Fault::RefuseProcess || spec_.fault == Fault::HugeLatency)
             return kResultFalse;
         if (spec_.fault == Fault::CrashProcess) {
             tlog("process crashes");

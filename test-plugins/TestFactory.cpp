@@ -71,6 +71,8 @@ const ClassSpec hostileClasses[] = {
      kAcceptMono, false, 0, false, Fault::HugeGain, nullptr, ControllerKind::None},
     {{TNPK_UID_HUGE_GAIN64}, kEffect, "TNPK Huge Gain 64", "Fx", false, 1, 1, SpeakerArr::kStereo,
      SpeakerArr::kStereo, kAcceptStereo, true, 0, false, Fault::HugeGain, nullptr, ControllerKind::None},
+    {{TNPK_UID_HUGE_LATENCY}, kEffect, "TNPK Huge Latency", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono,
+     kAcceptMono, true, 0, false, Fault::HugeLatency, nullptr, ControllerKind::None},
 };
 
 // A mono effect whose output carries noise drawn from rand().

@@ -103,6 +103,7 @@ enum class Fault {
     NullBuffers,    // the channel buffer arrays of inputs[0] and outputs[0] set to null
     ScribbleData,   // bus counts, channel pointers, sample count, sample size and process context
     HugeGain,       // a gain of 1e200 instead of the "Gain" parameter's
+    HugeLatency,    // reports a latency of TNPK_HUGE_LATENCY samples and refuses to process
     KeepsTail,      // a stereo echo that keeps its echo lines across setActive and setupProcessing
     RandomNoise,    // adds noise from rand() to every output sample
 };

@@ -126,6 +126,10 @@
 #define TNPK_UID_HUGE_GAIN_TEXT "544E504B484F53540000000000000064"
 #define TNPK_UID_HUGE_GAIN64 0x544E504B, 0x484F5354, 0x00000000, 0x00000065
 #define TNPK_UID_HUGE_GAIN64_TEXT "544E504B484F53540000000000000065"
+// A mono effect that reports a latency of TNPK_HUGE_LATENCY samples and refuses every process call.
+#define TNPK_UID_HUGE_LATENCY 0x544E504B, 0x484F5354, 0x00000000, 0x00000066
+#define TNPK_UID_HUGE_LATENCY_TEXT "544E504B484F53540000000000000066"
+#define TNPK_HUGE_LATENCY 1000000000u
 
 // A stereo echo ("TNPK Echo", module tnpk-echo) that keeps its echo lines across setActive and
 // setupProcessing, as many reverbs and delays do. Per channel, the output is the input plus the echo

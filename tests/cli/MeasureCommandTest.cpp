@@ -357,6 +357,28 @@ TEST(MeasureCommand, AHugeGainNeverWritesWhatTheReaderRefuses)
     }
 }
 
+// A plug-in reporting a latency of 10^9 samples: every page that aligns on the latency refuses it with
+// its own text at once, before any silence is played to bring the plug-in to rest (which would take
+// hours). The plug-in refuses to process, so a single block played to it would end with another error.
+TEST(MeasureCommand, AHugeReportedLatencyIsRefusedAtOnce)
+{
+    const std::string plugin = bundle("tnpk-hostile") + "@" + TNPK_UID_HUGE_LATENCY_TEXT;
+    const struct {
+        const char* page;
+        const char* text;
+    } cases[] = {
+        {"frequency", "Reported latency exceeds ten seconds"},
+        {"impulse", "Latency exceeds impulse limit"},
+        {"pretest", "Latency exceeds probe limit"},
+        {"reverb", "Reported latency exceeds ten seconds"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = runCli({"measure", plugin, "--page", c.page});
+        EXPECT_EQ(r.exitCode, 1) << c.page << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.text), std::string::npos) << c.page << "\n" << r.err;
+    }
+}
+
 // A plug-in whose process() never returns: a watchdog gives the measurement up after the limit per
 // block (10 s), says why on standard error and ends the command with exit code 1, writing no report.
 TEST(MeasureCommand, AProcessCallThatNeverReturnsEndsTheCommandWithAMessage)

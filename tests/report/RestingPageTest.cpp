@@ -2,6 +2,9 @@
 // so the impulse checks find no difference and the crosstalk is the same on every page; a tail that
 // never dies gets its note.
 
+#include "engine/ChannelTap.h"
+#include "engine/RestingProcessor.h"
+#include "engine/probes/CrosstalkProbe.h"
 #include "report/PageBuilder.h"
 #include "report/StereoPage.h"
 #include "tests/support/EngineFixtures.h"
@@ -113,4 +116,68 @@ TEST(RestingPages, CancellingWhileTheDeviceComesToRestStopsTheStereoPage)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Measurement cancelled");
     }
+}
+
+TEST(RestingPages, AConstantOutputGetsNoNoteAndAHugeLatencyIsRefusedAtOnce)
+{
+    // A DC offset and a quantiser idling at -1/12 are at rest at once: no page says they were still
+    // sounding.
+    for (bool quantise : {false, true}) {
+        kelvane_test::ConstantIdleProcessor device;
+        device.quantise = quantise;
+        for (PageKind kind : {PageKind::Frequency, PageKind::Impulse, PageKind::Harmonics}) {
+            const tarnel::Page page = tarnel::measurePage(kind, device, tarnel::MeasurementConfig{}, {});
+            for (const std::string& n : englishNotes(page))
+                EXPECT_EQ(n.find("still sounding"), std::string::npos) << quantise << " " << n;
+        }
+    }
+    // 10^9 samples of reported latency: each page refuses it with its probe's own text before a single
+    // block is played (the device fails when played).
+    const struct {
+        PageKind kind;
+        const char* text;
+    } cases[] = {
+        {PageKind::Frequency, "Reported latency exceeds ten seconds"},
+        {PageKind::Impulse, "Latency exceeds impulse limit"},
+        {PageKind::Reverb, "Reported latency exceeds ten seconds"},
+        {PageKind::PreTest, "Latency exceeds probe limit"},
+        {PageKind::Aliasing, "Reported latency exceeds ten seconds"},
+    };
+    for (const auto& c : cases) {
+        kelvane_test::CallLoggingProcessor device;
+        device.latency = 1000000000;
+        device.throwText = "played";
+        try {
+            tarnel::measurePage(c.kind, device, tarnel::MeasurementConfig{}, {});
+            ADD_FAILURE() << "no error: " << c.text;
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), c.text);
+        }
+        EXPECT_EQ(device.countCalls("p.process"), 0u) << c.text;
+    }
+}
+
+TEST(RestingPages, TheChannelsOfAStereoPageShareWhatTheyLearnAboutTheDevice)
+{
+    // A stereo gain resets trivially on prepare. The left channel's page learns it after its first tone
+    // capture; the right channel's page and the crosstalk then stop at the first quiet block, so the
+    // stereo page plays less than its two channel pages and the crosstalk played on their own.
+    kelvane_test::ConstantIdleProcessor shared;
+    shared.channels = 2;
+    shared.offset = 0.0;
+    tarnel::measureStereoPage(PageKind::Dynamics, shared, tarnel::MeasurementConfig{}, {}, "Stereo.");
+    kelvane_test::ConstantIdleProcessor alone;
+    alone.channels = 2;
+    alone.offset = 0.0;
+    tarnel::ChannelTap left(&alone, 0, tarnel::ChannelTap::leftInput | tarnel::ChannelTap::rightInput);
+    tarnel::ChannelTap right(&alone, 1, tarnel::ChannelTap::leftInput | tarnel::ChannelTap::rightInput);
+    tarnel::measurePage(PageKind::Dynamics, left, tarnel::MeasurementConfig{}, {});
+    const std::uint64_t leftOnly = alone.samples;
+    tarnel::measurePage(PageKind::Dynamics, right, tarnel::MeasurementConfig{}, {});
+    EXPECT_EQ(alone.samples, 2 * leftOnly);
+    tarnel::RestingProcessor resting(alone, tarnel::MeasurementConfig{}, {});
+    tarnel::measureCrosstalk(resting, tarnel::MeasurementConfig{});
+    // At least the whole quiet run (94 blocks) of the right page's first rest and of the crosstalk's
+    // become one block each.
+    EXPECT_LE(shared.samples + 2u * 93u * 256u, alone.samples) << leftOnly;
 }

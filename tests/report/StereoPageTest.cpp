@@ -233,9 +233,11 @@ TEST(StereoPageTest, ImpulsePageOfAStereoDevice)
     tarnel::MeasurementConfig config;
     config.settleSeconds = 0.0;
     const Page page = tarnel::measureStereoPage(PageKind::Impulse, device, config, {}, channelNote);
-    // Four preparations per channel, one for the crosstalk; each is made twice, before and after the
-    // silence that brings the device to rest.
-    EXPECT_EQ(device.prepares, 2 * (1 + 4 + 4));
+    // Four preparations per channel, one for the crosstalk. Only the first is made twice, before and
+    // after the silence that brings the device to rest; every later one finds the device at rest
+    // already (nothing played since, or the capture before ended in a second of silence on both
+    // outputs) and prepares it once: 2 + 3 on the left, 4 on the right, 1 for the crosstalk.
+    EXPECT_EQ(device.prepares, 10);
     const std::vector<std::string> notes = englishNotes(page);
     ASSERT_GE(notes.size(), 5u);
     EXPECT_EQ(notes[0], channelNote);

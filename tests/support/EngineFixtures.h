@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -200,6 +201,36 @@ public:
             lineRight[position] = feedback * (right[i] + cross * xl);
             position = (position + 1) % delay;
         }
+    }
+};
+
+// A memoryless device whose output never rests at zero: out = gain x in + offset (a DC offset), or,
+// with `quantise` set, a bit crusher out = (floor(6 x in + 0.5) - 0.5) / 6, which gives -1/12 for
+// silence. Counts its preparations and the samples it processed.
+class ConstantIdleProcessor : public tarnel::Processor {
+public:
+    double gain = 0.5;
+    double offset = 0.1;
+    bool quantise = false;
+    std::int32_t channels = 1;
+    int prepareCalls = 0;
+    std::uint64_t samples = 0;
+
+    double transfer(double x) const { return quantise ? (std::floor(6.0 * x + 0.5) - 0.5) / 6.0 : gain * x + offset; }
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override { ++prepareCalls; }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        for (std::uint64_t i = 0; i < n; ++i)
+            block[i] = transfer(block[i]);
+        samples += n;
+    }
+    std::int32_t channelCount() override { return channels; }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        processMono(left, n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            right[i] = transfer(right[i]);
     }
 };
 
