@@ -177,18 +177,20 @@ bool clickAt(const std::string& window, int x, int y)
     return changed;
 }
 
-// Gives the window the keyboard and types `keys` (xdotool key names) or `text`; waits for the repaint.
+// Gives the window the keyboard and types `text` into it as key presses, then waits for the repaint they
+// cause and for the window to settle; false when nothing changed on screen within 5 s.
 bool typeInto(const std::string& window, const std::string& text)
 {
     kelvane_test::runProcess(kXdotool, {"windowfocus", "--sync", window});
     waitUntilSettled(window);
     const unsigned long long before = imageHash(window);
-    kelvane_test::runProcess(kXdotool, {"type", "--delay", "30", "--window", window, text});
+    kelvane_test::runProcess(kXdotool, {"type", "--delay", "30", text});
     const bool changed = waitFor([&] { return imageHash(window) != before; }, 5);
     waitUntilSettled(window);
     return changed;
 }
 
+// The same for one key, by its X name ("Return").
 bool pressKey(const std::string& window, const std::string& key)
 {
     kelvane_test::runProcess(kXdotool, {"windowfocus", "--sync", window});
@@ -292,8 +294,9 @@ TEST(RealMenus, SettingsMenuChoicesShowAndAreSaved)
     ASSERT_TRUE(clickAt(window, kSettingsMenuX, kDeutschY));
     ASSERT_TRUE(clickAt(window, kSettingsX, kTopY)) << "the settings button opened nothing the second time";
     ASSERT_TRUE(clickAt(window, kSettingsMenuX, kLightY));
-    // The "Light" theme paints the window background 246 - 7 * 17 / 10 and so on (the dark theme's 17, 19, 23).
-    EXPECT_EQ(kelvane_test::windowPixel(windowNumber(window), 3, 3), 0xEBE9E6) << "the window is not in the Light theme";
+    // The "Light" theme paints the window background (235, 233, 230): each grey v of the dark theme as 246 - 7v/10.
+    EXPECT_TRUE(waitFor([&] { return kelvane_test::windowPixel(windowNumber(window), 3, 3) == 0xEBE9E6; }, 5))
+        << "the window is not in the Light theme";
 
     ASSERT_EQ(closeWindowAndWait(window, app), 0);
     const std::string session = kelvane_test::readFile(gui.userFile("session.txt"));
