@@ -273,6 +273,10 @@ constexpr int kSendX = 180, kSendY = 269, kSendBottom = 281;
 // The Audio I/O panel below its button: the Buffer row's drop-down (x 688..1028, y 241..265); its menu
 // opens below it, as wide as its widest item (from x 688).
 constexpr int kBufferX = 850, kBufferY = 253, kBufferBottom = 265, kBufferMenuX = 720;
+// The view modes right of the page tabs: "A + Reference" (x 958..1112); in that mode chain B's card opens
+// the references panel, with the name field for the next reference (x 866..1316, y 220..248) and "Store A".
+constexpr int kAPlusReferenceX = 1030, kCardBX = 1000, kCardBY = 110;
+constexpr int kReferenceNameX = 1090, kReferenceNameY = 234, kStoreAX = 1365, kStoreAY = 234;
 // The page tabs (y 165..210) from x 24, the Frequency page's first.
 constexpr int kFrequencyTabX = 60, kTabY = 187;
 // The bottom row: "Export CSV".
@@ -470,4 +474,38 @@ TEST(RealMenus, BrowserSearchTypedInTheWindowChoosesThePluginLoaded)
     EXPECT_EQ(sessionValue(session, "chainA.0.module"), kelvane_test::bundle("tnpk-mono")) << session;
     EXPECT_EQ(sessionValue(session, "chainA.0.class"), TNPK_UID_MONO_TEXT) << session;
     EXPECT_EQ(sessionValue(session, "chainA.1.module"), "<none>") << session;
+}
+
+// The name for the next reference typed into the references panel's field; "Store A" then stores chain A's
+// measurement under that name (the reference's folder holds it).
+TEST(RealMenus, AReferenceNameTypedIntoThePanelNamesTheStoredReference)
+{
+    REQUIRE_DISPLAY();
+    GuiEnvironment gui;
+    seedGainChain(gui);
+    Running app({"--no-io"}, gui.env());
+    const std::string window = readyMainWindow();
+    ASSERT_FALSE(window.empty());
+
+    ASSERT_TRUE(clickAt(window, kAPlusReferenceX, kTabY));
+    ASSERT_TRUE(clickAt(window, kCardBX, kCardBY)) << "chain B's card opened nothing";
+    clickAt(window, kReferenceNameX, kReferenceNameY); // the live measurement repaints the window anyway
+    ASSERT_TRUE(typeInto(window, "Bypass Take"));
+    ASSERT_TRUE(pressKey(window, "Return"));
+    clickAt(window, kStoreAX, kStoreAY);
+
+    // One reference, written whole (a store still being written is a hidden folder).
+    std::string info;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(gui.userFile("References"), error))
+                if (entry.path().filename().string().rfind('.', 0) != 0)
+                    info = kelvane_test::readFile((entry.path() / "info.txt").string());
+            return !info.empty();
+        },
+        120))
+        << "no reference was stored";
+    EXPECT_EQ(kelvane_test::splitLines(info).at(0), "name\tBypass Take") << info;
+    ASSERT_EQ(closeWindowAndWait(window, app), 0);
 }
