@@ -143,6 +143,28 @@ HelperEnd waitForLoader(pid_t child, double limitSeconds, int& status)
     return end;
 }
 
+// A catalog field as `list` prints it: every control character (C0, DEL and, UTF-8 encoded, C1)
+// replaced by a blank, as the report writer blanks out line breaks, so a catalog cannot move the
+// cursor, rewrite a line or send the terminal an escape sequence.
+std::string listField(const std::string& field)
+{
+    std::string text;
+    text.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        if (c < 0x20 || c == 0x7F) {
+            text += ' ';
+        } else if (c == 0xC2 && i + 1 < field.size() && static_cast<unsigned char>(field[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(field[i + 1]) <= 0x9F) {
+            text += ' ';
+            ++i;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 void printScanProgress(std::uint64_t done, std::uint64_t total, const std::string& modulePath)
@@ -310,7 +332,8 @@ int runList(const CommandLine& line)
     const std::string query = line.positionals.empty() ? std::string() : line.positionals[0];
     std::string text;
     for (const tarnel::host::PluginEntry& e : catalog.queryCatalog(query))
-        text += e.name + "\t" + e.vendor + "\t" + e.subcategories + "\t" + e.modulePath + "\t" + e.classId + "\n";
+        text += listField(e.name) + "\t" + listField(e.vendor) + "\t" + listField(e.subcategories) + "\t" +
+                listField(e.modulePath) + "\t" + listField(e.classId) + "\n";
     if (!writeStandardOutput(text)) {
         writeText(stderr, "Cannot write standard output\n");
         return 1;
