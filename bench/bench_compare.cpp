@@ -2,7 +2,9 @@
 // written, as the command does. One benchmark grows the series of one plot (distinct names, four
 // points each), the other the plots of a page (one series each, B's plots in the opposite order, so
 // no plot finds its partner at its own index). The time per series or plot should stay flat from
-// 1,000 to 100,000: the fitted complexity is printed as O(N).
+// 1,000 to 100,000: the fitted complexity is printed as O(N). Each size is warmed up first, so the
+// figures show the work, not the first touch of fresh memory (which the system counts to the process).
+#include "platform/MemoryReuse.h"
 #include "report/ReportComparison.h"
 #include "report/ReportCsvReader.h"
 #include "report/ReportCsvWriter.h"
@@ -72,6 +74,8 @@ void BM_CompareSeries(benchmark::State& state)
 }
 BENCHMARK(BM_CompareSeries)
     ->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)
+    ->MinWarmUpTime(2.0)
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
@@ -82,9 +86,21 @@ void BM_ComparePlots(benchmark::State& state)
 }
 BENCHMARK(BM_ComparePlots)
     ->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)
+    ->MinWarmUpTime(2.0)
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// As the command-line program does: freed memory is kept for the next allocations.
+int main(int argc, char** argv)
+{
+    tarnel::platform::reuseFreedMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/NumberParsing.h"
+#include "cli/ReportOutput.h"
 
 #include "host/scan/Catalog.h"
 #include "host/scan/HelperProcess.h"
@@ -183,7 +184,9 @@ int runScan(const CommandLine& line, const std::string& programPath)
         writeText(stderr, timeoutUsage);
         return 2;
     }
-    if (!line.hasOption("--in-process")) {
+    if (line.hasOption("--in-process")) {
+        divertPluginOutput(); // the modules are loaded here: the summary alone goes to standard output
+    } else {
         options.helperPath = tarnel::host::findScanHelper();
         // No helper beside the program: this program is the helper. Its real path, not the name
         // it was started by, which may have been found through PATH.
@@ -214,8 +217,8 @@ int runScan(const CommandLine& line, const std::string& programPath)
         writeText(stderr, error + "\n");
         return 1;
     }
-    writeText(stdout, std::to_string(catalog.entries.size()) + " effect classes, " +
-                          std::to_string(catalog.failures.size()) + " failures -> " + path + "\n");
+    writeCommandOutput(std::to_string(catalog.entries.size()) + " effect classes, " +
+                       std::to_string(catalog.failures.size()) + " failures -> " + path + "\n");
     return 0;
 }
 

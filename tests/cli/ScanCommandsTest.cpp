@@ -487,6 +487,19 @@ TEST(ScanCommandTest, InProcessScansTheTestPluginsWithoutHelper)
                          "/tnpk-noclasses.vst3: Module contains no VST3 audio processor class\n");
 }
 
+// In process, what a module writes to standard output while it is loaded goes to standard error:
+// standard output holds the summary alone.
+TEST(ScanCommandTest, InProcessWhatAModuleWritesGoesToStandardError)
+{
+    TempDir dir;
+    const std::string f = linkBundles(dir, {"tnpk-forge"});
+    const ProcessResult r = run({"scan", "--in-process", "--folder", f, "--catalog", dir.file("c.tsv")}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1 effect classes, 0 failures -> " + dir.file("c.tsv") + "\n");
+    EXPECT_NE(r.err.find("TNPK-SCAN 1\nCLASS\tFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\tForged"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(dir.file("c.tsv")).find("Forged"), std::string::npos);
+}
+
 TEST(ScanModuleCommandTest, AnswersForTheTestPlugins)
 {
     TempDir dir;
