@@ -49,8 +49,20 @@ bool isStreamTarget(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
+// The names of standard output: while plug-ins are loaded they would name standard error instead.
+bool namesStandardOutput(const std::string& path)
+{
+    return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
 int writeStream(const std::string& path, const std::string& text)
 {
+    if (namesStandardOutput(path)) {
+        if (writeCommandOutput(text))
+            return 0;
+        writeError("Cannot write " + path + "\n");
+        return 1;
+    }
     std::ofstream file(path, std::ios::out | std::ios::trunc);
     if (!file) {
         writeError("Cannot open " + path + "\n");

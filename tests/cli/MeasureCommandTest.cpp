@@ -438,6 +438,11 @@ TEST(MeasureCommand, WhatAPlugInWritesToStandardOutputGoesToStandardError)
         for (const std::string& row : splitLines(params.out))
             EXPECT_NE(row.find('\t'), std::string::npos) << row;
     }
+    // "--out /dev/stdout" still means the real standard output.
+    const ProcessResult named = runCli({"measure", bundle("tnpk-forge"), "--page", "frequency", "--out", "/dev/stdout"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(named.out.rfind("# Page: Frequency | ", 0), 0u) << named.out.substr(0, 300);
+    EXPECT_EQ(named.err.find("plot,series,x,y"), std::string::npos);
 }
 
 // A plug-in that accepts only its own layout of four channels, as plug-ins built with a framework often
