@@ -142,6 +142,7 @@ int runMeasure(const CommandLine& line)
         return printUsage();
 
     const bool offline = line.hasOption("--offline");
+    divertPluginOutput(); // the report alone goes to standard output
     std::vector<std::unique_ptr<tarnel::host::Vst3Plugin>> plugins;
     for (std::size_t i = 0; i < line.positionals.size(); ++i) {
         const std::string& argument = line.positionals[i];
@@ -213,6 +214,7 @@ int runParams(const CommandLine& line)
 {
     if (line.positionals.empty())
         return printUsage();
+    divertPluginOutput(); // the parameter list alone goes to standard output
     std::string error;
     auto plugin = tarnel::host::openVst3Plugin(readModuleArgument(line), error, tarnel::host::PluginOptions());
     if (!plugin) {
@@ -232,9 +234,10 @@ int runParams(const CommandLine& line)
             out << "\thidden";
         out << '\n';
     }
-    const std::string text = out.str();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (!writeCommandOutput(out.str())) {
+        writeError("Cannot write standard output\n");
+        return 1;
+    }
     return 0;
 }
 

@@ -1,14 +1,20 @@
 #include "cli/ReportOutput.h"
 
 #include "cli/NumberParsing.h"
+#include "platform/SafeFiles.h"
 #include "report/NoteRendering.h"
 #include "report/ReportCsvWriter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -31,7 +37,105 @@ void writeError(const std::string& text)
     std::fflush(stderr);
 }
 
+// The descriptor of the real standard output: 1 until divertPluginOutput, then a copy of it
+// (-1 when there was none).
+int commandOutput = STDOUT_FILENO;
+
+// A device or FIFO (a terminal, a pipe, /dev/stdout): written as a stream, as it holds no earlier
+// report to lose.
+bool isStreamTarget(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// The names of standard output: while plug-ins are loaded they would name standard error instead.
+bool namesStandardOutput(const std::string& path)
+{
+    return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
+int writeStream(const std::string& path, const std::string& text)
+{
+    if (namesStandardOutput(path)) {
+        if (writeCommandOutput(text))
+            return 0;
+        writeError("Cannot write " + path + "\n");
+        return 1;
+    }
+    std::ofstream file(path, std::ios::out | std::ios::trunc);
+    if (!file) {
+        writeError("Cannot open " + path + "\n");
+        return 1;
+    }
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    if (!file) {
+        writeError("Cannot write " + path + "\n");
+        return 1;
+    }
+    return 0;
+}
+
+// Whether a file could be created at path: its folder can be written and an existing file is
+// writable (a read-only report is not replaced).
+bool canCreate(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return false;
+    return ::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), W_OK) == 0;
+}
+
+// A regular file (or a new one) is replaced whole: a kill during the write leaves the earlier
+// report as it was, never a torn one.
+int writeWhole(const std::string& path, const std::string& text)
+{
+    if (path.empty() || path.back() == '/' || !canCreate(path)) {
+        writeError("Cannot open " + path + "\n");
+        return 1;
+    }
+    if (tarnel::files::replaceRegularFile(path, text) != tarnel::files::ReplaceResult::Ok) {
+        writeError("Cannot write " + path + "\n");
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
+
+void divertPluginOutput()
+{
+    if (commandOutput != STDOUT_FILENO)
+        return; // diverted already
+    std::fflush(stdout);
+    commandOutput = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        // No standard error either: what the plug-ins write is dropped.
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::close(null);
+        }
+    }
+}
+
+bool writeCommandOutput(std::string_view text)
+{
+    std::fflush(stdout);
+    if (commandOutput < 0)
+        return false;
+    while (!text.empty()) {
+        const ssize_t n = ::write(commandOutput, text.data(), text.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
 
 tarnel::MeasurementConfig configFromOptions(const CommandLine& line)
 {
@@ -72,26 +176,17 @@ int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel:
     const tarnel::Language language = parseLanguageOption(line);
     rows.insert(rows.begin(), {"Tool", std::string(productPrefix) + versionText});
 
+    std::ostringstream csv;
+    tarnel::writeReportCsv(csv, page, rows, language);
+    const std::string report = std::move(csv).str();
+
     std::string path;
     if (firstValue(line, "--out", path)) {
-        std::ofstream file(path, std::ios::out | std::ios::trunc);
-        if (!file) {
-            writeError("Cannot open " + path + "\n");
-            return 1;
-        }
-        tarnel::writeReportCsv(file, page, rows, language);
-        file.close();
-        if (!file) {
-            writeError("Cannot write " + path + "\n");
-            return 1;
-        }
-    } else {
-        tarnel::writeReportCsv(std::cout, page, rows, language);
-        std::cout.flush();
-        if (!std::cout) {
-            writeError("Cannot write standard output\n");
-            return 1;
-        }
+        if (const int failed = isStreamTarget(path) ? writeStream(path, report) : writeWhole(path, report); failed != 0)
+            return failed;
+    } else if (!writeCommandOutput(report)) {
+        writeError("Cannot write standard output\n");
+        return 1;
     }
 
     for (const tarnel::Note& note : page.notes) {

@@ -6,6 +6,8 @@
 #include "report/SetupTable.h"
 #include "report/Texts.h"
 
+#include <string_view>
+
 namespace cli {
 
 // The measurement configuration of a command line: the defaults with "--level", "--frequency"
@@ -21,7 +23,20 @@ tarnel::Language parseLanguageOption(const CommandLine& line);
 
 // Writes the page as report CSV, with the "Tool" row in front of the rows, to the "--out" file
 // or standard output, then the rendered notes to standard error. Returns the exit code: 1 when
-// the output cannot be opened or written, else 0.
+// the output cannot be opened or written, else 0. A regular "--out" file (or a new one) is replaced
+// whole, so a reader sees the earlier report or the new one, never a part; a device or FIFO named
+// by "--out" is written as a stream.
 int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows);
+
+// Standard output belongs to the command's own output alone, but plug-ins loaded into this process
+// may write there too (to descriptor 1 or through the C library). Called before the first plug-in
+// is loaded: from then on descriptor 1 is standard error, and the command's output goes to the real
+// standard output kept on a descriptor of its own (close-on-exec). It lasts until the process ends,
+// as a module may still write while it is unloaded.
+void divertPluginOutput();
+
+// Writes all of text to the real standard output (see divertPluginOutput); false when it could not
+// be written whole.
+bool writeCommandOutput(std::string_view text);
 
 } // namespace cli

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/NumberParsing.h"
+#include "cli/ReportOutput.h"
 
 #include "host/scan/Catalog.h"
 #include "host/scan/HelperProcess.h"
@@ -143,6 +144,28 @@ HelperEnd waitForLoader(pid_t child, double limitSeconds, int& status)
     return end;
 }
 
+// A catalog field as `list` prints it: every control character (C0, DEL and, UTF-8 encoded, C1)
+// replaced by a blank, as the report writer blanks out line breaks, so a catalog cannot move the
+// cursor, rewrite a line or send the terminal an escape sequence.
+std::string listField(const std::string& field)
+{
+    std::string text;
+    text.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        if (c < 0x20 || c == 0x7F) {
+            text += ' ';
+        } else if (c == 0xC2 && i + 1 < field.size() && static_cast<unsigned char>(field[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(field[i + 1]) <= 0x9F) {
+            text += ' ';
+            ++i;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 void printScanProgress(std::uint64_t done, std::uint64_t total, const std::string& modulePath)
@@ -168,7 +191,9 @@ int runScan(const CommandLine& line, const std::string& programPath)
         writeText(stderr, timeoutUsage);
         return 2;
     }
-    if (!line.hasOption("--in-process")) {
+    if (line.hasOption("--in-process")) {
+        divertPluginOutput(); // the modules are loaded here: the summary alone goes to standard output
+    } else {
         options.helperPath = tarnel::host::findScanHelper();
         // No helper beside the program: this program is the helper. Its real path, not the name
         // it was started by, which may have been found through PATH.
@@ -199,8 +224,8 @@ int runScan(const CommandLine& line, const std::string& programPath)
         writeText(stderr, error + "\n");
         return 1;
     }
-    writeText(stdout, std::to_string(catalog.entries.size()) + " effect classes, " +
-                          std::to_string(catalog.failures.size()) + " failures -> " + path + "\n");
+    writeCommandOutput(std::to_string(catalog.entries.size()) + " effect classes, " +
+                       std::to_string(catalog.failures.size()) + " failures -> " + path + "\n");
     return 0;
 }
 
@@ -317,7 +342,8 @@ int runList(const CommandLine& line)
     const std::string query = line.positionals.empty() ? std::string() : line.positionals[0];
     std::string text;
     for (const tarnel::host::PluginEntry& e : catalog.queryCatalog(query))
-        text += e.name + "\t" + e.vendor + "\t" + e.subcategories + "\t" + e.modulePath + "\t" + e.classId + "\n";
+        text += listField(e.name) + "\t" + listField(e.vendor) + "\t" + listField(e.subcategories) + "\t" +
+                listField(e.modulePath) + "\t" + listField(e.classId) + "\n";
     if (!writeStandardOutput(text)) {
         writeText(stderr, "Cannot write standard output\n");
         return 1;

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 
 namespace tarnel {
 
@@ -50,21 +53,61 @@ const Series* lastPrimary(const Plot& p)
     return found;
 }
 
-const Series* lastPrimaryMatching(const Plot& p, const Series& s)
-{
-    const Series* found = nullptr;
-    for (const auto& b : p.series)
-        if (!b.auxiliary && b.name == s.name && b.channel == s.channel)
-            found = &b;
-    return found;
-}
+// The names of one overlay in order of first appearance, each found through a map: pages read back
+// may hold many thousands of series.
+class NameIndex {
+public:
+    int of(const std::string& name)
+    {
+        return index.emplace(name, static_cast<int>(index.size())).first->second;
+    }
 
-void appendSideBySide(Page& result, const Page& b, const Plot& a, const CompareOptions& options)
+private:
+    std::unordered_map<std::string, int> index;
+};
+
+// B's primary series by name and channel; the last one of a name and channel counts.
+class PrimarySeries {
+public:
+    explicit PrimarySeries(const Plot& p)
+    {
+        for (const auto& s : p.series)
+            if (!s.auxiliary)
+                byName[{s.name, s.channel}] = &s;
+    }
+    const Series* matching(const Series& s) const
+    {
+        const auto it = byName.find({s.name, s.channel});
+        return it == byName.end() ? nullptr : it->second;
+    }
+
+private:
+    std::map<std::pair<std::string, std::int32_t>, const Series*> byName;
+};
+
+// B's plots by title: the first of a title (the partner of an overlay) and the last of a title that
+// has series or cells (the partner of a side-by-side pair).
+struct PlotsByTitle {
+    explicit PlotsByTitle(const Page& b)
+    {
+        for (const auto& candidate : b.plots) {
+            first.emplace(candidate.title, &candidate);
+            if (!candidate.series.empty() || hasCells(candidate))
+                lastFilled[candidate.title] = &candidate;
+        }
+    }
+    static const Plot* find(const std::unordered_map<std::string, const Plot*>& map, const std::string& title)
+    {
+        const auto it = map.find(title);
+        return it == map.end() ? nullptr : it->second;
+    }
+    std::unordered_map<std::string, const Plot*> first;
+    std::unordered_map<std::string, const Plot*> lastFilled;
+};
+
+void appendSideBySide(Page& result, const PlotsByTitle& bPlots, const Plot& a, const CompareOptions& options)
 {
-    const Plot* match = nullptr;
-    for (const auto& candidate : b.plots)
-        if (candidate.title == a.title && (!candidate.series.empty() || hasCells(candidate)))
-            match = &candidate;
+    const Plot* match = PlotsByTitle::find(bPlots.lastFilled, a.title);
     Plot copyA = a;
     copyA.titleQualifier = options.nameA;
     for (auto& s : copyA.series) {
@@ -163,7 +206,7 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         }
     }
 
-    std::vector<std::string> names;
+    NameIndex names;
     for (const auto& s : a.series) {
         if (s.auxiliary) {
             overlay.series.push_back(s);
@@ -174,7 +217,7 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         Series copy = s;
         copy.prefix = options.nameA;
         copy.secondary = false;
-        copy.colourIndex = single ? 0 : nameIndex(names, s.name);
+        copy.colourIndex = single ? 0 : names.of(s.name);
         if (single)
             copy.name.clear();
         overlay.series.push_back(std::move(copy));
@@ -186,7 +229,7 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         copy.prefix = options.nameB;
         for (auto& p : copy.points)
             p.second += d;
-        copy.colourIndex = single ? 1 : nameIndex(names, s.name);
+        copy.colourIndex = single ? 1 : names.of(s.name);
         copy.secondary = !single;
         if (single)
             copy.name.clear();
@@ -209,19 +252,34 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
     // The note measures each level curve no lower than its own numerical floor, and leaves out points
     // where both curves lie there (NaN); the difference curve keeps the plain differences.
     std::vector<std::vector<double>> noteDifferences;
+    const PrimarySeries bPrimaries(b);
+    // What is looked at once per partner series, however many of A's series share it.
+    struct PartnerFacts {
+        bool sorted;
+        bool silent;
+        double largest;
+    };
+    std::unordered_map<const Series*, PartnerFacts> partnerFacts;
     for (const auto& s : a.series) {
         if (s.auxiliary || silentCurve(s, levels))
             continue;
-        const Series* partner = single ? lastPrimary(b) : lastPrimaryMatching(b, s);
-        if (!partner || !isSortedByX(partner->points) || silentCurve(*partner, levels))
+        const Series* partner = single ? lastPrimary(b) : bPrimaries.matching(s);
+        if (!partner)
+            continue;
+        auto facts = partnerFacts.find(partner);
+        if (facts == partnerFacts.end())
+            facts = partnerFacts.emplace(partner, PartnerFacts{isSortedByX(partner->points), silentCurve(*partner, levels),
+                                                             largestLevel(partner->points)})
+                        .first;
+        if (!facts->second.sorted || facts->second.silent)
             continue;
         const double maxA = largestLevel(s.points);
-        const double maxB = largestLevel(partner->points) + d;
+        const double maxB = facts->second.largest + d;
         std::vector<double> measured;
         Series ds;
         ds.name = single ? std::string() : s.name;
         ds.prefix = single ? options.nameA + " - " + options.nameB : std::string();
-        ds.colourIndex = single ? 2 : nameIndex(names, s.name);
+        ds.colourIndex = single ? 2 : names.of(s.name);
         ds.secondary = false;
         ds.channel = s.channel;
         for (const auto& [x, y] : s.points) {
@@ -307,16 +365,13 @@ void arrangeRows(std::vector<Plot>& plots)
 }
 
 // B's plot to set against A's plot at the same index. Plots without series were dropped when the
-// reports were read, so equal indexes can hold different plots: then the partner is found by title.
-const Plot* partnerOf(const Page& a, const Page& b, std::size_t index)
+// reports were read, so equal indexes can hold different plots: then the partner is B's first plot
+// of that title.
+const Plot* partnerOf(const Page& a, const Page& b, const PlotsByTitle& bPlots, std::size_t index)
 {
     if (index < b.plots.size() && b.plots[index].title == a.plots[index].title)
         return &b.plots[index];
-    // Pages built by this system share their layout; the search only matters for pages read back.
-    for (const auto& candidate : b.plots)
-        if (candidate.title == a.plots[index].title)
-            return &candidate;
-    return nullptr;
+    return PlotsByTitle::find(bPlots.first, a.plots[index].title);
 }
 
 } // namespace
@@ -342,13 +397,14 @@ Page compareReports(const Page& a, const Page& b, const CompareOptions& options)
 
     // Plots are paired by index; where the titles at an index differ (or B has no plot there),
     // the partner is B's plot of the same title, and a plot without one is left out.
+    const PlotsByTitle bPlots(b);
     for (std::size_t w = 0; w < a.plots.size(); ++w) {
         const Plot& pa = a.plots[w];
         if (pa.compareSideBySide) {
-            appendSideBySide(result, b, pa, options);
+            appendSideBySide(result, bPlots, pa, options);
             continue;
         }
-        const Plot* pb = partnerOf(a, b, w);
+        const Plot* pb = partnerOf(a, b, bPlots, w);
         if (!pb)
             continue;
         if (pa.waterfall || pb->waterfall)

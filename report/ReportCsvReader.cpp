@@ -165,6 +165,9 @@ public:
             begin = 3;
     }
 
+    // Whether the last line returned had no line end: the input stopped inside it.
+    bool lastLineUnterminated() const { return unterminated; }
+
     bool next(std::string_view& line)
     {
         for (;;) {
@@ -184,6 +187,7 @@ public:
                     return false;
                 line = std::string_view(data.get() + begin, end - begin);
                 begin = end;
+                unterminated = true;
                 return true;
             }
             fill();
@@ -218,6 +222,7 @@ private:
     std::unique_ptr<char[]> data;
     std::size_t begin = 0, end = 0;
     bool atEnd = false;
+    bool unterminated = false;
 };
 
 } // namespace
@@ -372,6 +377,12 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
     }
     endRun();
 
+    // Every line the writer writes ends with a line end: a last line without one is a file cut
+    // short (a writer killed, a copy broken off), whose missing rows would pass unnoticed.
+    if (lines.lastLineUnterminated() && pageSeen) {
+        error = "Line " + std::to_string(lineNumber) + ": no line end (the file is cut short)";
+        return false;
+    }
     if (!pageSeen) {
         error = "Not a TN Plugin Kelvane CSV (no page line)";
         return false;

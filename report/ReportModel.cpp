@@ -149,6 +149,10 @@ std::string formatFixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return notMeasurableText;
+    // Beyond 1e15 the digits before the point say nothing a double can hold (a difference of
+    // 1.8e308 would take 309 of them): exponent form, with at least two decimals.
+    if (std::fabs(value) >= 1e15)
+        return formatBuffer("%.*e", std::max(decimals, 2), value);
     return formatBuffer("%.*f", decimals, value);
 }
 

@@ -43,6 +43,8 @@ public:
     tresult PLUGIN_API terminate() override
     {
         tlog("component terminate");
+        if (spec_.fault == Fault::Chatty)
+            std::printf("%s terminate\n", TNPK_CHATTY_TEXT); // left in the C library's buffer
         return Component::terminate();
     }
 
@@ -64,6 +66,12 @@ public:
             return kResultFalse;
         if (state)
             resetDelay();
+        if (state && spec_.fault == Fault::Chatty) {
+            const std::string text = std::string(TNPK_CHATTY_TEXT) + " setActive\n";
+            if (::write(1, text.data(), text.size()) < 0)
+                tlog("write failed");
+            chattyProcess_ = true;
+        }
         return Component::setActive(state);
     }
 
@@ -117,12 +125,14 @@ public:
             SpeakerArrangement in = inputs[0], out = outputs[0];
             ok = ((spec_.accept & kAcceptStereo) && in == SpeakerArr::kStereo && out == SpeakerArr::kStereo) ||
                  ((spec_.accept & kAcceptMono) && in == SpeakerArr::kMono && out == SpeakerArr::kMono) ||
-                 ((spec_.accept & kAcceptMonoStereo) && in == SpeakerArr::kMono && out == SpeakerArr::kStereo);
+                 ((spec_.accept & kAcceptMonoStereo) && in == SpeakerArr::kMono && out == SpeakerArr::kStereo) ||
+                 ((spec_.accept & kAcceptOwn) && in == spec_.inArr && out == spec_.outArr);
         }
         tlog("setBusArrangements in=%llx out=%llx %s", numIns > 0 ? static_cast<unsigned long long>(inputs[0]) : 0ull,
              numOuts > 0 ? static_cast<unsigned long long>(outputs[0]) : 0ull, ok ? "ok" : "refused");
         if (!ok)
             return kResultFalse;
+        arranged_ = true;
         static_cast<AudioBus*>(audioInputs[0].get())->setArrangement(inputs[0]);
         static_cast<AudioBus*>(audioOutputs[0].get())->setArrangement(outputs[0]);
         return kResultOk;
@@ -173,6 +183,14 @@ public:
         // The huge-latency class refuses to process, so that any block played to it shows.
         if (spec_.fault == Fault::RefuseProcess || spec_.fault == Fault::HugeLatency)
             return kResultFalse;
+        if (spec_.fault == Fault::NeedsArrangement && !arranged_) {
+            tlog("process without an accepted arrangement crashes");
+            raise(SIGSEGV);
+        }
+        if (spec_.fault == Fault::Chatty && chattyProcess_) {
+            std::printf("%s process\n", TNPK_CHATTY_TEXT); // left in the C library's buffer
+            chattyProcess_ = false;
+        }
         if (spec_.fault == Fault::CrashProcess) {
             tlog("process crashes");
             raise(SIGSEGV);
@@ -397,6 +415,8 @@ private:
     size_t delayPos_ = 0;
     std::vector<double> echo_;
     size_t echoPos_ = 0;
+    bool arranged_ = false;      // an arrangement was accepted
+    bool chattyProcess_ = false; // the first process call after activation is still to come
 };
 
 } // namespace

@@ -87,6 +87,17 @@ const ClassSpec rudeClasses[] = {
      false, 0, false, Fault::None, nullptr, ControllerKind::None},
 };
 
+// A four-channel effect that accepts only its own layout, a stereo one that accepts none, and a mono
+// one that writes to standard output.
+const ClassSpec quirksClasses[] = {
+    {{TNPK_UID_FOUR_CHANNELS}, kEffect, "TNPK Four Channels", "Fx", false, 1, 1, TNPK_FOUR_CHANNELS,
+     TNPK_FOUR_CHANNELS, kAcceptOwn, false, 0, false, Fault::NeedsArrangement, nullptr, ControllerKind::None},
+    {{TNPK_UID_REFUSES_LAYOUTS}, kEffect, "TNPK Refuses Every Layout", "Fx", false, 1, 1, SpeakerArr::kStereo,
+     SpeakerArr::kStereo, 0, false, 0, false, Fault::NeedsArrangement, nullptr, ControllerKind::None},
+    {{TNPK_UID_CHATTY}, kEffect, "TNPK Chatty", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono, kAcceptMono,
+     false, 0, false, Fault::Chatty, nullptr, ControllerKind::None},
+};
+
 // A stereo echo that keeps its echo lines across re-preparation.
 const ClassSpec echoClasses[] = {
     {{TNPK_UID_ECHO}, kEffect, "TNPK Echo", "Fx|Delay", false, 1, 1, SpeakerArr::kStereo, SpeakerArr::kStereo,
@@ -134,7 +145,8 @@ const ClassSpec refusalClasses[] = {
     TNPK_REFUSAL(TNPK_UID_NO_CHANNELS, "No Channels", 1, 1, SpeakerArr::kEmpty, SpeakerArr::kStereo, 0,
                  Fault::None, refCtrl),
     TNPK_REFUSAL(TNPK_UID_TOO_WIDE, "Too Wide", 1, 1, SpeakerArr::kStereo, kTenChannels, 0, Fault::None, refCtrl),
-    TNPK_REFUSAL(TNPK_UID_WIDE6, "Six Out", 1, 1, SpeakerArr::kStereo, kSixChannels, 0, Fault::None, refCtrl),
+    TNPK_REFUSAL(TNPK_UID_WIDE6, "Six Out", 1, 1, SpeakerArr::kStereo, kSixChannels, kAcceptOwn, Fault::None,
+                 refCtrl),
     TNPK_REFUSAL(TNPK_UID_THROW_STD, "Throw Std", 1, 1, SpeakerArr::kStereo, SpeakerArr::kStereo, kAcceptStereo,
                  Fault::ThrowStd, refCtrl),
     TNPK_REFUSAL(TNPK_UID_THROW_OTHER, "Throw Other", 1, 1, SpeakerArr::kStereo, SpeakerArr::kStereo,
@@ -224,6 +236,7 @@ const ModuleClasses moduleClasses[] = {
     {TNPK_MODULE_ECHO, TNPK_CLASSES(echoClasses), "Tarnel Test"},
     {TNPK_MODULE_ESCAPE, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
     {TNPK_MODULE_RANDOM, TNPK_CLASSES(randomClasses), "Tarnel Test"},
+    {TNPK_MODULE_QUIRKS, TNPK_CLASSES(quirksClasses), "Tarnel Test"},
 };
 #undef TNPK_CLASSES
 

@@ -70,6 +70,7 @@
 #define TNPK_MODULE_ECHO 21    // a stereo echo that keeps its tail across re-preparation
 #define TNPK_MODULE_ESCAPE 22  // asked to: a process in a new session ends the scan helper and stays
 #define TNPK_MODULE_RANDOM 23  // output noise drawn from rand()
+#define TNPK_MODULE_QUIRKS 30  // a channel layout of its own, no layout at all, writing to standard output
 
 namespace tnpk {
 
@@ -106,6 +107,8 @@ enum class Fault {
     HugeLatency,    // reports a latency of TNPK_HUGE_LATENCY samples and refuses to process
     KeepsTail,      // a stereo echo that keeps its echo lines across setActive and setupProcessing
     RandomNoise,    // adds noise from rand() to every output sample
+    NeedsArrangement, // process dies with SIGSEGV unless an arrangement was accepted first
+    Chatty,         // writes to standard output: setActive and process directly, terminate through stdio
 };
 
 enum class ControllerKind {
@@ -124,7 +127,8 @@ enum class ControllerKind {
     EditorXError,  // provokes an X error (BadDrawable) when attached
 };
 
-enum : unsigned { kAcceptStereo = 1, kAcceptMono = 2, kAcceptMonoStereo = 4 };
+// kAcceptOwn: the main buses' arrangements the class was created with.
+enum : unsigned { kAcceptStereo = 1, kAcceptMono = 2, kAcceptMonoStereo = 4, kAcceptOwn = 8 };
 
 struct ClassSpec {
     uint32 uid[4];

@@ -148,6 +148,22 @@
 #define TNPK_UID_RANDOM 0x544E504B, 0x52414E44, 0x00000000, 0x00000060
 #define TNPK_UID_RANDOM_TEXT "544E504B52414E440000000000000060"
 
+// The "quirks" module (tnpk-quirks). Four Channels has main buses of four channels
+// (TNPK_FOUR_CHANNELS) and accepts only those, as many plug-ins built with a framework do; like them,
+// it is set up for processing only by an accepted arrangement: processing before one dies with
+// SIGSEGV. Refuses Every Layout is a stereo effect that accepts no arrangement, not even its own, and
+// dies the same way when processed. Chatty is a mono unity-gain effect that writes TNPK_CHATTY_TEXT
+// lines to standard output: straight to descriptor 1 in setActive, through the C library without
+// flushing in its first process call after activation and in terminate.
+#define TNPK_UID_FOUR_CHANNELS 0x544E504B, 0x51554952, 0x00000000, 0x00000070
+#define TNPK_UID_FOUR_CHANNELS_TEXT "544E504B515549520000000000000070"
+#define TNPK_UID_REFUSES_LAYOUTS 0x544E504B, 0x51554952, 0x00000000, 0x00000071
+#define TNPK_UID_REFUSES_LAYOUTS_TEXT "544E504B515549520000000000000071"
+#define TNPK_UID_CHATTY 0x544E504B, 0x51554952, 0x00000000, 0x00000072
+#define TNPK_UID_CHATTY_TEXT "544E504B515549520000000000000072"
+#define TNPK_FOUR_CHANNELS 0x33 // L R Ls Rs
+#define TNPK_CHATTY_TEXT "TNPK Chatty says"
+
 // Parameter IDs of the healthy effect classes.
 #define TNPK_PARAM_GAIN 0u          // "Gain", dB, -24..+24, default 0 dB (normalised 0.5)
 #define TNPK_PARAM_LEVEL 1u         // "Level", read-only: peak of the last input block, 0..1

@@ -75,7 +75,12 @@ bool Catalog::readCatalog(const std::string& path, std::string& error)
 {
     // Only a regular file is a catalog: a FIFO or device is refused without blocking or reading.
     std::string content;
-    if (files::readRegularFile(path, files::catalogFileLimit, content) != files::ReadStatus::Ok) {
+    const files::ReadStatus read = files::readRegularFile(path, files::catalogFileLimit, content);
+    if (read == files::ReadStatus::NotRegular) {
+        error = "Plugin catalog is not a regular file: " + path;
+        return false;
+    }
+    if (read != files::ReadStatus::Ok) {
         error = "No plugin catalog yet: scan plugins";
         return false;
     }

@@ -24,7 +24,8 @@ struct Catalog {
     std::vector<ScanFailure> failures;
 
     // Replaces entries and failures by the file's; on failure returns false with error set and
-    // leaves the catalog unchanged. Malformed lines are skipped.
+    // leaves the catalog unchanged. Malformed lines are skipped. A FIFO, device or folder at path is
+    // refused without reading: "Plugin catalog is not a regular file: " and the path.
     bool readCatalog(const std::string& path, std::string& error);
 
     // The effect classes (never instruments) whose name, vendor or sub-categories contain the

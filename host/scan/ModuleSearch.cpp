@@ -31,6 +31,32 @@ std::string withoutTrailingSlashes(std::string path)
     return path;
 }
 
+// A relative path made absolute from the current folder, so a module found through it can be opened
+// from any other folder; "." parts are left out, ".." parts kept (a link may stand before them).
+std::string absolutePath(const std::string& path)
+{
+    if (path.empty() || path.front() == '/')
+        return path;
+    std::error_code ec;
+    std::string result = fs::current_path(ec).string();
+    if (ec || result.empty())
+        return path;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string part = path.substr(start, slash - start);
+        if (!part.empty() && part != ".") {
+            if (result.back() != '/')
+                result += '/';
+            result += part;
+        }
+        start = slash + 1;
+    }
+    return result;
+}
+
 std::string lastComponent(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -94,9 +120,9 @@ std::vector<std::string> findModuleFiles(const std::vector<std::string>& paths)
         return defaultModuleFolders();
     std::set<std::string> found;
     for (const std::string& given : paths) {
-        const std::string path = withoutTrailingSlashes(given);
-        if (path.empty())
+        if (withoutTrailingSlashes(given).empty())
             continue;
+        const std::string path = withoutTrailingSlashes(absolutePath(given));
         if (hasModuleExtension(lastComponent(path)))
             found.insert(path);
         else

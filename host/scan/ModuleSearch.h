@@ -13,9 +13,10 @@ std::vector<std::string> defaultModuleRoots();
 std::vector<std::string> defaultModuleFolders();
 
 // The ".vst3" modules of the given folders or module paths (the default folders when none is
-// given), sorted by bytes and unique. A path ending in ".vst3" (any letter case) is taken as it
-// is; a folder is searched recursively without entering module bundles, without following
-// links to folders, and skipping folders that cannot be read.
+// given), sorted by bytes and unique, as absolute paths: a relative path given is taken from the
+// current folder. A path ending in ".vst3" (any letter case) is taken as it is; a folder is
+// searched recursively without entering module bundles, without following links to folders, and
+// skipping folders that cannot be read.
 std::vector<std::string> findModuleFiles(const std::vector<std::string>& paths);
 
 } // namespace tarnel::host

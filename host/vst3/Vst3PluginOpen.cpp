@@ -75,24 +75,40 @@ void configureBuses(Vst3PluginImpl& impl)
     const SpeakerArrangement offers[3][2] = {{SpeakerArr::kStereo, SpeakerArr::kStereo},
                                              {SpeakerArr::kMono, SpeakerArr::kMono},
                                              {SpeakerArr::kMono, SpeakerArr::kStereo}};
+    bool accepted = false;
     for (const auto& offer : offers) {
         in[0] = offer[0];
         out[0] = offer[1];
-        if (processor.setBusArrangements(in.data(), inputs, out.data(), outputs) == kResultOk)
+        if (processor.setBusArrangements(in.data(), inputs, out.data(), outputs) == kResultOk) {
+            accepted = true;
             break;
+        }
     }
 
-    SpeakerArrangement mainIn = 0, mainOut = 0;
-    if (processor.getBusArrangement(kInput, 0, mainIn) != kResultOk)
-        mainIn = 0;
-    if (processor.getBusArrangement(kOutput, 0, mainOut) != kResultOk)
-        mainOut = 0;
-    impl.inputChannels = speakerCount(mainIn);
-    impl.outputChannels = speakerCount(mainOut);
-    if (impl.inputChannels < 1 || impl.outputChannels < 1)
-        fail("Plugin main bus has no channels");
-    if (impl.inputChannels > 8 || impl.outputChannels > 8)
-        fail("Main bus wider than 8 channels is not supported");
+    const auto readMainBuses = [&] {
+        SpeakerArrangement mainIn = 0, mainOut = 0;
+        if (processor.getBusArrangement(kInput, 0, mainIn) != kResultOk)
+            mainIn = 0;
+        if (processor.getBusArrangement(kOutput, 0, mainOut) != kResultOk)
+            mainOut = 0;
+        impl.inputChannels = speakerCount(mainIn);
+        impl.outputChannels = speakerCount(mainOut);
+        if (impl.inputChannels < 1 || impl.outputChannels < 1)
+            fail("Plugin main bus has no channels");
+        if (impl.inputChannels > 8 || impl.outputChannels > 8)
+            fail("Main bus wider than 8 channels is not supported");
+        in[0] = mainIn;
+        out[0] = mainOut;
+    };
+    readMainBuses();
+    if (!accepted) {
+        // Refused every offer: the plug-in's own arrangement (as it reports it now) is offered back,
+        // as hosts do; many plug-ins set themselves up for processing only when an arrangement is
+        // accepted. One it refuses as well is never processed.
+        if (processor.setBusArrangements(in.data(), inputs, out.data(), outputs) != kResultOk)
+            fail("Plugin accepts no channel layout, not even its own");
+        readMainBuses();
+    }
 }
 
 } // namespace

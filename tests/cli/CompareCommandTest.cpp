@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -210,4 +211,50 @@ TEST(CompareCommandTest, DifferencesBeyondTheDoubleRangeAreLeftOut)
     writeFile(dir.file("c.csv"), r.out);
     const auto again = runProcess(cli, {"compare", dir.file("c.csv"), dir.file("c.csv")});
     EXPECT_EQ(again.exitCode, 0) << again.err;
+}
+
+// A report cut short (its writer killed, a copy broken off) is refused, not compared without its
+// missing rows: every line of a report ends with a line end.
+TEST(CompareCommandTest, AReportCutShortIsRefused)
+{
+    TempDir dir;
+    const std::string good = reference(dir, "a.csv", {"--fixture", "lowpass"});
+    const std::string text = readFile(good);
+    ASSERT_EQ(text.back(), '\n');
+    // Cut in the last number of the last row, before its line end, and in a row halfway.
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::size_t half = text.find('\n', text.size() / 2);
+    const std::size_t halfLine = static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(half), '\n')) + 1;
+    const struct {
+        std::size_t length;
+        std::size_t line;
+    } cuts[] = {{text.size() - 2, lines}, {text.size() - 1, lines}, {half - 1, halfLine}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.length);
+        writeFile(dir.file("cut.csv"), text.substr(0, cut.length));
+        for (int side = 0; side < 2; ++side) {
+            const auto r = side == 0 ? runProcess(cli, {"compare", dir.file("cut.csv"), good})
+                                     : runProcess(cli, {"compare", good, dir.file("cut.csv")});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, "Could not read " + dir.file("cut.csv") + ": Line " + std::to_string(cut.line) +
+                                 ": no line end (the file is cut short)\n");
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// A difference of 1.78e308 (near the end of the double range, still finite) is printed in exponent
+// form, not as a number of 309 digits.
+TEST(CompareCommandTest, AHugeDifferenceIsPrintedInExponentForm)
+{
+    TempDir dir;
+    writeFile(dir.file("a.csv"), "# Page: Frequency | X\n# Plot: Magnitude | x: Frequency / Hz | y: Value | log-x\n"
+                                 "plot,series,x,y\nMagnitude,M,100,8.9e307\nMagnitude,M,200,1\n");
+    writeFile(dir.file("b.csv"), "# Page: Frequency | X\n# Plot: Magnitude | x: Frequency / Hz | y: Value | log-x\n"
+                                 "plot,series,x,y\nMagnitude,M,100,-8.9e307\nMagnitude,M,200,0.5\n");
+    const auto r = runProcess(cli, {"compare", dir.file("a.csv"), dir.file("b.csv"), "--no-match"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Largest difference A - B: Magnitude: max. 1.780e+308 at 100 Hz\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(",100,1.78e+308\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("000000000000000"), std::string::npos) << r.err;
 }

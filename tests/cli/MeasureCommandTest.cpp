@@ -413,3 +413,80 @@ TEST(MeasureCommand, APlugInDrawingFromRandGivesTheSameReportOnEveryRun)
         EXPECT_TRUE(again.err == first.err) << again.err;
     }
 }
+
+// Standard output holds the report (or the parameter list) alone. What a plug-in writes there, at
+// loading (the forge module writes a forged scan answer to descriptors 1 and 2 in ModuleEntry), in
+// setActive (straight to descriptor 1), in process and in terminate (through the C library, left
+// unflushed), goes to standard error instead, where it is kept.
+TEST(MeasureCommand, WhatAPlugInWritesToStandardOutputGoesToStandardError)
+{
+    struct Case {
+        std::string module;
+        std::vector<std::string> written; // what the plug-in writes, each found on standard error
+    };
+    const Case cases[] = {
+        {bundle("tnpk-forge"), {"TNPK-SCAN 1\nCLASS\tFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\tForged"}},
+        {bundle("tnpk-quirks") + "@" TNPK_UID_CHATTY_TEXT,
+         {TNPK_CHATTY_TEXT " setActive\n", TNPK_CHATTY_TEXT " process\n", TNPK_CHATTY_TEXT " terminate\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        const ProcessResult r = runCli({"measure", c.module, "--page", "frequency"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // The whole of standard output reads back as a report.
+        std::istringstream in(r.out);
+        tarnel::Page page;
+        std::string error;
+        EXPECT_TRUE(tarnel::readReportCsv(in, page, nullptr, error)) << error << "\n" << r.out.substr(0, 300);
+        EXPECT_EQ(r.out.rfind("# Page: Frequency | ", 0), 0u) << r.out.substr(0, 300);
+        EXPECT_GT(magnitudes(r.out).size(), 1000u);
+        for (const std::string& text : c.written) {
+            EXPECT_EQ(r.out.find(text), std::string::npos) << text;
+            EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
+        }
+        EXPECT_EQ(r.out.find("Forged"), std::string::npos);
+        EXPECT_EQ(r.out.find(TNPK_CHATTY_TEXT), std::string::npos);
+
+        // The same for the parameter list: only its lines on standard output.
+        const std::string path = c.module.substr(0, c.module.find('@'));
+        const std::string classId = c.module.find('@') == std::string::npos ? "" : c.module.substr(c.module.find('@') + 1);
+        std::vector<std::string> args = {"params", path};
+        if (!classId.empty())
+            args.insert(args.end(), {"--class", classId});
+        const ProcessResult params = runCli(args);
+        ASSERT_EQ(params.exitCode, 0) << params.err;
+        EXPECT_EQ(params.out.find("Forged"), std::string::npos) << params.out;
+        EXPECT_EQ(params.out.find(TNPK_CHATTY_TEXT), std::string::npos) << params.out;
+        for (const std::string& row : splitLines(params.out))
+            EXPECT_NE(row.find('\t'), std::string::npos) << row;
+    }
+    // "--out /dev/stdout" still means the real standard output.
+    const ProcessResult named = runCli({"measure", bundle("tnpk-forge"), "--page", "frequency", "--out", "/dev/stdout"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(named.out.rfind("# Page: Frequency | ", 0), 0u) << named.out.substr(0, 300);
+    EXPECT_EQ(named.err.find("plot,series,x,y"), std::string::npos);
+}
+
+// A plug-in that accepts only its own layout of four channels, as plug-ins built with a framework often
+// do, and crashes when processed without an accepted arrangement: offered its own arrangement back after
+// refusing stereo and mono, it accepts and is measured on its four channels. One that accepts no layout
+// at all, not even its own, is refused with a message and never processed.
+TEST(MeasureCommand, APlugInWithAChannelLayoutOfItsOwnIsMeasuredOnIt)
+{
+    const ProcessResult four =
+        runCli({"measure", bundle("tnpk-quirks") + "@" TNPK_UID_FOUR_CHANNELS_TEXT, "--page", "frequency"});
+    ASSERT_EQ(four.exitCode, 0) << four.err;
+    EXPECT_TRUE(hasRow(four.out, "# DUT: TNPK Four Channels"));
+    EXPECT_TRUE(hasRow(four.out, "# Channels: 4 in / 4 out"));
+    const std::vector<double> values = magnitudes(four.out);
+    ASSERT_GT(values.size(), 1000u);
+    for (double v : values)
+        ASSERT_NEAR(v, 0.0, 1e-6); // unity gain
+
+    const ProcessResult refused =
+        runCli({"measure", bundle("tnpk-quirks") + "@" TNPK_UID_REFUSES_LAYOUTS_TEXT, "--page", "frequency"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Could not load " + bundle("tnpk-quirks") + "@" TNPK_UID_REFUSES_LAYOUTS_TEXT +
+                               ": Plugin accepts no channel layout, not even its own\n");
+    EXPECT_EQ(refused.out, "");
+}

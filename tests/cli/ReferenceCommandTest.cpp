@@ -6,10 +6,14 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <filesystem>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -225,6 +229,44 @@ TEST(ReferenceCommandTest, OutputFile)
         "/bin/sh", {"-c", "exec \"$0\" reference --page frequency --fixture unity >/dev/full", binPath("pluginkelvane-cli")});
     EXPECT_EQ(fullStdout.exitCode, 1);
     EXPECT_EQ(fullStdout.err, "Cannot write standard output\n");
+}
+
+// "--out" replaces its file whole. A write that ends halfway (here: the file size limit is hit,
+// which ends the program as a kill during the write would) leaves the earlier report as it was, never a
+// torn or empty one; the next run removes what the broken one left behind.
+TEST(ReferenceCommandTest, OutputFileIsReplacedWhole)
+{
+    kelvane_test::TempDir dir;
+    const std::string path = dir.file("report.csv");
+    const ProcessResult first = runCli({"reference", "--page", "frequency", "--fixture", "lowpass", "--out", path});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string earlier = kelvane_test::readFile(path);
+    ASSERT_GT(earlier.size(), 64u << 10);
+
+    // At most 16 blocks of 512 or 1024 bytes: far less than the report.
+    const ProcessResult broken = runProcess(
+        "/bin/sh", {"-c", "ulimit -f 16 && exec \"$0\" reference --page frequency --fixture unity --out \"$1\"",
+                    binPath("pluginkelvane-cli"), path});
+    EXPECT_NE(broken.exitCode, 0);
+    EXPECT_EQ(kelvane_test::readFile(path), earlier);
+
+    const ProcessResult again = runCli({"reference", "--page", "frequency", "--fixture", "unity", "--out", path});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(kelvane_test::readFile(path), runCli({"reference", "--page", "frequency", "--fixture", "unity"}).out);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"report.csv"});
+
+    // A read-only report is not replaced.
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    if (::access(path.c_str(), W_OK) != 0) { // not so for the superuser
+        const std::string kept = kelvane_test::readFile(path);
+        const ProcessResult readOnly = runCli({"reference", "--page", "frequency", "--fixture", "lowpass", "--out", path});
+        EXPECT_EQ(readOnly.exitCode, 1);
+        EXPECT_EQ(readOnly.err, "Cannot open " + path + "\n");
+        EXPECT_EQ(kelvane_test::readFile(path), kept);
+    }
 }
 
 // The data rows without their plot column, which is the translated plot title.

@@ -121,6 +121,28 @@ TEST(ListCommandTest, CatalogErrors)
     const ProcessResult noUserCatalog = run({"list"}, dir);
     EXPECT_EQ(noUserCatalog.exitCode, 1);
     EXPECT_EQ(noUserCatalog.err, "No plugin catalog yet: scan plugins\n");
+
+    // A FIFO or a folder given as the catalog is no catalog that is missing: it is not a regular file.
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    fs::create_directories(dir.file("folder"));
+    for (const std::string& path : {dir.file("fifo"), dir.file("folder")}) {
+        const ProcessResult notRegular = run({"list", "--catalog", path}, dir);
+        EXPECT_EQ(notRegular.exitCode, 1);
+        EXPECT_EQ(notRegular.out, "");
+        EXPECT_EQ(notRegular.err, "Plugin catalog is not a regular file: " + path + "\n");
+    }
+}
+
+// The catalog is a file anyone could have written: its control characters (terminal escapes, carriage
+// returns, backspaces, DEL, C1 controls) are printed as blanks, so they cannot act on the terminal.
+TEST(ListCommandTest, ControlCharactersOfTheCatalogArePrintedAsBlanks)
+{
+    TempDir dir;
+    writeFile(dir.file("c.tsv"), header + "PLUGIN\t/p/\x1b]0;title\x07.vst3\tAA\tSquash\x1b[2J\rFake\tTar\bnel\x7f\t1.0\t"
+                                          "VST 3.7.2\tFx\xc2\x9b" "31m|\xc3\xa9q\n");
+    const ProcessResult r = run({"list", "--catalog", dir.file("c.tsv")}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Squash [2J Fake\tTar nel \tFx 31m|\xc3\xa9q\t/p/ ]0;title .vst3\tAA\n");
 }
 
 TEST(ScanModuleCommandTest, NeedsExactlyOneModule)
@@ -405,6 +427,36 @@ TEST(ScanCommandTest, ScansTheTestPlugins)
                             "TNPK Multi B\tTarnel Test\tFx|Delay\t" + f + "/tnpk-multi.vst3\t544E504B4D554C54000000000000000B\n");
 }
 
+// A folder given relative to where the scan runs is stored with absolute module paths, so the listed
+// modules are found and measured from any other folder.
+TEST(ScanCommandTest, RelativeFoldersAreStoredAsAbsolutePaths)
+{
+    TempDir dir;
+    linkBundles(dir, {"tnpk-gain"});
+    const std::string root = fs::canonical(dir.path()).string();
+    const std::vector<std::string> env = privateEnv(dir);
+    // The program started in the folder given first.
+    const auto runIn = [&](const std::string& folder, std::vector<std::string> args) {
+        args.insert(args.begin(), {"-c", "cd \"$0\" && exec \"$@\"", folder, cli()});
+        return kelvane_test::runProcess("/bin/sh", args, {}, env);
+    };
+    for (const std::string& folder : {std::string("plugins"), std::string("./plugins/"), std::string(".")}) {
+        SCOPED_TRACE(folder);
+        const ProcessResult scan = runIn(root, {"scan", "--folder", folder, "--catalog", root + "/c.tsv"});
+        ASSERT_EQ(scan.exitCode, 0) << scan.err;
+        EXPECT_EQ(scan.err, "[1/1] " + root + "/plugins/tnpk-gain.vst3\n");
+        const ProcessResult list = runIn("/", {"list", "--catalog", root + "/c.tsv"});
+        ASSERT_EQ(list.exitCode, 0) << list.err;
+        const std::string module = root + "/plugins/tnpk-gain.vst3";
+        EXPECT_EQ(list.out, "TNPK Gain\tTarnel Test\tFx|Dynamics\t" + module + "\t544E504B4741494E53544552454F0001\n");
+    }
+    // The module as listed is measured from elsewhere.
+    const ProcessResult measure =
+        runIn("/", {"measure", root + "/plugins/tnpk-gain.vst3@544E504B4741494E53544552454F0001", "--page", "frequency"});
+    EXPECT_EQ(measure.exitCode, 0) << measure.err;
+    EXPECT_EQ(measure.out.rfind("# Page: Frequency", 0), 0u);
+}
+
 // The crashing module ends only its helper in an isolated scan, but the program itself in process.
 TEST(ScanCommandTest, InProcessLoadsModulesIntoTheProgramItself)
 {
@@ -433,6 +485,19 @@ TEST(ScanCommandTest, InProcessScansTheTestPluginsWithoutHelper)
     EXPECT_EQ(r.out, "1 effect classes, 1 failures -> " + dir.file("c.tsv") + "\n");
     EXPECT_EQ(r.err, "[1/2] " + f + "/tnpk-gain.vst3\n[2/2] " + f + "/tnpk-noclasses.vst3\nFAILED " + f +
                          "/tnpk-noclasses.vst3: Module contains no VST3 audio processor class\n");
+}
+
+// In process, what a module writes to standard output while it is loaded goes to standard error:
+// standard output holds the summary alone.
+TEST(ScanCommandTest, InProcessWhatAModuleWritesGoesToStandardError)
+{
+    TempDir dir;
+    const std::string f = linkBundles(dir, {"tnpk-forge"});
+    const ProcessResult r = run({"scan", "--in-process", "--folder", f, "--catalog", dir.file("c.tsv")}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1 effect classes, 0 failures -> " + dir.file("c.tsv") + "\n");
+    EXPECT_NE(r.err.find("TNPK-SCAN 1\nCLASS\tFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\tForged"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(dir.file("c.tsv")).find("Forged"), std::string::npos);
 }
 
 TEST(ScanModuleCommandTest, AnswersForTheTestPlugins)

@@ -119,11 +119,21 @@ TEST(ReportModelTest, NumberFormatting)
     EXPECT_EQ(tarnel::formatSigned(1.5, 1), "+1.5");
     EXPECT_EQ(tarnel::formatSigned(-1.234, 2), "-1.23");
     EXPECT_EQ(tarnel::formatSigned(nan, 2).substr(0, 1) == "+", false);
+    // From 1e15 on, fixed decimals would print digits a double does not hold (309 of them near the
+    // end of the range): such numbers are printed in exponent form, with at least two decimals.
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } huge[] = {
+        {999999999999999.0, 0, "999999999999999"}, {1e15, 0, "1.00e+15"},     {-1e15, 1, "-1.00e+15"},
+        {1e300, 2, "1.00e+300"},                   {1.78e308, 3, "1.780e+308"}, {-1.7976931348623157e308, 1, "-1.80e+308"},
+    };
+    for (const auto& h : huge)
+        EXPECT_EQ(tarnel::formatFixed(h.value, h.decimals), h.text) << h.value;
+    EXPECT_EQ(tarnel::formatSigned(1.78e308, 2), "+1.78e+308");
     // Numbers longer than the 64-byte buffer are printed in full, as printf writes them.
-    EXPECT_EQ(tarnel::formatFixed(1e300, 2).size(), 304u); // 301 digits, the point, two decimals
     std::vector<char> full(400);
-    std::snprintf(full.data(), full.size(), "%.2f", 1e300);
-    EXPECT_EQ(tarnel::formatFixed(1e300, 2), std::string(full.data()));
     std::snprintf(full.data(), full.size(), "%.*f", 60, 1.0 / 3.0);
     EXPECT_EQ(tarnel::formatFixed(1.0 / 3.0, 60), std::string(full.data()));
     EXPECT_EQ(tarnel::formatFixed(1.0 / 3.0, 60).size(), 62u);

@@ -177,11 +177,13 @@ TEST(CatalogTest, ReadErrorsLeaveTheCatalogUnchanged)
     }
     Catalog catalog;
     std::string error;
-    EXPECT_FALSE(catalog.readCatalog(dir.path(), error)); // a folder is not readable as a file
-    EXPECT_EQ(error, "No plugin catalog yet: scan plugins");
-    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0); // no writer: must not block
+    // A folder or a FIFO is refused without reading (a FIFO without writer must not block), and
+    // said to be no regular file, not a catalog still to be made.
+    EXPECT_FALSE(catalog.readCatalog(dir.path(), error));
+    EXPECT_EQ(error, "Plugin catalog is not a regular file: " + dir.path());
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     EXPECT_FALSE(catalog.readCatalog(dir.file("fifo"), error));
-    EXPECT_EQ(error, "No plugin catalog yet: scan plugins");
+    EXPECT_EQ(error, "Plugin catalog is not a regular file: " + dir.file("fifo"));
 }
 
 TEST(CatalogTest, SkipsMalformedLinesAndAcceptsCrLf)

@@ -61,6 +61,26 @@ TEST(ModuleSearchTest, ResultIsSortedByBytesAndUnique)
                                                root + "/\xC3\xA9.vst3"}));
 }
 
+// Paths relative to the current folder come back absolute, "." parts left out, so a catalog made from
+// them is good from any other folder.
+TEST(ModuleSearchTest, RelativePathsComeBackAbsolute)
+{
+    kelvane_test::TempDir dir;
+    const std::string root = std::filesystem::canonical(dir.path()).string();
+    bundle(root + "/p/a.vst3");
+    bundle(root + "/p/sub/b.vst3");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    const std::vector<std::string> folders = findModuleFiles({"p"});
+    const std::vector<std::string> dotted = findModuleFiles({"./p/", "."});
+    const std::vector<std::string> modules = findModuleFiles({"p/a.vst3", "./p/./sub/b.vst3", "missing.vst3"});
+    std::filesystem::current_path(before);
+    const std::vector<std::string> expected = {root + "/p/a.vst3", root + "/p/sub/b.vst3"};
+    EXPECT_EQ(folders, expected);
+    EXPECT_EQ(dotted, expected);
+    EXPECT_EQ(modules, (std::vector<std::string>{root + "/missing.vst3", root + "/p/a.vst3", root + "/p/sub/b.vst3"}));
+}
+
 TEST(ModuleSearchTest, ModulePathIsTakenAsGivenEvenWhenMissing)
 {
     EXPECT_EQ(findModuleFiles({"/no/such/Thing.VST3"}), std::vector<std::string>{"/no/such/Thing.VST3"});

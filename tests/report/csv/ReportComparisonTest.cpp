@@ -272,20 +272,19 @@ TEST(ReportComparisonTest, AComponentAgainstTheOtherFloorCountsFromThatFloor)
     }
 }
 
-TEST(ReportComparisonTest, HugeDifferencesArePrintedInFull)
+// A difference near the end of the double range is printed in exponent form, not as 309 digits.
+TEST(ReportComparisonTest, HugeDifferencesArePrintedInExponentForm)
 {
     CompareOptions options;
     options.levelMatch = false;
     Page a = frequencyPage(0.0);
     a.plots[0].series[0].points[3].second = 1e308;
     const Page result = compareReports(a, frequencyPage(0.0), options);
-    char expected[400];
-    std::snprintf(expected, sizeof expected, "%.2f", 1e308 - frequencyPage(0.0).plots[0].series[0].points[3].second);
     const std::string child = localizeNote(result.notes[0].children[0], Language::English);
-    EXPECT_EQ(child.rfind(std::string("Magnitude: max. ") + expected + " dB at ", 0), 0u) << child;
-    EXPECT_EQ(std::string(expected).size(), 312u); // 309 digits, the point and two decimals
-    EXPECT_EQ(formatFixed(-1e308, 1).size(), 312u);
-    EXPECT_EQ(formatFixed(1e308, 0), std::string(expected).substr(0, 309));
+    EXPECT_EQ(child.rfind("Magnitude: max. 1.00e+308 dB at ", 0), 0u) << child;
+    // The exponent form is no plain decimal: no language turns its point into a comma.
+    EXPECT_NE(localizeNote(result.notes[0].children[0], Language::German).find(" 1.00e+308 dB"), std::string::npos);
+    EXPECT_EQ(formatFixed(-1e308, 1), "-1.00e+308");
     EXPECT_EQ(formatFixed(2.5, 2), "2.50");
 }
 

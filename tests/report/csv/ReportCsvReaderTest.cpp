@@ -129,7 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"NanWithPayload", "# Page: Frequency | X\nplot,series,x,y\nP,S,+NAN(1),2\n", "Line 3: not a number"},
         BrokenCase{"SignAlone", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,+-2\n", "Line 3: not a number"},
         BrokenCase{"CrOnlyLinesCount", "# Page: Frequency | X\rplot,series,x,y\r\rP,S,1\r", "Line 4: expected 4 fields"},
-        BrokenCase{"BlankLinesCount", "# Page: Frequency | X\nplot,series,x,y\n\n\nP,S,1\n", "Line 5: expected 4 fields"}),
+        BrokenCase{"BlankLinesCount", "# Page: Frequency | X\nplot,series,x,y\n\n\nP,S,1\n", "Line 5: expected 4 fields"},
+        // A file cut short (its writer killed, a copy broken off): every line the writer writes ends
+        // with a line end, so a last line without one is refused, whatever it holds.
+        BrokenCase{"CutInARow", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,2\nP,S,2,3",
+                   "Line 4: no line end (the file is cut short)"},
+        BrokenCase{"CutAfterTheHeader", "# Page: Frequency | X\nplot,series,x,y",
+                   "Line 2: no line end (the file is cut short)"},
+        BrokenCase{"CutInAComment", "# Page: Frequency | X\n# Plot: Magnitude | x: Frequency / Hz | y: Gain / dB",
+                   "Line 2: no line end (the file is cut short)"},
+        BrokenCase{"CutAfterCrLfLines", "# Page: Frequency | X\r\nplot,series,x,y\r\nP,S,1,2\r\nP,S,2,3",
+                   "Line 4: no line end (the file is cut short)"}),
     [](const ::testing::TestParamInfo<BrokenCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ReportCsvReaderTest, TinyValuesOfIirTailsReadBack)
