@@ -99,7 +99,8 @@ void runMeasureJob(WorkerStart start)
 // What live measuring says of its page.
 tarnel::Note liveStatusNote(const MeasureJob& job)
 {
-    const std::string page = tarnel::translatableArg(tarnel::pageKindName(job.pages.front()));
+    const std::string page =
+        tarnel::translatableArg(job.pages.empty() ? std::string() : tarnel::pageKindName(job.pages.front()));
     return tarnel::Note(job.chainBEmpty ? "Live: {0}. Chain B is empty: only A is measured."
                                         : "Live: {0}. Change level, page or plugin and the curve follows.",
                         {page});
