@@ -588,7 +588,7 @@ void TNPluginKelvane::promptVst3File(int chain, int slot)
     if (!host)
         return;
     vst3FileName.clear();
-    host->promptForFile(vst3FileName, vst3Folder, frame::FileAction::Open, "vst3",
+    host->promptForFile(vst3FileName, vst3Folder, frame::FileAction::OpenBundle, "vst3",
                         [this, chain, slot](const std::string& fileName, const std::string&) {
                             openVst3DialogCallback(fileName, chain, slot);
                         });
@@ -596,5 +596,12 @@ void TNPluginKelvane::promptVst3File(int chain, int slot)
 
 void TNPluginKelvane::openVst3DialogCallback(const std::string& fileName, int chain, int slot)
 {
+    // The next dialog starts beside the bundle, not inside it.
+    const std::string module = moduleBundleOf(fileName);
+    if (!module.empty() && module != fileName) {
+        const std::size_t slash = module.find_last_of('/');
+        if (slash != std::string::npos)
+            vst3Folder = slash == 0 ? "/" : module.substr(0, slash);
+    }
     loadVst3File(fileName, catalog.entries, chain, slot, *this, *this, *this);
 }

@@ -96,6 +96,16 @@ void runMeasureJob(WorkerStart start)
     job.done = true;
 }
 
+// What live measuring says of its page.
+tarnel::Note liveStatusNote(const MeasureJob& job)
+{
+    const std::string page =
+        tarnel::translatableArg(job.pages.empty() ? std::string() : tarnel::pageKindName(job.pages.front()));
+    return tarnel::Note(job.chainBEmpty ? "Live: {0}. Chain B is empty: only A is measured."
+                                        : "Live: {0}. Change level, page or plugin and the curve follows.",
+                        {page});
+}
+
 std::string millisecondsSince1970()
 {
     using namespace std::chrono;
@@ -317,6 +327,9 @@ void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
 
     if (job->kind != MeasureJobKind::DetectLatency && !job->live)
         postStatus(tarnel::Note("Measuring… Escape cancels between audio blocks.", {}));
+    // Live measuring of another page: the status names the page measured now, not the last one.
+    if (job->live && !job->pages.empty())
+        postLiveStatus(liveStatusNote(*job));
     // A one-off job disables buttons; the next live job of the same page shows nothing new until its
     // progress text or its result does (the idle handler and finishMeasureJob repaint then).
     if (!job->live)
@@ -408,9 +421,7 @@ void TNPluginKelvane::finishMeasureJob()
 
     const std::string pageArg = tarnel::translatableArg(firstPage);
     if (job->live) {
-        postLiveStatus(tarnel::Note(job->chainBEmpty ? "Live: {0}. Chain B is empty: only A is measured."
-                                                 : "Live: {0}. Change level, page or plugin and the curve follows.",
-                                {pageArg}));
+        postLiveStatus(liveStatusNote(*job));
     } else if (job->chainBEmpty) {
         postStatus(tarnel::Note("{0} measured. Chain B is empty: only A was measured.", {pageArg}));
     } else if (provisional) {

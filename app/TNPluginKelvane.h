@@ -276,6 +276,9 @@ public:
     void openVst3DialogCallback(const std::string& fileName, int chain, int slot);
 
     // ---- jobs
+    // Why the page's plots are empty or flat, or why a comparison shows no difference plot (several
+    // reasons one per line); empty when nothing needs saying.
+    std::string plotNoteText(const tarnel::Page& shown) const;
     bool isMeasuring() const;  // a measurement job exists and is not done
     bool isScanning() const;   // a scan job exists and is not done
     bool isJobRunning() const; // either; no side effect

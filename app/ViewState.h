@@ -109,6 +109,9 @@ struct ViewState {
     float dragY = 0.0f;
     const tarnel::Page* page = nullptr; // not owned
     std::string emptyPageText;
+    // Why the shown page's plots are empty or flat (or why a comparison has no difference plot),
+    // said in the plot itself; empty when the curves speak for themselves.
+    std::string plotNoteText;
     std::string progressText;
     std::string statusText;
     bool busy = false;

@@ -73,7 +73,85 @@ ChainView chainView(const std::vector<std::unique_ptr<ChainStage>>& stages, std:
     return view;
 }
 
+// Notes that say why a page's plots are empty or flat: a device without a reverb tail, a device whose
+// gain does not change with the level.
+bool explainsEmptyPlots(const tarnel::Note& note)
+{
+    static const char* const keys[] = {"No reverb tail:", "level-dependent gain change"};
+    for (const char* key : keys)
+        if (note.pattern.find(key) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool hasStereoSeries(const tarnel::Page& page)
+{
+    for (const tarnel::Plot& plot : page.plots)
+        for (const tarnel::Series& series : plot.series)
+            if (series.channel != 0)
+                return true;
+    return false;
+}
+
+bool hasCurve(const tarnel::Page& page)
+{
+    for (const tarnel::Plot& plot : page.plots)
+        for (const tarnel::Series& series : plot.series)
+            if (!series.auxiliary && !series.points.empty())
+                return true;
+    return false;
+}
+
 } // namespace
+
+std::string TNPluginKelvane::plotNoteText(const tarnel::Page& shown) const
+{
+    std::vector<tarnel::Note> reasons;
+    for (const tarnel::Note& note : shown.notes)
+        if (explainsEmptyPlots(note))
+            reasons.push_back(note);
+    // A comparison asked for its difference that has none: say why.
+    const bool differenceAsked = shown.comparison && showDifference;
+    const bool differenceShown = std::any_of(shown.plots.begin(), shown.plots.end(),
+                                             [](const tarnel::Plot& plot) { return plot.difference; });
+    if (differenceAsked && !differenceShown) {
+        const tarnel::PageKind kind = shown.kind;
+        const auto a = results[0].find(kind);
+        const tarnel::Page* b = nullptr;
+        std::string nameB = "B";
+        if (viewMode == CompareMode::AAndB) {
+            const auto found = results[1].find(kind);
+            if (found != results[1].end())
+                b = &found->second;
+        } else if (viewMode == CompareMode::AAndReference && selectedReference < references.size()) {
+            const auto found = references[selectedReference].pages.find(kind);
+            if (found != references[selectedReference].pages.end())
+                b = &found->second;
+            nameB = tarnel::translateText("Ref", language) + ": " + references[selectedReference].name;
+        }
+        if (a != results[0].end() && b) {
+            const bool stereoA = hasStereoSeries(a->second), stereoB = hasStereoSeries(*b);
+            if (!hasCurve(a->second))
+                reasons.emplace_back("No difference plot: {0} has no curve on this page.", std::vector<std::string>{"A"});
+            else if (!hasCurve(*b))
+                reasons.emplace_back("No difference plot: {0} has no curve on this page.", std::vector<std::string>{nameB});
+            else if (stereoA != stereoB)
+                reasons.emplace_back("No difference plot: {0} is stereo and {1} is mono, so their curves do not pair up.",
+                                     stereoA ? std::vector<std::string>{"A", nameB}
+                                             : std::vector<std::string>{nameB, "A"});
+            else
+                reasons.emplace_back("No difference plot: {0} and {1} have no curves in common.",
+                                     std::vector<std::string>{"A", nameB});
+        }
+    }
+    std::string text;
+    for (const tarnel::Note& note : reasons) {
+        if (!text.empty())
+            text += "\n";
+        text += tarnel::localizeNote(note, language);
+    }
+    return text;
+}
 
 void TNPluginKelvane::fillViewState(ViewState& state)
 {
@@ -207,7 +285,13 @@ void TNPluginKelvane::fillViewState(ViewState& state)
                                 {pageArg, unready->name});
         else if (kind == tarnel::PageKind::PreTest)
             note = tarnel::Note("No {0} measurement yet. Click a page tab to measure.", {pageArg});
+        // A page that is being measured says so, not what would start its measurement.
+        if (isMeasuring() && measureJob->kind != MeasureJobKind::DetectLatency &&
+            std::find(measureJob->pages.begin(), measureJob->pages.end(), kind) != measureJob->pages.end())
+            note = tarnel::Note("Measuring {0}: {1}…", {measureJob->measureB ? "A + B" : "A", pageArg});
         state.emptyPageText = tarnel::localizeNote(note, lang);
+    } else {
+        state.plotNoteText = plotNoteText(*state.page);
     }
 
     bool liveJob = false;

@@ -22,6 +22,7 @@ std::string defaultTitle(ChooserKind kind)
     case ChooserKind::OpenFile: return "Open";
     case ChooserKind::SaveFile: return "Save As";
     case ChooserKind::Folder: return "Choose Folder";
+    case ChooserKind::Bundle: return "Open";
     }
     return "Open";
 }
@@ -40,7 +41,7 @@ std::string folderOf(const std::string& path)
 
 std::string initialChooserPath(const ChooserRequest& r)
 {
-    if (r.kind == ChooserKind::Folder)
+    if (r.kind == ChooserKind::Folder || r.kind == ChooserKind::Bundle)
         return r.folder;
     if (!r.fileName.empty() && r.fileName.front() == '/')
         return r.fileName;
@@ -57,7 +58,9 @@ std::vector<std::string> zenityArguments(const ChooserRequest& r, const std::str
         args.push_back("--modal");
         args.push_back("--attach=" + std::to_string(r.parentWindow));
     }
-    if (r.kind == ChooserKind::Folder) {
+    // A bundle is a folder: only the folder mode lets it be chosen (the open mode walks into it and
+    // hides the library inside behind the filter).
+    if (r.kind == ChooserKind::Folder || r.kind == ChooserKind::Bundle) {
         args.push_back("--directory");
         if (!r.folder.empty())
             args.push_back("--filename=" + joinPath(r.folder, ""));
@@ -174,7 +177,15 @@ void ChooserService::promptForFile(std::string& fileName, std::string& path, Fil
                                    const std::string& extension, FileCompletion completion)
 {
     ChooserRequest request;
-    request.kind = action == FileAction::Save ? ChooserKind::SaveFile : ChooserKind::OpenFile;
+    request.kind = action == FileAction::Save         ? ChooserKind::SaveFile
+                   : action == FileAction::OpenBundle ? ChooserKind::Bundle
+                                                      : ChooserKind::OpenFile;
+    if (request.kind == ChooserKind::Bundle) {
+        std::string patterns;
+        for (const auto& ext : extensionList(extension))
+            patterns += (patterns.empty() ? "." : " or .") + ext;
+        request.title = "Open a " + patterns + " plug-in (choose its folder)";
+    }
     request.fileName = fileName;
     request.folder = path;
     request.extension = extension;
@@ -212,6 +223,7 @@ void ChooserService::start(const ChooserRequest& request, Pending pending)
     // No zenity: the path is typed into the window.
     std::string prompt = request.kind == ChooserKind::Folder     ? "Folder:"
                          : request.kind == ChooserKind::SaveFile ? "Save as (full path):"
+                         : request.kind == ChooserKind::Bundle   ? "Open bundle (full path):"
                                                                  : "Open file (full path):";
     if (request.kind != ChooserKind::Folder)
         for (const auto& ext : extensionList(request.extension))

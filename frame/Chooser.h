@@ -9,7 +9,8 @@
 
 namespace frame {
 
-enum class ChooserKind { OpenFile, SaveFile, Folder };
+// Bundle: a folder chosen as a whole (zenity's folder mode), meant to be a bundle such as NAME.vst3.
+enum class ChooserKind { OpenFile, SaveFile, Folder, Bundle };
 
 // What a file or folder chooser is asked for.
 struct ChooserRequest {

@@ -21,7 +21,9 @@
 
 namespace frame {
 
-enum class FileAction { Open, Save };
+// OpenBundle chooses a bundle: a folder whose name ends in the extension (a .vst3 plug-in on Linux),
+// chosen as a whole where an open chooser would only walk into it.
+enum class FileAction { Open, Save, OpenBundle };
 enum class MessageBoxButtons { Ok, OkCancel, YesNo };
 enum class MessageBoxResult { Ok, Cancel, Yes, No };
 

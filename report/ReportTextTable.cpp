@@ -480,14 +480,14 @@ const std::vector<TextRow>& reportTextTable() {
         // Aliasing, reverb and comparison notes added later (rows are appended to keep the numbering)
         {"The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
          "its spread at {1} Hz is not reported as aliasing.",
-         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Gerät schwingt sich noch ein oder "
+         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Signal baut sich langsam auf oder "
          "ändert sich mit der Zeit): ihre Streuung bei {1} Hz wird nicht als Aliasing gemeldet.",
          "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (la réponse s'établit lentement ou varie "
          "dans le temps) : sa dispersion à {1} Hz n'est pas comptée comme aliasing.",
          "La risposta al tono non era assestata dopo {0} s di avvio (la risposta cresce ancora o varia nel tempo): "
          "la sua dispersione a {1} Hz non è riportata come aliasing.",
          "La respuesta al tono no se había estabilizado tras {0} s de arranque (la respuesta aún se está "
-         "estableciendo o varía con el tiempo): su dispersión a {1} Hz no se informa como aliasing."},
+         "estableciendo o varía con el tiempo): su dispersión a {1} Hz no se contabiliza como aliasing."},
         {"The tail outlasts the {0} s capture: decay times are underestimated (command line: raise --reverb-seconds).",
          "Der Ausklang dauert länger als die Aufnahme von {0} s: die Abklingzeiten werden unterschätzt "
          "(Kommandozeile: --reverb-seconds erhöhen).",
@@ -502,7 +502,7 @@ const std::vector<TextRow>& reportTextTable() {
          "{0}: máx. {1}{2} en {3}{4} ({5} {6})"},
         {"The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
          "THD+N counts the change as noise.",
-         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Gerät schwingt sich noch ein oder "
+         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Signal baut sich langsam auf oder "
          "ändert sich mit der Zeit): THD+N zählt die Änderung als Rauschen.",
          "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (la réponse s'établit lentement ou varie "
          "dans le temps) : le THD+N compte cette variation comme du bruit.",
@@ -523,11 +523,11 @@ const std::vector<TextRow>& reportTextTable() {
         {"The device was still sounding after {0} s of silence before a capture (less than 120 dB below the input "
          "level): earlier test signals may reach into this page.",
          "Das Gerät klang nach {0} s Stille vor einer Aufnahme noch nach (weniger als 120 dB unter dem "
-         "Eingangspegel): frühere Testsignale können in diese Seite hineinreichen.",
+         "Eingangspegel): frühere Testsignale können in die Messungen dieser Seite einfließen.",
          "L'appareil résonnait encore après {0} s de silence avant une capture (moins de 120 dB sous le niveau "
          "d'entrée) : des signaux de test antérieurs peuvent déborder sur cette page.",
-         "Il dispositivo suonava ancora dopo {0} s di silenzio prima di una cattura (meno di 120 dB sotto il livello "
-         "di ingresso): segnali di prova precedenti possono ricadere in questa pagina.",
+         "Il dispositivo risuonava ancora dopo {0} s di silenzio prima di una cattura (meno di 120 dB sotto il "
+         "livello di ingresso): segnali di test precedenti possono influire sulle misure di questa pagina.",
          "El dispositivo seguía sonando tras {0} s de silencio antes de una captura (a menos de 120 dB bajo el nivel "
          "de entrada): señales de prueba anteriores pueden colarse en esta página."},
         // Dynamics, stereo and reverb notes added later (appended to keep the numbering)

@@ -367,7 +367,7 @@ const std::vector<TextRow>& uiTextTable() {
          "{0} in Kette {1} geladen. Mit „Plugin zeigen“ einstellen; zum Messen auf einen Seitenreiter klicken.",
          "{0} chargé dans la chaîne {1}. Réglez-le avec « Afficher le plugin » ; cliquez sur un onglet de page pour "
          "le mesurer.",
-         "{0} caricato nella catena {1}. Regolalo con \"Mostra plugin\"; fai clic su una scheda della pagina per "
+         "{0} caricato nella catena {1}. Regolalo con \"Mostra plugin\"; fai clic su una scheda di pagina per "
          "misurarlo.",
          "{0} cargado en la cadena {1}. Ajústelo con \"Mostrar plugin\"; haga clic en una pestaña de página para "
          "medirlo."},
@@ -433,7 +433,7 @@ const std::vector<TextRow>& uiTextTable() {
         {"No {0} measurement yet. Click its page tab to measure.",
          "Noch keine Messung für {0}. Zum Messen auf den Seitenreiter klicken.",
          "Pas encore de mesure pour {0}. Cliquez sur l'onglet de la page pour mesurer.",
-         "Ancora nessuna misura per {0}. Fai clic sulla scheda della pagina per misurare.",
+         "Ancora nessuna misura per {0}. Fai clic sulla sua scheda di pagina per misurare.",
          "Aún no hay medida de {0}. Haga clic en la pestaña de la página para medir."},
         {"Stored chain A as reference \"{0}\" ({1} pages).", "Kette A als Referenz „{0}“ gespeichert ({1} Seiten).",
          "Chaîne A enregistrée comme référence « {0} » ({1} pages).",
@@ -454,7 +454,8 @@ const std::vector<TextRow>& uiTextTable() {
          "Le dernier plugin a fait planter l'application pendant le chargement ; les chaînes n'ont pas été restaurées.",
          "L'ultimo plugin ha mandato in crash l'applicazione durante il caricamento; le catene non sono state "
          "ripristinate.",
-         "El último plugin bloqueó la aplicación durante la carga; las cadenas no se restauraron."},
+         "El último plugin provocó el cierre inesperado de la aplicación durante la carga; las cadenas no se "
+         "restauraron."},
         {"Measurement cancelled", "Messung abgebrochen", "Mesure annulée", "Misura annullata", "Medida cancelada"},
         {"Non-finite plugin output", "Nicht endliche Werte in der Plugin-Ausgabe",
          "Valeurs non finies en sortie du plugin", "Valori non finiti in uscita dal plugin",
@@ -534,7 +535,7 @@ const std::vector<TextRow>& uiTextTable() {
          "Il file resta al suo posto; la sessione non verrà salvata.",
          "El archivo se deja en su sitio; la sesión no se guardará."},
         {"The settings of {0} are too large to keep ({1} MB); it will reopen with its defaults.",
-         "Die Einstellungen von {0} sind zu groß zum Speichern ({1} MB); es öffnet wieder mit seinen Grundeinstellungen.",
+         "Die Einstellungen von {0} sind zu groß zum Speichern ({1} MB); es wird wieder mit seinen Standardeinstellungen geladen.",
          "Les réglages de {0} sont trop volumineux pour être conservés ({1} Mo) ; il se rouvrira avec ses réglages par "
          "défaut.",
          "Le impostazioni di {0} sono troppo grandi da conservare ({1} MB); si riaprirà con le impostazioni predefinite.",
@@ -542,13 +543,13 @@ const std::vector<TextRow>& uiTextTable() {
          "predeterminados."},
         {"{0} has not returned from processing for over {1} s: the measurement cannot finish. Close the "
          "application; the stuck plugin is left behind.",
-         "{0} kehrt seit über {1} s nicht aus der Verarbeitung zurück: Die Messung kann nicht enden. Schließen Sie "
-         "die Anwendung; das hängende Plugin bleibt zurück.",
-         "{0} n'est pas revenu du traitement depuis plus de {1} s : la mesure ne peut pas se terminer. Fermez "
+         "{0} hängt seit über {1} s in der Verarbeitung fest: die Messung kann nicht abgeschlossen werden. "
+         "Anwendung schließen; das hängende Plugin bleibt zurück.",
+         "Le traitement de {0} est bloqué depuis plus de {1} s : la mesure ne peut pas se terminer. Fermez "
          "l'application ; le plugin bloqué est abandonné.",
-         "{0} non è tornato dall'elaborazione da oltre {1} s: la misura non può terminare. Chiudi l'applicazione; "
+         "L'elaborazione di {0} è bloccata da oltre {1} s: la misura non può terminare. Chiudi l'applicazione; "
          "il plugin bloccato viene abbandonato.",
-         "{0} no ha vuelto del procesamiento desde hace más de {1} s: la medida no puede terminar. Cierre la "
+         "El procesamiento de {0} está bloqueado desde hace más de {1} s: la medida no puede terminar. Cierre la "
          "aplicación; el plugin bloqueado se abandona."},
         {"No {0} measurement yet. Add a plugin or hardware insert to chain A, then click a page tab.",
          "Noch keine Messung für {0}. Ein Plugin oder Hardware-Insert zu Kette A hinzufügen, dann auf einen Seitenreiter klicken.",
@@ -565,6 +566,28 @@ const std::vector<TextRow>& uiTextTable() {
          "Pas encore de mesure pour {0}. Détectez d'abord la latence de {1} : ouvrez sa chaîne, Configurer, Détecter la latence.",
          "Ancora nessuna misura per {0}. Rileva prima la latenza di {1}: apri la sua catena, Configura, Rileva latenza.",
          "Aún no hay medida de {0}. Detecte primero la latencia de {1}: abra su cadena, Configurar, Detectar latencia."},
+        // The browser while a scan runs, and why a comparison shows no difference plot (rows are appended
+        // to keep the numbering).
+        {"Scanning for plugins… They appear here when the scan is done.",
+         "Plugins werden gescannt… Sie erscheinen hier, sobald der Scan abgeschlossen ist.",
+         "Analyse des plugins… Ils apparaîtront ici à la fin de l'analyse.",
+         "Scansione dei plugin… Compariranno qui al termine della scansione.",
+         "Escaneando plugins… Aparecerán aquí cuando termine el escaneo."},
+        {"No difference plot: {0} has no curve on this page.",
+         "Keine Differenzkurve: {0} hat auf dieser Seite keine Kurve.",
+         "Pas de courbe de différence : {0} n'a aucune courbe sur cette page.",
+         "Nessuna curva di differenza: {0} non ha curve in questa pagina.",
+         "Sin curva de diferencia: {0} no tiene ninguna curva en esta página."},
+        {"No difference plot: {0} is stereo and {1} is mono, so their curves do not pair up.",
+         "Keine Differenzkurve: {0} ist stereo, {1} mono; ihre Kurven lassen sich nicht paarweise vergleichen.",
+         "Pas de courbe de différence : {0} est stéréo et {1} mono, leurs courbes ne se correspondent pas.",
+         "Nessuna curva di differenza: {0} è stereo e {1} mono, quindi le loro curve non si abbinano.",
+         "Sin curva de diferencia: {0} es estéreo y {1} mono, así que sus curvas no se emparejan."},
+        {"No difference plot: {0} and {1} have no curves in common.",
+         "Keine Differenzkurve: {0} und {1} haben keine gemeinsamen Kurven.",
+         "Pas de courbe de différence : {0} et {1} n'ont aucune courbe en commun.",
+         "Nessuna curva di differenza: {0} e {1} non hanno curve in comune.",
+         "Sin curva de diferencia: {0} y {1} no tienen curvas en común."},
     };
     return table;
 }

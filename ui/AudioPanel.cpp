@@ -12,7 +12,7 @@ float drawAudioPanelRow(const PaintContext& pc, const UiRect& P, float y, const 
                         const std::string& value, ZoneKind kind)
 {
     const bool busy = pc.state && pc.state->busy;
-    drawSpacedText(pc.vg, P.x + 14.0f, y + 13.0f, upperCaseUtf8(pc.tr(caption)), 7.0f, pc.theme.dimText(), 1.2f,
+    drawSpacedText(pc.vg, P.x + 14.0f, y + 13.0f, upperCaseUtf8(pc.tr(caption)), 7.0f, pc.theme.smallDimText(), 1.2f,
                    AlignLeft, fontMichroma);
     const UiRect box{P.x + 130.0f, y, P.w - 140.0f, 26.0f};
     drawDropDownBox(pc.vg, pc.theme, box, value, !busy && pc.hovered(box.x, box.y, box.w, box.h), !busy);

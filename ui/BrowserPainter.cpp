@@ -129,9 +129,11 @@ void drawRowList(const PaintContext& p, const BrowserState& b, float R, float rw
 
     const int total = static_cast<int>(b.rows.size());
     if (total == 0) {
-        const std::string message = b.catalogCount != 0
-                                        ? p.tr("No plugin matches the search.")
-                                        : p.tr("No plugins found yet: scan a folder or open a .vst3 file.");
+        // An empty catalog while a scan runs is not the end of the story: the scan fills it.
+        const bool scanning = p.state && p.state->scanFraction >= 0.0f;
+        const std::string message = b.catalogCount != 0 ? p.tr("No plugin matches the search.")
+                                    : scanning          ? p.tr("Scanning for plugins\xE2\x80\xA6 They appear here when the scan is done.")
+                                                        : p.tr("No plugins found yet: scan a folder or open a .vst3 file.");
         drawSpacedText(vg, R + rw / 2.0f, L + (B - L) * 0.45f, message, 10.0f, theme.dimText(), 0.2f, AlignCentre,
                        fontSaira);
     }
@@ -162,12 +164,13 @@ void drawRowList(const PaintContext& p, const BrowserState& b, float R, float rw
             // Rows that look alike: the name above the part of the module's path that differs.
             drawFittedText(vg, N, y + 8.5f, row.name, 10.0f, V - N - 12.0f, theme.brightText(), 0.1f, AlignLeft,
                            fontSaira);
-            drawFittedText(vg, N, y + 19.5f, row.origin, 7.5f, V - N - 12.0f, theme.dimText(), 0.1f, AlignLeft,
+            drawFittedText(vg, N, y + 19.5f, row.origin, 7.5f, V - N - 12.0f, theme.smallDimText(), 0.1f, AlignLeft,
                            fontSaira);
         }
         drawFittedText(vg, V, middle, row.vendor.empty() ? std::string("Unknown") : row.vendor, 9.5f, T - V - 12.0f,
-                       selected ? theme.accentBColour() : theme.secondaryText(), 0.1f, AlignLeft, fontSaira);
-        drawFittedText(vg, T, middle, p.tr(row.category), 9.5f, (x + w) - T - 8.0f, theme.dimText(), 0.1f, AlignLeft,
+                       theme.smallText(selected ? theme.accentBColour() : theme.secondaryText()), 0.1f, AlignLeft,
+                       fontSaira);
+        drawFittedText(vg, T, middle, p.tr(row.category), 9.5f, (x + w) - T - 8.0f, theme.smallDimText(), 0.1f, AlignLeft,
                        fontSaira);
         p.addZone(x, y, w, 26.0f, ZoneKind::BrowserRow, i, true);
     }
@@ -190,7 +193,7 @@ void drawBottomLine(const PaintContext& p, const BrowserState& b, const UiRect& 
     drawFittedText(vg, P.x + 14.0f, by + 14.0f,
                    p.tr("Type to search. Double-click or Enter loads the plugin and opens its window, arrow keys "
                         "move, Esc closes."),
-                   8.5f, button.x - P.x - 30.0f, theme.dimText(), 0.2f, AlignLeft, fontSaira);
+                   8.5f, button.x - P.x - 30.0f, theme.smallDimText(), 0.2f, AlignLeft, fontSaira);
 }
 
 } // namespace

@@ -185,5 +185,5 @@ void drawInsertSetup(const PaintContext& pc, const UiRect& r, const StageRow& ro
                    row.latencyCurrent ? pc.theme.accentColour() : pc.theme.dimText(), 0.2f, AlignLeft,
                    row.latencyCurrent ? fontRajdhani : fontSaira);
     drawFittedText(pc.vg, r.x + 10.0f, r.y + 106.0f, pc.state ? pc.state->audioHelpText : std::string(), 8.5f,
-                   r.w - 20.0f, pc.theme.dimText(), 0.1f, AlignLeft, fontSaira);
+                   r.w - 20.0f, pc.theme.smallDimText(), 0.1f, AlignLeft, fontSaira);
 }

@@ -1,6 +1,7 @@
 #include "ui/ColourTheme.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 
@@ -80,23 +81,23 @@ const std::array<ColourTheme, colourThemeCount> colourThemes = {{
      {184, 172, 162},
      {148, 138, 130},
      {{255, 140, 66}, {130, 200, 255}, {250, 215, 120}, {235, 130, 170}, {160, 220, 130}, {255, 92, 80}}},
-    // The Light theme's accents are darker than the dark themes' (same hues), so that captions and
-    // headlines in them reach 3:1 against its pale panels.
+    // The Light theme's accents are darker than the dark themes' (same hues), so that captions, headlines
+    // and values in them reach 4.5:1 against its pale panels; so does its dim text.
     {"Light",
      0,
      0,
      0,
      true,
-     {184, 96, 9},
-     {0, 130, 149},
+     {142, 74, 7},
+     {0, 101, 116},
      {0, 110, 125},
      {190, 228, 232},
      {205, 60, 45},
      {24, 26, 30},
      {40, 43, 48},
      {78, 82, 88},
-     {104, 108, 114},
-     {{184, 96, 9}, {0, 130, 149}, {80, 90, 210}, {180, 60, 150}, {40, 150, 70}, {205, 60, 45}}},
+     {88, 92, 97},
+     {{142, 74, 7}, {0, 101, 116}, {80, 90, 210}, {180, 60, 150}, {40, 150, 70}, {205, 60, 45}}},
 }};
 
 namespace {
@@ -179,7 +180,7 @@ constexpr RoleValue roleValues[] = {
     grey(ThemeRole::WaterfallAxis, 46, 50, 56),
     grey(ThemeRole::WaterfallGrid, 34, 37, 42),
     grey(ThemeRole::DisabledText, 120, 123, 129),
-    fixed(ThemeRole::DisabledTextLight, 112, 115, 120),
+    fixed(ThemeRole::DisabledTextLight, 90, 92, 96),
     fixed(ThemeRole::EntryText, 255, 255, 255),
     fixed(ThemeRole::EntryBackground, 26, 28, 31),
     fixed(ThemeRole::EntryEditText, 240, 241, 243),
@@ -313,6 +314,53 @@ NVGcolor ColourTheme::disabledText() const
     // At least 3:1 against the window's panels and the plot background in every theme. The Light
     // theme's inverted grey of the dark design's value would be far too pale, so it has its own.
     return colour(light ? ThemeRole::DisabledTextLight : ThemeRole::DisabledText);
+}
+
+namespace {
+
+double linearChannel(float channel)
+{
+    const double c = std::clamp(static_cast<double>(channel), 0.0, 1.0);
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double relativeLuminance(NVGcolor c)
+{
+    return 0.2126 * linearChannel(c.r) + 0.7152 * linearChannel(c.g) + 0.0722 * linearChannel(c.b);
+}
+
+double contrastRatio(NVGcolor a, NVGcolor b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+NVGcolor ColourTheme::smallText(NVGcolor shown) const
+{
+    // Against the fills small text lies on that are nearest to text in lightness (the window frame's
+    // and popovers' top, a hovered control, a selected row), moved towards the theme's bright text in
+    // 1/64 steps.
+    const NVGcolor panels[] = {colour(ThemeRole::WindowPanelTop), colour(ThemeRole::ControlHoverFill),
+                               accentBDarkColour()};
+    const NVGcolor bright = brightText();
+    for (int step = 0; step <= 64; ++step) {
+        NVGcolor c = nvgLerpRGBA(shown, bright, static_cast<float>(step) / 64.0f);
+        const auto q = [](float v) { return std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f; };
+        c = nvgRGBAf(q(c.r), q(c.g), q(c.b), shown.a);
+        bool enough = true;
+        for (const NVGcolor& panel : panels)
+            enough = enough && contrastRatio(c, panel) >= 4.5;
+        if (enough)
+            return c;
+    }
+    return bright;
+}
+
+NVGcolor ColourTheme::smallDimText() const
+{
+    return smallText(dimText());
 }
 
 NVGcolor ColourTheme::dimmedAccentText() const

@@ -143,6 +143,12 @@ struct ColourTheme {
     // The grey of disabled labels (also of hints and of values without effect, such as an unzoomed
     // factor).
     NVGcolor disabledText() const;
+    // Text under 10 px: its strokes are thinner than a pixel and never reach their colour on screen,
+    // so it starts from 4.5:1 against the panels it lies on. smallText moves a colour towards the
+    // bright text as far as that needs (no change when it is there already); smallDimText is the dim
+    // text so moved.
+    NVGcolor smallText(NVGcolor shown) const;
+    NVGcolor smallDimText() const;
     // The accent of captions and values of a control that does not act on the page shown (the test
     // frequency outside Harmonics and Aliasing): fainter than the accent, still 3:1 on the panels.
     NVGcolor dimmedAccentText() const;

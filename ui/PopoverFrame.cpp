@@ -37,7 +37,7 @@ void drawPanelHeader(const PaintContext& pc, const UiRect& rect, const std::stri
     const float subtitleX = rect.x + 24.0f + titleWidth;
     if (!subtitle.empty())
         drawFittedText(pc.vg, subtitleX, rect.y + 20.0f, subtitle, 9.0f, closeLeftGap - subtitleX - 8.0f,
-                       pc.theme.dimText(), 0.2f, AlignLeft, fontSaira);
+                       pc.theme.smallDimText(), 0.2f, AlignLeft, fontSaira);
 }
 
 void drawPanelFooter(const PaintContext& pc, const UiRect& rect, float y, const std::string& hint)
@@ -46,6 +46,6 @@ void drawPanelFooter(const PaintContext& pc, const UiRect& rect, float y, const 
     const bool hover = pc.hovered(button.x, button.y, button.w, button.h);
     drawButtonFace(pc.vg, pc.theme, button, pc.tr("Done"), true, hover, ButtonNormal, true);
     pc.addZone(button.x, button.y, button.w, button.h, ZoneKind::ClosePanel, 0, true);
-    drawTextBlock(pc.vg, {rect.x + 12.0f, y + 2.0f, button.x - rect.x - 24.0f, 0.0f}, hint, 8.5f, pc.theme.dimText(),
+    drawTextBlock(pc.vg, {rect.x + 12.0f, y + 2.0f, button.x - rect.x - 24.0f, 0.0f}, hint, 8.5f, pc.theme.smallDimText(),
                   1.2f);
 }

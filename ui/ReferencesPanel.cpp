@@ -20,7 +20,7 @@ void paintReferencesPanel(const PaintContext& pc)
     float S = P.y + 40.0f;
     if (s.references.empty()) {
         drawSpacedText(pc.vg, P.x + 14.0f, S + 17.0f, pc.tr("No references yet. Measure chain A, then store it below."),
-                       9.0f, pc.theme.dimText(), 0.2f, AlignLeft, fontSaira);
+                       9.0f, pc.theme.smallDimText(), 0.2f, AlignLeft, fontSaira);
         S += 34.0f;
     }
     const NVGcolor referenceColour = pc.theme.paletteColour(2);
@@ -51,7 +51,7 @@ void paintReferencesPanel(const PaintContext& pc)
         const float renameX =
             rx + rw - 8.0f - smallWidth(deleteLabel) - 6.0f - smallWidth(exportLabel) - 6.0f - smallWidth(renameLabel);
         const float dateWidth = spacedTextWidth(pc.vg, row.when, 8.5f, 0.1f, fontSaira);
-        drawSpacedText(pc.vg, renameX - 10.0f - dateWidth, c, row.when, 8.5f, pc.theme.dimText(), 0.1f, AlignLeft,
+        drawSpacedText(pc.vg, renameX - 10.0f - dateWidth, c, row.when, 8.5f, pc.theme.smallDimText(), 0.1f, AlignLeft,
                        fontSaira);
         std::string title = row.name;
         if (!row.pagesText.empty())

@@ -214,7 +214,7 @@ void drawDropDownBox(NVGcontext* ctx, const ColourTheme& theme, const UiRect& re
 
 float drawCaption(const PaintContext& pc, float x, float y, const std::string& english)
 {
-    return drawSpacedText(pc.vg, x, y, upperCaseUtf8(pc.tr(english)), 7.0f, pc.theme.dimText(), 1.2f, AlignLeft,
+    return drawSpacedText(pc.vg, x, y, upperCaseUtf8(pc.tr(english)), 7.0f, pc.theme.smallDimText(), 1.2f, AlignLeft,
                           fontMichroma);
 }
 
@@ -248,7 +248,8 @@ float drawSmallButton(const PaintContext& pc, float x, float centreY, const std:
         text = pc.theme.colour(ThemeRole::TextOnAccent);
     } else {
         border = hover ? pc.theme.accentBColour() : pc.theme.colour(ThemeRole::FieldBorder);
-        text = hover ? pc.theme.brightText() : (enabled ? pc.theme.dimText() : pc.theme.disabledText());
+        text = hover ? pc.theme.brightText()
+                     : pc.theme.smallText(enabled ? pc.theme.dimText() : pc.theme.disabledText());
     }
     fillRoundedRect(pc.vg, {x, top, width, 24.0f}, 4.0f, fill);
     strokeRoundedRect(pc.vg, {x + 0.5f, top + 0.5f, width - 1.0f, 23.0f}, 4.0f, border, 1.0f);
@@ -282,7 +283,8 @@ void drawTextField(const PaintContext& pc, const UiRect& rect, const std::string
     strokeRoundedRect(pc.vg, {rect.x + 0.5f, rect.y + 0.5f, rect.w - 1.0f, rect.h - 1.0f}, 4.0f,
                       hover ? pc.theme.accentBColour() : pc.theme.colour(ThemeRole::FieldBorder), 1.0f);
     drawFittedText(pc.vg, rect.x + 8.0f, rect.y + rect.h / 2.0f + 0.5f, text, 9.5f, rect.w - 16.0f,
-                   placeholder ? pc.theme.disabledText() : pc.theme.brightText(), 0.1f, AlignLeft, fontSaira);
+                   placeholder ? pc.theme.smallText(pc.theme.disabledText()) : pc.theme.brightText(), 0.1f,
+                   AlignLeft, fontSaira);
     pc.addZone(rect.x, rect.y, rect.w, rect.h, kind, index, enabled);
 }
 

@@ -3,6 +3,8 @@
 #include "host/vst3/Vst3Plugin.h"
 #include "host/PluginCategory.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <exception>
 
@@ -211,11 +213,37 @@ void closeBrowser(PluginBrowser& browser, BrowserHost& host)
     host.markDirty();
 }
 
-bool loadVst3File(const std::string& fileName, std::vector<tarnel::host::PluginEntry>& catalogEntries, int chain,
+std::string moduleBundleOf(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    // Walk up from the path itself: the first folder named *.vst3 (any case) encloses it.
+    std::string candidate = trimmed;
+    while (!candidate.empty() && candidate != "/") {
+        const std::size_t slash = candidate.find_last_of('/');
+        const std::string name = slash == std::string::npos ? candidate : candidate.substr(slash + 1);
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+        struct stat info {};
+        if (lower.size() > 5 && lower.compare(lower.size() - 5, 5, ".vst3") == 0 &&
+            ::stat(candidate.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return candidate;
+        if (slash == std::string::npos || slash == 0)
+            break;
+        candidate.resize(slash);
+    }
+    return trimmed;
+}
+
+bool loadVst3File(const std::string& chosenPath, std::vector<tarnel::host::PluginEntry>& catalogEntries, int chain,
                   int slot, CatalogWriter& writer, PluginLoader& loader, StatusPoster& status)
 {
-    if (fileName.empty())
+    if (chosenPath.empty())
         return false;
+    // The library inside a bundle is listed and kept as the bundle, as a scan of its folder finds it.
+    const std::string fileName = moduleBundleOf(chosenPath);
 
     std::string error;
     std::vector<tarnel::host::PluginEntry> classes;

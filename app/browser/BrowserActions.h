@@ -101,9 +101,15 @@ void browserFilterClicked(PluginBrowser& browser, BrowserHost& host, int index);
 void browserRowClicked(PluginBrowser& browser, BrowserHost& host, int index, bool doubleClick);
 void closeBrowser(PluginBrowser& browser, BrowserHost& host);
 
+// The module a chosen path stands for: the innermost enclosing NAME.vst3 folder when the path is such a
+// bundle or lies inside one (its Contents folder, its library), else the path itself. Trailing slashes
+// are dropped; a file named NAME.vst3 is a module of its own.
+std::string moduleBundleOf(const std::string& path);
+
 // "Open .vst3 file…" after the dialog: examines the module in this process, appends its classes
 // that the catalog lacks (same class ID and module path) to catalogEntries, writes the catalog and
-// loads the first class. An empty file name does nothing. A module without classes (or one that
+// loads the first class. A path inside a bundle stands for the bundle (moduleBundleOf). An empty file
+// name does nothing. A module without classes (or one that
 // throws while it is examined) gives the status "No usable effect in {0}: {1}" and changes nothing.
 // When the catalog cannot be written, the status still shows the write error after the load has
 // posted its own status. Returns true when a class was handed to the loader.

@@ -404,7 +404,8 @@ TEST_F(Dispatcher, BrowserZonesOpenCloseAndLoadAFile)
     zone(ZoneKind::BrowserOpenFile);
     EXPECT_FALSE(app->state().browser.state.open);
     ASSERT_TRUE(host.fileDialogPending());
-    EXPECT_EQ(host.fileCalls.back().action, frame::FileAction::Open);
+    // A .vst3 plug-in is a bundle folder: the dialog chooses the folder.
+    EXPECT_EQ(host.fileCalls.back().action, frame::FileAction::OpenBundle);
     EXPECT_EQ(host.fileCalls.back().extension, "vst3");
     host.completeFileDialog(bundle("tnpk-mono"));
     ASSERT_EQ(app->chainStages(1).size(), 1u);

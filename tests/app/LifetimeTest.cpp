@@ -260,7 +260,7 @@ TEST_F(Lifetime, AStuckProcessCallIsToldInTheStatus)
     app->arrangeLanguage(tarnel::Language::German);
     ViewState state;
     app->fillViewState(state);
-    EXPECT_EQ(state.statusText, "TNPK Hang Process kehrt seit über 1 s nicht aus der Verarbeitung zurück: Die Messung "
-                                "kann nicht enden. Schließen Sie die Anwendung; das hängende Plugin bleibt zurück.");
+    EXPECT_EQ(state.statusText, "TNPK Hang Process hängt seit über 1 s in der Verarbeitung fest: die Messung kann "
+                                "nicht abgeschlossen werden. Anwendung schließen; das hängende Plugin bleibt zurück.");
     app.reset(); // the worker is detached after the grace time
 }

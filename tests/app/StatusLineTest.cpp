@@ -5,6 +5,8 @@
 
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
+#include "report/PageKinds.h"
+#include "report/Texts.h"
 
 #include <chrono>
 #include <filesystem>
@@ -126,6 +128,24 @@ TEST_F(StatusLine, AnOutcomePostedWhileLiveRunsReplacesTheLiveStatusAtOnce)
     app->OnIdle();
     runLiveJobs(2);
     EXPECT_EQ(app->state().status.pattern, "Cannot show plugin: {0}");
+}
+
+// Another page tab while live measuring runs: the status names the page now measured at once, not the
+// last one until the new page's first measurement ends.
+TEST_F(StatusLine, TheLiveStatusNamesThePageBeingMeasured)
+{
+    goLive();
+    ASSERT_EQ(app->state().status.args, std::vector<std::string>{tarnel::translatableArg("Frequency")});
+    int reverbTab = -1;
+    for (int tab = 0; tab < tarnel::pageTabCount(); ++tab)
+        if (tarnel::pageKindOfTab(tab) == tarnel::PageKind::Reverb)
+            reverbTab = tab;
+    ASSERT_GE(reverbTab, 0);
+    app->handleZone(ZoneKind::PageTab, reverbTab, nullptr, frame::Rect{}, false);
+    ViewState state;
+    app->fillViewState(state);
+    EXPECT_EQ(state.statusText, "Live: Reverb. Change level, page or plugin and the curve follows.");
+    app->stopMeasurement();
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include <functional>
 #include <sstream>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 using namespace app_test;
 
@@ -385,4 +387,140 @@ TEST_F(ViewStateFill, ASilentOutputIsNotComparedWith)
             const std::string text = tarnel::localizeNote(child, tarnel::Language::English);
             EXPECT_NE(text.find("max. 0.00 dB"), std::string::npos) << text;
         }
+}
+
+// While a measurement of the shown page runs, its empty plot says that it is being measured, by the
+// chains measured; a job of another page leaves the plot's own words.
+TEST_F(ViewStateFill, AnEmptyPlotSaysItIsBeingMeasured)
+{
+    using K = tarnel::PageKind;
+    load(0, "tnpk-gain");
+    struct Case {
+        const char* what;
+        K shown;
+        bool preTest;
+        std::vector<K> jobPages;
+        bool measureB;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Reverb clicked", K::Reverb, false, {K::Reverb}, false, "Measuring A: Reverb\xE2\x80\xA6"},
+        {"Reverb clicked, A + B", K::Reverb, false, {K::Reverb}, true, "Measuring A + B: Reverb\xE2\x80\xA6"},
+        {"the automatic Pre-Test", K::Reverb, true, {K::PreTest}, false, "Measuring A: Pre-Test\xE2\x80\xA6"},
+        {"Store as Reference", K::Dynamics, false, {K::Frequency, K::Dynamics}, false,
+         "Measuring A: Dynamics\xE2\x80\xA6"},
+        {"another page measured", K::Reverb, false, {K::Frequency}, false,
+         "No Reverb measurement yet. Click its page tab to measure."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->arrangePageKind(c.shown);
+        app->arrangePreTestShown(c.preTest);
+        auto job = std::make_shared<MeasureJob>();
+        job->pages = c.jobPages;
+        job->measureB = c.measureB;
+        app->arrangeMeasureJob(job);
+        app->arrangeMeasureThread(std::thread([job] {
+            while (!job->cancel)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            job->done = true;
+        }));
+        EXPECT_EQ(fill().emptyPageText, c.text);
+        app->stopMeasurement();
+    }
+    // Nothing measures: the plot says again what starts a measurement.
+    app->arrangePreTestShown(false);
+    app->arrangePageKind(K::Reverb);
+    EXPECT_EQ(fill().emptyPageText, "No Reverb measurement yet. Click its page tab to measure.");
+}
+
+namespace {
+
+tarnel::Page emptyReverbPage(bool tail)
+{
+    tarnel::Page page;
+    page.kind = tarnel::PageKind::Reverb;
+    page.title = "Reverb";
+    page.plots.emplace_back("Energy decay", "Time / s", "Level / dB", false);
+    page.plots.emplace_back("Decay times", "Frequency / Hz", "Time / s", true);
+    page.notes.emplace_back("Impulse at {0} dBFS", std::vector<std::string>{"-18.0"});
+    if (!tail) {
+        page.notes.emplace_back("No reverb tail: the decay is not longer than the ringing of the analysis filters ({0} "
+                                "ms). This is not a reverb.",
+                                std::vector<std::string>{"12"});
+    } else {
+        tarnel::Series rt60;
+        rt60.name = "RT60";
+        rt60.points = {{500.0, 1.2}, {1000.0, 1.1}};
+        page.plots[1].series.push_back(rt60);
+    }
+    return page;
+}
+
+// A page of the kind with one curve per channel (stereo) or one curve (mono).
+tarnel::Page channelPage(tarnel::PageKind kind, bool stereo)
+{
+    tarnel::Page page = plainPage(kind, -6.0);
+    tarnel::Series series = page.plots[0].series[0];
+    page.plots[0].series.clear();
+    for (int channel : stereo ? std::vector<int>{1, 2} : std::vector<int>{0}) {
+        series.channel = channel;
+        page.plots[0].series.push_back(series);
+    }
+    return page;
+}
+
+} // namespace
+
+// Empty or flat plots say why in the plot: the note of a device without a reverb tail or without a
+// level-dependent gain, and a comparison asked for its difference that has none.
+TEST_F(ViewStateFill, EmptyOrFlatPlotsSayWhy)
+{
+    using K = tarnel::PageKind;
+    const std::string noTail =
+        "No reverb tail: the decay is not longer than the ringing of the analysis filters (12 ms). This is not a reverb.";
+    tarnel::Page flatDynamics = plainPage(K::Dynamics, 0.0);
+    flatDynamics.notes.emplace_back("Gain is the same at every level: no level-dependent gain change was found.",
+                                    std::vector<std::string>{});
+    struct Case {
+        const char* what;
+        K kind;
+        CompareMode mode;
+        bool difference;
+        std::vector<tarnel::Page> pages; // A, then B
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Reverb without a tail", K::Reverb, CompareMode::AOnly, true, {emptyReverbPage(false)}, noTail},
+        {"Reverb with a tail", K::Reverb, CompareMode::AOnly, true, {emptyReverbPage(true)}, ""},
+        {"Dynamics without a level-dependent gain", K::Dynamics, CompareMode::AOnly, true, {flatDynamics},
+         "Gain is the same at every level: no level-dependent gain change was found."},
+        {"A + B, a reverb in A, no tail in B", K::Reverb, CompareMode::AAndB, true,
+         {emptyReverbPage(true), emptyReverbPage(false)},
+         "B: " + noTail + "\nNo difference plot: B has no curve on this page."},
+        {"A + B, stereo A, mono B", K::Frequency, CompareMode::AAndB, true,
+         {channelPage(K::Frequency, true), channelPage(K::Frequency, false)},
+         "No difference plot: A is stereo and B is mono, so their curves do not pair up."},
+        {"A + B, mono A, stereo B", K::Frequency, CompareMode::AAndB, true,
+         {channelPage(K::Frequency, false), channelPage(K::Frequency, true)},
+         "No difference plot: B is stereo and A is mono, so their curves do not pair up."},
+        {"A + B, stereo A, mono B, difference off", K::Frequency, CompareMode::AAndB, false,
+         {channelPage(K::Frequency, true), channelPage(K::Frequency, false)}, ""},
+        {"A + B with a difference plot", K::Frequency, CompareMode::AAndB, true,
+         {channelPage(K::Frequency, true), channelPage(K::Frequency, true)}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.reset();
+        std::filesystem::remove(file("session.txt"));
+        app = makeApp();
+        app->arrangePageKind(c.kind);
+        app->arrangeCompareMode(c.mode);
+        app->setShowDifference(c.difference);
+        for (std::size_t chain = 0; chain < c.pages.size(); ++chain)
+            app->arrangeResult(static_cast<int>(chain), c.kind, c.pages[chain]);
+        const ViewState state = fill();
+        ASSERT_NE(state.page, nullptr);
+        EXPECT_EQ(state.plotNoteText, c.text);
+    }
 }

@@ -34,6 +34,10 @@ TEST(Chooser, ZenityArgumentVectors)
         {{ChooserKind::Folder, "ignored", "/opt/vst3", "vst3", ""},
          {"zenity", "--file-selection", "--title=Choose Folder", "--directory", "--filename=/opt/vst3/"}},
         {{ChooserKind::Folder, "", "", "", ""}, {"zenity", "--file-selection", "--title=Choose Folder", "--directory"}},
+        // A bundle is chosen as a folder: no file filter, which would hide nothing but files anyway.
+        {{ChooserKind::Bundle, "", "/home/u/.vst3", "vst3", "Open a .vst3 plug-in (choose its folder)"},
+         {"zenity", "--file-selection", "--title=Open a .vst3 plug-in (choose its folder)", "--directory",
+          "--filename=/home/u/.vst3/"}},
         {{ChooserKind::OpenFile, "", "", "vst3 so", "", 0x2a00007},
          {"zenity", "--file-selection", "--title=Open", "--modal", "--attach=44040199", "--file-filter=*.vst3 *.so",
           "--file-filter=*"}},
@@ -123,6 +127,27 @@ TEST(ChooserService, ZenityAnswerReachesTheCompletionAndTheCallersStrings)
     EXPECT_EQ(kelvane_test::readFile(dir.file("args.txt")),
               "--file-selection\n--title=Save As\n--modal\n--attach=77\n--save\n--confirm-overwrite\n"
               "--filename=/data/PluginKelvane-Frequency.csv\n--file-filter=*.csv\n--file-filter=*\n");
+}
+
+// A bundle is asked for in zenity's folder mode, and the chosen folder comes back as the file, its
+// parent as the folder to start in next time.
+TEST(ChooserService, ABundleIsChosenAsAFolder)
+{
+    kelvane_test::TempDir dir;
+    TestHost host;
+    ChooserService service(host);
+    service.setProgram(writeFakeZenity(dir, "/data/plugins/Tube EQ.vst3\n", 0));
+    std::string fileName, folder = "/data";
+    std::vector<std::string> result;
+    service.promptForFile(fileName, folder, FileAction::OpenBundle, "vst3",
+                          [&](const std::string& f, const std::string& p) { result = {f, p}; });
+    pollUntil(service, [&] { return !result.empty(); });
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[0], "/data/plugins/Tube EQ.vst3");
+    EXPECT_EQ(result[1], "/data/plugins");
+    EXPECT_EQ(folder, "/data/plugins");
+    EXPECT_EQ(kelvane_test::readFile(dir.file("args.txt")),
+              "--file-selection\n--title=Open a .vst3 plug-in (choose its folder)\n--directory\n--filename=/data/\n");
 }
 
 TEST(ChooserService, CancelledZenityGivesEmptyStringsAndKeepsTheFolder)

@@ -7,6 +7,7 @@
 #include "ui/ColourTheme.h"
 #include "ui/PaintContext.h"
 #include "ui/Scrollbar.h"
+#include "ui/TextDrawing.h"
 #include "ui/ViewPainter.h"
 
 #include <gtest/gtest.h>
@@ -236,7 +237,7 @@ TEST_F(BrowserPaint, RowsThatLookAlikeShowTheirModuleUnderTheName)
     const auto dimGlyphs = [this] {
         std::size_t n = 0;
         for (const NVGpaint& text : canvas.texts)
-            n += sameColour(text.innerColor, themeAt(0).dimText()) ? 1u : 0u;
+            n += sameColour(text.innerColor, themeAt(0).smallDimText()) ? 1u : 0u;
         return n;
     };
     paint(state, 1440, 960);
@@ -245,6 +246,46 @@ TEST_F(BrowserPaint, RowsThatLookAlikeShowTheirModuleUnderTheName)
         row.origin.clear();
     canvas.clear();
     paint(state, 1440, 960);
-    // Each origin character is one more glyph in the dim text colour (drawn glyph by glyph).
+    // Each origin character is one more glyph in the dim colour of small text (drawn glyph by glyph).
     EXPECT_EQ(withOrigins - dimGlyphs(), a.size() + b.size());
+}
+
+// An empty catalog while a scan runs: the list says that it is scanning, not that nothing was found.
+TEST_F(BrowserPaint, AnEmptyListSaysItIsScanningWhileAScanRuns)
+{
+    tarnel::addUiTextsToHash();
+    const auto dimGlyphs = [this] {
+        std::size_t n = 0;
+        for (const NVGpaint& text : canvas.texts)
+            n += sameColour(text.innerColor, themeAt(0).dimText()) ? 1u : 0u;
+        return n;
+    };
+    // The glyph batches a message gives, drawn alone as the list draws it.
+    const auto glyphs = [](const std::string& text) {
+        FakeCanvas alone;
+        alone.beginFrame(1440, 960);
+        drawSpacedText(alone.ctx, 0.0f, 20.0f, text, 10.0f, themeAt(0).dimText(), 0.2f, AlignLeft, fontSaira);
+        alone.endFrame();
+        return alone.texts.size();
+    };
+    const BrowserState empty = stateWithRows(0, 1);
+    paint(empty, 1440, 960);
+    const std::size_t idle = dimGlyphs();
+    view.scanFraction = 0.19f;
+    canvas.clear();
+    paint(empty, 1440, 960);
+    const std::size_t scanning = dimGlyphs();
+    EXPECT_NE(scanning, idle);
+    EXPECT_EQ(scanning - idle, glyphs("Scanning for plugins\xE2\x80\xA6 They appear here when the scan is done.") -
+                                   glyphs("No plugins found yet: scan a folder or open a .vst3 file."));
+    // A search without matches in a catalog that has plug-ins still says so during a scan.
+    BrowserState noMatch = stateWithRows(0, 1);
+    noMatch.catalogCount = 5;
+    canvas.clear();
+    paint(noMatch, 1440, 960);
+    const std::size_t searching = dimGlyphs();
+    view.scanFraction = -1.0f;
+    canvas.clear();
+    paint(noMatch, 1440, 960);
+    EXPECT_EQ(dimGlyphs(), searching);
 }

@@ -75,6 +75,9 @@ void renderStroke(void* p, NVGpaint* paint, NVGcompositeOperationState, NVGsciss
     self(p)->sequence += 's';
 }
 
+// The face last chosen through nvgFontFace (the test program links with --wrap=nvgFontFace).
+std::string currentFace;
+
 void renderTriangles(void* p, NVGpaint* paint, NVGcompositeOperationState, NVGscissor*, const NVGvertex* verts,
                      int nverts, float)
 {
@@ -91,6 +94,11 @@ void renderTriangles(void* p, NVGpaint* paint, NVGcompositeOperationState, NVGsc
             box[3] = verts[i].y;
     }
     self(p)->textBounds.push_back(box);
+    // The batch is drawn inside nvgText: the context's state still holds the font size it asked for.
+    float lineHeight = 0.0f;
+    nvgTextMetrics(self(p)->ctx, nullptr, nullptr, &lineHeight);
+    self(p)->textSizes.push_back(self(p)->lineHeightPerPixel > 0.0f ? lineHeight / self(p)->lineHeightPerPixel : 0.0f);
+    self(p)->textFaces.push_back(currentFace);
     self(p)->sequence += 't';
 }
 
@@ -123,6 +131,12 @@ FakeCanvas::FakeCanvas()
         if (nvgCreateFont(ctx, face, KELVANE_TEST_FONT) < 0)
             throw std::runtime_error("test font missing");
     }
+    // One font serves every face: its line height over its size is one number.
+    nvgFontFace(ctx, "Saira");
+    nvgFontSize(ctx, 100.0f);
+    float lineHeight = 0.0f;
+    nvgTextMetrics(ctx, nullptr, nullptr, &lineHeight);
+    lineHeightPerPixel = lineHeight / 100.0f;
 }
 
 FakeCanvas::~FakeCanvas()
@@ -140,12 +154,22 @@ void FakeCanvas::endFrame()
     nvgEndFrame(ctx);
 }
 
+extern "C" void __real_nvgFontFace(NVGcontext* ctx, const char* font);
+extern "C" void __wrap_nvgFontFace(NVGcontext* ctx, const char* font);
+extern "C" void __wrap_nvgFontFace(NVGcontext* ctx, const char* font)
+{
+    currentFace = font ? font : "";
+    __real_nvgFontFace(ctx, font);
+}
+
 void FakeCanvas::clear()
 {
     fills.clear();
     strokes.clear();
     texts.clear();
     textBounds.clear();
+    textSizes.clear();
+    textFaces.clear();
     sequence.clear();
 }
 

@@ -42,11 +42,14 @@ struct FakeCanvas {
     std::vector<RecordedStroke> strokes;
     std::vector<NVGpaint> texts; // one per glyph batch (nvgText call)
     std::vector<std::array<float, 4>> textBounds; // of each batch's glyph quads: left, top, right, bottom
+    std::vector<float> textSizes; // of each batch: the font size it was drawn at, in pixels
+    std::vector<std::string> textFaces; // of each batch: the face the painter chose
     std::string sequence;        // 'f' fill, 's' stroke, 't' text, in call order
     std::map<int, RecordedTexture> textures;
     std::vector<int> deletedTextures;
     int nextTexture = 1;
     int createdRgbaTextures = 0;
+    float lineHeightPerPixel = 0.0f; // the test font's line height at a size of 1 px
 };
 
 // Colour comparison in 8-bit steps.

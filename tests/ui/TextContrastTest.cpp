@@ -3,6 +3,7 @@
 #include "FakeCanvas.h"
 
 #include "ui/ColourTheme.h"
+#include "ui/TextDrawing.h"
 #include "ui/ViewPainter.h"
 
 #include "report/ReportModel.h"
@@ -164,6 +165,8 @@ TEST(TextContrast, EveryTextOfTheMainWindowInEveryTheme)
             painter.paintMainWindow(canvas.ctx, 1440, 960, state);
             canvas.endFrame();
             ASSERT_EQ(canvas.texts.size(), canvas.textBounds.size());
+            ASSERT_EQ(canvas.texts.size(), canvas.textSizes.size());
+            ASSERT_EQ(canvas.texts.size(), canvas.textFaces.size());
             int checked = 0;
             for (std::size_t i = 0; i < canvas.texts.size(); ++i) {
                 const NVGcolor text = canvas.texts[i].innerColor;
@@ -172,12 +175,24 @@ TEST(TextContrast, EveryTextOfTheMainWindowInEveryTheme)
                     continue;
                 const double ratio = std::min(contrast(text, inner), contrast(text, outer));
                 const std::array<float, 4>& box = canvas.textBounds[i];
-                char where[160];
+                // The size the painter asked for: NanoVG got it times the face's scale.
+                const float size = canvas.textSizes[i] / fontScale(canvas.textFaces[i].c_str());
+                char where[200];
                 std::snprintf(where, sizeof where,
-                              "text %zu at (%.0f, %.0f)-(%.0f, %.0f), colour %.0f %.0f %.0f alpha %.2f on %.0f %.0f %.0f",
-                              i, box[0], box[1], box[2], box[3], text.r * 255, text.g * 255, text.b * 255, text.a,
+                              "text %zu at (%.0f, %.0f)-(%.0f, %.0f), %.1f px, colour %.0f %.0f %.0f alpha %.2f on %.0f "
+                              "%.0f %.0f",
+                              i, box[0], box[1], box[2], box[3], size, text.r * 255, text.g * 255, text.b * 255, text.a,
                               inner.r * 255, inner.g * 255, inner.b * 255);
-                EXPECT_GE(ratio, 3.0) << where;
+                // Strokes of text under 10 px are thinner than a pixel: antialiased, they never reach their
+                // colour on screen, so they start from 4.5:1.
+                // In the Light theme the accents, the dim and the disabled text (chain headlines, the level
+                // value, LIVE, tab labels, axis ticks, counts) reach 4.5:1 at every size.
+                const ColourTheme& shown = themeAt(theme);
+                const bool lightListed = shown.light && (sameColour(text, shown.accentColour()) ||
+                                                         sameColour(text, shown.accentBColour()) ||
+                                                         sameColour(text, shown.dimText()) ||
+                                                         sameColour(text, shown.disabledText()));
+                EXPECT_GE(ratio, size < 9.95f || lightListed ? 4.5 : 3.0) << where;
                 ++checked;
             }
             EXPECT_GT(checked, 40); // the window's texts were found over their panels

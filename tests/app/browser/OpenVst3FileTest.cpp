@@ -5,8 +5,11 @@
 #include "test-plugins/TestPluginIds.h"
 #include "tests/support/TestBundles.h"
 #include "tests/app/browser/FakeBrowserHost.h"
+#include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace browser_test;
 using tarnel::host::PluginEntry;
@@ -177,4 +180,42 @@ TEST_F(OpenFileFixture, OpenedClassesShowUpInTheBrowser)
     refreshBrowser(browser, app);
     EXPECT_EQ(rowNames(browser.state), (std::vector<std::string>{"Existing", "TNPK Multi A", "TNPK Multi B"}));
     EXPECT_EQ(filterTexts(browser.state), (std::vector<std::string>{"All 3", "EQ 2", "Delay 1"}));
+}
+
+// What a file dialog lets a user pick inside a bundle (its library, its Contents folders, the bundle
+// with a slash after it) stands for the bundle: listed, kept in the catalog and loaded as the bundle a
+// scan of its folder finds, so the same plug-in is never in the catalog twice.
+TEST_F(OpenFileFixture, APathInsideABundleIsOpenedAsTheBundle)
+{
+    const std::string gain = bundle("tnpk-gain");
+    for (const std::string& chosen :
+         {gain + "/Contents/x86_64-linux/tnpk-gain.so", gain + "/Contents/x86_64-linux", gain + "/Contents/", gain + "/"}) {
+        SCOPED_TRACE(chosen);
+        catalog.resize(1);
+        app.loads.clear();
+        EXPECT_TRUE(open(chosen));
+        ASSERT_EQ(catalog.size(), 2u);
+        EXPECT_EQ(catalog[1].modulePath, gain);
+        ASSERT_EQ(app.loads.size(), 1u);
+        EXPECT_EQ(app.loads[0].entry.modulePath, gain);
+        EXPECT_EQ(app.loads[0].entry.classId, TNPK_UID_GAIN_TEXT);
+    }
+}
+
+TEST(ModuleBundleOf, KnownPaths)
+{
+    kelvane_test::TempDir dir;
+    std::filesystem::create_directories(dir.file("Tube EQ.VST3/Contents/x86_64-linux"));
+    std::filesystem::create_directories(dir.file("plain"));
+    kelvane_test::writeFile(dir.file("single.vst3"), "not a folder");
+    kelvane_test::writeFile(dir.file("plain/lib.so"), "");
+    const std::string bundle = dir.file("Tube EQ.VST3");
+    EXPECT_EQ(moduleBundleOf(bundle), bundle);
+    EXPECT_EQ(moduleBundleOf(bundle + "//"), bundle);
+    EXPECT_EQ(moduleBundleOf(bundle + "/Contents/x86_64-linux/Tube EQ.so"), bundle);
+    EXPECT_EQ(moduleBundleOf(dir.file("single.vst3")), dir.file("single.vst3"));
+    EXPECT_EQ(moduleBundleOf(dir.file("plain/lib.so")), dir.file("plain/lib.so"));
+    EXPECT_EQ(moduleBundleOf(dir.file("plain/")), dir.file("plain"));
+    EXPECT_EQ(moduleBundleOf(""), "");
+    EXPECT_EQ(moduleBundleOf("/"), "/");
 }

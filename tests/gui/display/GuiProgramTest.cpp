@@ -250,7 +250,7 @@ struct KnownPixels {
     int background[3], frameTop[3], badge[3], lampOff[3];
 };
 constexpr KnownPixels kTarnelPixels{{17, 19, 23}, {45, 47, 51}, {255, 183, 74}, {88, 91, 97}};
-constexpr KnownPixels kLightPixels{{235, 233, 230}, {215, 214, 211}, {184, 96, 9}, {185, 183, 179}};
+constexpr KnownPixels kLightPixels{{235, 233, 230}, {215, 214, 211}, {142, 74, 7}, {185, 183, 179}};
 
 ::testing::AssertionResult pixelNear(const unsigned char* rgba, int width, int x, int y, const int (&rgb)[3],
                                      int tolerance)

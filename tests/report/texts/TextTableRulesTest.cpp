@@ -60,7 +60,7 @@ std::vector<TableCase> bothTables() {
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
     EXPECT_EQ(reportTextTable().size(), 147u);
-    EXPECT_EQ(uiTextTable().size(), 212u);
+    EXPECT_EQ(uiTextTable().size(), 216u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
         for (const TextRow& row : *table.rows) {
@@ -264,14 +264,14 @@ const FixedRow kFixedRows[] = {
     {"report", 137,
      "The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
      "its spread at {1} Hz is not reported as aliasing.",
-     "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Gerät schwingt sich noch ein oder "
+     "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Signal baut sich langsam auf oder "
      "ändert sich mit der Zeit): ihre Streuung bei {1} Hz wird nicht als Aliasing gemeldet.",
      "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (la réponse s'établit lentement ou varie "
      "dans le temps) : sa dispersion à {1} Hz n'est pas comptée comme aliasing.",
      "La risposta al tono non era assestata dopo {0} s di avvio (la risposta cresce ancora o varia nel tempo): "
      "la sua dispersione a {1} Hz non è riportata come aliasing.",
      "La respuesta al tono no se había estabilizado tras {0} s de arranque (la respuesta aún se está "
-     "estableciendo o varía con el tiempo): su dispersión a {1} Hz no se informa como aliasing."},
+     "estableciendo o varía con el tiempo): su dispersión a {1} Hz no se contabiliza como aliasing."},
     {"report", 140,
      "The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
      "THD+N counts the change as noise.",
@@ -280,11 +280,11 @@ const FixedRow kFixedRows[] = {
      "The device was still sounding after {0} s of silence before a capture (less than 120 dB below the input "
      "level): earlier test signals may reach into this page.",
      "Das Gerät klang nach {0} s Stille vor einer Aufnahme noch nach (weniger als 120 dB unter dem "
-     "Eingangspegel): frühere Testsignale können in diese Seite hineinreichen.",
+     "Eingangspegel): frühere Testsignale können in die Messungen dieser Seite einfließen.",
      "L'appareil résonnait encore après {0} s de silence avant une capture (moins de 120 dB sous le niveau "
      "d'entrée) : des signaux de test antérieurs peuvent déborder sur cette page.",
-     "Il dispositivo suonava ancora dopo {0} s di silenzio prima di una cattura (meno di 120 dB sotto il livello "
-     "di ingresso): segnali di prova precedenti possono ricadere in questa pagina.",
+     "Il dispositivo risuonava ancora dopo {0} s di silenzio prima di una cattura (meno di 120 dB sotto il "
+     "livello di ingresso): segnali di test precedenti possono influire sulle misure di questa pagina.",
      "El dispositivo seguía sonando tras {0} s de silencio antes de una captura (a menos de 120 dB bajo el nivel "
      "de entrada): señales de prueba anteriores pueden colarse en esta página."},
     {"ui", 1, "Spectrogram", nullptr, nullptr, nullptr, nullptr},
@@ -309,7 +309,7 @@ const FixedRow kFixedRows[] = {
      "{0} in Kette {1} geladen. Mit „Plugin zeigen“ einstellen; zum Messen auf einen Seitenreiter klicken.",
      "{0} chargé dans la chaîne {1}. Réglez-le avec « Afficher le plugin » ; cliquez sur un onglet de page pour "
      "le mesurer.",
-     "{0} caricato nella catena {1}. Regolalo con \"Mostra plugin\"; fai clic su una scheda della pagina per "
+     "{0} caricato nella catena {1}. Regolalo con \"Mostra plugin\"; fai clic su una scheda di pagina per "
      "misurarlo.",
      "{0} cargado en la cadena {1}. Ajústelo con \"Mostrar plugin\"; haga clic en una pestaña de página para "
      "medirlo."},
@@ -328,13 +328,13 @@ const FixedRow kFixedRows[] = {
     {"ui", 209,
      "{0} has not returned from processing for over {1} s: the measurement cannot finish. Close the application; "
      "the stuck plugin is left behind.",
-     "{0} kehrt seit über {1} s nicht aus der Verarbeitung zurück: Die Messung kann nicht enden. Schließen Sie die "
-     "Anwendung; das hängende Plugin bleibt zurück.",
-     "{0} n'est pas revenu du traitement depuis plus de {1} s : la mesure ne peut pas se terminer. Fermez "
+     "{0} hängt seit über {1} s in der Verarbeitung fest: die Messung kann nicht abgeschlossen werden. "
+     "Anwendung schließen; das hängende Plugin bleibt zurück.",
+     "Le traitement de {0} est bloqué depuis plus de {1} s : la mesure ne peut pas se terminer. Fermez "
      "l'application ; le plugin bloqué est abandonné.",
-     "{0} non è tornato dall'elaborazione da oltre {1} s: la misura non può terminare. Chiudi l'applicazione; il "
+     "L'elaborazione di {0} è bloccata da oltre {1} s: la misura non può terminare. Chiudi l'applicazione; il "
      "plugin bloccato viene abbandonato.",
-     "{0} no ha vuelto del procesamiento desde hace más de {1} s: la medida no puede terminar. Cierre la "
+     "El procesamiento de {0} está bloqueado desde hace más de {1} s: la medida no puede terminar. Cierre la "
      "aplicación; el plugin bloqueado se abandona."},
     {"ui", 210, "No {0} measurement yet. Add a plugin or hardware insert to chain A, then click a page tab.",
      "Noch keine Messung für {0}. Ein Plugin oder Hardware-Insert zu Kette A hinzufügen, dann auf einen Seitenreiter klicken.",
@@ -383,6 +383,18 @@ TEST(TextTableRules, NoCalquesOrStrayTerms) {
         {Language::Spanish, "equipo"},         {Language::German, "Seitenreiter misst"},
         {Language::French, "onglet de page le mesure"}, {Language::Italian, "pagina lo misura"},
         {Language::Spanish, "página lo mide"},
+        // A slow build-up explained by itself, pages that signals "reach into", a plug-in that "opens" like a
+        // shop, processing that a plug-in "returns from", the table's one formal imperative in German.
+        {Language::German, "schwingt sich noch ein"}, {Language::German, "hineinreichen"},
+        {Language::German, "öffnet wieder"},          {Language::German, "aus der Verarbeitung zurück"},
+        {Language::German, "Schließen Sie"},          {Language::German, ": Die Messung"},
+        {Language::French, "revenu du traitement"},   {Language::Italian, "tornato dall'elaborazione"},
+        {Language::Spanish, "vuelto del procesamiento"},
+        // Italian says "segnali di test" and "scheda di pagina"; a device still sounding "risuonava".
+        {Language::Italian, "segnali di prova"},      {Language::Italian, "dispositivo suonava"},
+        {Language::Italian, "ricadere"},              {Language::Italian, "scheda della pagina"},
+        // Spanish: aliasing is counted, not "informed"; a crash is not a hang ("bloquear").
+        {Language::Spanish, "se informa como"},       {Language::Spanish, "bloqueó la aplicación"},
     };
     for (const TableCase& table : bothTables())
         for (std::size_t i = 0; i < table.rows->size(); ++i)

@@ -109,7 +109,8 @@ TEST(PlotPixels, LightThemeInvertsThePlotBackground)
     const UiRect& D = result.D;
     EXPECT_TRUE(near(result.rendered.at(D.x + 0.066f * D.w, D.y + 0.125f * D.h), 235, 233, 230, 2));
     const float curveY = D.y + D.h * (9.0f - 1.5f) / 12.0f;
-    EXPECT_TRUE(near(result.rendered.at(D.x + 0.3f * D.w, curveY), 214, 112, 10, 45));
+    // The first curve in the Light theme's accent (142, 74, 7).
+    EXPECT_TRUE(near(result.rendered.at(D.x + 0.3f * D.w, curveY), 142, 74, 7, 45));
 }
 
 TEST(PlotPixels, SpectrogramCellsShowTheirHeatColours)

@@ -1,0 +1,108 @@
+// Why a page's plots are empty or flat, said in the plot: a box with the text centred across the plot
+// area near its top, over the first plot.
+#include "FakeCanvas.h"
+
+#include "ui/ColourTheme.h"
+#include "ui/ViewPainter.h"
+
+#include "report/ReportModel.h"
+#include "report/Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+tarnel::Page reverbPage(bool withCurve)
+{
+    tarnel::Page page;
+    page.kind = tarnel::PageKind::Reverb;
+    page.title = "Reverb";
+    page.plots.emplace_back("Energy decay", "Time / s", "Level / dB", false);
+    page.plots.emplace_back("Decay times", "Frequency / Hz", "Time / s", true);
+    for (tarnel::Plot& plot : page.plots) {
+        plot.xMin = 100.0;
+        plot.xMax = 10000.0;
+        plot.yMin = 0.0;
+        plot.yMax = 2.0;
+    }
+    if (withCurve) {
+        tarnel::Series rt60;
+        rt60.name = "RT60";
+        rt60.points = {{500.0, 1.2}, {1000.0, 1.1}};
+        page.plots[1].series.push_back(rt60);
+    }
+    return page;
+}
+
+// The glyph batches in the theme's normal text colour inside the plot area: nothing else there is
+// drawn in it (titles are bright, ticks dim).
+std::vector<std::array<float, 4>> noteGlyphs(const FakeCanvas& canvas, const UiRect& plot, const ColourTheme& theme)
+{
+    std::vector<std::array<float, 4>> found;
+    for (std::size_t i = 0; i < canvas.texts.size(); ++i) {
+        const std::array<float, 4>& box = canvas.textBounds[i];
+        if (sameColour(canvas.texts[i].innerColor, theme.normalText()) && box[0] >= plot.x && box[2] <= plot.right() &&
+            box[1] >= plot.y && box[3] <= plot.bottom())
+            found.push_back(box);
+    }
+    return found;
+}
+
+struct Painted {
+    std::vector<std::array<float, 4>> glyphs;
+    UiRect plot;
+};
+
+Painted paint(const tarnel::Page& page, const std::string& note)
+{
+    ViewState state;
+    state.page = &page;
+    state.pageKind = page.kind;
+    state.plotNoteText = note;
+    FakeCanvas canvas;
+    ViewPainter painter;
+    canvas.beginFrame(1440, 960);
+    painter.paintMainWindow(canvas.ctx, 1440, 960, state);
+    canvas.endFrame();
+    return {noteGlyphs(canvas, painter.plotRect, themeAt(0)), painter.plotRect};
+}
+
+} // namespace
+
+TEST(PlotNote, EmptyPlotsShowTheReasonOverTheFirstPlot)
+{
+    tarnel::addUiTextsToHash();
+    const tarnel::Page page = reverbPage(false);
+    EXPECT_TRUE(paint(page, "").glyphs.empty());
+    const Painted shown = paint(page, "No reverb tail: the decay is not longer than the ringing of the analysis "
+                                      "filters (12 ms). This is not a reverb.");
+    ASSERT_FALSE(shown.glyphs.empty());
+    float top = shown.glyphs[0][1], bottom = shown.glyphs[0][3], left = shown.glyphs[0][0], right = shown.glyphs[0][2];
+    for (const auto& box : shown.glyphs) {
+        top = std::min(top, box[1]);
+        bottom = std::max(bottom, box[3]);
+        left = std::min(left, box[0]);
+        right = std::max(right, box[2]);
+    }
+    // Over the upper of the two plots, centred across the area.
+    const float middleY = shown.plot.y + shown.plot.h / 2.0f, middleX = shown.plot.x + shown.plot.w / 2.0f;
+    EXPECT_GT(top, shown.plot.y + 30.0f);
+    EXPECT_LT(bottom, middleY);
+    EXPECT_NEAR((left + right) / 2.0f, middleX, 20.0f);
+}
+
+TEST(PlotNote, OverCurvesTheReasonStaysNearTheTop)
+{
+    tarnel::addUiTextsToHash();
+    const Painted shown = paint(reverbPage(true), "Gain is the same at every level: no level-dependent gain change "
+                                                  "was found.\nSecond line.");
+    ASSERT_FALSE(shown.glyphs.empty());
+    for (const auto& box : shown.glyphs)
+        EXPECT_LT(box[3], shown.plot.y + 110.0f);
+    // Two lines: two batches one above the other.
+    EXPECT_EQ(shown.glyphs.size(), 2u);
+}
