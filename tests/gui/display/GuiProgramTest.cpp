@@ -1,6 +1,7 @@
 // The GUI program in a real window: screenshots, the single instance and Ctrl+Shift+S. The test script
 // runs these under Xvfb; without a display they skip.
 #include "test-plugins/TestPluginIds.h"
+#include "tests/gui/display/RealProgram.h"
 #include "tests/gui/display/WindowClose.h"
 #include "tests/gui/display/WindowPixels.h"
 #include "tests/support/TestBundles.h"
@@ -38,209 +39,8 @@ using kelvane_test::TempDir;
 
 namespace {
 
+using namespace kelvane_test::program;
 using Clock = std::chrono::steady_clock;
-
-std::string xdotool() { return "/usr/bin/xdotool"; }
-
-bool haveDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-#define REQUIRE_DISPLAY()                                                                                    \
-    if (!haveDisplay()) {                                                                                    \
-        GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run -a -s \"-screen 0 1920x1200x24\""; \
-    }
-
-// A private per-user, runtime and temporary folder for each program started.
-struct GuiEnvironment {
-    TempDir dir;
-    GuiEnvironment()
-    {
-        for (const char* sub : {"config", "runtime", "tmp"})
-            std::filesystem::create_directories(dir.file(sub));
-        std::filesystem::permissions(dir.file("runtime"), std::filesystem::perms::owner_all);
-    }
-    std::vector<std::string> env() const
-    {
-        return {"XDG_CONFIG_HOME=" + dir.file("config"), "XDG_RUNTIME_DIR=" + dir.file("runtime"),
-                "TMPDIR=" + dir.file("tmp"), "LANGUAGE=en"};
-    }
-    std::string userFile(const std::string& name) const
-    {
-        return dir.file("config") + "/Tarnel Audio/TN Plugin Kelvane/" + name;
-    }
-};
-
-// The GUI started in the background.
-class Running {
-public:
-    Running(const std::vector<std::string>& args, const std::vector<std::string>& env)
-    {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setpgid(0, 0); // a group of its own: the message box runs in a child of the program
-            for (const std::string& e : env)
-                ::putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> argv;
-            const std::string program = kelvane_test::binPath("tn-plugin-kelvane");
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-    }
-    ~Running()
-    {
-        if (pid_ > 0) {
-            ::kill(-pid_, SIGKILL);
-            if (!exited_)
-                ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Exit code (-signal when killed), or -1000 when it did not end in time.
-    int wait(int seconds)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1000;
-    }
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-};
-
-// Ids of the visible windows titled exactly "TN Plugin Kelvane".
-std::vector<std::string> mainWindows()
-{
-    auto r = kelvane_test::runProcess(xdotool(), {"search", "--onlyvisible", "--name", "^TN Plugin Kelvane$"});
-    std::vector<std::string> ids;
-    std::string line;
-    for (char c : r.out) {
-        if (c == '\n') {
-            if (!line.empty())
-                ids.push_back(line);
-            line.clear();
-        } else {
-            line.push_back(c);
-        }
-    }
-    if (!line.empty())
-        ids.push_back(line);
-    return ids;
-}
-
-bool waitFor(const std::function<bool()>& condition, int seconds)
-{
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
-
-unsigned long windowNumber(const std::string& window) { return std::strtoul(window.c_str(), nullptr, 10); }
-
-// Waits until what the window shows stays the same over two looks 50 ms apart (the program has painted
-// what it had to paint), at most about `seconds`.
-void waitUntilSettled(const std::string& window, int seconds = 5)
-{
-    unsigned long long last = kelvane_test::windowImageHash(windowNumber(window));
-    waitFor(
-        [&] {
-            const unsigned long long now = kelvane_test::windowImageHash(windowNumber(window));
-            const bool same = now == last;
-            last = now;
-            return same;
-        },
-        seconds);
-}
-
-// Waits until what the window shows differs from `before`; false when it did not within `seconds`.
-bool waitForRepaint(const std::string& window, unsigned long long before, int seconds)
-{
-    return waitFor([&] { return kelvane_test::windowImageHash(windowNumber(window)) != before; }, seconds);
-}
-
-// Moves the pointer to (x, y) inside the window (the server has moved it when xdotool returns), lets
-// the program paint what the pointer changed (tooltips, hover), clicks the left button and waits for
-// the repaint the click causes, then for the window to settle. False when nothing changed within 5 s
-// (a click that does nothing).
-bool clickAt(const std::string& window, int x, int y)
-{
-    kelvane_test::runProcess(xdotool(),
-                             {"mousemove", "--window", window, "--sync", std::to_string(x), std::to_string(y)});
-    waitUntilSettled(window);
-    const unsigned long long before = kelvane_test::windowImageHash(windowNumber(window));
-    kelvane_test::runProcess(xdotool(), {"click", "1"});
-    const bool changed = waitForRepaint(window, before, 5);
-    waitUntilSettled(window);
-    return changed;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The lines of a session file whose key starts with prefix, in file order.
-std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            found.push_back(line);
-    return found;
-}
-
-// The main window at its fixed 1440 x 960 size: its id, once it is mapped and painted (empty when not
-// within 20 s).
-std::string readyMainWindow()
-{
-    if (!waitFor([] { return mainWindows().size() == 1; }, 20))
-        return {};
-    const std::string window = mainWindows()[0];
-    // Painted: the window background of the default theme shows in its corner, and the first paint is
-    // on screen whole.
-    if (!waitFor([&] { return kelvane_test::windowPixel(windowNumber(window), 3, 3) == 0x111317; }, 20))
-        return {};
-    waitUntilSettled(window);
-    return window;
-}
-
-// Closes the window as a window manager's close button does and waits for the program to end:
-// its exit code, or -1000 when it did not end within 20 s.
-int closeWindowAndWait(const std::string& window, Running& app)
-{
-    int exitCode = -1000;
-    waitFor(
-        [&] {
-            if (kelvane_test::requestWindowClose(window))
-                exitCode = app.wait(2);
-            return exitCode != -1000;
-        },
-        20);
-    return exitCode;
-}
 
 // What a few known places of the main window at 1440 x 960 with an empty session show in a theme:
 // the window background in the corner, the frame's gradient at its top, chain A's badge in the accent
@@ -317,7 +117,7 @@ void seedGainChain(const GuiEnvironment& gui, int stages)
 
 TEST(GuiProgram, ScreenshotWritesAnOpaqueWindowImageAndEnds)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     // The theme of the last session reaches the painter through the program's own state.
     std::filesystem::create_directories(gui.userFile(""));
@@ -344,7 +144,7 @@ TEST(GuiProgram, ScreenshotWritesAnOpaqueWindowImageAndEnds)
 
 TEST(GuiProgram, ScreenshotAsTheLastArgumentIsIgnored)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     Running app({"--no-io", "--screenshot"}, gui.env());
     ASSERT_TRUE(waitFor([] { return mainWindows().size() == 1; }, 20));
@@ -355,7 +155,7 @@ TEST(GuiProgram, ScreenshotAsTheLastArgumentIsIgnored)
 
 TEST(GuiProgram, ASecondStartRaisesTheFirstAndEnds)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     Running first({}, gui.env());
     ASSERT_TRUE(waitFor([] { return mainWindows().size() == 1; }, 20));
@@ -375,7 +175,7 @@ TEST(GuiProgram, ASecondStartRaisesTheFirstAndEnds)
 
 TEST(GuiProgram, CtrlShiftSSavesAScreenshotInTheTemporaryFolder)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     Running app({}, gui.env());
     ASSERT_TRUE(waitFor([] { return mainWindows().size() == 1; }, 20));
@@ -415,7 +215,7 @@ TEST(GuiProgram, CtrlShiftSSavesAScreenshotInTheTemporaryFolder)
 // panel with Done, close the window as a window manager does; the session then holds the insert.
 TEST(GuiProgram, AHardwareInsertAddedThroughChainAsPanelIsInTheSession)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     Running app({"--no-io"}, gui.env());
     const std::string window = readyMainWindow();
@@ -444,7 +244,7 @@ TEST(GuiProgram, AHardwareInsertAddedThroughChainAsPanelIsInTheSession)
 // Inserts one after another: each is numbered on and routed to the next free pair; Escape closes the panel.
 TEST(GuiProgram, InsertsAreNumberedAndRoutedInTurnAndEscapeClosesThePanel)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     Running app({"--no-io"}, gui.env());
     const std::string window = readyMainWindow();
@@ -482,7 +282,7 @@ TEST(GuiProgram, InsertsAreNumberedAndRoutedInTurnAndEscapeClosesThePanel)
 // start reopens no plug-in and stays up, and so does every start after it.
 TEST(GuiProgram, APluginThatCrashesInItsFirstMeasurementDoesNotCrashTheNextStart)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     std::filesystem::create_directories(gui.userFile(""));
     const std::string plugins = KELVANE_TEST_PLUGIN_DIR;
@@ -519,7 +319,7 @@ TEST(GuiProgram, APluginThatCrashesInItsFirstMeasurementDoesNotCrashTheNextStart
 // cancelled one is then given three times as long to (wrongly) appear.
 TEST(GuiProgram, EscapeDuringStoreAsReferenceCancelsItAndNothingIsStored)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     seedGainChain(gui, 4);
     Running app({"--no-io"}, gui.env());

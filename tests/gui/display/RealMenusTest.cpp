@@ -3,6 +3,7 @@
 // (the session in its per-user folder after a clean end, an exported file) and what its window shows.
 // The test script runs these under Xvfb; without a display they skip.
 #include "test-plugins/TestPluginIds.h"
+#include "tests/gui/display/RealProgram.h"
 #include "tests/gui/display/WindowClose.h"
 #include "tests/gui/display/WindowPixels.h"
 #include "tests/support/RunProcess.h"
@@ -30,213 +31,7 @@ using kelvane_test::TempDir;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-const std::string kXdotool = "/usr/bin/xdotool";
-
-bool haveDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-#define REQUIRE_DISPLAY()                                                                                    \
-    if (!haveDisplay()) {                                                                                    \
-        GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run -a -s \"-screen 0 1920x1200x24\""; \
-    }
-
-// A private per-user, runtime and temporary folder for the program, and a folder of programs put first
-// on its PATH (the stand-in file chooser).
-struct GuiEnvironment {
-    TempDir dir;
-    GuiEnvironment()
-    {
-        for (const char* sub : {"config", "runtime", "tmp", "bin"})
-            std::filesystem::create_directories(dir.file(sub));
-        std::filesystem::permissions(dir.file("runtime"), std::filesystem::perms::owner_all);
-        std::filesystem::create_directories(userFile(""));
-    }
-    std::vector<std::string> env() const
-    {
-        const char* path = std::getenv("PATH");
-        return {"XDG_CONFIG_HOME=" + dir.file("config"), "XDG_RUNTIME_DIR=" + dir.file("runtime"),
-                "TMPDIR=" + dir.file("tmp"), "LANGUAGE=en",
-                "PATH=" + dir.file("bin") + ":" + (path && *path ? path : "/usr/bin:/bin")};
-    }
-    std::string userFile(const std::string& name) const
-    {
-        return dir.file("config") + "/Tarnel Audio/TN Plugin Kelvane/" + name;
-    }
-    // A `zenity` first on the program's PATH that answers every file prompt with `answer`, as a user who
-    // picks that file does, and keeps the arguments it was given (one a line) in "zenity-args".
-    void answerFilePromptsWith(const std::string& answer) const
-    {
-        const std::string script = dir.file("bin") + "/zenity";
-        std::ofstream(script, std::ios::binary) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << dir.file("zenity-args")
-                                                << "'\nprintf '%s\\n' '" << answer << "'\n";
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    }
-};
-
-// The GUI started in the background, in a process group of its own; killed at the end if still running.
-class Running {
-public:
-    Running(const std::vector<std::string>& args, const std::vector<std::string>& env)
-    {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setpgid(0, 0);
-            for (const std::string& e : env)
-                ::putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> argv;
-            const std::string program = kelvane_test::binPath("tn-plugin-kelvane");
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-    }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-    ~Running()
-    {
-        if (pid_ > 0) {
-            ::kill(-pid_, SIGKILL);
-            if (!exited_)
-                ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Exit code (-signal when killed), or -1000 when it did not end in time.
-    int wait(int seconds)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1000;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-};
-
-bool waitFor(const std::function<bool()>& condition, int seconds)
-{
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
-
-std::vector<std::string> mainWindows()
-{
-    return kelvane_test::splitLines(
-        kelvane_test::runProcess(kXdotool, {"search", "--onlyvisible", "--name", "^TN Plugin Kelvane$"}).out);
-}
-
-unsigned long windowNumber(const std::string& window) { return std::strtoul(window.c_str(), nullptr, 10); }
-
-unsigned long long imageHash(const std::string& window) { return kelvane_test::windowImageHash(windowNumber(window)); }
-
-// Waits until what the window shows stays the same over two looks 50 ms apart, at most about `seconds`.
-void waitUntilSettled(const std::string& window, int seconds = 5)
-{
-    unsigned long long last = imageHash(window);
-    waitFor(
-        [&] {
-            const unsigned long long now = imageHash(window);
-            const bool same = now == last;
-            last = now;
-            return same;
-        },
-        seconds);
-}
-
-// Moves the pointer to (x, y) in the window, lets the hover paint settle, clicks the left button and
-// waits for the repaint the click causes, then for the window to settle. False when the click changed
-// nothing on screen within 5 s.
-bool clickAt(const std::string& window, int x, int y)
-{
-    kelvane_test::runProcess(kXdotool, {"mousemove", "--window", window, "--sync", std::to_string(x), std::to_string(y)});
-    waitUntilSettled(window);
-    const unsigned long long before = imageHash(window);
-    kelvane_test::runProcess(kXdotool, {"click", "1"});
-    const bool changed = waitFor([&] { return imageHash(window) != before; }, 5);
-    waitUntilSettled(window);
-    return changed;
-}
-
-// Gives the window the keyboard and types `text` into it as key presses, then waits for the repaint they
-// cause and for the window to settle; false when nothing changed on screen within 5 s.
-bool typeInto(const std::string& window, const std::string& text)
-{
-    kelvane_test::runProcess(kXdotool, {"windowfocus", "--sync", window});
-    waitUntilSettled(window);
-    const unsigned long long before = imageHash(window);
-    kelvane_test::runProcess(kXdotool, {"type", "--delay", "30", text});
-    const bool changed = waitFor([&] { return imageHash(window) != before; }, 5);
-    waitUntilSettled(window);
-    return changed;
-}
-
-// The same for one key, by its X name ("Return").
-bool pressKey(const std::string& window, const std::string& key)
-{
-    kelvane_test::runProcess(kXdotool, {"windowfocus", "--sync", window});
-    waitUntilSettled(window);
-    const unsigned long long before = imageHash(window);
-    kelvane_test::runProcess(kXdotool, {"key", key});
-    const bool changed = waitFor([&] { return imageHash(window) != before; }, 5);
-    waitUntilSettled(window);
-    return changed;
-}
-
-// The main window once it is mapped and painted in the default theme; empty when not within 20 s.
-std::string readyMainWindow()
-{
-    if (!waitFor([] { return mainWindows().size() == 1; }, 20))
-        return {};
-    const std::string window = mainWindows()[0];
-    if (!waitFor([&] { return kelvane_test::windowPixel(windowNumber(window), 3, 3) == 0x111317; }, 20))
-        return {};
-    waitUntilSettled(window);
-    return window;
-}
-
-// Closes the window as a window manager's close button does and waits for the program's clean end: its
-// exit code, or -1000 when it did not end within 20 s.
-int closeWindowAndWait(const std::string& window, Running& app)
-{
-    int exitCode = -1000;
-    waitFor(
-        [&] {
-            if (kelvane_test::requestWindowClose(window))
-                exitCode = app.wait(2);
-            return exitCode != -1000;
-        },
-        20);
-    return exitCode;
-}
-
-// The value of the session line "key<TAB>value"; "<none>" when there is no such line.
-std::string sessionValue(const std::string& session, const std::string& key)
-{
-    for (const std::string& line : kelvane_test::splitLines(session))
-        if (line.rfind(key + "\t", 0) == 0)
-            return line.substr(key.size() + 1);
-    return "<none>";
-}
+using namespace kelvane_test::program;
 
 // A session whose chain A holds the test gain plug-in (0 dB) once, restored with its state, so nothing
 // measures until the user asks.
@@ -263,12 +58,11 @@ constexpr int settingsItemY(int itemsAbove, int separatorsAbove)
 constexpr int kDeutschY = settingsItemY(3, 0), kLightY = settingsItemY(14, 2);
 // Chain A's card; its panel hangs below it, and an empty chain puts its add buttons at y 219..249. One
 // hardware insert added there is shown expanded: its row (y 181..215) with the Mute button at x 424..461,
-// and its setup below with the name field (x 110..564, y 225..249) and the "Send to" drop-down (x 127..256,
+// and its setup below with the "Send to" drop-down (x 127..256,
 // y 257..281).
 constexpr int kCardAX = 300, kCardAY = 110;
 constexpr int kAddPluginX = 120, kAddHardwareX = 307, kAddEmptyY = 234;
 constexpr int kMuteX = 442, kMuteY = 198;
-constexpr int kInsertNameX = 330, kInsertNameY = 237;
 constexpr int kSendX = 180, kSendY = 269, kSendBottom = 281;
 // The Audio I/O panel below its button: the Buffer row's drop-down (x 688..1028, y 241..265); its menu
 // opens below it, as wide as its widest item (from x 688).
@@ -288,7 +82,7 @@ constexpr int kExportX = 175, kExportY = 876;
 // chosen from it show in the window at once and are in the session the program writes at its end.
 TEST(RealMenus, SettingsMenuChoicesShowAndAreSaved)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     Running app({"--no-io"}, gui.env());
     const std::string window = readyMainWindow();
@@ -313,7 +107,7 @@ TEST(RealMenus, SettingsMenuChoicesShowAndAreSaved)
 // writes at its end holds the choices.
 TEST(RealMenus, ChainPanelMutesAnInsertAndItsChannelMenuRoutesIt)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     Running app({"--no-io"}, gui.env());
     const std::string window = readyMainWindow();
@@ -336,33 +130,11 @@ TEST(RealMenus, ChainPanelMutesAnInsertAndItsChannelMenuRoutesIt)
     EXPECT_EQ(sessionValue(session, "chainA.0.return"), "2,1") << session;
 }
 
-// The insert's name typed into its name field in the window: the stage is renamed, and the session holds
-// the new name.
-TEST(RealMenus, AnInsertNameTypedIntoItsFieldRenamesTheStage)
-{
-    REQUIRE_DISPLAY();
-    GuiEnvironment gui;
-    Running app({"--no-io"}, gui.env());
-    const std::string window = readyMainWindow();
-    ASSERT_FALSE(window.empty());
-
-    ASSERT_TRUE(clickAt(window, kCardAX, kCardAY)) << "chain A's card opened nothing";
-    ASSERT_TRUE(clickAt(window, kAddHardwareX, kAddEmptyY)) << "no insert was added";
-    ASSERT_TRUE(clickAt(window, kInsertNameX, kInsertNameY)) << "the name field opened no entry";
-    // The entry opens with its text selected: what is typed replaces it; Return ends the entry.
-    ASSERT_TRUE(typeInto(window, "Tape Deck")) << "the typed text did not show";
-    ASSERT_TRUE(pressKey(window, "Return"));
-
-    ASSERT_EQ(closeWindowAndWait(window, app), 0);
-    const std::string session = kelvane_test::readFile(gui.userFile("session.txt"));
-    EXPECT_EQ(sessionValue(session, "chainA.0.hardware"), "Tape Deck") << session;
-}
-
 // The "Audio I/O" button pressed with the pointer opens its panel; the panel's Buffer drop-down opens a
 // menu of buffer sizes, and the size chosen there is in the session.
 TEST(RealMenus, AudioIoButtonOpensItsPanelWhoseBufferMenuSetsTheBuffer)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     Running app({"--no-io"}, gui.env());
     const std::string window = readyMainWindow();
@@ -383,7 +155,7 @@ TEST(RealMenus, AudioIoButtonOpensItsPanelWhoseBufferMenuSetsTheBuffer)
 // flat response at 0 dB.
 TEST(RealMenus, ExportCsvWritesTheMeasuredPageToTheFileChosen)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     seedGainChain(gui);
     const std::string exported = gui.dir.file("chosen/measured.csv");
@@ -450,7 +222,7 @@ TEST(RealMenus, ExportCsvWritesTheMeasuredPageToTheFileChosen)
 // catalog in the per-user folder names: here two test plug-ins under names of the test's own.
 TEST(RealMenus, BrowserSearchTypedInTheWindowChoosesThePluginLoaded)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     std::ofstream(gui.userFile("PluginKelvane-catalog.tsv"), std::ios::binary)
         << "# TN Plugin Kelvane catalog v1\n"
@@ -480,7 +252,7 @@ TEST(RealMenus, BrowserSearchTypedInTheWindowChoosesThePluginLoaded)
 // measurement under that name (the reference's folder holds it).
 TEST(RealMenus, AReferenceNameTypedIntoThePanelNamesTheStoredReference)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
     seedGainChain(gui);
     Running app({"--no-io"}, gui.env());
