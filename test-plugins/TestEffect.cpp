@@ -26,6 +26,8 @@ public:
     tresult PLUGIN_API initialize(FUnknown* context) override
     {
         tlog("component initialize");
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("initialize");
         if (spec_.fault == Fault::FailInit)
             return kResultFalse;
         tresult result = Component::initialize(context);
@@ -43,6 +45,8 @@ public:
     tresult PLUGIN_API terminate() override
     {
         tlog("component terminate");
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("terminate");
         return Component::terminate();
     }
 
@@ -60,6 +64,8 @@ public:
     tresult PLUGIN_API setActive(TBool state) override
     {
         tlog("component setActive %d", state ? 1 : 0);
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("setActive", state ? 1 : 0);
         if (state && spec_.fault == Fault::RefuseActivate)
             return kResultFalse;
         if (state)
@@ -69,6 +75,8 @@ public:
 
     tresult PLUGIN_API setState(IBStream* stream) override
     {
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("setState");
         IBStreamer s(stream, kLittleEndian);
         uint32 magic = 0;
         double gain = 0, secret = 0;
@@ -89,6 +97,8 @@ public:
 
     tresult PLUGIN_API getState(IBStream* stream) override
     {
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("getState");
         IBStreamer s(stream, kLittleEndian);
         s.writeInt32u(kStateMagic);
         s.writeDouble(gain_);
@@ -147,6 +157,8 @@ public:
     uint32 PLUGIN_API getLatencySamples() override
     {
         tlog("getLatencySamples");
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("getLatencySamples");
         return spec_.latency;
     }
 
@@ -154,6 +166,8 @@ public:
     {
         tlog("setupProcessing rate=%.1f block=%d bits=%d mode=%d", setup.sampleRate, setup.maxSamplesPerBlock,
              setup.symbolicSampleSize == kSample64 ? 64 : 32, setup.processMode);
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("setupProcessing");
         if (spec_.fault == Fault::RefuseSetup)
             return kResultFalse;
         if (setup.symbolicSampleSize == kSample64 && !spec_.can64)
@@ -164,12 +178,16 @@ public:
     tresult PLUGIN_API setProcessing(TBool state) override
     {
         tlog("component setProcessing %d", state ? 1 : 0);
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("setProcessing", state ? 1 : 0);
         return kResultOk;
     }
 
     tresult PLUGIN_API process(ProcessData& data) override
     {
         logProcess(data);
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("process");
         if (spec_.fault == Fault::RefuseProcess)
             return kResultFalse;
         if (spec_.fault == Fault::CrashProcess) {
