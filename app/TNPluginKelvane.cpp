@@ -4,15 +4,23 @@
 
 #include "frame/Host.h"
 #include "host/Paths.h"
+#include "host/PluginCall.h"
 #include "host/audio/RtAudioBackend.h"
 
 #if KELVANE_HAVE_EDITOR
 #include "host/editor/EditorLoop.h"
 #endif
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <system_error>
+
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -22,6 +30,58 @@ namespace {
 
 // How long the application end waits for a measurement worker before leaving it running.
 constexpr auto kWorkerGrace = std::chrono::seconds(5);
+// How long one call into a plug-in may take while the application ends (settings, teardown).
+constexpr auto kQuitCallLimit = std::chrono::seconds(5);
+
+const char* const kCrashMarkerFile = "loading-plugin.txt";
+const char* const kSessionFileName = "session.txt";
+
+// Watches the calls into plug-ins that the ending application makes on its own thread: one that does not
+// return within kQuitCallLimit is recorded in the crash marker (the next start names it), the session
+// prepared before the plug-ins were asked is written (host::setLastWords), and the program ends.
+class QuitWatch {
+public:
+    QuitWatch() : watched(std::this_thread::get_id()), thread([this] { watch(); }) {}
+    ~QuitWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+    QuitWatch(const QuitWatch&) = delete;
+    QuitWatch& operator=(const QuitWatch&) = delete;
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; })) {
+            const auto overdue = tarnel::host::overduePluginCallOn(watched, kQuitCallLimit);
+            if (!overdue)
+                continue;
+            tarnel::host::recordHungPluginCall(watched);
+            const std::string text = overdue->plugin + " did not return from " + overdue->call +
+                                     " while the application ended; it was ended without waiting\n";
+            std::size_t written = 0;
+            while (written < text.size()) {
+                const ssize_t n = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
+                if (n <= 0)
+                    break;
+                written += static_cast<std::size_t>(n);
+            }
+            std::_Exit(1);
+        }
+    }
+
+    const std::thread::id watched;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
+};
 
 std::string catalogPathIn(const std::string& folder)
 {
@@ -55,6 +115,8 @@ TNPluginKelvane::TNPluginKelvane(AppOptions options)
     param(kTestFrequency)->initDouble("Test Frequency", 1000.0, 20.0, 20000.0, 1.0, "Hz");
 
     tarnel::addUiTextsToHash();
+    // From here a plug-in that crashes, ends or hangs the program inside a call is named in the marker.
+    tarnel::host::recordPluginFaultsIn(appDataFilePath(kCrashMarkerFile));
 
     if (!tarnel::parseLanguageName(tarnel::systemUiLanguage(), systemLanguage))
         systemLanguage = tarnel::Language::English;
@@ -90,7 +152,15 @@ TNPluginKelvane::~TNPluginKelvane()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
+    // The plug-ins are asked for their settings and closed under watch. Should one crash, end the
+    // program or hang, the session prepared first from the settings last known is written instead.
+    tarnel::host::setFaultPhase("quit");
+    std::string fallback;
+    if (composeSession(fallback, false))
+        tarnel::host::setLastWords(appDataFilePath(kSessionFileName), fallback);
+    const QuitWatch quitWatch;
     writeSession();
+    tarnel::host::setLastWords({}, {});
     clearStartupMarker(); // an orderly end: whatever the restored plug-ins did, they did not crash it
     mainThreadQueue->shutdown();
 
@@ -127,6 +197,8 @@ TNPluginKelvane::~TNPluginKelvane()
     }
     for (auto& chain : chains)
         chain.clear();
+    tarnel::host::recordPluginFaultsIn({});
+    tarnel::host::setFaultPhase("");
 }
 
 void TNPluginKelvane::OnIdle()

@@ -30,6 +30,7 @@ char recordPath[4096] = {};
 std::string* lastWordsPath = new std::string;  // never freed: read at exit
 std::string* lastWordsText = new std::string;
 volatile sig_atomic_t recording = 0;
+const char* volatile faultPhase = "";
 const int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 struct sigaction previousActions[sizeof faultSignals / sizeof faultSignals[0]];
 
@@ -83,6 +84,8 @@ void writeRecord(const char* kind, const PluginCall* call, const PluginEntry& en
     writeText(fd, (entry.name.empty() ? entry.modulePath : entry.name).c_str());
     writeText(fd, "\t");
     writeText(fd, callName);
+    writeText(fd, "\t");
+    writeText(fd, faultPhase);
     writeText(fd, "\n");
     ::fsync(fd);
     ::close(fd);
@@ -130,7 +133,8 @@ PluginCallInfo describe(const PluginCall& call, std::chrono::steady_clock::time_
 } // namespace
 
 PluginCall::PluginCall(const PluginEntry& entry, const char* call, std::chrono::steady_clock::duration limit)
-    : entry_(&entry), call_(call), limit_(limit), start_(std::chrono::steady_clock::now()), outer_(innermostCall)
+    : entry_(&entry), call_(call), limit_(limit), start_(std::chrono::steady_clock::now()),
+      thread_(std::this_thread::get_id()), outer_(innermostCall)
 {
     {
         std::lock_guard<std::mutex> lock(callsMutex);
@@ -196,15 +200,25 @@ void recordPluginFaultsIn(const std::string& path)
     recording = path.empty() ? 0 : 1;
 }
 
-bool recordHungPluginCall()
+std::optional<PluginCallInfo> overduePluginCallOn(std::thread::id thread, std::chrono::steady_clock::duration atMost)
 {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(callsMutex);
+    for (const PluginCall* call : runningCalls())
+        if (call->thread_ == thread && now - call->start_ > std::min(call->limit_, atMost))
+            return describe(*call, now);
+    return std::nullopt;
+}
+
+void setFaultPhase(const char* phase) { faultPhase = phase ? phase : ""; }
+
+bool recordHungPluginCall(std::thread::id thread)
+{
+    std::lock_guard<std::mutex> lock(callsMutex);
     const PluginCall* longest = nullptr;
     for (const PluginCall* call : runningCalls())
-        if (!longest || call->start_ < longest->start_)
+        if (call->thread_ == thread && (!longest || call->start_ < longest->start_))
             longest = call;
-    (void)now;
     if (!longest || !recording)
         return false;
     writeRecord("hung", longest, *longest->entry_, longest->call_);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace tarnel::host {
 
@@ -39,6 +40,7 @@ public:
     const char* call_;
     std::chrono::steady_clock::duration limit_;
     std::chrono::steady_clock::time_point start_;
+    std::thread::id thread_;
     PluginCall* outer_; // the call this one runs inside on the same thread
 };
 
@@ -50,17 +52,23 @@ std::optional<PluginCallInfo> overduePluginCall(std::chrono::steady_clock::durat
 // The call that has run longest of those running now on any thread; none when none runs.
 std::optional<PluginCallInfo> longestPluginCall();
 
+// As overduePluginCall, among the calls of one thread only.
+std::optional<PluginCallInfo> overduePluginCallOn(std::thread::id thread, std::chrono::steady_clock::duration atMost);
+
 // The name shown for a plug-in: its name, or its module's path while it has none.
 std::string pluginCallName(const PluginEntry& entry);
 
 // Fault records: once a file is named, a plug-in that crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE),
 // aborts or calls exit() inside a marked call leaves the file behind with one line
-// "KIND\tMODULE\tCLASS\tNAME\tCALL" (KIND "crashed" or "ended"), written before the process ends; the
-// program then ends as it would have. An empty path stops recording. The handlers are installed once.
+// "KIND\tMODULE\tCLASS\tNAME\tCALL\tPHASE" (KIND "crashed" or "ended"; PHASE as last set), written
+// before the process ends; the program then ends as it would have. An empty path stops recording. The
+// handlers are installed once.
 void recordPluginFaultsIn(const std::string& path);
-// Writes the fault record for a call that does not return ("hung") from any thread: the longest call
-// running now. False when none runs or no file is named.
-bool recordHungPluginCall();
+// The PHASE field of later records ("quit" while the program ends, else empty).
+void setFaultPhase(const char* phase);
+// Writes the fault record "hung" for the longest call running now on the thread, from any thread.
+// False when none runs or no file is named.
+bool recordHungPluginCall(std::thread::id thread);
 
 // A file to replace with the given text when the process ends by a plug-in fault as above (the
 // session as it was before the plug-ins were asked for anything more). Empty path: none.
