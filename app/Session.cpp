@@ -331,26 +331,40 @@ void TNPluginKelvane::readSession()
                 if (known.modulePath == entry.modulePath && known.classId == entry.classId)
                     entry = known;
             const std::string* state = find(session, prefix + "state");
-            // A stage that is not opened keeps its place and its lines in the session.
-            auto keep = [&] {
+            // A stage that is not opened keeps its place and its lines in the session. One whose plug-in
+            // failed in a call stays closed ("closed": the call) at the later starts too, until the user
+            // changes its chain; after an end of unknown cause they are all tried again at the next start.
+            const std::string* closed = find(session, prefix + "closed");
+            auto keep = [&](const std::string& closedIn) {
                 KeptStage kept;
                 kept.position = static_cast<std::size_t>(i);
-                for (const char* field : {"muted", "module", "class", "state"})
+                for (const char* field : {"muted", "module", "class", "state", "closed"})
                     if (const std::string* value = find(session, prefix + field))
                         kept.fields.emplace_back(field, *value);
+                if (!closed && !closedIn.empty())
+                    kept.fields.emplace_back("closed", closedIn);
                 chainAt(keptStages_, chain).push_back(std::move(kept));
             };
+            if (closed && !closed->empty()) {
+                keep({});
+                unopened.push_back(tarnel::Note("{0} stays closed: it failed in {1} in an earlier run. Its stage and "
+                                                "settings stay in the session until its chain is changed.",
+                                                {entry.name.empty() ? entry.modulePath : entry.name, *closed}));
+                continue;
+            }
             if (fault && fault->keepsOut(entry)) {
-                keep();
+                keep(fault->kind == "starting" ? std::string()
+                                               : (fault->call.empty() ? std::string("opening") : fault->call));
                 continue;
             }
             if (!loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted, -1)) {
-                keep();
+                keep({});
                 tarnel::Note note = status; // "Could not load {0}: {1}"
                 unopened.push_back(tarnel::Note("Could not open {0} from the session: {1}. Its stage and settings "
                                                 "stay in the session until its chain is changed.",
                                                 {entry.name.empty() ? entry.modulePath : entry.name,
                                                  note.args.size() >= 2 ? note.args[1] : std::string()}));
+                continue;
             }
         }
     }

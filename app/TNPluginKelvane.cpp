@@ -30,8 +30,9 @@ namespace {
 
 // How long the application end waits for a measurement worker before leaving it running.
 constexpr auto kWorkerGrace = std::chrono::seconds(5);
-// How long one call into a plug-in may take while the application ends (settings, teardown).
-constexpr auto kQuitCallLimit = std::chrono::seconds(5);
+// How long one call into a plug-in may take while the application ends (settings, teardown): as long
+// as one block's processing may (a plug-in's state of tens of megabytes takes seconds on a busy machine).
+constexpr std::chrono::steady_clock::duration kQuitCallLimit = tarnel::host::processCallLimit;
 
 const char* const kCrashMarkerFile = "loading-plugin.txt";
 const char* const kSessionFileName = "session.txt";

@@ -535,6 +535,16 @@ const std::vector<TextRow>& uiTextTable() {
          "All'ultima chiusura, {0} non è tornato da {1}; la sessione è stata salvata con le ultime impostazioni "
          "lette.",
          "Al cerrar la última vez, {0} no volvió de {1}; la sesión se guardó con los últimos ajustes leídos."},
+        {"{0} stays closed: it failed in {1} in an earlier run. Its stage and settings stay in the session until "
+         "its chain is changed.",
+         "{0} bleibt geschlossen: Es ist bei einem früheren Lauf in {1} gescheitert. Seine Stufe und Einstellungen "
+         "bleiben in der Sitzung, bis seine Kette geändert wird.",
+         "{0} reste fermé : il a échoué pendant {1} lors d'une exécution précédente. Son étage et ses réglages "
+         "restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
+         "{0} resta chiuso: ha fallito durante {1} in un'esecuzione precedente. Il suo stadio e le sue impostazioni "
+         "restano nella sessione finché la sua catena non cambia.",
+         "{0} sigue cerrado: falló durante {1} en una ejecución anterior. Su etapa y sus ajustes permanecen en la "
+         "sesión hasta que se cambie su cadena."},
         {"Could not open {0} from the session: {1}. Its stage and settings stay in the session until its chain is "
          "changed.",
          "{0} aus der Sitzung konnte nicht geöffnet werden: {1}. Seine Stufe und Einstellungen bleiben in der "

@@ -102,7 +102,9 @@ TEST_F(CrashMarker, APluginThatCrashesWhileLoadingIsSkippedAtTheNextStart)
     ASSERT_EQ(app->chainStages(1).size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
     app.reset();
-    EXPECT_EQ(sessionText().find("chainA.0.module\t" + bundle("tnpk-crash") + "\nchainA.1.muted\t0\nchainA.1.module\t" +
+    // It stays in the session, closed, at its place.
+    EXPECT_EQ(sessionText().find("chainA.0.module\t" + bundle("tnpk-crash") +
+                                 "\nchainA.0.closed\tModuleEntry\nchainA.1.muted\t0\nchainA.1.module\t" +
                                  bundle("tnpk-gain") + "\n"),
               sessionText().find("chainA.0.module")) << sessionText();
     EXPECT_NE(sessionText().find("chainB.0.module\t" + bundle("tnpk-mono") + "\n"), std::string::npos);
@@ -315,10 +317,18 @@ TEST_F(CrashMarker, APluginFailingInAnyCallIsKeptOutAloneAndNothingIsLost)
                                                     .front()
                                                     .substr(std::string("chainB.0.state\t").size())}));
 
-        // The fault is gone: every stage opens again.
+        // It stays closed at the next starts, and says so, until the user changes its chain.
         auto third = makeApp();
-        EXPECT_EQ(third->chainStages(0).size(), 2u);
-        EXPECT_EQ(third->state().status.pattern, "");
+        EXPECT_EQ(third->chainStages(0).size(), 1u);
+        EXPECT_EQ(third->state().status.pattern, "{0} stays closed: it failed in {1} in an earlier run. Its stage and "
+                                                 "settings stay in the session until its chain is changed.");
+        EXPECT_EQ(third->state().status.args, (std::vector<std::string>{bundle("tnpk-fault"), call}));
+        third.reset();
+        EXPECT_NE(sessionText().find(faultLines + "chainA.1.closed\t" + call + "\n"), std::string::npos);
+        third = makeApp();
+        third->removeStage(0, 0);
+        third.reset();
+        EXPECT_EQ(sessionText().find("tnpk-fault"), std::string::npos) << sessionText();
     }
 }
 
