@@ -512,6 +512,13 @@ TEST(GuiProgram, APluginThatCrashesInItsFirstMeasurementDoesNotCrashTheNextStart
         EXPECT_EQ(next.wait(2), -1000); // still running
         EXPECT_FALSE(std::filesystem::exists(gui.userFile("loading-plugin.txt")));
         ASSERT_EQ(closeWindowAndWait(window, next), 0);
+        // Nothing is lost: the healthy stage, and the crashing one closed at its place.
+        const std::string session = readFile(gui.userFile("session.txt"));
+        EXPECT_EQ(linesStartingWith(session, "chainA.0.module"),
+                  std::vector<std::string>{"chainA.0.module\t" + plugins + "/tnpk-gain.vst3"});
+        EXPECT_EQ(linesStartingWith(session, "chainA.1."),
+                  (std::vector<std::string>{"chainA.1.module\t" + plugins + "/tnpk-afteropen.vst3",
+                                            "chainA.1.class\t" TNPK_UID_CRASH_PROCESS_TEXT, "chainA.1.closed\tprocess"}));
     }
 }
 
