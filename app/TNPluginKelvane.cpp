@@ -37,13 +37,18 @@ constexpr std::chrono::steady_clock::duration kQuitCallLimit = tarnel::host::pro
 const char* const kCrashMarkerFile = "loading-plugin.txt";
 const char* const kSessionFileName = "session.txt";
 
-// Watches the calls into plug-ins that the ending application makes on its own thread: one that does not
-// return within kQuitCallLimit is recorded in the crash marker (the next start names it), the session
-// prepared before the plug-ins were asked is written (host::setLastWords), and the program ends.
-class QuitWatch {
+} // namespace
+
+// Watches the calls into plug-ins that the application makes on its own thread (opening, preparing,
+// state, teardown; processing runs on a worker and is told in the status line): one that does not return
+// within its limit, or within kQuitCallLimit while the application ends, is recorded in the crash marker
+// (the next start names the plug-in and keeps it closed), the session prepared for that case is written
+// (host::setLastWords: while the application ends, the session before the plug-ins were asked), and the
+// program ends: a window that can no longer answer is never left behind.
+class MainThreadWatch {
 public:
-    QuitWatch() : watched(std::this_thread::get_id()), thread([this] { watch(); }) {}
-    ~QuitWatch()
+    MainThreadWatch() : watched(std::this_thread::get_id()), thread([this] { watch(); }) {}
+    ~MainThreadWatch()
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -52,20 +57,26 @@ public:
         wake.notify_all();
         thread.join();
     }
-    QuitWatch(const QuitWatch&) = delete;
-    QuitWatch& operator=(const QuitWatch&) = delete;
+    MainThreadWatch(const MainThreadWatch&) = delete;
+    MainThreadWatch& operator=(const MainThreadWatch&) = delete;
+
+    std::atomic<bool> quitting{false};
 
 private:
     void watch()
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (!wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; })) {
-            const auto overdue = tarnel::host::overduePluginCallOn(watched, kQuitCallLimit);
+            const bool ending = quitting.load();
+            const auto overdue = tarnel::host::overduePluginCallOn(
+                watched, ending ? kQuitCallLimit : std::chrono::steady_clock::duration::max());
             if (!overdue)
                 continue;
             tarnel::host::recordHungPluginCall(watched);
-            const std::string text = overdue->plugin + " did not return from " + overdue->call +
-                                     " while the application ended; it was ended without waiting\n";
+            const std::string text =
+                overdue->plugin + " did not return from " + overdue->call +
+                (ending ? " while the application ended; it was ended without waiting\n"
+                        : "; the application was ended (the plugin stays closed at the next start)\n");
             std::size_t written = 0;
             while (written < text.size()) {
                 const ssize_t n = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
@@ -83,6 +94,8 @@ private:
     bool stopping = false;
     std::thread thread;
 };
+
+namespace {
 
 std::string catalogPathIn(const std::string& folder)
 {
@@ -118,6 +131,7 @@ TNPluginKelvane::TNPluginKelvane(AppOptions options)
     tarnel::addUiTextsToHash();
     // From here a plug-in that crashes, ends or hangs the program inside a call is named in the marker.
     tarnel::host::recordPluginFaultsIn(appDataFilePath(kCrashMarkerFile));
+    mainThreadWatch_ = std::make_unique<MainThreadWatch>();
 
     if (!tarnel::parseLanguageName(tarnel::systemUiLanguage(), systemLanguage))
         systemLanguage = tarnel::Language::English;
@@ -156,10 +170,10 @@ TNPluginKelvane::~TNPluginKelvane()
     // The plug-ins are asked for their settings and closed under watch. Should one crash, end the
     // program or hang, the session prepared first from the settings last known is written instead.
     tarnel::host::setFaultPhase("quit");
+    mainThreadWatch_->quitting = true;
     std::string fallback;
     if (composeSession(fallback, false))
         tarnel::host::setLastWords(appDataFilePath(kSessionFileName), fallback);
-    const QuitWatch quitWatch;
     writeSession();
     tarnel::host::setLastWords({}, {});
     clearStartupMarker(); // an orderly end: whatever the restored plug-ins did, they did not crash it
@@ -198,6 +212,7 @@ TNPluginKelvane::~TNPluginKelvane()
     }
     for (auto& chain : chains)
         chain.clear();
+    mainThreadWatch_.reset();
     tarnel::host::recordPluginFaultsIn({});
     tarnel::host::setFaultPhase("");
 }

@@ -388,6 +388,8 @@ private:
         std::vector<std::pair<std::string, std::string>> fields; // "muted", "module", "class", "state"
     };
     std::array<std::vector<KeptStage>, 2> keptStages_;
+    // Ends the program when a plug-in does not return to this thread (TNPluginKelvane.cpp).
+    std::unique_ptr<class MainThreadWatch> mainThreadWatch_;
     // The crash marker stays from the first plug-in the session reopens until clearStartupMarker.
     bool startupMarker_ = false;
     // The session file could not be read nor moved aside: it is never written over in this run.
