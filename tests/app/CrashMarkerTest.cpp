@@ -20,6 +20,8 @@ const char* const kCrashedText = "{0} crashed the application during {1} in the 
                                  "time; its stage and settings stay in the session until its chain is changed.";
 const char* const kEndedText = "{0} ended the application during {1} in the last run. It was not opened this time; "
                                "its stage and settings stay in the session until its chain is changed.";
+const char* const kHungText = "{0} did not return from {1} in the last run. It was not opened this time; its stage "
+                             "and settings stay in the session until its chain is changed.";
 const char* const kOpeningText = "{0} ended the application while it was opened in the last run. It was not opened "
                                  "this time; its stage and settings stay in the session until its chain is changed.";
 
@@ -264,7 +266,7 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
 
 } // namespace
 
-// A chain plug-in that crashes, aborts or ends the program while it is opened, its settings restored,
+// A chain plug-in that crashes, aborts, ends the program or hangs while it is opened, its settings restored,
 // prepared or first run: the next start keeps that plug-in alone out, names it and the call, reopens
 // every other stage, and writes the stage it kept out back unchanged; the start after that opens it again.
 TEST_F(CrashMarker, APluginFailingInAnyCallIsKeptOutAloneAndNothingIsLost)
@@ -278,7 +280,8 @@ TEST_F(CrashMarker, APluginFailingInAnyCallIsKeptOutAloneAndNothingIsLost)
     const std::string faultLines = "chainA.1.muted\t0\nchainA.1.module\t" + bundle("tnpk-fault") +
                                    "\nchainA.1.class\t" TNPK_UID_FAULT_TEXT "\nchainA.1.state\t" + kEffectState + "\n";
     for (const Case& c : {Case{"initialize", "crash", kCrashedText}, Case{"setState", "abort", kCrashedText},
-                          Case{"setActive(1)", "exit", kEndedText}, Case{"process", "crash", kCrashedText}}) {
+                          Case{"setActive(1)", "exit", kEndedText}, Case{"process", "crash", kCrashedText},
+                          Case{"setupProcessing", "hang", kHungText}}) { // ended after its limit (30 s)
         SCOPED_TRACE(c.call);
         std::string call = c.call;
         call = call.substr(0, call.find('('));
