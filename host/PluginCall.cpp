@@ -1,6 +1,7 @@
 #include "host/PluginCall.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -29,8 +30,10 @@ std::mutex recordMutex;
 char recordPath[4096] = {};
 std::string* lastWordsPath = new std::string;  // never freed: read at exit
 std::string* lastWordsText = new std::string;
-volatile sig_atomic_t recording = 0;
-const char* volatile faultPhase = "";
+std::atomic<bool> recording{false}; // lock-free: read in signal handlers
+std::atomic<const char*> faultPhase{""};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<const char*>::is_always_lock_free,
+              "read in signal handlers");
 const int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 struct sigaction previousActions[sizeof faultSignals / sizeof faultSignals[0]];
 
@@ -85,7 +88,7 @@ void writeRecord(const char* kind, const PluginCall* call, const PluginEntry& en
     writeText(fd, "\t");
     writeText(fd, callName);
     writeText(fd, "\t");
-    writeText(fd, faultPhase);
+    writeText(fd, faultPhase.load());
     writeText(fd, "\n");
     ::fsync(fd);
     ::close(fd);
@@ -191,13 +194,13 @@ void recordPluginFaultsIn(const std::string& path)
         }
         std::atexit(onExit);
     }
-    recording = 0;
+    recording = false;
     if (path.size() >= sizeof recordPath) {
         recordPath[0] = '\0';
         return;
     }
     std::memcpy(recordPath, path.c_str(), path.size() + 1);
-    recording = path.empty() ? 0 : 1;
+    recording = !path.empty();
 }
 
 std::optional<PluginCallInfo> overduePluginCallOn(std::thread::id thread, std::chrono::steady_clock::duration atMost)
@@ -214,6 +217,7 @@ void setFaultPhase(const char* phase) { faultPhase = phase ? phase : ""; }
 
 bool recordHungPluginCall(std::thread::id thread)
 {
+    const std::lock_guard<std::mutex> recordLock(recordMutex);
     std::lock_guard<std::mutex> lock(callsMutex);
     const PluginCall* longest = nullptr;
     for (const PluginCall* call : runningCalls())
