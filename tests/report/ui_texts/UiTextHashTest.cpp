@@ -33,7 +33,7 @@ protected:
 
 TEST_F(UiTextHash, HoldsBothTablesWithTheUserInterfaceRowWinning) {
     const TextHash& hash = textHashTable();
-    EXPECT_EQ(hash.size(), 141u + 212u - 2u); // "Input" and "Output" are in both tables
+    EXPECT_EQ(hash.size(), 141u + 221u - 2u); // "Input" and "Output" are in both tables
     for (const TextRow& row : uiTextTable()) {
         const auto it = hash.find(row.english);
         ASSERT_NE(it, hash.end()) << row.english;
