@@ -388,7 +388,6 @@ void TNPluginKelvane::readSession()
         else
             status.children.push_back(std::move(note));
     }
-    (void)crashed;
 }
 
 void TNPluginKelvane::clearStartupMarker()
@@ -492,11 +491,13 @@ bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins)
                             line(prefix + field, value);
                             continue;
                         }
+                        std::string module;
+                        for (const auto& [otherField, otherValue] : kept[nextKept].fields)
+                            if (otherField == "module")
+                                module = otherValue;
                         stateLines.push_back(std::move(text));
                         text.clear();
-                        states.push_back({stateLines.size(), decodeHex(value), kept[nextKept].fields.size() > 1
-                                                                                  ? kept[nextKept].fields[1].second
-                                                                                  : std::string()});
+                        states.push_back({stateLines.size(), decodeHex(value), module});
                         stateLines.push_back(prefix + "state");
                     }
                     ++nextKept;

@@ -70,9 +70,8 @@ void writeLastWords()
         ::unlink(temporary);
 }
 
-void writeRecord(const char* kind, const PluginCall* call, const PluginEntry& entry, const char* callName)
+void writeRecord(const char* kind, const PluginEntry& entry, const char* callName)
 {
-    (void)call;
     if (!recording || recordPath[0] == '\0')
         return;
     const int fd = ::open(recordPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -117,7 +116,7 @@ void writeFaultRecord(const char* kind)
     const PluginCall* call = innermostCall;
     if (!call || !recording)
         return;
-    writeRecord(kind, call, *call->entry_, call->call_);
+    writeRecord(kind, *call->entry_, call->call_);
     writeLastWords();
 }
 
@@ -225,7 +224,7 @@ bool recordHungPluginCall(std::thread::id thread)
             longest = call;
     if (!longest || !recording)
         return false;
-    writeRecord("hung", longest, *longest->entry_, longest->call_);
+    writeRecord("hung", *longest->entry_, longest->call_);
     writeLastWords();
     return true;
 }
