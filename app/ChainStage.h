@@ -22,6 +22,7 @@ struct ChainStage {
     bool muted = false;
     tarnel::host::PluginEntry entry;                     // plug-in stages
     std::unique_ptr<tarnel::host::Vst3Plugin> plugin;    // plug-in stages
+    std::string lastState; // plug-in stages: the state it was opened with or last gave; empty: none
     std::unique_ptr<StageEditor> editor;                 // while the editor window exists
     std::string name;                                    // hardware stages
     pk_io::ChannelRoute route{0, 2, 0, 1};               // hardware stages, channels from 0

@@ -1,5 +1,6 @@
 #include "app/TNPluginKelvane.h"
 #include "app/ChainIndex.h"
+#include "app/SessionFile.h"
 
 #include "host/audio/DeviceResolution.h"
 #include "host/audio/RtDuplex.h"
@@ -51,7 +52,7 @@ bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginE
     const std::string marker = appDataFilePath(kCrashMarker);
     if (!marker.empty()) {
         std::ofstream out(marker, std::ios::binary | std::ios::trunc);
-        out << entry.modulePath << "\n";
+        out << crashMarkerLine("opening", entry.modulePath, entry.classId, entry.name);
     }
     auto removeMarker = [this, &marker] {
         if (marker.empty() || startupMarker_)
@@ -80,6 +81,8 @@ bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginE
         if (!plugin->restoreState(*state, restoreError)) {
             postStatus(tarnel::Note("Plugin loaded; previous settings not restored: {0}", {restoreError}));
             restored = false;
+        } else {
+            stage->lastState = *state;
         }
     }
     removeMarker();
@@ -113,6 +116,7 @@ void TNPluginKelvane::loadCatalogEntry(int chain, int slot, const tarnel::host::
         slot = -1;
     if (!loadPluginIntoChain(chain, entry, std::nullopt, false, slot))
         return;
+    dropKeptStages(chain);
     openStageEditor(chain, slot < 0 ? static_cast<int>(chainAt(chains, chain).size()) - 1 : slot);
     markDirty();
 }
@@ -134,6 +138,7 @@ void TNPluginKelvane::addHardwareInsert(int chain)
     stage->route.sendCount = 2;
     stage->route.firstReturn = first;
     chainAt(chains, chain).push_back(std::move(stage));
+    dropKeptStages(chain);
     expandedStageRow = static_cast<std::int32_t>(chainAt(chains, chain).size()) - 1;
     refreshAudioDevices();
     invalidateChainResults(chain);
@@ -149,6 +154,7 @@ void TNPluginKelvane::removeStage(int chain, int index)
     postStatus(tarnel::Note("Removed {0} from chain {1}.",
                             {stages[static_cast<std::size_t>(index)]->stageName(), chainLetter(chain)}));
     stages.erase(stages.begin() + index);
+    dropKeptStages(chain);
     expandedStageRow = -1;
     invalidateChainResults(chain);
 }
@@ -165,6 +171,7 @@ void TNPluginKelvane::moveStage(int chain, int from, int to)
     stages.erase(stages.begin() + from);
     const std::string name = stage->stageName();
     stages.insert(stages.begin() + to, std::move(stage));
+    dropKeptStages(chain);
     expandedStageRow = -1;
     postStatus(tarnel::Note("Moved {0} to position {1} in chain {2}.",
                             {name, std::to_string(to + 1), chainLetter(chain)}));

@@ -2,6 +2,7 @@
 #include "app/SessionFile.h"
 #include "app/ChainIndex.h"
 #include "app/TNPluginKelvane.h"
+#include "host/PluginCall.h"
 #include "platform/SafeFiles.h"
 
 #include <algorithm>
@@ -111,6 +112,91 @@ bool readRoundTrip(const std::string& text, ChainStage& stage)
     return true;
 }
 
+// What the crash marker says about the last run: a plug-in that crashed, ended or hung the program in
+// a call (written as it happened), one that was being opened or had its settings restored (written
+// before), or "starting": the session's plug-ins were opened and not yet measured. An older marker
+// holds the module's path alone.
+struct FaultRecord {
+    std::string kind;
+    std::string modulePath;
+    std::string classId;
+    std::string name;
+    std::string call;
+    std::string phase; // "quit": while the program ended
+
+    // Stages of this plug-in are not opened at this start. A fault while the program ended does not
+    // keep a plug-in out: it opens, and measures, as before.
+    bool keepsOut(const tarnel::host::PluginEntry& entry) const
+    {
+        if (phase == "quit")
+            return false;
+        if (kind == "starting")
+            return true;
+        return entry.modulePath == modulePath && (classId.empty() || entry.classId.empty() || entry.classId == classId);
+    }
+
+    tarnel::Note note() const
+    {
+        const std::string shown = name.empty() ? modulePath : name;
+        if (phase == "quit") {
+            if (kind == "hung")
+                return tarnel::Note("At the last quit, {0} did not return from {1}; the session was saved with the "
+                                    "settings last read from it.", {shown, call});
+            if (kind == "ended")
+                return tarnel::Note("At the last quit, {0} ended the application during {1}; the session was saved "
+                                    "with the settings last read from it.", {shown, call});
+            return tarnel::Note("At the last quit, {0} crashed during {1}; the session was saved with the settings "
+                                "last read from it.", {shown, call});
+        }
+        if (kind == "starting")
+            return tarnel::Note("The application ended while the session's plugins were opened or first measured. "
+                                "They were not opened this time; their stages and settings stay in the session "
+                                "until their chain is changed.", {});
+        if (kind == "crashed")
+            return tarnel::Note("{0} crashed the application during {1} in the last run. It was not opened this time; "
+                                "its stage and settings stay in the session until its chain is changed.",
+                                {shown, call});
+        if (kind == "ended")
+            return tarnel::Note("{0} ended the application during {1} in the last run. It was not opened this time; "
+                                "its stage and settings stay in the session until its chain is changed.",
+                                {shown, call});
+        if (kind == "hung")
+            return tarnel::Note("{0} did not return from {1} in the last run. It was not opened this time; its stage "
+                                "and settings stay in the session until its chain is changed.", {shown, call});
+        return tarnel::Note("{0} ended the application while it was opened in the last run. It was not opened this "
+                            "time; its stage and settings stay in the session until its chain is changed.",
+                            {shown});
+    }
+};
+
+FaultRecord parseFaultRecord(const std::string& text)
+{
+    const std::string line = text.substr(0, text.find('\n'));
+    FaultRecord record;
+    if (line.find('\t') == std::string::npos) {
+        record.kind = "opening";
+        record.modulePath = line;
+        return record;
+    }
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t end = line.find('\t', pos);
+        fields.push_back(line.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        if (end == std::string::npos)
+            break;
+        pos = end + 1;
+    }
+    fields.resize(6);
+    record.kind = fields[0];
+    record.modulePath = fields[1];
+    record.classId = fields[2];
+    record.name = fields[3];
+    record.call = fields[4];
+    record.phase = fields[5];
+    return record;
+}
+
 } // namespace
 
 void TNPluginKelvane::readSession()
@@ -181,15 +267,17 @@ void TNPluginKelvane::readSession()
     audioConfig.bufferFrames =
         static_cast<std::uint32_t>(std::clamp(sessionNumber(session, "audio.buffer", 256.0), 16.0, 8192.0));
 
-    bool crashed = false;
+    std::optional<FaultRecord> fault;
     const std::string marker = appDataFilePath(kCrashMarker);
     std::error_code error;
     if (!marker.empty() && std::filesystem::exists(std::filesystem::symlink_status(marker, error))) {
+        std::string markerText;
+        tarnel::files::readRegularFile(marker, 1u << 16, markerText);
         std::filesystem::remove(marker, error);
-        crashed = true;
-        status = tarnel::Note("The last plugin crashed the application while loading; the chains were not restored.",
-                              {});
+        fault = parseFaultRecord(markerText);
     }
+    const bool crashed = fault && fault->phase != "quit";
+    std::vector<tarnel::Note> unopened; // modules of the session that could not be opened
 
     if (session.find("version") == session.end() && session.find("module") != session.end()) {
         for (const char* key : {"module", "class", "state"})
@@ -199,7 +287,8 @@ void TNPluginKelvane::readSession()
 
     // A plug-in may crash the application while it opens, while its state is restored, or in its first
     // processing: the marker stays from the first reopened plug-in until the first measurement after
-    // start is collected, so such a plug-in cannot crash every start.
+    // start is collected, so such a plug-in cannot crash every start. A fault inside a call into a
+    // plug-in is recorded in it as it happens, with the plug-in and the call.
     startupMarker_ = !crashed;
 
     for (int chain = 0; chain < 2; ++chain) {
@@ -232,7 +321,7 @@ void TNPluginKelvane::readSession()
                 continue;
             }
             const std::string* module = find(session, prefix + "module");
-            if (!module || crashed)
+            if (!module)
                 break;
             tarnel::host::PluginEntry entry;
             entry.modulePath = *module;
@@ -242,17 +331,63 @@ void TNPluginKelvane::readSession()
                 if (known.modulePath == entry.modulePath && known.classId == entry.classId)
                     entry = known;
             const std::string* state = find(session, prefix + "state");
-            loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted, -1);
+            // A stage that is not opened keeps its place and its lines in the session. One whose plug-in
+            // failed in a call stays closed ("closed": the call) at the later starts too, until the user
+            // changes its chain; after an end of unknown cause they are all tried again at the next start.
+            const std::string* closed = find(session, prefix + "closed");
+            auto keep = [&](const std::string& closedIn) {
+                KeptStage kept;
+                kept.position = static_cast<std::size_t>(i);
+                for (const char* field : {"muted", "module", "class", "state", "closed"})
+                    if (const std::string* value = find(session, prefix + field))
+                        kept.fields.emplace_back(field, *value);
+                if (!closed && !closedIn.empty())
+                    kept.fields.emplace_back("closed", closedIn);
+                chainAt(keptStages_, chain).push_back(std::move(kept));
+            };
+            if (closed && !closed->empty()) {
+                keep({});
+                unopened.push_back(tarnel::Note("{0} stays closed: it failed in {1} in an earlier run. Its stage and "
+                                                "settings stay in the session until its chain is changed.",
+                                                {entry.name.empty() ? entry.modulePath : entry.name, *closed}));
+                continue;
+            }
+            if (fault && fault->keepsOut(entry)) {
+                keep(fault->kind == "starting" ? std::string()
+                                               : (fault->call.empty() ? std::string("opening") : fault->call));
+                continue;
+            }
+            if (!loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted, -1)) {
+                keep({});
+                tarnel::Note note = status; // "Could not load {0}: {1}"
+                unopened.push_back(tarnel::Note("Could not open {0} from the session: {1}. Its stage and settings "
+                                                "stay in the session until its chain is changed.",
+                                                {entry.name.empty() ? entry.modulePath : entry.name,
+                                                 note.args.size() >= 2 ? note.args[1] : std::string()}));
+                continue;
+            }
         }
     }
     bool reopened = false;
     for (const auto& stages : chains)
         for (const auto& stage : stages)
             reopened = reopened || (!stage->hardware && stage->plugin);
-    if (!reopened)
+    if (!reopened) {
         clearStartupMarker(); // also the marker of a plug-in that failed to open
-    if (!crashed)
-        status = tarnel::Note();
+    } else if (startupMarker_ && !marker.empty()) {
+        // Until the first measurement: a plug-in may still end the program without a record of its own.
+        std::ofstream out(marker, std::ios::binary | std::ios::trunc);
+        out << "starting\t\t\t\t\t\n";
+    }
+    status = tarnel::Note();
+    if (fault)
+        status = fault->note();
+    for (tarnel::Note& note : unopened) {
+        if (status.pattern.empty())
+            status = std::move(note);
+        else
+            status.children.push_back(std::move(note));
+    }
 }
 
 void TNPluginKelvane::clearStartupMarker()
@@ -268,10 +403,23 @@ void TNPluginKelvane::clearStartupMarker()
 
 void TNPluginKelvane::writeSession()
 {
+    std::string text;
+    if (composeSession(text, true))
+        replaceFileContents(appDataFilePath(kSessionFile), text);
+}
+
+void TNPluginKelvane::dropKeptStages(int chain)
+{
+    if (chain == 0 || chain == 1)
+        chainAt(keptStages_, chain).clear();
+}
+
+bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins)
+{
     const std::string path = appDataFilePath(kSessionFile);
     if (path.empty() || keepSessionFile_)
-        return;
-    std::string text;
+        return false;
+    text.clear();
     auto line = [&text](const std::string& key, const std::string& value) {
         text += key;
         text += '\t';
@@ -331,8 +479,33 @@ void TNPluginKelvane::writeSession()
         std::vector<std::string> stateLines; // chain lines, a state's own line empty until it is placed
         for (int chain = 0; chain < 2; ++chain) {
             int index = 0;
+            const std::vector<KeptStage>& kept = chainAt(keptStages_, chain);
+            std::size_t nextKept = 0;
+            // The stages not opened at start, at their places while the chain is as it was read.
+            auto writeKept = [&](bool all) {
+                while (nextKept < kept.size() && (all || kept[nextKept].position <= static_cast<std::size_t>(index))) {
+                    const std::string prefix =
+                        std::string("chain") + (chain == 0 ? "A" : "B") + "." + std::to_string(index++) + ".";
+                    for (const auto& [field, value] : kept[nextKept].fields) {
+                        if (field != "state") {
+                            line(prefix + field, value);
+                            continue;
+                        }
+                        std::string module;
+                        for (const auto& [otherField, otherValue] : kept[nextKept].fields)
+                            if (otherField == "module")
+                                module = otherValue;
+                        stateLines.push_back(std::move(text));
+                        text.clear();
+                        states.push_back({stateLines.size(), decodeHex(value), module});
+                        stateLines.push_back(prefix + "state");
+                    }
+                    ++nextKept;
+                }
+            };
             for (const auto& stagePtr : chainAt(chains, chain)) {
-                const ChainStage& stage = *stagePtr;
+                writeKept(false);
+                ChainStage& stage = *stagePtr;
                 const std::string prefix =
                     std::string("chain") + (chain == 0 ? "A" : "B") + "." + std::to_string(index++) + ".";
                 line(prefix + "muted", bit(stage.muted));
@@ -351,10 +524,13 @@ void TNPluginKelvane::writeSession()
                     line(prefix + "class", stage.entry.classId);
                     stateLines.push_back(std::move(text));
                     text.clear();
-                    states.push_back({stateLines.size(), stage.plugin->saveState(), stage.stageName()});
+                    if (askPlugins)
+                        stage.lastState = stage.plugin->saveState();
+                    states.push_back({stateLines.size(), stage.lastState, stage.stageName()});
                     stateLines.push_back(prefix + "state");
                 }
             }
+            writeKept(true);
         }
         stateLines.push_back(std::move(text));
         text = head;
@@ -385,7 +561,7 @@ void TNPluginKelvane::writeSession()
         note.firstSeparator = ": ";
         note.children.emplace_back("File too large", std::vector<std::string>{});
         postStatus(note);
-        return;
+        return false;
     }
-    replaceFileContents(path, text);
+    return true;
 }

@@ -127,3 +127,10 @@ bool replaceFileContents(const std::string& path, const std::string& text)
 {
     return tarnel::files::replaceFile(path, text) == tarnel::files::ReplaceResult::Ok;
 }
+
+std::string crashMarkerLine(const std::string& kind, const std::string& modulePath, const std::string& classId,
+                            const std::string& name)
+{
+    return kind + "\t" + sessionValue(modulePath) + "\t" + sessionValue(classId) + "\t" + sessionValue(name) +
+           "\t\t\n";
+}

@@ -32,6 +32,11 @@ std::string sessionNumberText(double value);
 // field that is not a whole number from 0 to 4294967295.
 std::vector<std::uint32_t> readUnsignedList(const std::string& text);
 
+// A line of the crash marker: KIND, the module, the class and the name of the plug-in, with tabs
+// between them and two empty fields (the call and the phase, known only to a fault record).
+std::string crashMarkerLine(const std::string& kind, const std::string& modulePath, const std::string& classId,
+                            const std::string& name);
+
 // Whether a key belongs to a chain ("chainA.0.module", ...).
 bool isChainKey(const std::string& key);
 

@@ -4,15 +4,23 @@
 
 #include "frame/Host.h"
 #include "host/Paths.h"
+#include "host/PluginCall.h"
 #include "host/audio/RtAudioBackend.h"
 
 #if KELVANE_HAVE_EDITOR
 #include "host/editor/EditorLoop.h"
 #endif
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <system_error>
+
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -22,6 +30,72 @@ namespace {
 
 // How long the application end waits for a measurement worker before leaving it running.
 constexpr auto kWorkerGrace = std::chrono::seconds(5);
+// How long one call into a plug-in may take while the application ends (settings, teardown): as long
+// as one block's processing may (a plug-in's state of tens of megabytes takes seconds on a busy machine).
+constexpr std::chrono::steady_clock::duration kQuitCallLimit = tarnel::host::processCallLimit;
+
+const char* const kCrashMarkerFile = "loading-plugin.txt";
+const char* const kSessionFileName = "session.txt";
+
+} // namespace
+
+// Watches the calls into plug-ins that the application makes on its own thread (opening, preparing,
+// state, teardown; processing runs on a worker and is told in the status line): one that does not return
+// within its limit, or within kQuitCallLimit while the application ends, is recorded in the crash marker
+// (the next start names the plug-in and keeps it closed), the session prepared for that case is written
+// (host::setLastWords: while the application ends, the session before the plug-ins were asked), and the
+// program ends: a window that can no longer answer is never left behind.
+class MainThreadWatch {
+public:
+    MainThreadWatch() : watched(std::this_thread::get_id()), thread([this] { watch(); }) {}
+    ~MainThreadWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+    MainThreadWatch(const MainThreadWatch&) = delete;
+    MainThreadWatch& operator=(const MainThreadWatch&) = delete;
+
+    std::atomic<bool> quitting{false};
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; })) {
+            const bool ending = quitting.load();
+            const auto overdue = tarnel::host::overduePluginCallOn(
+                watched, ending ? kQuitCallLimit : std::chrono::steady_clock::duration::max());
+            if (!overdue)
+                continue;
+            tarnel::host::recordHungPluginCall(watched);
+            const std::string text =
+                overdue->plugin + " did not return from " + overdue->call +
+                (ending ? " while the application ended; it was ended without waiting\n"
+                        : "; the application was ended (the plugin stays closed at the next start)\n");
+            std::size_t written = 0;
+            while (written < text.size()) {
+                const ssize_t n = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
+                if (n <= 0)
+                    break;
+                written += static_cast<std::size_t>(n);
+            }
+            std::_Exit(1);
+        }
+    }
+
+    const std::thread::id watched;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
+};
+
+namespace {
 
 std::string catalogPathIn(const std::string& folder)
 {
@@ -55,6 +129,9 @@ TNPluginKelvane::TNPluginKelvane(AppOptions options)
     param(kTestFrequency)->initDouble("Test Frequency", 1000.0, 20.0, 20000.0, 1.0, "Hz");
 
     tarnel::addUiTextsToHash();
+    // From here a plug-in that crashes, ends or hangs the program inside a call is named in the marker.
+    tarnel::host::recordPluginFaultsIn(appDataFilePath(kCrashMarkerFile));
+    mainThreadWatch_ = std::make_unique<MainThreadWatch>();
 
     if (!tarnel::parseLanguageName(tarnel::systemUiLanguage(), systemLanguage))
         systemLanguage = tarnel::Language::English;
@@ -90,7 +167,15 @@ TNPluginKelvane::~TNPluginKelvane()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
+    // The plug-ins are asked for their settings and closed under watch. Should one crash, end the
+    // program or hang, the session prepared first from the settings last known is written instead.
+    tarnel::host::setFaultPhase("quit");
+    mainThreadWatch_->quitting = true;
+    std::string fallback;
+    if (composeSession(fallback, false))
+        tarnel::host::setLastWords(appDataFilePath(kSessionFileName), fallback);
     writeSession();
+    tarnel::host::setLastWords({}, {});
     clearStartupMarker(); // an orderly end: whatever the restored plug-ins did, they did not crash it
     mainThreadQueue->shutdown();
 
@@ -127,6 +212,9 @@ TNPluginKelvane::~TNPluginKelvane()
     }
     for (auto& chain : chains)
         chain.clear();
+    mainThreadWatch_.reset();
+    tarnel::host::recordPluginFaultsIn({});
+    tarnel::host::setFaultPhase("");
 }
 
 void TNPluginKelvane::OnIdle()

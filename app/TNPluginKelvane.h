@@ -376,7 +376,23 @@ private:
     // After a measurement job: drops the hardware inserts' open devices.
     void releaseMeasureAudio();
 
+    // The session text; false when there is none to write (no folder, the file kept, too large).
+    // askPlugins false: no plug-in is asked for anything, each stage's last known state is used.
+    bool composeSession(std::string& text, bool askPlugins);
+    // The user changed the chain: the session stages it kept unopened go (see keptStages_).
+    void dropKeptStages(int chain);
+
     std::optional<std::uint64_t> comparisonKey_; // the inputs of shownComparison
+    // A plug-in stage of the session that this start did not open (its plug-in crashed, ended or hung
+    // the last run, or its module cannot be opened now): its lines are written back unchanged at its
+    // place while the user leaves its chain as it is.
+    struct KeptStage {
+        std::size_t position = 0; // its index in the chain as read
+        std::vector<std::pair<std::string, std::string>> fields; // "muted", "module", "class", "state"
+    };
+    std::array<std::vector<KeptStage>, 2> keptStages_;
+    // Ends the program when a plug-in does not return to this thread (TNPluginKelvane.cpp).
+    std::unique_ptr<class MainThreadWatch> mainThreadWatch_;
     // The crash marker stays from the first plug-in the session reopens until clearStartupMarker.
     bool startupMarker_ = false;
     // The session file could not be read nor moved aside: it is never written over in this run.

@@ -5,10 +5,12 @@
 #include "cli/NumberParsing.h"
 #include "cli/ReportOutput.h"
 #include "engine/Chain.h"
+#include "host/PluginCall.h"
 #include "host/vst3/Vst3Plugin.h"
 #include "report/PageBuilder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -68,19 +70,23 @@ void appendParameterRows(tarnel::SetupTable& rows, const std::string& prefix, ta
     }
 }
 
-// Watches the plug-ins while they are measured: when one call of a plug-in's process() lasts longer
-// than the limit, the plug-in will not come back, and the main thread that waits for it can neither
-// be woken nor unwound. The watchdog then says so on standard error and ends the program with exit
-// code 1; nothing has been written to the report's output yet.
-class ProcessWatchdog {
+// Watches every call into the plug-ins while a command uses them (opening, preparing, processing,
+// state and parameter queries, teardown): when one lasts longer than its limit (host::PluginCall),
+// the plug-in will not come back, and the main thread that waits for it can neither be woken nor
+// unwound. The watchdog then says which plug-in and which call on standard error and ends the program
+// with exit code 1. Once the report is out (reportWritten), teardown has a few seconds only. While it
+// watches, a plug-in that ends the program (exit()) ends it with a message and exit code 1 as well.
+class PluginWatchdog {
 public:
-    ProcessWatchdog(const std::vector<std::unique_ptr<tarnel::host::Vst3Plugin>>& watched,
-                    std::chrono::steady_clock::duration callLimit)
-        : plugins(watched), limit(callLimit), thread([this] { watch(); })
+    PluginWatchdog() : thread([this] { watch(); })
     {
+        static const bool exitGuard = [] { return std::atexit(onExit) == 0; }();
+        (void)exitGuard;
+        watching.store(true);
     }
-    ~ProcessWatchdog()
+    ~PluginWatchdog()
     {
+        watching.store(false);
         {
             std::lock_guard<std::mutex> lock(mutex);
             stopping = true;
@@ -88,26 +94,54 @@ public:
         wake.notify_all();
         thread.join();
     }
-    ProcessWatchdog(const ProcessWatchdog&) = delete;
-    ProcessWatchdog& operator=(const ProcessWatchdog&) = delete;
+    PluginWatchdog(const PluginWatchdog&) = delete;
+    PluginWatchdog& operator=(const PluginWatchdog&) = delete;
+
+    // From now on a call may last teardownLimit at most.
+    void reportWritten() { afterReport.store(true); }
 
 private:
+    static constexpr std::chrono::seconds teardownLimit{5};
+
     void watch()
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (!wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; })) {
-            for (const auto& plugin : plugins)
-                if (plugin->processCallDuration() > limit)
-                    giveUp(*plugin);
+            const bool late = afterReport.load();
+            const auto overdue = tarnel::host::overduePluginCall(
+                late ? std::chrono::steady_clock::duration(teardownLimit) : std::chrono::steady_clock::duration::max());
+            if (overdue)
+                giveUp(*overdue, late);
         }
     }
 
-    [[noreturn]] void giveUp(const tarnel::host::Vst3Plugin& plugin) const
+    [[noreturn]] static void giveUp(const tarnel::host::PluginCallInfo& call, bool late)
     {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-        const std::string text = "Error: " + plugin.entry().name + " did not return from processing within " +
-                                 std::to_string(seconds) + " s; measurement abandoned\n";
-        // Written straight to the descriptor: the stuck thread may hold a stdio lock.
+        const auto limit = late ? std::chrono::duration_cast<std::chrono::seconds>(teardownLimit).count()
+                                : std::chrono::duration_cast<std::chrono::seconds>(call.limit).count();
+        const std::string what = call.call == "process" ? std::string("processing") : call.call;
+        const std::string text = "Error: " + call.plugin + " did not return from " + what + " within " +
+                                 std::to_string(limit) + " s; " +
+                                 (late ? "the report was written" : "measurement abandoned") + "\n";
+        writeStraight(text);
+        std::_Exit(1);
+    }
+
+    // A plug-in called exit() while the command used it: the report is not whole, or not written.
+    static void onExit()
+    {
+        if (!watching.load())
+            return;
+        const auto call = tarnel::host::longestPluginCall();
+        writeStraight(call ? "Error: " + call->plugin + " ended the program during " + call->call +
+                                 "; measurement abandoned\n"
+                           : std::string("Error: a plugin ended the program; measurement abandoned\n"));
+        std::_Exit(1);
+    }
+
+    // Written straight to the descriptor: the stuck thread may hold a stdio lock.
+    static void writeStraight(const std::string& text)
+    {
         std::size_t written = 0;
         while (written < text.size()) {
             const ssize_t n = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
@@ -115,11 +149,10 @@ private:
                 break;
             written += static_cast<std::size_t>(n);
         }
-        std::_Exit(1);
     }
 
-    const std::vector<std::unique_ptr<tarnel::host::Vst3Plugin>>& plugins;
-    const std::chrono::steady_clock::duration limit;
+    static inline std::atomic<bool> watching{false};
+    std::atomic<bool> afterReport{false};
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
@@ -142,6 +175,7 @@ int runMeasure(const CommandLine& line)
         return printUsage();
 
     const bool offline = line.hasOption("--offline");
+    PluginWatchdog watchdog; // outlives the plug-ins: their teardown is watched too
     divertPluginOutput(); // the report alone goes to standard output
     std::vector<std::unique_ptr<tarnel::host::Vst3Plugin>> plugins;
     for (std::size_t i = 0; i < line.positionals.size(); ++i) {
@@ -183,16 +217,13 @@ int runMeasure(const CommandLine& line)
 
     const tarnel::MeasurementConfig config = configFromOptions(line);
     tarnel::Page page;
-    {
-        const ProcessWatchdog watchdog(plugins, tarnel::host::processCallLimit);
-        if (plugins.size() == 1) {
-            page = tarnel::measurePage(kind, *plugins.front(), config, tarnel::CancelCheck());
-        } else {
-            tarnel::Chain chain;
-            for (auto& plugin : plugins)
-                chain.addStage(plugin.get(), plugin->entry().name, false);
-            page = tarnel::measurePage(kind, chain, config, tarnel::CancelCheck());
-        }
+    if (plugins.size() == 1) {
+        page = tarnel::measurePage(kind, *plugins.front(), config, tarnel::CancelCheck());
+    } else {
+        tarnel::Chain chain;
+        for (auto& plugin : plugins)
+            chain.addStage(plugin.get(), plugin->entry().name, false);
+        page = tarnel::measurePage(kind, chain, config, tarnel::CancelCheck());
     }
     for (auto& plugin : plugins)
         plugin->deliverOutputParameters();
@@ -207,13 +238,16 @@ int runMeasure(const CommandLine& line)
         rows.push_back(row);
     for (std::size_t i = 0; i < plugins.size(); ++i)
         appendParameterRows(rows, prefixOf(i), *plugins[i]);
-    return writeReportOutput(line, page, rows);
+    const int result = writeReportOutput(line, page, rows);
+    watchdog.reportWritten();
+    return result;
 }
 
 int runParams(const CommandLine& line)
 {
     if (line.positionals.empty())
         return printUsage();
+    PluginWatchdog watchdog;
     divertPluginOutput(); // the parameter list alone goes to standard output
     std::string error;
     auto plugin = tarnel::host::openVst3Plugin(readModuleArgument(line), error, tarnel::host::PluginOptions());
@@ -238,6 +272,7 @@ int runParams(const CommandLine& line)
         writeError("Cannot write standard output\n");
         return 1;
     }
+    watchdog.reportWritten();
     return 0;
 }
 

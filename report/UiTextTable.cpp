@@ -448,14 +448,16 @@ const std::vector<TextRow>& uiTextTable() {
         {"Exported {0}", "{0} exportiert", "{0} exporté", "{0} esportato", "{0} exportado"},
         {"Could not write {0}", "{0} konnte nicht geschrieben werden", "Impossible d'écrire {0}",
          "Impossibile scrivere {0}", "No se pudo escribir {0}"},
-        {"The last plugin crashed the application while loading; the chains were not restored.",
-         "Das zuletzt geladene Plugin hat die Anwendung beim Laden abstürzen lassen; die Ketten wurden nicht "
-         "wiederhergestellt.",
-         "Le dernier plugin a fait planter l'application pendant le chargement ; les chaînes n'ont pas été restaurées.",
-         "L'ultimo plugin ha mandato in crash l'applicazione durante il caricamento; le catene non sono state "
-         "ripristinate.",
-         "El último plugin provocó el cierre inesperado de la aplicación durante la carga; las cadenas no se "
-         "restauraron."},
+        {"{0} crashed the application during {1} in the last run. It was not opened this time; its stage and "
+         "settings stay in the session until its chain is changed.",
+         "{0} hat die Anwendung beim letzten Lauf in {1} abstürzen lassen. Es wurde diesmal nicht geöffnet; seine "
+         "Stufe und Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
+         "{0} a fait planter l'application pendant {1} lors de la dernière exécution. Il n'a pas été ouvert cette "
+         "fois ; son étage et ses réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
+         "{0} ha mandato in crash l'applicazione durante {1} nell'ultima esecuzione. Questa volta non è stato "
+         "aperto; il suo stadio e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
+         "{0} provocó el cierre inesperado de la aplicación durante {1} en la última ejecución. Esta vez no se "
+         "abrió; su etapa y sus ajustes permanecen en la sesión hasta que se cambie su cadena."},
         {"Measurement cancelled", "Messung abgebrochen", "Mesure annulée", "Misura annullata", "Medida cancelada"},
         {"Non-finite plugin output", "Nicht endliche Werte in der Plugin-Ausgabe",
          "Valeurs non finies en sortie du plugin", "Valori non finiti in uscita dal plugin",
@@ -588,6 +590,96 @@ const std::vector<TextRow>& uiTextTable() {
          "Pas de courbe de différence : {0} et {1} n'ont aucune courbe en commun.",
          "Nessuna curva di differenza: {0} e {1} non hanno curve in comune.",
          "Sin curva de diferencia: {0} y {1} no tienen curvas en común."},
+        {"{0} ended the application during {1} in the last run. It was not opened this time; its stage and "
+         "settings stay in the session until its chain is changed.",
+         "{0} hat die Anwendung beim letzten Lauf in {1} beendet. Es wurde diesmal nicht geöffnet; seine Stufe und "
+         "Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
+         "{0} a terminé l'application pendant {1} lors de la dernière exécution. Il n'a pas été ouvert cette fois ; "
+         "son étage et ses réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
+         "{0} ha terminato l'applicazione durante {1} nell'ultima esecuzione. Questa volta non è stato aperto; il "
+         "suo stadio e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
+         "{0} terminó la aplicación durante {1} en la última ejecución. Esta vez no se abrió; su etapa y sus "
+         "ajustes permanecen en la sesión hasta que se cambie su cadena."},
+        {"{0} did not return from {1} in the last run. It was not opened this time; its stage and settings stay in "
+         "the session until its chain is changed.",
+         "{0} ist beim letzten Lauf nicht aus {1} zurückgekehrt. Es wurde diesmal nicht geöffnet; seine Stufe und "
+         "Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
+         "{0} n'est pas revenu de {1} lors de la dernière exécution. Il n'a pas été ouvert cette fois ; son étage "
+         "et ses réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
+         "{0} non è tornato da {1} nell'ultima esecuzione. Questa volta non è stato aperto; il suo stadio e le sue "
+         "impostazioni restano nella sessione finché la sua catena non cambia.",
+         "{0} no volvió de {1} en la última ejecución. Esta vez no se abrió; su etapa y sus ajustes permanecen en "
+         "la sesión hasta que se cambie su cadena."},
+        {"{0} ended the application while it was opened in the last run. It was not opened this time; its stage "
+         "and settings stay in the session until its chain is changed.",
+         "{0} hat die Anwendung beim letzten Lauf beim Öffnen beendet. Es wurde diesmal nicht geöffnet; seine Stufe "
+         "und Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
+         "{0} a terminé l'application pendant son ouverture lors de la dernière exécution. Il n'a pas été ouvert "
+         "cette fois ; son étage et ses réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
+         "{0} ha terminato l'applicazione durante la sua apertura nell'ultima esecuzione. Questa volta non è stato "
+         "aperto; il suo stadio e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
+         "{0} terminó la aplicación mientras se abría en la última ejecución. Esta vez no se abrió; su etapa y sus "
+         "ajustes permanecen en la sesión hasta que se cambie su cadena."},
+        {"The application ended while the session's plugins were opened or first measured. They were not opened "
+         "this time; their stages and settings stay in the session until their chain is changed.",
+         "Die Anwendung endete, während die Plugins der Sitzung geöffnet oder zum ersten Mal gemessen wurden. Sie "
+         "wurden diesmal nicht geöffnet; ihre Stufen und Einstellungen bleiben in der Sitzung, bis ihre Kette "
+         "geändert wird.",
+         "L'application s'est terminée pendant l'ouverture ou la première mesure des plugins de la session. Ils "
+         "n'ont pas été ouverts cette fois ; leurs étages et réglages restent dans la session jusqu'à ce que leur "
+         "chaîne soit modifiée.",
+         "L'applicazione è terminata mentre i plugin della sessione venivano aperti o misurati per la prima volta. "
+         "Questa volta non sono stati aperti; i loro stadi e impostazioni restano nella sessione finché la loro "
+         "catena non cambia.",
+         "La aplicación terminó mientras los plugins de la sesión se abrían o se medían por primera vez. Esta vez "
+         "no se abrieron; sus etapas y ajustes permanecen en la sesión hasta que se cambie su cadena."},
+        {"At the last quit, {0} crashed during {1}; the session was saved with the settings last read from it.",
+         "Beim letzten Beenden ist {0} in {1} abgestürzt; die Sitzung wurde mit den zuletzt gelesenen "
+         "Einstellungen gespeichert.",
+         "À la dernière fermeture, {0} a planté pendant {1} ; la session a été enregistrée avec les derniers "
+         "réglages lus.",
+         "All'ultima chiusura, {0} è andato in crash durante {1}; la sessione è stata salvata con le ultime "
+         "impostazioni lette.",
+         "Al cerrar la última vez, {0} se cerró inesperadamente durante {1}; la sesión se guardó con los últimos ajustes leídos."},
+        {"At the last quit, {0} ended the application during {1}; the session was saved with the settings last "
+         "read from it.",
+         "Beim letzten Beenden hat {0} die Anwendung in {1} beendet; die Sitzung wurde mit den zuletzt gelesenen "
+         "Einstellungen gespeichert.",
+         "À la dernière fermeture, {0} a terminé l'application pendant {1} ; la session a été enregistrée avec les "
+         "derniers réglages lus.",
+         "All'ultima chiusura, {0} ha terminato l'applicazione durante {1}; la sessione è stata salvata con le "
+         "ultime impostazioni lette.",
+         "Al cerrar la última vez, {0} terminó la aplicación durante {1}; la sesión se guardó con los últimos "
+         "ajustes leídos."},
+        {"At the last quit, {0} did not return from {1}; the session was saved with the settings last read from "
+         "it.",
+         "Beim letzten Beenden ist {0} nicht aus {1} zurückgekehrt; die Sitzung wurde mit den zuletzt gelesenen "
+         "Einstellungen gespeichert.",
+         "À la dernière fermeture, {0} n'est pas revenu de {1} ; la session a été enregistrée avec les derniers "
+         "réglages lus.",
+         "All'ultima chiusura, {0} non è tornato da {1}; la sessione è stata salvata con le ultime impostazioni "
+         "lette.",
+         "Al cerrar la última vez, {0} no volvió de {1}; la sesión se guardó con los últimos ajustes leídos."},
+        {"{0} stays closed: it failed in {1} in an earlier run. Its stage and settings stay in the session until "
+         "its chain is changed.",
+         "{0} bleibt geschlossen: Es ist bei einem früheren Lauf in {1} gescheitert. Seine Stufe und Einstellungen "
+         "bleiben in der Sitzung, bis seine Kette geändert wird.",
+         "{0} reste fermé : il a échoué pendant {1} lors d'une exécution précédente. Son étage et ses réglages "
+         "restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
+         "{0} resta chiuso: ha fallito durante {1} in un'esecuzione precedente. Il suo stadio e le sue impostazioni "
+         "restano nella sessione finché la sua catena non cambia.",
+         "{0} sigue cerrado: falló durante {1} en una ejecución anterior. Su etapa y sus ajustes permanecen en la "
+         "sesión hasta que se cambie su cadena."},
+        {"Could not open {0} from the session: {1}. Its stage and settings stay in the session until its chain is "
+         "changed.",
+         "{0} aus der Sitzung konnte nicht geöffnet werden: {1}. Seine Stufe und Einstellungen bleiben in der "
+         "Sitzung, bis seine Kette geändert wird.",
+         "Impossible d'ouvrir {0} de la session : {1}. Son étage et ses réglages restent dans la session jusqu'à ce "
+         "que sa chaîne soit modifiée.",
+         "Impossibile aprire {0} dalla sessione: {1}. Il suo stadio e le sue impostazioni restano nella sessione "
+         "finché la sua catena non cambia.",
+         "No se pudo abrir {0} de la sesión: {1}. Su etapa y sus ajustes permanecen en la sesión hasta que se "
+         "cambie su cadena."},
     };
     return table;
 }

@@ -26,6 +26,8 @@ public:
     tresult PLUGIN_API initialize(FUnknown* context) override
     {
         tlog("component initialize");
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("initialize");
         if (spec_.fault == Fault::FailInit)
             return kResultFalse;
         tresult result = Component::initialize(context);
@@ -45,6 +47,8 @@ public:
         tlog("component terminate");
         if (spec_.fault == Fault::Chatty)
             std::printf("%s terminate\n", TNPK_CHATTY_TEXT); // left in the C library's buffer
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("terminate");
         return Component::terminate();
     }
 
@@ -62,6 +66,8 @@ public:
     tresult PLUGIN_API setActive(TBool state) override
     {
         tlog("component setActive %d", state ? 1 : 0);
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("setActive", state ? 1 : 0);
         if (state && spec_.fault == Fault::RefuseActivate)
             return kResultFalse;
         if (state)
@@ -77,6 +83,8 @@ public:
 
     tresult PLUGIN_API setState(IBStream* stream) override
     {
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("setState");
         IBStreamer s(stream, kLittleEndian);
         uint32 magic = 0;
         double gain = 0, secret = 0;
@@ -97,6 +105,8 @@ public:
 
     tresult PLUGIN_API getState(IBStream* stream) override
     {
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("getState");
         IBStreamer s(stream, kLittleEndian);
         s.writeInt32u(kStateMagic);
         s.writeDouble(gain_);
@@ -157,6 +167,8 @@ public:
     uint32 PLUGIN_API getLatencySamples() override
     {
         tlog("getLatencySamples");
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("getLatencySamples");
         return spec_.fault == Fault::HugeLatency ? TNPK_HUGE_LATENCY : spec_.latency;
     }
 
@@ -164,6 +176,8 @@ public:
     {
         tlog("setupProcessing rate=%.1f block=%d bits=%d mode=%d", setup.sampleRate, setup.maxSamplesPerBlock,
              setup.symbolicSampleSize == kSample64 ? 64 : 32, setup.processMode);
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("setupProcessing");
         if (spec_.fault == Fault::RefuseSetup)
             return kResultFalse;
         if (setup.symbolicSampleSize == kSample64 && !spec_.can64)
@@ -174,12 +188,16 @@ public:
     tresult PLUGIN_API setProcessing(TBool state) override
     {
         tlog("component setProcessing %d", state ? 1 : 0);
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("setProcessing", state ? 1 : 0);
         return kResultOk;
     }
 
     tresult PLUGIN_API process(ProcessData& data) override
     {
         logProcess(data);
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("process");
         // The huge-latency class refuses to process, so that any block played to it shows.
         if (spec_.fault == Fault::RefuseProcess || spec_.fault == Fault::HugeLatency)
             return kResultFalse;

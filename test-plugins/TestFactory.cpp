@@ -75,6 +75,12 @@ const ClassSpec hostileClasses[] = {
      kAcceptMono, true, 0, false, Fault::HugeLatency, nullptr, ControllerKind::None},
 };
 
+// A mono unity-gain effect that misbehaves in the call chosen by the environment.
+const ClassSpec faultClasses[] = {
+    {{TNPK_UID_FAULT}, kEffect, "TNPK Fault", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono, kAcceptMono,
+     false, 0, false, Fault::ChosenCall, nullptr, ControllerKind::None},
+};
+
 // A mono effect whose output carries noise drawn from rand().
 const ClassSpec randomClasses[] = {
     {{TNPK_UID_RANDOM}, kEffect, "TNPK Random", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono, kAcceptMono,
@@ -237,6 +243,7 @@ const ModuleClasses moduleClasses[] = {
     {TNPK_MODULE_ESCAPE, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
     {TNPK_MODULE_RANDOM, TNPK_CLASSES(randomClasses), "Tarnel Test"},
     {TNPK_MODULE_QUIRKS, TNPK_CLASSES(quirksClasses), "Tarnel Test"},
+    {TNPK_MODULE_FAULT, TNPK_CLASSES(faultClasses), "Tarnel Test"},
 };
 #undef TNPK_CLASSES
 
@@ -323,6 +330,9 @@ public:
     }
     tresult PLUGIN_API createInstance(FIDString cid, FIDString interfaceId, void** obj) override
     {
+#if TNPK_MODULE == TNPK_MODULE_FAULT
+        faultPoint("createInstance");
+#endif
         *obj = nullptr;
         for (int32 i = 0; i < classCount; ++i) {
             const ClassSpec& c = classes[i];
@@ -366,6 +376,9 @@ extern "C" {
 
 __attribute__((visibility("default"))) bool ModuleEntry(void*)
 {
+#if TNPK_MODULE == TNPK_MODULE_FAULT
+    faultPoint("ModuleEntry");
+#endif
 #if TNPK_MODULE == TNPK_MODULE_CRASH
     raise(SIGSEGV);
 #elif TNPK_MODULE == TNPK_MODULE_HANG
@@ -454,6 +467,9 @@ __attribute__((visibility("default"))) bool ModuleEntry(void*)
 __attribute__((visibility("default"))) bool ModuleExit()
 {
     tlog("ModuleExit live=%d", liveObjects.load());
+#if TNPK_MODULE == TNPK_MODULE_FAULT
+    faultPoint("ModuleExit");
+#endif
 #if TNPK_MODULE == TNPK_MODULE_EDITOR
     freeDeadViews();
 #endif
@@ -465,6 +481,9 @@ __attribute__((visibility("default"))) IPluginFactory* PLUGIN_API GetPluginFacto
 {
 #if TNPK_MODULE == TNPK_MODULE_THROW
     throw std::runtime_error("Test plug-in factory exploded");
+#endif
+#if TNPK_MODULE == TNPK_MODULE_FAULT
+    faultPoint("GetPluginFactory");
 #endif
     tlog("GetPluginFactory");
     if (!factory) {

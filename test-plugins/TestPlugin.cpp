@@ -31,6 +31,28 @@ void tlog(const char* format, ...)
     pthread_mutex_unlock(&logMutex);
 }
 
+void faultPoint(const char* call, int argument)
+{
+    const char* chosen = std::getenv(TNPK_FAULT_CALL_ENV);
+    if (!chosen)
+        return;
+    const std::string name(chosen);
+    const std::string plain(call);
+    if (name != plain && (argument < 0 || name != plain + "(" + std::to_string(argument) + ")"))
+        return;
+    const char* kindText = std::getenv(TNPK_FAULT_KIND_ENV);
+    const std::string kind = kindText ? kindText : "crash";
+    tlog("%s: %s", call, kind.c_str());
+    if (kind == "abort")
+        std::abort();
+    if (kind == "exit")
+        std::exit(0);
+    if (kind == "hang")
+        for (;;)
+            sleep(1000);
+    raise(SIGSEGV);
+}
+
 namespace {
 
 struct UnloadLogger {

@@ -71,6 +71,7 @@
 #define TNPK_MODULE_ESCAPE 22  // asked to: a process in a new session ends the scan helper and stays
 #define TNPK_MODULE_RANDOM 23  // output noise drawn from rand()
 #define TNPK_MODULE_QUIRKS 30  // a channel layout of its own, no layout at all, writing to standard output
+#define TNPK_MODULE_FAULT 31   // crashes, aborts, exits or hangs in the call named by TNPK_FAULT_CALL_ENV
 
 namespace tnpk {
 
@@ -81,6 +82,10 @@ using namespace Steinberg::Vst;
 extern std::atomic<int> liveObjects;
 bool logging();
 void tlog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// When TNPK_FAULT_CALL_ENV names `call` (or `call` followed by "(" + argument + ")" for a call with
+// that argument, e.g. "setActive(0)"), does what TNPK_FAULT_KIND_ENV says: "crash" (SIGSEGV),
+// "abort", "exit" (exit(0)) or "hang" (never returns). argument < 0: the call takes none.
+void faultPoint(const char* call, int argument = -1);
 
 // ---------------------------------------------------------------------------------
 // What a class is and how it misbehaves
@@ -109,6 +114,7 @@ enum class Fault {
     RandomNoise,    // adds noise from rand() to every output sample
     NeedsArrangement, // process dies with SIGSEGV unless an arrangement was accepted first
     Chatty,         // writes to standard output: setActive and process directly, terminate through stdio
+    ChosenCall,     // misbehaves in the call named by TNPK_FAULT_CALL_ENV (faultPoint)
 };
 
 enum class ControllerKind {

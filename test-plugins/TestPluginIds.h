@@ -164,6 +164,16 @@
 #define TNPK_FOUR_CHANNELS 0x33 // L R Ls Rs
 #define TNPK_CHATTY_TEXT "TNPK Chatty says"
 
+// The fault module (tnpk-fault): a mono unity-gain effect "TNPK Fault" that crashes, aborts, exits or
+// hangs in one chosen call. TNPK_FAULT_CALL_ENV names the call: ModuleEntry, GetPluginFactory,
+// createInstance, initialize, setupProcessing, setActive, setProcessing, getLatencySamples, process,
+// getState, setState, terminate or ModuleExit; "setActive(1)", "setActive(0)", "setProcessing(1)" and
+// "setProcessing(0)" choose one direction. TNPK_FAULT_KIND_ENV says how: crash, abort, exit or hang.
+#define TNPK_UID_FAULT 0x544E504B, 0x4641554C, 0x54000000, 0x00000070
+#define TNPK_UID_FAULT_TEXT "544E504B4641554C5400000000000070"
+#define TNPK_FAULT_CALL_ENV "TNPK_FAULT_CALL"
+#define TNPK_FAULT_KIND_ENV "TNPK_FAULT_KIND"
+
 // Parameter IDs of the healthy effect classes.
 #define TNPK_PARAM_GAIN 0u          // "Gain", dB, -24..+24, default 0 dB (normalised 0.5)
 #define TNPK_PARAM_LEVEL 1u         // "Level", read-only: peak of the last input block, 0..1

@@ -1,6 +1,7 @@
 #include "host/vst3/PlugProvider.h"
 
 #include "host/Guarded.h"
+#include "host/PluginCall.h"
 #include "host/vst3/HostContext.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -27,8 +28,9 @@ IPtr<T> queryOwned(FUnknown* object)
 
 } // namespace
 
-PlugProvider::PlugProvider(IPluginFactory* factory_, const char classId_[16], bool /*plugIsGlobal*/)
-    : factory(factory_)
+PlugProvider::PlugProvider(IPluginFactory* factory_, const char classId_[16], bool /*plugIsGlobal*/,
+                           PluginEntry entry_)
+    : factory(factory_), entry(std::move(entry_))
 {
     std::memcpy(classId, classId_, 16);
 }
@@ -37,12 +39,19 @@ bool PlugProvider::initialize()
 {
     FUnknown* context = ensureHostContext();
     void* obj = nullptr;
-    if (factory->createInstance(classId, IComponent::iid, &obj) != kResultOk || !obj)
-        return false;
+    {
+        const PluginCall call(entry, "createInstance");
+        if (factory->createInstance(classId, IComponent::iid, &obj) != kResultOk || !obj)
+            return false;
+    }
     component = owned(static_cast<IComponent*>(obj));
-    if (component->initialize(context) != kResultOk)
-        return false;
+    {
+        const PluginCall call(entry, "initialize");
+        if (component->initialize(context) != kResultOk)
+            return false;
+    }
     componentInitialized = true;
+    const PluginCall call(entry, "initialize"); // the controller's creation and its start
 
     // A single-object plug-in is its own controller; otherwise create the class it names.
     controller = queryOwned<IEditController>(component);
@@ -103,6 +112,7 @@ void PlugProvider::disconnect()
 
 PlugProvider::~PlugProvider()
 {
+    const PluginCall call(entry, "terminate");
     disconnect();
     if (controller && controllerInitialized)
         guarded([&] { controller->terminate(); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/PluginEntry.h"
+
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -16,7 +18,9 @@ namespace tarnel::host {
 // disconnects and terminates them (controller first) and releases its references.
 class PlugProvider {
 public:
-    PlugProvider(Steinberg::IPluginFactory* factory, const char classId[16], bool plugIsGlobal);
+    // `entry` names the plug-in in the watch of the calls into it (PluginCall).
+    PlugProvider(Steinberg::IPluginFactory* factory, const char classId[16], bool plugIsGlobal,
+                 PluginEntry entry = {});
     ~PlugProvider();
     PlugProvider(const PlugProvider&) = delete;
     PlugProvider& operator=(const PlugProvider&) = delete;
@@ -32,6 +36,7 @@ private:
     void disconnect();
 
     Steinberg::IPluginFactory* factory;
+    PluginEntry entry;
     char classId[16];
     Steinberg::IPtr<Steinberg::Vst::IComponent> component;
     Steinberg::IPtr<Steinberg::Vst::IEditController> controller;

@@ -2,6 +2,8 @@
 
 #include "host/vst3/PluginState.h"
 
+#include "host/PluginCall.h"
+
 #include "host/vst3/Vst3Plugin.h"
 #include "host/vst3/Vst3PluginImpl.h"
 
@@ -63,6 +65,7 @@ std::string Vst3Plugin::saveState()
 {
     MemoryStream componentStream;
     MemoryStream controllerStream;
+    const PluginCall call(impl->entry, "getState");
     bool componentOk = false;
     try {
         componentOk = impl->component->getState(&componentStream) == kResultOk;
@@ -104,6 +107,7 @@ bool Vst3Plugin::restoreState(const std::string& blob, std::string& error)
 
     try {
         impl->deactivate();
+        const PluginCall call(impl->entry, "setState");
         MemoryStream componentStream(componentState.data(), static_cast<TSize>(componentState.size()));
         if (impl->component->setState(&componentStream) != kResultOk) {
             error = "Plugin rejected component state";

@@ -1,5 +1,6 @@
 #include "host/vst3/Vst3Module.h"
 
+#include "host/PluginCall.h"
 #include "host/RandomSeed.h"
 #include "host/vst3/Vst3Strings.h"
 
@@ -70,10 +71,14 @@ std::string Vst3Module::libraryPath(const std::string& path)
     return library;
 }
 
-std::shared_ptr<Vst3Module> Vst3Module::create(const std::string& path, std::string& errorDescription)
+std::shared_ptr<Vst3Module> Vst3Module::create(const std::string& path, std::string& errorDescription,
+                                              const std::string& name)
 {
     std::shared_ptr<Vst3Module> module(new Vst3Module);
     module->path_ = path;
+    module->callEntry_.modulePath = path;
+    module->callEntry_.name = name;
+    const PluginEntry& callEntry = module->callEntry_;
     const std::string library = libraryPath(path);
     if (isDirectory(path)) {
         struct stat st {};
@@ -91,7 +96,10 @@ std::shared_ptr<Vst3Module> Vst3Module::create(const std::string& path, std::str
         }
     }
     dlerror();
-    module->handle_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    {
+        const PluginCall call(callEntry, "dlopen"); // runs the module's static initialisers
+        module->handle_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (!module->handle_) {
         const char* text = dlerror();
         errorDescription = text ? text : "dlopen failed";
@@ -110,17 +118,26 @@ std::shared_ptr<Vst3Module> Vst3Module::create(const std::string& path, std::str
         errorDescription = "The shared library does not export the required 'GetPluginFactory' function";
         return nullptr;
     }
-    if (!entry(module->handle_)) {
-        errorDescription = "Calling 'ModuleEntry' failed";
-        return nullptr;
+    {
+        const PluginCall call(callEntry, "ModuleEntry");
+        if (!entry(module->handle_)) {
+            errorDescription = "Calling 'ModuleEntry' failed";
+            return nullptr;
+        }
     }
     module->entered_ = true;
-    module->factory_ = getFactory();
+    {
+        const PluginCall call(callEntry, "GetPluginFactory");
+        module->factory_ = getFactory();
+    }
     if (!module->factory_) {
         errorDescription = "Calling 'GetPluginFactory' returned nullptr";
         return nullptr;
     }
-    module->readClasses();
+    {
+        const PluginCall call(callEntry, "getClassInfo");
+        module->readClasses();
+    }
     return module;
 }
 
@@ -180,6 +197,7 @@ void Vst3Module::readClasses()
 
 Vst3Module::~Vst3Module()
 {
+    const PluginCall call(callEntry_, "ModuleExit"); // the factory's release, ModuleExit, unloading
     if (factory_) {
         try {
             factory_->release();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/PluginEntry.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,13 +33,17 @@ class Vst3Module {
 public:
     // The loaded module, or null with errorDescription set. A C++ exception that the
     // module throws while loading propagates (the library is closed again first).
-    static std::shared_ptr<Vst3Module> create(const std::string& path, std::string& errorDescription);
+    // `name` names the plug-in in the watch of the calls into the module (PluginCall).
+    static std::shared_ptr<Vst3Module> create(const std::string& path, std::string& errorDescription,
+                                              const std::string& name = {});
 
     ~Vst3Module();
     Vst3Module(const Vst3Module&) = delete;
     Vst3Module& operator=(const Vst3Module&) = delete;
 
     const std::string& path() const { return path_; }
+    // The plug-in's name for the watch of later calls into the module (its exit).
+    void nameCalls(const std::string& name) { callEntry_.name = name; }
     Steinberg::IPluginFactory* factory() const { return factory_; }
     const std::vector<Vst3ClassInfo>& classInfos() const { return classes_; }
 
@@ -49,6 +55,7 @@ private:
     void readClasses();
 
     std::string path_;
+    PluginEntry callEntry_; // the module's path and the plug-in's name, for the calls' watch
     void* handle_ = nullptr;
     bool entered_ = false;
     Steinberg::IPluginFactory* factory_ = nullptr;

@@ -4,6 +4,7 @@
 #include "host/vst3/Vst3Plugin.h"
 
 #include "host/Guarded.h"
+#include "host/PluginCall.h"
 #include "host/vst3/Vst3PluginImpl.h"
 #include "host/vst3/Vst3Strings.h"
 
@@ -64,25 +65,40 @@ void Vst3PluginImpl::deactivate()
 {
     if (!active)
         return;
-    processor->setProcessing(false);
-    component->setActive(false);
+    {
+        const PluginCall call(entry, "setProcessing");
+        processor->setProcessing(false);
+    }
+    {
+        const PluginCall call(entry, "setActive");
+        component->setActive(false);
+    }
     active = false;
 }
 
 void Vst3PluginImpl::releaseAll()
 {
     if (active) {
-        guarded([&] { processor->setProcessing(false); });
-        guarded([&] { component->setActive(false); });
+        guarded([&] {
+            const PluginCall call(entry, "setProcessing");
+            processor->setProcessing(false);
+        });
+        guarded([&] {
+            const PluginCall call(entry, "setActive");
+            component->setActive(false);
+        });
         active = false;
     }
     processData.unprepare();
-    if (controller)
-        guarded([&] { controller->setComponentHandler(nullptr); });
-    guarded([&] { controller = nullptr; });
-    guarded([&] { processor = nullptr; });
-    guarded([&] { component = nullptr; });
-    guarded([&] { provider.reset(); });
+    {
+        const PluginCall call(entry, "terminate");
+        if (controller)
+            guarded([&] { controller->setComponentHandler(nullptr); });
+        guarded([&] { controller = nullptr; });
+        guarded([&] { processor = nullptr; });
+        guarded([&] { component = nullptr; });
+        guarded([&] { provider.reset(); });
+    }
     module.reset();
 }
 
@@ -97,7 +113,10 @@ Vst3Plugin::~Vst3Plugin()
 std::uint64_t Vst3Plugin::latencySamples()
 {
     uint32 latency = 0;
-    runOnMainThread(impl->options.runOnMain, [&] { latency = impl->processor->getLatencySamples(); });
+    runOnMainThread(impl->options.runOnMain, [&] {
+        const PluginCall call(impl->entry, "getLatencySamples");
+        latency = impl->processor->getLatencySamples();
+    });
     return latency;
 }
 
@@ -116,13 +135,20 @@ void Vst3Plugin::prepare(double sampleRate, std::uint64_t blockSize)
         setup.symbolicSampleSize = p.use64Bit ? kSample64 : kSample32;
         setup.maxSamplesPerBlock = static_cast<int32>(blockSize);
         setup.sampleRate = sampleRate;
-        if (p.processor->setupProcessing(setup) != kResultOk)
-            throw std::runtime_error("Plugin rejected sample rate/block size");
-        if (!p.processData.prepare(*p.component, static_cast<int32>(blockSize), setup.symbolicSampleSize))
-            throw std::runtime_error("Could not allocate plugin buffers");
-        if (p.component->setActive(true) != kResultOk)
-            throw std::runtime_error("Plugin could not be activated");
+        {
+            const PluginCall call(p.entry, "setupProcessing");
+            if (p.processor->setupProcessing(setup) != kResultOk)
+                throw std::runtime_error("Plugin rejected sample rate/block size");
+            if (!p.processData.prepare(*p.component, static_cast<int32>(blockSize), setup.symbolicSampleSize))
+                throw std::runtime_error("Could not allocate plugin buffers");
+        }
+        {
+            const PluginCall call(p.entry, "setActive");
+            if (p.component->setActive(true) != kResultOk)
+                throw std::runtime_error("Plugin could not be activated");
+        }
         p.active = true;
+        const PluginCall call(p.entry, "setProcessing");
         p.processor->setProcessing(true);
     });
     p.sampleRate = sampleRate;
@@ -210,6 +236,7 @@ void Vst3Plugin::processBlock(const double* inLeft, const double* inRight, std::
             }
             ~CallClock() { start.store(0); }
         } clock(p.processCallStart);
+        const PluginCall call(p.entry, "process", processCallLimit);
         result = p.processor->process(data);
     }
     if (result != kResultOk)
@@ -281,6 +308,7 @@ void Vst3Plugin::deliverOutputParameters()
     }
     if (!impl->controller)
         return;
+    const PluginCall call(impl->entry, "setParamNormalized");
     for (const ParamChange& change : values)
         impl->controller->setParamNormalized(change.id, change.value);
 }
@@ -291,6 +319,7 @@ std::vector<ParameterEntry> Vst3Plugin::parameters()
     IEditController* controller = impl->controller.get();
     if (!controller)
         return result;
+    const PluginCall call(impl->entry, "getParameterInfo");
     // A controller may throw (the SDK's own base does on a bad index): such an index is
     // skipped, as is one whose information it refuses.
     auto count = [&] {

@@ -25,7 +25,8 @@ struct Vst3ClassInfo;
 // plug-in must process it in real time, and even offline an effect that needs 10 s for one block is
 // 50 times slower than real time on the largest block and 1,900 times on the default one: it would
 // need hours for a page of thousands of blocks. Work a plug-in may do once (loading files, building
-// tables) belongs to setupProcessing and setActive, which are not timed.
+// tables) belongs to setupProcessing and setActive, which have the longer limit of every other call
+// (pluginCallLimit).
 inline constexpr std::chrono::seconds processCallLimit{10};
 
 // A VST3 audio-effect class loaded into the process, as one processing stage. Only

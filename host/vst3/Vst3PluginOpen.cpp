@@ -1,6 +1,7 @@
 // Opening a VST3 plug-in class, configuring its buses, and listing a module's classes.
 
 #include "host/Guarded.h"
+#include "host/PluginCall.h"
 #include "host/vst3/HostContext.h"
 #include "host/vst3/Vst3Plugin.h"
 #include "host/vst3/Vst3PluginImpl.h"
@@ -137,7 +138,7 @@ std::unique_ptr<Vst3Plugin> openVst3Plugin(const PluginEntry& entry, std::string
         impl->entry = entry;
         impl->options = std::move(options);
 
-        impl->module = Vst3Module::create(entry.modulePath, error);
+        impl->module = Vst3Module::create(entry.modulePath, error, entry.name);
         if (!impl->module)
             throw std::runtime_error(error.empty() ? std::string("Module could not be loaded") : error);
 
@@ -151,11 +152,13 @@ std::unique_ptr<Vst3Plugin> openVst3Plugin(const PluginEntry& entry, std::string
         if (!chosen)
             fail("Plugin class not found in module (rescan plugins)");
         impl->entry = makePluginEntry(entry.modulePath, *chosen);
+        impl->module->nameCalls(impl->entry.name);
 
-        impl->provider = std::make_unique<PlugProvider>(impl->module->factory(), chosen->id, true);
+        impl->provider = std::make_unique<PlugProvider>(impl->module->factory(), chosen->id, true, impl->entry);
         if (!impl->provider->initialize())
             fail("Plugin failed to initialize");
 
+        const PluginCall call(impl->entry, "setBusArrangements"); // the component's buses and sample sizes
         impl->component = impl->provider->getComponent();
         if (impl->component) {
             void* obj = nullptr;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -489,4 +490,76 @@ TEST(MeasureCommand, APlugInWithAChannelLayoutOfItsOwnIsMeasuredOnIt)
     EXPECT_EQ(refused.err, "Could not load " + bundle("tnpk-quirks") + "@" TNPK_UID_REFUSES_LAYOUTS_TEXT +
                                ": Plugin accepts no channel layout, not even its own\n");
     EXPECT_EQ(refused.out, "");
+}
+
+namespace {
+
+// measure with the fault module misbehaving in one call, under a time-out that kills a command that
+// would never end.
+ProcessResult measureWithFault(const std::string& call, const std::string& kind)
+{
+    return kelvane_test::runProcess("/usr/bin/timeout",
+                                    {"-s", "KILL", "120", kelvane_test::binPath("pluginkelvane-cli"), "measure",
+                                     bundle("tnpk-fault"), "--page", "frequency"},
+                                    {}, {std::string(TNPK_FAULT_CALL_ENV) + "=" + call,
+                                         std::string(TNPK_FAULT_KIND_ENV) + "=" + kind});
+}
+
+} // namespace
+
+// A plug-in that never returns from a call other than process() is given up as process() is: the
+// command names the plug-in and the call on standard error and ends with exit code 1. Before the report
+// is written the limit is that of such calls (30 s) and nothing is written; once the report is out,
+// teardown gets 5 s and the report stays whole. The cases run side by side (each waits for its limit).
+TEST(MeasureCommand, AHangInAnyCallIntoAPluginEndsTheCommandWithAMessage)
+{
+    struct Case {
+        const char* call;
+        const char* named; // how the message names the plug-in; empty: "TNPK Fault"
+        bool afterReport;
+    };
+    const std::string path = bundle("tnpk-fault");
+    const std::vector<Case> cases = {
+        {"ModuleEntry", "path", false},     {"GetPluginFactory", "path", false}, {"createInstance", "", false},
+        {"initialize", "", false},          {"setupProcessing", "", false},      {"setActive(1)", "", false},
+        {"setProcessing(1)", "", false},    {"getLatencySamples", "", false},    {"setProcessing(0)", "", false},
+        {"setActive(0)", "", false},        {"terminate", "", true},             {"ModuleExit", "", true},
+    };
+    std::vector<std::future<ProcessResult>> runs;
+    for (const Case& c : cases)
+        runs.push_back(std::async(std::launch::async, [&c] { return measureWithFault(c.call, "hang"); }));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.call);
+        const ProcessResult r = runs[i].get();
+        std::string call = c.call;
+        call = call.substr(0, call.find('('));
+        const std::string name = std::string(c.named) == "path" ? path : "TNPK Fault";
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        if (c.afterReport) {
+            EXPECT_EQ(r.err.substr(r.err.rfind("Error: ")),
+                      "Error: " + name + " did not return from " + call + " within 5 s; the report was written\n");
+            ASSERT_FALSE(r.out.empty());
+            EXPECT_EQ(r.out.back(), '\n');
+            EXPECT_FALSE(magnitudes(r.out).empty());
+        } else {
+            EXPECT_EQ(r.err, "Error: " + name + " did not return from " + call + " within 30 s; measurement abandoned\n");
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// A plug-in that calls exit(0) while it is measured ends the command with a message and exit code 1,
+// never with exit code 0 and an empty or partial report.
+TEST(MeasureCommand, APluginEndingTheProgramDuringAMeasurementIsAFailureWithAMessage)
+{
+    for (const char* call : {"initialize", "setActive(1)", "getLatencySamples", "process"}) {
+        SCOPED_TRACE(call);
+        const ProcessResult r = measureWithFault(call, "exit");
+        std::string name = call;
+        name = name.substr(0, name.find('('));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "Error: TNPK Fault ended the program during " + name + "; measurement abandoned\n");
+        EXPECT_EQ(r.out, "");
+    }
 }

@@ -301,7 +301,8 @@ TEST(GuiProgram, APluginThatCrashesInItsFirstMeasurementDoesNotCrashTheNextStart
         Running first({"--no-io"}, env);
         EXPECT_EQ(first.wait(60), -SIGSEGV);
     }
-    EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), plugins + "/tnpk-afteropen.vst3\n");
+    EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "crashed\t" + plugins + "/tnpk-afteropen.vst3\t" +
+                                                                TNPK_UID_CRASH_PROCESS_TEXT "\tTNPK Crash Process\tprocess\t\n");
 
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
@@ -311,6 +312,62 @@ TEST(GuiProgram, APluginThatCrashesInItsFirstMeasurementDoesNotCrashTheNextStart
         EXPECT_EQ(next.wait(2), -1000); // still running
         EXPECT_FALSE(std::filesystem::exists(gui.userFile("loading-plugin.txt")));
         ASSERT_EQ(closeWindowAndWait(window, next), 0);
+        // Nothing is lost: the healthy stage, and the crashing one closed at its place.
+        const std::string session = readFile(gui.userFile("session.txt"));
+        EXPECT_EQ(linesStartingWith(session, "chainA.0.module"),
+                  std::vector<std::string>{"chainA.0.module\t" + plugins + "/tnpk-gain.vst3"});
+        EXPECT_EQ(linesStartingWith(session, "chainA.1."),
+                  (std::vector<std::string>{"chainA.1.module\t" + plugins + "/tnpk-afteropen.vst3",
+                                            "chainA.1.class\t" TNPK_UID_CRASH_PROCESS_TEXT, "chainA.1.closed\tprocess"}));
+    }
+}
+
+// A chain plug-in that never returns from a call while the program ends (asked for its settings, or
+// closed), whether the window is closed or the program is sent SIGTERM: the program ends within seconds,
+// writes the session with every stage, and the marker names the plug-in and the call for the next start,
+// which opens every stage again and ends normally.
+TEST(GuiProgram, APluginHangingWhileTheProgramEndsDoesNotKeepItRunning)
+{
+    REQUIRE_DISPLAY();
+    const std::string plugins = KELVANE_TEST_PLUGIN_DIR;
+    for (const char* call : {"getState", "terminate"}) {
+        SCOPED_TRACE(call);
+        GuiEnvironment gui;
+        std::filesystem::create_directories(gui.userFile(""));
+        const std::string chainLines = "chainA.0.module\t" + plugins + "/tnpk-gain.vst3\nchainA.1.module\t" + plugins +
+                                       "/tnpk-fault.vst3\nchainA.1.class\t" TNPK_UID_FAULT_TEXT "\n";
+        {
+            std::ofstream session(gui.userFile("session.txt"), std::ios::binary);
+            session << "version\t2\n" << chainLines;
+        }
+        {
+            std::vector<std::string> env = gui.env();
+            env.push_back(std::string(TNPK_FAULT_CALL_ENV) + "=" + call);
+            env.push_back(std::string(TNPK_FAULT_KIND_ENV) + "=hang");
+            Running first({"--no-io"}, env);
+            const std::string window = readyMainWindow();
+            ASSERT_FALSE(window.empty());
+            if (std::string(call) == "getState")
+                ASSERT_TRUE(kelvane_test::requestWindowClose(window));
+            else
+                ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+            EXPECT_EQ(first.wait(40), 1); // the watch's limit is 10 s per call
+        }
+        EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "hung\t" + plugins + "/tnpk-fault.vst3\t" +
+                                                                    TNPK_UID_FAULT_TEXT "\tTNPK Fault\t" + call +
+                                                                    "\tquit\n");
+        const std::string session = readFile(gui.userFile("session.txt"));
+        EXPECT_EQ(linesStartingWith(session, "chainA.0.module"),
+                  std::vector<std::string>{"chainA.0.module\t" + plugins + "/tnpk-gain.vst3"});
+        EXPECT_EQ(linesStartingWith(session, "chainA.1.module"),
+                  std::vector<std::string>{"chainA.1.module\t" + plugins + "/tnpk-fault.vst3"});
+
+        Running next({"--no-io"}, gui.env());
+        const std::string window = readyMainWindow();
+        ASSERT_FALSE(window.empty());
+        ASSERT_EQ(closeWindowAndWait(window, next), 0);
+        EXPECT_FALSE(std::filesystem::exists(gui.userFile("loading-plugin.txt")));
+        EXPECT_EQ(linesStartingWith(readFile(gui.userFile("session.txt")), "chainA.1.module").size(), 1u);
     }
 }
 

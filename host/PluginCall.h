@@ -1,0 +1,77 @@
+#pragma once
+
+#include "host/PluginEntry.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace tarnel::host {
+
+// How long one call into a plug-in other than process() may take before a watchdog gives it up:
+// opening (ModuleEntry, createInstance, initialize), preparing (setupProcessing, setActive,
+// setProcessing), latency and state queries and teardown (terminate, ModuleExit). These may do work a
+// plug-in does once (loading files, building tables), so they get three times the limit of a block.
+inline constexpr std::chrono::seconds pluginCallLimit{30};
+
+// A call into plug-in code as watchdogs and fault records see it.
+struct PluginCallInfo {
+    std::string plugin;     // the plug-in's name; its module's path while it has none
+    std::string modulePath;
+    std::string classId;
+    std::string call;       // "initialize", "setActive", ...
+    std::chrono::steady_clock::duration lasted{};
+    std::chrono::steady_clock::duration limit{};
+};
+
+// Marks a call into plug-in code on this thread for as long as it lives. `entry` and `call` must
+// outlive it. Calls are watched with the given limit (overduePluginCall).
+class PluginCall {
+public:
+    PluginCall(const PluginEntry& entry, const char* call,
+               std::chrono::steady_clock::duration limit = pluginCallLimit);
+    ~PluginCall();
+    PluginCall(const PluginCall&) = delete;
+    PluginCall& operator=(const PluginCall&) = delete;
+
+    // Read by the watch (PluginCall.cpp) only.
+    const PluginEntry* entry_;
+    const char* call_;
+    std::chrono::steady_clock::duration limit_;
+    std::chrono::steady_clock::time_point start_;
+    std::thread::id thread_;
+    PluginCall* outer_; // the call this one runs inside on the same thread
+};
+
+// The first call running now (on any thread) that has lasted longer than its limit, or longer than
+// `atMost` when that is shorter; none when every call is within its limit.
+std::optional<PluginCallInfo> overduePluginCall(std::chrono::steady_clock::duration atMost =
+                                                    std::chrono::steady_clock::duration::max());
+
+// The call that has run longest of those running now on any thread; none when none runs.
+std::optional<PluginCallInfo> longestPluginCall();
+
+// As overduePluginCall, among the calls of one thread only.
+std::optional<PluginCallInfo> overduePluginCallOn(std::thread::id thread, std::chrono::steady_clock::duration atMost);
+
+// The name shown for a plug-in: its name, or its module's path while it has none.
+std::string pluginCallName(const PluginEntry& entry);
+
+// Fault records: once a file is named, a plug-in that crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE),
+// aborts or calls exit() inside a marked call leaves the file behind with one line
+// "KIND\tMODULE\tCLASS\tNAME\tCALL\tPHASE" (KIND "crashed" or "ended"; PHASE as last set), written
+// before the process ends; the program then ends as it would have. An empty path stops recording. The
+// handlers are installed once.
+void recordPluginFaultsIn(const std::string& path);
+// The PHASE field of later records ("quit" while the program ends, else empty).
+void setFaultPhase(const char* phase);
+// Writes the fault record "hung" for the longest call running now on the thread, from any thread.
+// False when none runs or no file is named.
+bool recordHungPluginCall(std::thread::id thread);
+
+// A file to replace with the given text when the process ends by a plug-in fault as above (the
+// session as it was before the plug-ins were asked for anything more). Empty path: none.
+void setLastWords(const std::string& path, const std::string& text);
+
+} // namespace tarnel::host
