@@ -328,7 +328,7 @@ TEST(GuiProgram, APluginThatCrashesInItsFirstMeasurementDoesNotCrashTheNextStart
 // which opens every stage again and ends normally.
 TEST(GuiProgram, APluginHangingWhileTheProgramEndsDoesNotKeepItRunning)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM_DISPLAY();
     const std::string plugins = KELVANE_TEST_PLUGIN_DIR;
     for (const char* call : {"getState", "terminate"}) {
         SCOPED_TRACE(call);
