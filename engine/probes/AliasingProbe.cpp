@@ -445,23 +445,6 @@ std::vector<double> surroundingPower(const ToneSpectrum& x, std::size_t k)
     return median;
 }
 
-// Whether harmonic bin w stands foldMargin (20 dB) above the median power of the foldWidth bins on
-// either side that are not harmonics: as for a mirror, a moving gain's spread is no harmonic.
-bool standsOutOfNeighbours(const ToneSpectrum& x, std::size_t w, std::size_t k)
-{
-    std::vector<double> around;
-    const std::size_t from = w > foldWidth ? w - foldWidth : 1;
-    const std::size_t to = std::min(toneHalf - 1, w + foldWidth);
-    for (std::size_t j = from; j <= to; ++j)
-        if (j % k != 0)
-            around.push_back(std::norm(x[j]));
-    if (around.empty())
-        return true;
-    const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
-    std::nth_element(around.begin(), middle, around.end());
-    return std::norm(x[w]) >= foldMargin * *middle;
-}
-
 // Fill: the tone's spectrum relative to the fundamental, its harmonic and mirror markers and the
 // aliasing totals.
 void fillToneResults(const ToneSpectrum& x, std::size_t k, const MeasurementConfig& config,
@@ -501,7 +484,7 @@ void fillToneResults(const ToneSpectrum& x, std::size_t k, const MeasurementConf
     for (int n = 2; n <= 60; ++n) {
         const std::size_t w = static_cast<std::size_t>(n) * k;
         if (w < toneHalf) {
-            if (relative[w] > -120.0 && standsOutOfNeighbours(x, w, k))
+            if (relative[w] > -120.0 && binStandsOut(x, w, k, foldWidth, foldMargin))
                 harmonicMarkers.push_back({static_cast<double>(w) * binWidth, relative[w], harmonicLabel(n), false});
             continue;
         }

@@ -75,18 +75,7 @@ constexpr std::size_t harmonicWidth = 8;
 
 bool harmonicStandsOut(const ToneSpectrum& x, std::size_t j, std::size_t k)
 {
-    const std::size_t half = x.size() / 2;
-    std::vector<double> around;
-    const std::size_t from = j > harmonicWidth ? j - harmonicWidth : 1;
-    const std::size_t to = std::min(half - 1, j + harmonicWidth);
-    for (std::size_t i = from; i <= to; ++i)
-        if (i % k != 0)
-            around.push_back(std::norm(x[i]));
-    if (around.empty())
-        return true; // every bin is a harmonic: nothing to stand out of
-    const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
-    std::nth_element(around.begin(), middle, around.end());
-    return std::norm(x[j]) >= harmonicMargin * *middle;
+    return binStandsOut(x, j, k, harmonicWidth, harmonicMargin);
 }
 
 // The orders of the harmonics inside the band that stand out (harmonicStandsOut) in the window x of

@@ -106,4 +106,20 @@ bool levelHolds(const ToneSpectrum& earlier, const ToneSpectrum& later, const st
     return powerB <= 1.1 * powerA && powerA <= 1.1 * powerB;
 }
 
+bool binStandsOut(const ToneSpectrum& x, std::size_t bin, std::size_t k, std::size_t width, double margin)
+{
+    const std::size_t half = x.size() / 2;
+    std::vector<double> around;
+    const std::size_t from = bin > width ? bin - width : 1;
+    const std::size_t to = std::min(half - 1, bin + width);
+    for (std::size_t i = from; i <= to; ++i)
+        if (i % k != 0)
+            around.push_back(std::norm(x[i]));
+    if (around.empty())
+        return true;
+    const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
+    std::nth_element(around.begin(), middle, around.end());
+    return std::norm(x[bin]) >= margin * *middle;
+}
+
 } // namespace tarnel

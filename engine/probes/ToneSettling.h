@@ -23,6 +23,12 @@ using WindowsAgree = std::function<ToneAgreement(const ToneSpectrum& earlier, co
 // Whether what still changes between two such windows can move nothing the probe's page reports.
 using ChangeUnseen = std::function<bool(const ToneSpectrum& earlier, const ToneSpectrum& later, std::size_t k)>;
 
+// Whether bin `bin` of x (the tone on bin k) stands `margin` (a ratio of powers) above the median power of
+// the `width` bins on either side that are not harmonics of the tone (multiples of k): a moving gain
+// spreads its sidebands over every bin of a rectangular window, and that spread is no harmonic. True
+// where every bin around is a harmonic (nothing to stand out of).
+bool binStandsOut(const ToneSpectrum& x, std::size_t bin, std::size_t k, std::size_t width, double margin);
+
 // The steady tone's sample j, as the probe defines its excitation.
 using ToneSample = std::function<double(std::size_t j)>;
 
