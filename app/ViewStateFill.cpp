@@ -117,18 +117,8 @@ std::string TNPluginKelvane::plotNoteText(const tarnel::Page& shown) const
     if (differenceAsked && !differenceShown) {
         const tarnel::PageKind kind = shown.kind;
         const auto a = results[0].find(kind);
-        const tarnel::Page* b = nullptr;
-        std::string nameB = "B";
-        if (viewMode == CompareMode::AAndB) {
-            const auto found = results[1].find(kind);
-            if (found != results[1].end())
-                b = &found->second;
-        } else if (viewMode == CompareMode::AAndReference && selectedReference < references.size()) {
-            const auto found = references[selectedReference].pages.find(kind);
-            if (found != references[selectedReference].pages.end())
-                b = &found->second;
-            nameB = tarnel::translateText("Ref", language) + ": " + references[selectedReference].name;
-        }
+        std::string nameB;
+        const tarnel::Page* b = comparedPage(kind, nameB);
         if (a != results[0].end() && b) {
             const bool stereoA = hasStereoSeries(a->second), stereoB = hasStereoSeries(*b);
             if (!hasCurve(a->second))
@@ -319,6 +309,24 @@ void TNPluginKelvane::fillViewState(ViewState& state)
     }
 }
 
+const tarnel::Page* TNPluginKelvane::comparedPage(tarnel::PageKind kind, std::string& nameB) const
+{
+    nameB = "B";
+    if (viewMode == CompareMode::AAndB) {
+        const auto found = results[1].find(kind);
+        return found != results[1].end() ? &found->second : nullptr;
+    }
+    if (viewMode == CompareMode::AAndReference && selectedReference < references.size()) {
+        const StoredReference& reference = references[selectedReference];
+        const auto found = reference.pages.find(kind);
+        if (found == reference.pages.end())
+            return nullptr;
+        nameB = tarnel::translateText("Ref", language) + ": " + reference.name;
+        return &found->second;
+    }
+    return nullptr;
+}
+
 const tarnel::Page* TNPluginKelvane::comparisonPage()
 {
     const tarnel::PageKind kind = preTestShown ? tarnel::PageKind::PreTest : pageKind;
@@ -328,20 +336,8 @@ const tarnel::Page* TNPluginKelvane::comparisonPage()
         comparisonKey_.reset();
         return nullptr;
     }
-    const tarnel::Page* b = nullptr;
-    std::string nameB = "B";
-    if (viewMode == CompareMode::AAndB) {
-        const auto found = results[1].find(kind);
-        if (found != results[1].end())
-            b = &found->second;
-    } else if (viewMode == CompareMode::AAndReference && selectedReference < references.size()) {
-        const StoredReference& reference = references[selectedReference];
-        const auto found = reference.pages.find(kind);
-        if (found != reference.pages.end()) {
-            b = &found->second;
-            nameB = tarnel::translateText("Ref", language) + ": " + reference.name;
-        }
-    }
+    std::string nameB;
+    const tarnel::Page* b = comparedPage(kind, nameB);
     if (!b) {
         shownComparison.reset();
         comparisonKey_.reset();
