@@ -356,8 +356,12 @@ private:
     void finishScanJob();
     const tarnel::Page* comparisonPage();
     // The page A's page of the kind is compared with in the view mode (chain B's result or the selected
-    // reference's page) and the name it goes by; null when there is none.
-    const tarnel::Page* comparedPage(tarnel::PageKind kind, std::string& nameB) const;
+    // reference's page; null when there is none) and the name it goes by.
+    struct ComparedPage {
+        const tarnel::Page* page = nullptr;
+        std::string name = "B";
+    };
+    ComparedPage comparedPage(tarnel::PageKind kind) const;
     // The zones of one part of the window each; true when the kind belongs to that part.
     bool handleHeaderZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
     bool handlePlotControlZone(ZoneKind kind, int index);

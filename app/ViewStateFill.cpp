@@ -117,8 +117,9 @@ std::string TNPluginKelvane::plotNoteText(const tarnel::Page& shown) const
     if (differenceAsked && !differenceShown) {
         const tarnel::PageKind kind = shown.kind;
         const auto a = results[0].find(kind);
-        std::string nameB;
-        const tarnel::Page* b = comparedPage(kind, nameB);
+        const ComparedPage compared = comparedPage(kind);
+        const tarnel::Page* b = compared.page;
+        const std::string& nameB = compared.name;
         if (a != results[0].end() && b) {
             const bool stereoA = hasStereoSeries(a->second), stereoB = hasStereoSeries(*b);
             if (!hasCurve(a->second))
@@ -309,22 +310,22 @@ void TNPluginKelvane::fillViewState(ViewState& state)
     }
 }
 
-const tarnel::Page* TNPluginKelvane::comparedPage(tarnel::PageKind kind, std::string& nameB) const
+TNPluginKelvane::ComparedPage TNPluginKelvane::comparedPage(tarnel::PageKind kind) const
 {
-    nameB = "B";
+    ComparedPage compared;
     if (viewMode == CompareMode::AAndB) {
         const auto found = results[1].find(kind);
-        return found != results[1].end() ? &found->second : nullptr;
-    }
-    if (viewMode == CompareMode::AAndReference && selectedReference < references.size()) {
+        if (found != results[1].end())
+            compared.page = &found->second;
+    } else if (viewMode == CompareMode::AAndReference && selectedReference < references.size()) {
         const StoredReference& reference = references[selectedReference];
         const auto found = reference.pages.find(kind);
-        if (found == reference.pages.end())
-            return nullptr;
-        nameB = tarnel::translateText("Ref", language) + ": " + reference.name;
-        return &found->second;
+        if (found != reference.pages.end()) {
+            compared.page = &found->second;
+            compared.name = tarnel::translateText("Ref", language) + ": " + reference.name;
+        }
     }
-    return nullptr;
+    return compared;
 }
 
 const tarnel::Page* TNPluginKelvane::comparisonPage()
@@ -336,8 +337,9 @@ const tarnel::Page* TNPluginKelvane::comparisonPage()
         comparisonKey_.reset();
         return nullptr;
     }
-    std::string nameB;
-    const tarnel::Page* b = comparedPage(kind, nameB);
+    const ComparedPage compared = comparedPage(kind);
+    const tarnel::Page* b = compared.page;
+    const std::string& nameB = compared.name;
     if (!b) {
         shownComparison.reset();
         comparisonKey_.reset();
