@@ -1,4 +1,5 @@
 #include "app/TNPluginKelvane.h"
+#include "app/AppState.h"
 #include "app/ChainIndex.h"
 #include "app/SessionFile.h"
 
@@ -23,14 +24,14 @@ bool validChain(int chain) { return chain == 0 || chain == 1; }
 
 const std::vector<std::unique_ptr<ChainStage>>& TNPluginKelvane::chainStages(int chain) const
 {
-    return chains[chain == 1 ? 1 : 0];
+    return state_->chains[chain == 1 ? 1 : 0];
 }
 
 std::optional<pk_io::ChannelRoute> TNPluginKelvane::stageRoute(int chain, int index) const
 {
-    if ((chain != 0 && chain != 1) || index < 0 || static_cast<std::size_t>(index) >= chainAt(chains, chain).size())
+    if ((chain != 0 && chain != 1) || index < 0 || static_cast<std::size_t>(index) >= chainAt(state_->chains, chain).size())
         return std::nullopt;
-    return chainAt(chains, chain)[static_cast<std::size_t>(index)]->route;
+    return chainAt(state_->chains, chain)[static_cast<std::size_t>(index)]->route;
 }
 
 bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginEntry& entry,
@@ -38,7 +39,7 @@ bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginE
 {
     if (!validChain(chain))
         return false;
-    auto& stages = chainAt(chains, chain);
+    auto& stages = chainAt(state_->chains, chain);
     if (slot >= static_cast<int>(stages.size()))
         slot = -1;
     if (slot < 0 && stages.size() >= kMaxStages) {
@@ -104,7 +105,7 @@ bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginE
     }
     invalidateChainResults(chain);
     if (!state && chain == 0)
-        autoPreTestPending = true;
+        state_->autoPreTestPending = true;
     return true;
 }
 
@@ -112,34 +113,34 @@ void TNPluginKelvane::loadCatalogEntry(int chain, int slot, const tarnel::host::
 {
     if (!validChain(chain) || isBusy())
         return;
-    if (slot >= static_cast<int>(chainAt(chains, chain).size()))
+    if (slot >= static_cast<int>(chainAt(state_->chains, chain).size()))
         slot = -1;
     if (!loadPluginIntoChain(chain, entry, std::nullopt, false, slot))
         return;
     dropKeptStages(chain);
-    openStageEditor(chain, slot < 0 ? static_cast<int>(chainAt(chains, chain).size()) - 1 : slot);
+    openStageEditor(chain, slot < 0 ? static_cast<int>(chainAt(state_->chains, chain).size()) - 1 : slot);
     markDirty();
 }
 
 void TNPluginKelvane::addHardwareInsert(int chain)
 {
-    if (!validChain(chain) || isBusy() || chainAt(chains, chain).size() >= kMaxStages)
+    if (!validChain(chain) || isBusy() || chainAt(state_->chains, chain).size() >= kMaxStages)
         return;
     std::uint32_t n = 0;
-    for (const auto& stages : chains)
+    for (const auto& stages : state_->chains)
         for (const auto& stage : stages)
             if (stage->hardware)
                 ++n;
     auto stage = makeChainStage();
     stage->hardware = true;
-    stage->name = tarnel::translateText("Hardware", language) + " " + std::to_string(n + 1);
+    stage->name = tarnel::translateText("Hardware", state_->language) + " " + std::to_string(n + 1);
     const std::uint32_t first = (n % 4) * 2 + 2;
     stage->route.firstSend = first;
     stage->route.sendCount = 2;
     stage->route.firstReturn = first;
-    chainAt(chains, chain).push_back(std::move(stage));
+    chainAt(state_->chains, chain).push_back(std::move(stage));
     dropKeptStages(chain);
-    expandedStageRow = static_cast<std::int32_t>(chainAt(chains, chain).size()) - 1;
+    state_->expandedStageRow = static_cast<std::int32_t>(chainAt(state_->chains, chain).size()) - 1;
     refreshAudioDevices();
     invalidateChainResults(chain);
 }
@@ -148,14 +149,14 @@ void TNPluginKelvane::removeStage(int chain, int index)
 {
     if (!validChain(chain) || isBusy() || index < 0)
         return;
-    auto& stages = chainAt(chains, chain);
+    auto& stages = chainAt(state_->chains, chain);
     if (index >= static_cast<int>(stages.size()))
         return;
     postStatus(tarnel::Note("Removed {0} from chain {1}.",
                             {stages[static_cast<std::size_t>(index)]->stageName(), chainLetter(chain)}));
     stages.erase(stages.begin() + index);
     dropKeptStages(chain);
-    expandedStageRow = -1;
+    state_->expandedStageRow = -1;
     invalidateChainResults(chain);
 }
 
@@ -163,7 +164,7 @@ void TNPluginKelvane::moveStage(int chain, int from, int to)
 {
     if (!validChain(chain) || isBusy())
         return;
-    auto& stages = chainAt(chains, chain);
+    auto& stages = chainAt(state_->chains, chain);
     const int size = static_cast<int>(stages.size());
     if (from < 0 || to < 0 || from >= size || to >= size || from == to)
         return;
@@ -172,7 +173,7 @@ void TNPluginKelvane::moveStage(int chain, int from, int to)
     const std::string name = stage->stageName();
     stages.insert(stages.begin() + to, std::move(stage));
     dropKeptStages(chain);
-    expandedStageRow = -1;
+    state_->expandedStageRow = -1;
     postStatus(tarnel::Note("Moved {0} to position {1} in chain {2}.",
                             {name, std::to_string(to + 1), chainLetter(chain)}));
     invalidateChainResults(chain);
@@ -180,9 +181,9 @@ void TNPluginKelvane::moveStage(int chain, int from, int to)
 
 void TNPluginKelvane::openStageEditor(int chain, int index)
 {
-    if (!validChain(chain) || index < 0 || index >= static_cast<int>(chainAt(chains, chain).size()))
+    if (!validChain(chain) || index < 0 || index >= static_cast<int>(chainAt(state_->chains, chain).size()))
         return;
-    ChainStage& stage = *chainAt(chains, chain)[static_cast<std::size_t>(index)];
+    ChainStage& stage = *chainAt(state_->chains, chain)[static_cast<std::size_t>(index)];
     if (!stage.plugin)
         return;
     if (stage.editor) {
@@ -206,7 +207,7 @@ void TNPluginKelvane::editorBypassCallback(int chain, const ChainStage* stage, b
     if (!validChain(chain))
         return;
     ChainStage* found = nullptr;
-    for (const auto& candidate : chainAt(chains, chain))
+    for (const auto& candidate : chainAt(state_->chains, chain))
         if (candidate.get() == stage)
             found = candidate.get();
     if (isBusy()) {
@@ -226,12 +227,12 @@ void TNPluginKelvane::invalidateChainResults(int chain)
 {
     if (!validChain(chain))
         return;
-    if (isMeasuring() && measureJob->live)
+    if (isMeasuring() && state_->measureJob->live)
         stopMeasurement();
-    chainAt(results, chain).clear();
-    chainAt(setupRows, chain).clear();
-    if (!chains[0].empty())
-        livePending = true;
+    chainAt(state_->results, chain).clear();
+    chainAt(state_->setupRows, chain).clear();
+    if (!state_->chains[0].empty())
+        state_->livePending = true;
     markDirty();
 }
 
@@ -239,20 +240,20 @@ void TNPluginKelvane::refreshAudioDevices()
 {
     if (isBusy())
         return;
-    audioDevices = options_.listAudioApis();
-    devicesProbed = true;
-    pk_io::resolveAudioDevices(audioDevices, audioConfig, nullptr, nullptr, nullptr);
+    state_->audioDevices = options_.listAudioApis();
+    state_->devicesProbed = true;
+    pk_io::resolveAudioDevices(state_->audioDevices, state_->audioConfig, nullptr, nullptr, nullptr);
 }
 
 std::uint32_t TNPluginKelvane::effectiveSampleRate() const
 {
-    return pk_io::effectiveSampleRate(audioDevices, audioConfig);
+    return pk_io::effectiveSampleRate(state_->audioDevices, state_->audioConfig);
 }
 
 pk_io::AudioIoConfig TNPluginKelvane::currentAudioIoConfig() const
 {
-    pk_io::AudioIoConfig config = audioConfig;
-    config.rateFromDevice = audioConfig.sampleRate == 0;
+    pk_io::AudioIoConfig config = state_->audioConfig;
+    config.rateFromDevice = state_->audioConfig.sampleRate == 0;
     config.sampleRate = effectiveSampleRate();
     return config;
 }

@@ -1,6 +1,7 @@
 #include "app/SettingsTags.h"
 #include "app/StoredName.h"
 #include "app/TNPluginKelvane.h"
+#include "app/AppState.h"
 #include "app/ChainIndex.h"
 
 #include "app/ZoneKind.h"
@@ -32,7 +33,7 @@ void TNPluginKelvane::handleZone(ZoneKind kind, int index, KelvaneView* source, 
 {
     noteUserAction();
     // The browser's own zones (and closing it) while it is open.
-    if (browser.state.open && handleBrowserZone(browser, *this, kind, index, doubleClick)) {
+    if (state_->browser.state.open && handleBrowserZone(state_->browser, *this, kind, index, doubleClick)) {
         markDirty();
         return;
     }
@@ -46,13 +47,13 @@ void TNPluginKelvane::handleZone(ZoneKind kind, int index, KelvaneView* source, 
 
 bool TNPluginKelvane::handleHeaderZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor)
 {
-    const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
+    const int panelChain = state_->openPanel == PanelKind::ChainB ? 1 : 0;
     switch (kind) {
     case ZoneKind::AudioIo:
-        if (openPanel == PanelKind::AudioIo) {
-            openPanel = PanelKind::None;
+        if (state_->openPanel == PanelKind::AudioIo) {
+            state_->openPanel = PanelKind::None;
         } else {
-            openPanel = PanelKind::AudioIo;
+            state_->openPanel = PanelKind::AudioIo;
             refreshAudioDevices();
         }
         return true;
@@ -62,8 +63,8 @@ bool TNPluginKelvane::handleHeaderZone(ZoneKind kind, int index, KelvaneView* so
     case ZoneKind::ShowPlugin:
         for (int chain : {panelChain, 1 - panelChain}) {
             bool opened = false;
-            for (std::size_t i = 0; i < chainAt(chains, chain).size(); ++i)
-                if (!chainAt(chains, chain)[i]->hardware && chainAt(chains, chain)[i]->plugin) {
+            for (std::size_t i = 0; i < chainAt(state_->chains, chain).size(); ++i)
+                if (!chainAt(state_->chains, chain)[i]->hardware && chainAt(state_->chains, chain)[i]->plugin) {
                     openStageEditor(chain, static_cast<int>(i));
                     opened = true;
                     break;
@@ -73,40 +74,40 @@ bool TNPluginKelvane::handleHeaderZone(ZoneKind kind, int index, KelvaneView* so
         }
         return true;
     case ZoneKind::Settings:
-        if (viewHooks.showSettingsMenu)
-            viewHooks.showSettingsMenu(source, anchor);
+        if (state_->viewHooks.showSettingsMenu)
+            state_->viewHooks.showSettingsMenu(source, anchor);
         return true;
     case ZoneKind::ChainCardA:
-        openPanel = openPanel == PanelKind::ChainA ? PanelKind::None : PanelKind::ChainA;
-        expandedStageRow = -1;
+        state_->openPanel = state_->openPanel == PanelKind::ChainA ? PanelKind::None : PanelKind::ChainA;
+        state_->expandedStageRow = -1;
         return true;
     case ZoneKind::ChainCardB: {
-        const PanelKind target = viewMode == CompareMode::AAndReference ? PanelKind::References : PanelKind::ChainB;
-        openPanel = openPanel == target ? PanelKind::None : target;
-        expandedStageRow = -1;
+        const PanelKind target = state_->viewMode == CompareMode::AAndReference ? PanelKind::References : PanelKind::ChainB;
+        state_->openPanel = state_->openPanel == target ? PanelKind::None : target;
+        state_->expandedStageRow = -1;
         return true;
     }
     case ZoneKind::PageTab:
-        pageKind = tarnel::pageKindOfTab(index);
-        preTestShown = false;
+        state_->pageKind = tarnel::pageKindOfTab(index);
+        state_->preTestShown = false;
         // Live measuring is always on.
         startLive();
         return true;
     case ZoneKind::ViewMode:
-        viewMode = static_cast<CompareMode>(
+        state_->viewMode = static_cast<CompareMode>(
             std::clamp(index, static_cast<int>(CompareMode::AOnly), static_cast<int>(CompareMode::AAndReference)));
-        if (viewMode == CompareMode::AAndReference && openPanel == PanelKind::ChainB)
-            openPanel = PanelKind::References;
-        else if (viewMode != CompareMode::AAndReference && openPanel == PanelKind::References)
-            openPanel = PanelKind::ChainB;
-        if (livePending && isMeasuring() && measureJob->live)
+        if (state_->viewMode == CompareMode::AAndReference && state_->openPanel == PanelKind::ChainB)
+            state_->openPanel = PanelKind::References;
+        else if (state_->viewMode != CompareMode::AAndReference && state_->openPanel == PanelKind::References)
+            state_->openPanel = PanelKind::ChainB;
+        if (state_->livePending && isMeasuring() && state_->measureJob->live)
             stopMeasurement();
         return true;
     case ZoneKind::Logo:
-        aboutOpen = true;
+        state_->aboutOpen = true;
         return true;
     case ZoneKind::About:
-        aboutOpen = false;
+        state_->aboutOpen = false;
         if (index == 1)
             if (frame::Host* host = ui())
                 host->openUrl(makerWebAddress); // the address the overlay shows
@@ -120,19 +121,19 @@ bool TNPluginKelvane::handlePlotControlZone(ZoneKind kind, int index)
 {
     switch (kind) {
     case ZoneKind::DifferenceToggle:
-        showDifference = !showDifference;
+        state_->showDifference = !state_->showDifference;
         return true;
     case ZoneKind::MatchLevelToggle:
-        matchLevel = !matchLevel;
+        state_->matchLevel = !state_->matchLevel;
         return true;
     case ZoneKind::PhaseToggle:
-        showPhase = !showPhase;
+        state_->showPhase = !state_->showPhase;
         return true;
     case ZoneKind::StaticCurveToggle:
-        showStaticCurve = !showStaticCurve;
+        state_->showStaticCurve = !state_->showStaticCurve;
         return true;
     case ZoneKind::ImpulseView:
-        impulseView = static_cast<ImpulseView>(
+        state_->impulseView = static_cast<ImpulseView>(
             std::clamp(index, static_cast<int>(ImpulseView::Off), static_cast<int>(ImpulseView::Spectrogram)));
         return true;
     case ZoneKind::ResetZoom:
@@ -154,20 +155,20 @@ bool TNPluginKelvane::handlePlotControlZone(ZoneKind kind, int index)
 
 bool TNPluginKelvane::handleChainPanelZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor)
 {
-    const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
+    const int panelChain = state_->openPanel == PanelKind::ChainB ? 1 : 0;
     const auto validIn = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
     switch (kind) {
     case ZoneKind::ClosePanel:
-        if (browser.state.open)
-            closeBrowser(browser, *this);
+        if (state_->browser.state.open)
+            closeBrowser(state_->browser, *this);
         else
             closePanel();
         return true;
     case ZoneKind::ChainMute:
-        if (isBusy() || !validIn(chainAt(chains, panelChain).size()))
+        if (isBusy() || !validIn(chainAt(state_->chains, panelChain).size()))
             return true;
         {
-            ChainStage& stage = *chainAt(chains, panelChain)[static_cast<std::size_t>(index)];
+            ChainStage& stage = *chainAt(state_->chains, panelChain)[static_cast<std::size_t>(index)];
             stage.muted = !stage.muted;
             if (stage.editor)
                 stage.editor->setBypassed(stage.muted);
@@ -176,31 +177,31 @@ bool TNPluginKelvane::handleChainPanelZone(ZoneKind kind, int index, KelvaneView
         return true;
     case ZoneKind::ChainEdit:
     case ZoneKind::ChainReplace:
-        if (!validIn(chainAt(chains, panelChain).size()))
+        if (!validIn(chainAt(state_->chains, panelChain).size()))
             return true;
-        if (chainAt(chains, panelChain)[static_cast<std::size_t>(index)]->hardware) {
-            expandedStageRow = expandedStageRow == index ? -1 : index;
+        if (chainAt(state_->chains, panelChain)[static_cast<std::size_t>(index)]->hardware) {
+            state_->expandedStageRow = state_->expandedStageRow == index ? -1 : index;
         } else if (kind == ZoneKind::ChainEdit) {
             openStageEditor(panelChain, index);
         } else {
-            const ChainStage& stage = *chainAt(chains, panelChain)[static_cast<std::size_t>(index)];
+            const ChainStage& stage = *chainAt(state_->chains, panelChain)[static_cast<std::size_t>(index)];
             BrowserReplacedStage replaced{stage.stageName(), stage.entry};
-            openBrowser(browser, *this, panelChain, index, &replaced);
+            openBrowser(state_->browser, *this, panelChain, index, &replaced);
         }
         return true;
     case ZoneKind::ChainAddPlugin:
-        openBrowser(browser, *this, panelChain, -1);
+        openBrowser(state_->browser, *this, panelChain, -1);
         return true;
     case ZoneKind::BrowserOpenFile: {
-        const int chain = browser.state.chain;
-        const int slot = browser.state.slot;
-        closeBrowser(browser, *this);
+        const int chain = state_->browser.state.chain;
+        const int slot = state_->browser.state.slot;
+        closeBrowser(state_->browser, *this);
         promptVst3File(chain, slot);
         return true;
     }
     case ZoneKind::BrowserScanFolder:
         if (frame::Host* host = ui())
-            host->promptForDirectory(scanFolderPath,
+            host->promptForDirectory(state_->scanFolderPath,
                                      [this](const std::string& folder) { scanFolderDialogCallback(folder); });
         return true;
     case ZoneKind::ChainRemove:
@@ -210,14 +211,14 @@ bool TNPluginKelvane::handleChainPanelZone(ZoneKind kind, int index, KelvaneView
         addHardwareInsert(panelChain);
         return true;
     case ZoneKind::InsertName:
-        if (validIn(chainAt(chains, panelChain).size()) && source && viewHooks.beginTextEntry)
-            viewHooks.beginTextEntry(source, ZoneKind::InsertName, index, TextEntryKind::StageName, index,
-                                     chainAt(chains, panelChain)[static_cast<std::size_t>(index)]->name);
+        if (validIn(chainAt(state_->chains, panelChain).size()) && source && state_->viewHooks.beginTextEntry)
+            state_->viewHooks.beginTextEntry(source, ZoneKind::InsertName, index, TextEntryKind::StageName, index,
+                                     chainAt(state_->chains, panelChain)[static_cast<std::size_t>(index)]->name);
         return true;
     case ZoneKind::InsertSend:
     case ZoneKind::InsertReturn:
-        if (viewHooks.showChannelMenu)
-            viewHooks.showChannelMenu(panelChain, index, kind == ZoneKind::InsertSend, source, anchor);
+        if (state_->viewHooks.showChannelMenu)
+            state_->viewHooks.showChannelMenu(panelChain, index, kind == ZoneKind::InsertSend, source, anchor);
         return true;
     case ZoneKind::InsertDetectLatency:
         detectInsertLatency(panelChain, index);
@@ -229,7 +230,7 @@ bool TNPluginKelvane::handleChainPanelZone(ZoneKind kind, int index, KelvaneView
 
 bool TNPluginKelvane::handleReferencesZone(ZoneKind kind, int index, KelvaneView* source, bool doubleClick)
 {
-    const bool validRow = index >= 0 && static_cast<std::size_t>(index) < references.size();
+    const bool validRow = index >= 0 && static_cast<std::size_t>(index) < state_->references.size();
     switch (kind) {
     case ZoneKind::ReferenceLoadCsv:
         promptLoadReferenceCsv();
@@ -237,15 +238,15 @@ bool TNPluginKelvane::handleReferencesZone(ZoneKind kind, int index, KelvaneView
     case ZoneKind::ReferenceRow:
         if (!validRow)
             return true;
-        selectedReference = static_cast<std::uint32_t>(index);
-        if (doubleClick && source && viewHooks.beginTextEntry)
-            viewHooks.beginTextEntry(source, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
-                                     references[static_cast<std::size_t>(index)].name);
+        state_->selectedReference = static_cast<std::uint32_t>(index);
+        if (doubleClick && source && state_->viewHooks.beginTextEntry)
+            state_->viewHooks.beginTextEntry(source, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
+                                     state_->references[static_cast<std::size_t>(index)].name);
         return true;
     case ZoneKind::ReferenceRename:
-        if (validRow && source && viewHooks.beginTextEntry)
-            viewHooks.beginTextEntry(source, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
-                                     references[static_cast<std::size_t>(index)].name);
+        if (validRow && source && state_->viewHooks.beginTextEntry)
+            state_->viewHooks.beginTextEntry(source, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
+                                     state_->references[static_cast<std::size_t>(index)].name);
         return true;
     case ZoneKind::ReferenceExport:
         promptExportReference(index);
@@ -254,12 +255,12 @@ bool TNPluginKelvane::handleReferencesZone(ZoneKind kind, int index, KelvaneView
         deleteReference(index);
         return true;
     case ZoneKind::ReferenceNameField:
-        if (source && viewHooks.beginTextEntry)
-            viewHooks.beginTextEntry(source, ZoneKind::ReferenceNameField, 0, TextEntryKind::NewReferenceName, 0,
-                                     pendingReferenceName.empty() ? defaultReferenceName() : pendingReferenceName);
+        if (source && state_->viewHooks.beginTextEntry)
+            state_->viewHooks.beginTextEntry(source, ZoneKind::ReferenceNameField, 0, TextEntryKind::NewReferenceName, 0,
+                                     state_->pendingReferenceName.empty() ? defaultReferenceName() : state_->pendingReferenceName);
         return true;
     case ZoneKind::ReferenceStoreA:
-        storeReference(pendingReferenceName.empty() ? defaultReferenceName() : pendingReferenceName);
+        storeReference(state_->pendingReferenceName.empty() ? defaultReferenceName() : state_->pendingReferenceName);
         return true;
     default:
         return false;
@@ -274,8 +275,8 @@ bool TNPluginKelvane::handleAudioPanelZone(ZoneKind kind, KelvaneView* source, c
     case ZoneKind::AudioInput:
     case ZoneKind::AudioSampleRate:
     case ZoneKind::AudioBuffer:
-        if (viewHooks.showAudioMenu)
-            viewHooks.showAudioMenu(kind, source, anchor);
+        if (state_->viewHooks.showAudioMenu)
+            state_->viewHooks.showAudioMenu(kind, source, anchor);
         return true;
     default:
         return false;
@@ -286,17 +287,17 @@ void TNPluginKelvane::applyTextEntry(TextEntryKind entryKind, int index, const s
 {
     noteUserAction();
     const std::string trimmed = capStoredName(trimBlanks(text));
-    const int panelChain = openPanel == PanelKind::ChainB ? 1 : 0;
+    const int panelChain = state_->openPanel == PanelKind::ChainB ? 1 : 0;
     if (entryKind == TextEntryKind::StageName) {
-        if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < chainAt(chains, panelChain).size())
-            chainAt(chains, panelChain)[static_cast<std::size_t>(index)]->name = trimmed;
+        if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < chainAt(state_->chains, panelChain).size())
+            chainAt(state_->chains, panelChain)[static_cast<std::size_t>(index)]->name = trimmed;
     } else if (entryKind == TextEntryKind::ReferenceName) {
-        if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < references.size()) {
-            references[static_cast<std::size_t>(index)].name = trimmed;
-            keepReference(references[static_cast<std::size_t>(index)]);
+        if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < state_->references.size()) {
+            state_->references[static_cast<std::size_t>(index)].name = trimmed;
+            keepReference(state_->references[static_cast<std::size_t>(index)]);
         }
     } else if (entryKind == TextEntryKind::NewReferenceName) {
-        pendingReferenceName = trimmed;
+        state_->pendingReferenceName = trimmed;
     }
     markDirty();
 }
@@ -304,11 +305,11 @@ void TNPluginKelvane::applyTextEntry(TextEntryKind entryKind, int index, const s
 void TNPluginKelvane::setInputLevel(double dB)
 {
     noteUserAction();
-    if (isJobRunning() && !(isMeasuring() && measureJob->live))
+    if (isJobRunning() && !(isMeasuring() && state_->measureJob->live))
         return;
     param(kInputLevel)->set(std::clamp(dB, -60.0, 0.0));
-    if (!isJobRunning() && !preTestShown && !chains[0].empty())
-        livePending = true;
+    if (!isJobRunning() && !state_->preTestShown && !state_->chains[0].empty())
+        state_->livePending = true;
     markDirty();
 }
 
@@ -322,89 +323,89 @@ double TNPluginKelvane::clampedToneHz(double hz) const
 void TNPluginKelvane::setTestFrequency(double hz)
 {
     noteUserAction();
-    if (isJobRunning() && !(isMeasuring() && measureJob->live))
+    if (isJobRunning() && !(isMeasuring() && state_->measureJob->live))
         return;
     param(kTestFrequency)->set(clampedToneHz(hz));
-    if (!isJobRunning() && !preTestShown && !chains[0].empty())
-        livePending = true;
+    if (!isJobRunning() && !state_->preTestShown && !state_->chains[0].empty())
+        state_->livePending = true;
     markDirty();
 }
 
 void TNPluginKelvane::resetZoom()
 {
-    const auto kind = static_cast<std::size_t>(pageKind);
-    if (kind < xRanges.size())
-        xRanges[kind] = {0.0, 1.0};
+    const auto kind = static_cast<std::size_t>(state_->pageKind);
+    if (kind < state_->xRanges.size())
+        state_->xRanges[kind] = {0.0, 1.0};
     markDirty();
 }
 
 void TNPluginKelvane::setXWindow(double lo, double hi)
 {
-    const auto kind = static_cast<std::size_t>(pageKind);
-    if (kind < xRanges.size())
-        xRanges[kind] = {lo, hi};
+    const auto kind = static_cast<std::size_t>(state_->pageKind);
+    if (kind < state_->xRanges.size())
+        state_->xRanges[kind] = {lo, hi};
     markDirty();
 }
 
 void TNPluginKelvane::setShowDifference(bool on)
 {
-    showDifference = on;
+    state_->showDifference = on;
     markDirty();
 }
 
 void TNPluginKelvane::setMatchLevel(bool on)
 {
-    matchLevel = on;
+    state_->matchLevel = on;
     markDirty();
 }
 
 void TNPluginKelvane::setShowPhase(bool on)
 {
-    showPhase = on;
+    state_->showPhase = on;
     markDirty();
 }
 
 void TNPluginKelvane::setImpulseView(ImpulseView shown)
 {
-    impulseView = static_cast<ImpulseView>(std::clamp(static_cast<int>(shown), static_cast<int>(ImpulseView::Off),
+    state_->impulseView = static_cast<ImpulseView>(std::clamp(static_cast<int>(shown), static_cast<int>(ImpulseView::Off),
                                                       static_cast<int>(ImpulseView::Spectrogram)));
     markDirty();
 }
 
 void TNPluginKelvane::setShowStaticCurve(bool on)
 {
-    showStaticCurve = on;
+    state_->showStaticCurve = on;
     markDirty();
 }
 
 void TNPluginKelvane::toggleHiddenSeries(const std::string& name)
 {
-    if (!hiddenSeries.erase(name))
-        hiddenSeries.insert(name);
+    if (!state_->hiddenSeries.erase(name))
+        state_->hiddenSeries.insert(name);
     markDirty();
 }
 
 void TNPluginKelvane::setBrowserFit(int rows, int filters)
 {
-    browserRowsShown = std::max(rows, 1);
-    browserFiltersShown = std::max(filters, 1);
+    state_->browserRowsShown = std::max(rows, 1);
+    state_->browserFiltersShown = std::max(filters, 1);
 }
 
-void TNPluginKelvane::scrollBrowserList(bool filters, int rows) { scrollBrowser(browser, *this, filters, rows); }
+void TNPluginKelvane::scrollBrowserList(bool filters, int rows) { scrollBrowser(state_->browser, *this, filters, rows); }
 
 void TNPluginKelvane::closePanel()
 {
-    openPanel = PanelKind::None;
-    expandedStageRow = -1;
+    state_->openPanel = PanelKind::None;
+    state_->expandedStageRow = -1;
     markDirty();
 }
 
 void TNPluginKelvane::applyLanguage()
 {
-    if (languageSetting == "sys")
-        language = systemLanguage;
-    else if (!tarnel::parseLanguageName(languageSetting, language))
-        language = tarnel::Language::English;
+    if (state_->languageSetting == "sys")
+        state_->language = state_->systemLanguage;
+    else if (!tarnel::parseLanguageName(state_->languageSetting, state_->language))
+        state_->language = tarnel::Language::English;
     markDirty();
 }
 
@@ -413,18 +414,18 @@ bool TNPluginKelvane::onKey(const frame::KeyPress& key, bool isUp)
     if (isUp)
         return false;
     noteUserAction();
-    if (key.vk == frame::key::Escape && aboutOpen) {
-        aboutOpen = false;
+    if (key.vk == frame::key::Escape && state_->aboutOpen) {
+        state_->aboutOpen = false;
         markDirty();
         return true;
     }
-    if (browser.state.open)
-        return onBrowserKey(browser, *this, BrowserKey{key.vk, key.utf8, key.ctrl});
-    if (key.vk == frame::key::Escape && openPanel != PanelKind::None) {
+    if (state_->browser.state.open)
+        return onBrowserKey(state_->browser, *this, BrowserKey{key.vk, key.utf8, key.ctrl});
+    if (key.vk == frame::key::Escape && state_->openPanel != PanelKind::None) {
         closePanel();
         return true;
     }
-    if (key.vk == frame::key::Escape && isMeasuring() && !measureJob->live) {
+    if (key.vk == frame::key::Escape && isMeasuring() && !state_->measureJob->live) {
         cancelMeasurement();
         return true;
     }
@@ -437,7 +438,7 @@ void TNPluginKelvane::onSettingsMenu(int tag)
     const int languages = static_cast<int>(SettingsTag::languageCodes.size());
     if (tag == SettingsTag::SystemLanguage ||
         (tag >= SettingsTag::FirstLanguage && tag < SettingsTag::FirstLanguage + languages)) {
-        languageSetting = tag == SettingsTag::SystemLanguage
+        state_->languageSetting = tag == SettingsTag::SystemLanguage
                               ? "sys"
                               : SettingsTag::languageCodes[static_cast<std::size_t>(tag - SettingsTag::FirstLanguage)];
         applyLanguage();
@@ -446,11 +447,11 @@ void TNPluginKelvane::onSettingsMenu(int tag)
     }
     const int widths = static_cast<int>(SettingsTag::curveWidthFactors.size());
     if (tag >= SettingsTag::FirstTheme && tag < SettingsTag::FirstTheme + SettingsTag::ThemeCount)
-        themeIndex = tag - SettingsTag::FirstTheme;
+        state_->themeIndex = tag - SettingsTag::FirstTheme;
     else if (tag >= SettingsTag::FirstCurveWidth && tag < SettingsTag::FirstCurveWidth + widths)
-        lineWidthFactor = SettingsTag::curveWidthFactors[static_cast<std::size_t>(tag - SettingsTag::FirstCurveWidth)];
+        state_->lineWidthFactor = SettingsTag::curveWidthFactors[static_cast<std::size_t>(tag - SettingsTag::FirstCurveWidth)];
     else if (tag == SettingsTag::Tooltips)
-        tooltipsOn = !tooltipsOn;
+        state_->tooltipsOn = !state_->tooltipsOn;
     writeSession();
     markDirty();
 }
@@ -463,23 +464,23 @@ void TNPluginKelvane::onAudioMenu(ZoneKind rowKind, const std::vector<std::strin
     const std::string& value = values[static_cast<std::size_t>(tag)];
     switch (rowKind) {
     case ZoneKind::AudioDriver:
-        if (value != audioConfig.apiName) {
-            audioConfig.apiName = value;
-            audioConfig.outputDevice.clear();
-            audioConfig.inputDevice.clear();
+        if (value != state_->audioConfig.apiName) {
+            state_->audioConfig.apiName = value;
+            state_->audioConfig.outputDevice.clear();
+            state_->audioConfig.inputDevice.clear();
         }
         break;
     case ZoneKind::AudioOutput:
-        audioConfig.outputDevice = value;
+        state_->audioConfig.outputDevice = value;
         break;
     case ZoneKind::AudioInput:
-        audioConfig.inputDevice = value;
+        state_->audioConfig.inputDevice = value;
         break;
     case ZoneKind::AudioSampleRate:
-        audioConfig.sampleRate = value == "device" ? 0u : static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+        state_->audioConfig.sampleRate = value == "device" ? 0u : static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
         break;
     case ZoneKind::AudioBuffer:
-        audioConfig.bufferFrames = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+        state_->audioConfig.bufferFrames = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
         break;
     default:
         return;
@@ -487,18 +488,18 @@ void TNPluginKelvane::onAudioMenu(ZoneKind rowKind, const std::vector<std::strin
     // Only the user's choice is stored: resolving the other names into the configuration would
     // silently replace a missing device by another one, with a stale latency.
     for (int chain = 0; chain < 2; ++chain) {
-        chainAt(results, chain).clear();
-        chainAt(setupRows, chain).clear();
+        chainAt(state_->results, chain).clear();
+        chainAt(state_->setupRows, chain).clear();
     }
     bool unmeasured = false;
-    for (auto& chain : chains)
+    for (auto& chain : state_->chains)
         for (auto& stage : chain)
             if (stage->hardware && stage->latencyMeasured) {
                 stage->latencyMeasured = false;
                 unmeasured = true;
             }
     for (int chain = 0; chain < 2; ++chain)
-        for (const auto& stage : chainAt(chains, chain))
+        for (const auto& stage : chainAt(state_->chains, chain))
             if (stage->hardware) {
                 invalidateChainResults(chain);
                 break;
@@ -513,9 +514,9 @@ void TNPluginKelvane::channelMenuCallback(int chain, int index, bool send, const
 {
     noteUserAction();
     if (tag < 0 || static_cast<std::size_t>(tag) >= options.size() || (chain != 0 && chain != 1) || index < 0 ||
-        static_cast<std::size_t>(index) >= chainAt(chains, chain).size())
+        static_cast<std::size_t>(index) >= chainAt(state_->chains, chain).size())
         return;
-    ChainStage& stage = *chainAt(chains, chain)[static_cast<std::size_t>(index)];
+    ChainStage& stage = *chainAt(state_->chains, chain)[static_cast<std::size_t>(index)];
     const ChannelChoice& choice = options[static_cast<std::size_t>(tag)];
     if (send) {
         stage.route.firstSend = choice.first;
@@ -550,36 +551,36 @@ void TNPluginKelvane::promptExportCsv()
     frame::Host* host = ui();
     if (!shown || !host)
         return;
-    const tarnel::PageKind kind = preTestShown ? tarnel::PageKind::PreTest : pageKind;
+    const tarnel::PageKind kind = state_->preTestShown ? tarnel::PageKind::PreTest : state_->pageKind;
     tarnel::SetupTable setup;
-    const auto rowsA = setupRows[0].find(kind);
-    if (rowsA != setupRows[0].end())
+    const auto rowsA = state_->setupRows[0].find(kind);
+    if (rowsA != state_->setupRows[0].end())
         appendSetupRows(setup, *shown, "A", rowsA->second);
     if (shown->comparison) {
-        if (viewMode == CompareMode::AAndB) {
-            const auto rowsB = setupRows[1].find(kind);
-            if (rowsB != setupRows[1].end())
+        if (state_->viewMode == CompareMode::AAndB) {
+            const auto rowsB = state_->setupRows[1].find(kind);
+            if (rowsB != state_->setupRows[1].end())
                 appendSetupRows(setup, *shown, "B", rowsB->second);
-        } else if (selectedReference < references.size()) {
-            const StoredReference& reference = references[selectedReference];
+        } else if (state_->selectedReference < state_->references.size()) {
+            const StoredReference& reference = state_->references[state_->selectedReference];
             setup.emplace_back("Reference", reference.name + " (" + reference.when + ")");
         }
     }
-    exportFileName = "PluginKelvane-" + tarnel::pageKindName(kind) + ".csv";
+    state_->exportFileName = "PluginKelvane-" + tarnel::pageKindName(kind) + ".csv";
     const tarnel::Page page = *shown;
-    const tarnel::Language lang = language;
-    host->promptForFile(exportFileName, exportFolder, frame::FileAction::Save, "csv",
+    const tarnel::Language lang = state_->language;
+    host->promptForFile(state_->exportFileName, state_->exportFolder, frame::FileAction::Save, "csv",
                         [this, page, setup, lang](const std::string& fileName, const std::string&) {
                             exportCsvFile(fileName, page, setup, lang);
                         });
 }
 
-std::vector<tarnel::host::PluginEntry> TNPluginKelvane::queryBrowserEntries() { return catalog.queryCatalog(""); }
+std::vector<tarnel::host::PluginEntry> TNPluginKelvane::queryBrowserEntries() { return state_->catalog.queryCatalog(""); }
 
 bool TNPluginKelvane::writeCatalog(std::string& error)
 {
     const std::string path = appDataFilePath(tarnel::host::catalogFileName);
-    return tarnel::host::writeCatalog(catalog, path.empty() ? std::string(tarnel::host::catalogFileName) : path, error);
+    return tarnel::host::writeCatalog(state_->catalog, path.empty() ? std::string(tarnel::host::catalogFileName) : path, error);
 }
 
 void TNPluginKelvane::promptVst3File(int chain, int slot)
@@ -587,8 +588,8 @@ void TNPluginKelvane::promptVst3File(int chain, int slot)
     frame::Host* host = ui();
     if (!host)
         return;
-    vst3FileName.clear();
-    host->promptForFile(vst3FileName, vst3Folder, frame::FileAction::OpenBundle, "vst3",
+    state_->vst3FileName.clear();
+    host->promptForFile(state_->vst3FileName, state_->vst3Folder, frame::FileAction::OpenBundle, "vst3",
                         [this, chain, slot](const std::string& fileName, const std::string&) {
                             openVst3DialogCallback(fileName, chain, slot);
                         });
@@ -601,7 +602,7 @@ void TNPluginKelvane::openVst3DialogCallback(const std::string& fileName, int ch
     if (!module.empty() && module != fileName) {
         const std::size_t slash = module.find_last_of('/');
         if (slash != std::string::npos)
-            vst3Folder = slash == 0 ? "/" : module.substr(0, slash);
+            state_->vst3Folder = slash == 0 ? "/" : module.substr(0, slash);
     }
-    loadVst3File(fileName, catalog.entries, chain, slot, *this, *this, *this);
+    loadVst3File(fileName, state_->catalog.entries, chain, slot, *this, *this, *this);
 }

@@ -1,46 +1,47 @@
 #include "app/TNPluginKelvane.h"
+#include "app/AppState.h"
 
 
 #include <chrono>
 
-bool TNPluginKelvane::isMeasuring() const { return measureJob && !measureJob->done; }
+bool TNPluginKelvane::isMeasuring() const { return state_->measureJob && !state_->measureJob->done; }
 
-bool TNPluginKelvane::isScanning() const { return scanJob && !scanJob->done; }
+bool TNPluginKelvane::isScanning() const { return state_->scanJob && !state_->scanJob->done; }
 
 bool TNPluginKelvane::isJobRunning() const { return isMeasuring() || isScanning(); }
 
 bool TNPluginKelvane::isBusy()
 {
-    if (isMeasuring() && measureJob->live)
+    if (isMeasuring() && state_->measureJob->live)
         stopMeasurement();
     return isJobRunning();
 }
 
 void TNPluginKelvane::waitForMeasureThread()
 {
-    if (!measureThread.joinable())
+    if (!state_->measureThread.joinable())
         return;
-    while (measureJob && !measureJob->done) {
-        mainThreadQueue->pump();
+    while (state_->measureJob && !state_->measureJob->done) {
+        state_->mainThreadQueue->pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    mainThreadQueue->pump();
-    measureThread.join();
+    state_->mainThreadQueue->pump();
+    state_->measureThread.join();
 }
 
 void TNPluginKelvane::stopMeasurement()
 {
-    if (!measureJob)
+    if (!state_->measureJob)
         return;
-    measureJob->cancel = true;
+    state_->measureJob->cancel = true;
     waitForMeasureThread();
-    measureJob.reset();
+    state_->measureJob.reset();
     releaseMeasureAudio();
 }
 
 void TNPluginKelvane::releaseMeasureAudio()
 {
-    for (auto& chain : chains)
+    for (auto& chain : state_->chains)
         for (auto& stage : chain)
             stage->insert.reset();
 }
@@ -49,9 +50,9 @@ void TNPluginKelvane::cancelMeasurement()
 {
     if (!isMeasuring())
         return;
-    const bool latency = measureJob->kind == MeasureJobKind::DetectLatency;
+    const bool latency = state_->measureJob->kind == MeasureJobKind::DetectLatency;
     const std::string firstPage =
-        measureJob->pages.empty() ? std::string() : tarnel::pageKindName(measureJob->pages.front());
+        state_->measureJob->pages.empty() ? std::string() : tarnel::pageKindName(state_->measureJob->pages.front());
     stopMeasurement(); // the job's results are dropped; the pages measured before stay
     const std::string reason = tarnel::translatableArg("Measurement cancelled");
     if (latency)

@@ -1,5 +1,6 @@
 #include "app/StoredName.h"
 #include "app/TNPluginKelvane.h"
+#include "app/AppState.h"
 #include "app/ChainIndex.h"
 
 #include "app/PageFingerprint.h"
@@ -130,14 +131,14 @@ void TNPluginKelvane::measure(tarnel::PageKind page, bool live)
     finishMeasureJob();
     if (isJobRunning())
         return;
-    const bool chainBEmpty = viewMode == CompareMode::AAndB && chains[1].empty() && page != tarnel::PageKind::PreTest;
-    const bool measureB = viewMode == CompareMode::AAndB && !chainBEmpty;
+    const bool chainBEmpty = state_->viewMode == CompareMode::AAndB && state_->chains[1].empty() && page != tarnel::PageKind::PreTest;
+    const bool measureB = state_->viewMode == CompareMode::AAndB && !chainBEmpty;
     // The sample rate of a hardware insert comes from the interface: list the devices before the
     // configuration takes its rate, or the first measurement would run at the default rate.
-    if (!devicesProbed) {
+    if (!state_->devicesProbed) {
         bool hardware = false;
         for (int chain = 0; chain < (measureB ? 2 : 1); ++chain)
-            for (const auto& stage : chainAt(chains, chain))
+            for (const auto& stage : chainAt(state_->chains, chain))
                 hardware = hardware || stage->hardware;
         if (hardware)
             refreshAudioDevices();
@@ -155,17 +156,17 @@ void TNPluginKelvane::measure(tarnel::PageKind page, bool live)
     job->chainBEmpty = chainBEmpty;
     job->measureB = measureB;
     if (chainBEmpty)
-        results[1].erase(page);
+        state_->results[1].erase(page);
     if (!assembleChain(*job, 0, page) || (measureB && !assembleChain(*job, 1, page))) {
-        livePending = false;
-        for (auto& chain : chains)
+        state_->livePending = false;
+        for (auto& chain : state_->chains)
             for (auto& stage : chain)
                 stage->insert.reset();
         return;
     }
-    preTestShown = page == tarnel::PageKind::PreTest;
-    if (!preTestShown)
-        pageKind = page;
+    state_->preTestShown = page == tarnel::PageKind::PreTest;
+    if (!state_->preTestShown)
+        state_->pageKind = page;
     startMeasureJob(job);
 }
 
@@ -174,8 +175,8 @@ void TNPluginKelvane::storeReference(const std::string& name)
     finishMeasureJob();
     if (isBusy())
         return;
-    if (!devicesProbed)
-        for (const auto& stage : chains[0])
+    if (!state_->devicesProbed)
+        for (const auto& stage : state_->chains[0])
             if (stage->hardware) {
                 refreshAudioDevices();
                 break;
@@ -193,7 +194,7 @@ void TNPluginKelvane::storeReference(const std::string& name)
     if (assembleChain(*job, 0, tarnel::PageKind::Frequency))
         startMeasureJob(job);
     else
-        for (auto& stage : chains[0])
+        for (auto& stage : state_->chains[0])
             stage->insert.reset();
 }
 
@@ -201,36 +202,36 @@ void TNPluginKelvane::detectInsertLatency(int chain, int index)
 {
     finishMeasureJob();
     if (isBusy() || (chain != 0 && chain != 1) || index < 0 ||
-        index >= static_cast<int>(chainAt(chains, chain).size()) || !chainAt(chainAt(chains, chain), index)->hardware)
+        index >= static_cast<int>(chainAt(state_->chains, chain).size()) || !chainAt(chainAt(state_->chains, chain), index)->hardware)
         return;
-    const ChainStage& stage = *chainAt(chainAt(chains, chain), index);
+    const ChainStage& stage = *chainAt(chainAt(state_->chains, chain), index);
     auto job = std::make_shared<MeasureJob>();
     job->kind = MeasureJobKind::DetectLatency;
     job->chainIndex = chain;
     job->stageIndex = index;
     job->usesAudioInterface = true;
-    if (!devicesProbed)
+    if (!state_->devicesProbed)
         refreshAudioDevices();
     job->config.sampleRate = static_cast<double>(effectiveSampleRate());
     const pk_io::AudioIoConfig io = currentAudioIoConfig();
     job->duplex = options_.makeDuplex ? options_.makeDuplex(io, stage.route) : makeRtDuplex(io, stage.route);
-    job->progress = tarnel::localizeNote(tarnel::Note("Detecting latency of {0}…", {stage.name}), language);
+    job->progress = tarnel::localizeNote(tarnel::Note("Detecting latency of {0}…", {stage.name}), state_->language);
     startMeasureJob(job);
 }
 
 bool TNPluginKelvane::assembleChain(MeasureJob& job, int chain, tarnel::PageKind page)
 {
     chainAt(job.chains, chain) = tarnel::Chain();
-    if (chainAt(chains, chain).empty()) {
-        chainAt(results, chain).erase(page);
-        shownComparison.reset();
+    if (chainAt(state_->chains, chain).empty()) {
+        chainAt(state_->results, chain).erase(page);
+        state_->shownComparison.reset();
         postStatus(tarnel::Note(kChainEmpty[chain], {}));
         return false;
     }
-    for (auto& stagePtr : chainAt(chains, chain)) {
+    for (auto& stagePtr : chainAt(state_->chains, chain)) {
         ChainStage& stage = *stagePtr;
         if (stage.hardware) {
-            if (!devicesProbed)
+            if (!state_->devicesProbed)
                 refreshAudioDevices();
             const std::uint32_t rate = effectiveSampleRate();
             if (!stage.muted && (!stage.latencyMeasured || stage.measuredRate != rate)) {
@@ -238,8 +239,8 @@ bool TNPluginKelvane::assembleChain(MeasureJob& job, int chain, tarnel::PageKind
                                         {stage.name, std::to_string(rate)}));
                 return false;
             }
-            pk_io::AudioIoConfig io = audioConfig;
-            io.rateFromDevice = audioConfig.sampleRate == 0;
+            pk_io::AudioIoConfig io = state_->audioConfig;
+            io.rateFromDevice = state_->audioConfig.sampleRate == 0;
             io.sampleRate = rate;
             auto insert = std::make_shared<tarnel::HardwareInsert>();
             insert->duplex = options_.makeDuplex ? options_.makeDuplex(io, stage.route) : makeRtDuplex(io, stage.route);
@@ -259,18 +260,18 @@ bool TNPluginKelvane::assembleChain(MeasureJob& job, int chain, tarnel::PageKind
 
 void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
 {
-    if (measureThread.joinable()) {
+    if (state_->measureThread.joinable()) {
         // A finished job not collected yet: collect it rather than lose its results.
-        if (measureJob && measureJob->done) {
+        if (state_->measureJob && state_->measureJob->done) {
             finishMeasureJob();
         } else {
-            while (measureJob && !measureJob->done) {
-                mainThreadQueue->pump();
+            while (state_->measureJob && !state_->measureJob->done) {
+                state_->mainThreadQueue->pump();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            mainThreadQueue->pump();
-            if (measureThread.joinable())
-                measureThread.join();
+            state_->mainThreadQueue->pump();
+            if (state_->measureThread.joinable())
+                state_->measureThread.join();
         }
     }
 
@@ -286,7 +287,7 @@ void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
     for (int chain = 0; chain < 2; ++chain) {
         std::int32_t inputs = 1, outputs = 1;
         bool stereoReturn = false, plugin = false, hardware = false;
-        for (const auto& stage : chainAt(chains, chain)) {
+        for (const auto& stage : chainAt(state_->chains, chain)) {
             if (stage->muted)
                 continue;
             if (stage->hardware) {
@@ -313,17 +314,17 @@ void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
         chainAt(job->setup, chain) = std::move(rows);
     }
 
-    measureJob = job;
+    state_->measureJob = job;
 
     WorkerStart start;
     start.job = job;
-    start.language = language;
-    for (const auto& chain : chains)
+    start.language = state_->language;
+    for (const auto& chain : state_->chains)
         for (const auto& stage : chain)
             if (!stage->hardware && !stage->muted && stage->plugin)
                 start.plugins.push_back(stage->plugin.get());
     job->editCountAtStart = sumEditCounts(start.plugins);
-    measureThread = std::thread(runMeasureJob, std::move(start));
+    state_->measureThread = std::thread(runMeasureJob, std::move(start));
 
     if (job->kind != MeasureJobKind::DetectLatency && !job->live)
         postStatus(tarnel::Note("Measuring… Escape cancels between audio blocks.", {}));
@@ -338,22 +339,22 @@ void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
 
 void TNPluginKelvane::finishMeasureJob()
 {
-    if (!measureJob || !measureJob->done)
+    if (!state_->measureJob || !state_->measureJob->done)
         return;
-    if (measureThread.joinable())
-        measureThread.join();
-    std::shared_ptr<MeasureJob> job = std::move(measureJob);
-    measureJob.reset();
+    if (state_->measureThread.joinable())
+        state_->measureThread.join();
+    std::shared_ptr<MeasureJob> job = std::move(state_->measureJob);
+    state_->measureJob.reset();
     releaseMeasureAudio();
 
     std::lock_guard<std::mutex> lock(job->mutex);
     if (job->kind == MeasureJobKind::DetectLatency) {
         const int chain = job->chainIndex;
         const int index = job->stageIndex;
-        if (chain < 0 || chain > 1 || index < 0 || index >= static_cast<int>(chainAt(chains, chain).size()) ||
-            !chainAt(chainAt(chains, chain), index)->hardware)
+        if (chain < 0 || chain > 1 || index < 0 || index >= static_cast<int>(chainAt(state_->chains, chain).size()) ||
+            !chainAt(chainAt(state_->chains, chain), index)->hardware)
             return;
-        ChainStage& stage = *chainAt(chainAt(chains, chain), index);
+        ChainStage& stage = *chainAt(chainAt(state_->chains, chain), index);
         if (!job->error.empty()) {
             postStatus(tarnel::Note("Detect latency failed: {0}", {tarnel::translatableArg(job->error)}));
             return;
@@ -376,7 +377,7 @@ void TNPluginKelvane::finishMeasureJob()
     const std::string firstPage =
         job->pages.empty() ? std::string() : tarnel::pageKindName(job->pages.front());
     if (!job->error.empty()) {
-        livePending = false;
+        state_->livePending = false;
         postStatus(tarnel::Note("{0} stopped: {1}",
                                 {tarnel::translatableArg(firstPage), tarnel::translatableArg(job->error)}));
         return;
@@ -386,10 +387,10 @@ void TNPluginKelvane::finishMeasureJob()
     for (std::size_t chain = 0; chain < 2; ++chain)
         for (auto& [kind, page] : job->results[chain]) {
             provisional = provisional || page.provisional;
-            const auto old = results[chain].find(kind);
-            changed = changed || old == results[chain].end() || pageFingerprint(old->second) != pageFingerprint(page);
-            results[chain][kind] = page;
-            setupRows[chain][kind] = job->setup[chain];
+            const auto old = state_->results[chain].find(kind);
+            changed = changed || old == state_->results[chain].end() || pageFingerprint(old->second) != pageFingerprint(page);
+            state_->results[chain][kind] = page;
+            state_->setupRows[chain][kind] = job->setup[chain];
         }
     if (changed)
         markDirty(); // a live job that measured the same again repaints nothing
@@ -405,15 +406,15 @@ void TNPluginKelvane::finishMeasureJob()
         std::string failedPath;
         if (!writeReference(reference, failedPath)) {
             // The pages stay in the list for this session, but the user learns they are not on disk.
-            references.insert(references.begin(), std::move(reference));
-            selectedReference = 0;
+            state_->references.insert(state_->references.begin(), std::move(reference));
+            state_->selectedReference = 0;
             postStatus(tarnel::Note("Could not write {0}", {failedPath}));
             return;
         }
         const std::size_t count = reference.pages.size();
-        references.insert(references.begin(), std::move(reference));
-        selectedReference = 0;
-        pendingReferenceName.clear();
+        state_->references.insert(state_->references.begin(), std::move(reference));
+        state_->selectedReference = 0;
+        state_->pendingReferenceName.clear();
         postStatus(tarnel::Note("Stored chain A as reference \"{0}\" ({1} pages).",
                                 {job->referenceName, std::to_string(count)}));
         return;
@@ -433,13 +434,13 @@ void TNPluginKelvane::finishMeasureJob()
 
 void TNPluginKelvane::reportStuckProcessing()
 {
-    if (!isMeasuring() || measureJob->stuckReported)
+    if (!isMeasuring() || state_->measureJob->stuckReported)
         return;
-    for (const auto& chain : chains)
+    for (const auto& chain : state_->chains)
         for (const auto& stage : chain) {
             if (stage->hardware || !stage->plugin || stage->plugin->processCallDuration() <= options_.processCallLimit)
                 continue;
-            measureJob->stuckReported = true;
+            state_->measureJob->stuckReported = true;
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.processCallLimit).count();
             postStatus(tarnel::Note("{0} has not returned from processing for over {1} s: the measurement cannot "
                                     "finish. Close the application; the stuck plugin is left behind.",
@@ -453,10 +454,10 @@ void TNPluginKelvane::startLive()
     if (isScanning())
         return;
     if (isMeasuring()) {
-        if (!measureJob->live)
+        if (!state_->measureJob->live)
             return;
         stopMeasurement();
     }
-    livePending = true;
-    measure(pageKind, true);
+    state_->livePending = true;
+    measure(state_->pageKind, true);
 }

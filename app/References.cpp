@@ -1,5 +1,6 @@
 #include "app/StoredName.h"
 #include "app/TNPluginKelvane.h"
+#include "app/AppState.h"
 #include "report/PageKinds.h"
 
 #include "frame/Host.h"
@@ -140,7 +141,7 @@ std::string tarnel::sanitizeReferenceName(const std::string& name)
 
 void TNPluginKelvane::loadReferences()
 {
-    references.clear();
+    state_->references.clear();
     if (appDataPath().empty())
         return;
     const fs::path root = fs::path(appDataPath()) / "References";
@@ -202,9 +203,9 @@ void TNPluginKelvane::loadReferences()
             continue;
         if (reference.name.empty())
             reference.name = reference.folder;
-        references.push_back(std::move(reference));
+        state_->references.push_back(std::move(reference));
     }
-    std::stable_sort(references.begin(), references.end(), newerFolder);
+    std::stable_sort(state_->references.begin(), state_->references.end(), newerFolder);
 }
 
 bool TNPluginKelvane::writeReference(const StoredReference& reference, std::string& failedPath)
@@ -273,27 +274,27 @@ void TNPluginKelvane::keepReference(const StoredReference& reference)
 
 void TNPluginKelvane::deleteReference(int index)
 {
-    if (isBusy() || index < 0 || index >= static_cast<int>(references.size()))
+    if (isBusy() || index < 0 || index >= static_cast<int>(state_->references.size()))
         return;
-    const std::string name = references[static_cast<std::size_t>(index)].name;
+    const std::string name = state_->references[static_cast<std::size_t>(index)].name;
     if (!appDataPath().empty()) {
         std::error_code ignored;
-        fs::remove_all(fs::path(appDataPath()) / "References" / references[static_cast<std::size_t>(index)].folder, ignored);
+        fs::remove_all(fs::path(appDataPath()) / "References" / state_->references[static_cast<std::size_t>(index)].folder, ignored);
     }
-    references.erase(references.begin() + index);
-    const std::uint32_t count = static_cast<std::uint32_t>(references.size());
-    if (selectedReference >= count)
-        selectedReference = count > 0 ? count - 1 : 0;
+    state_->references.erase(state_->references.begin() + index);
+    const std::uint32_t count = static_cast<std::uint32_t>(state_->references.size());
+    if (state_->selectedReference >= count)
+        state_->selectedReference = count > 0 ? count - 1 : 0;
     postStatus(tarnel::Note("Deleted reference \"{0}\".", {name}));
 }
 
 void TNPluginKelvane::promptExportReference(int index)
 {
     frame::Host* host = ui();
-    if (!host || index < 0 || index >= static_cast<int>(references.size()))
+    if (!host || index < 0 || index >= static_cast<int>(state_->references.size()))
         return;
-    const StoredReference& reference = references[static_cast<std::size_t>(index)];
-    const tarnel::PageKind wanted = preTestShown ? tarnel::PageKind::PreTest : pageKind;
+    const StoredReference& reference = state_->references[static_cast<std::size_t>(index)];
+    const tarnel::PageKind wanted = state_->preTestShown ? tarnel::PageKind::PreTest : state_->pageKind;
     auto found = reference.pages.find(wanted);
     if (found == reference.pages.end())
         found = reference.pages.begin();
@@ -304,9 +305,9 @@ void TNPluginKelvane::promptExportReference(int index)
     const auto rows = reference.setup.find(page.kind);
     if (rows != reference.setup.end())
         setup.insert(setup.end(), rows->second.begin(), rows->second.end());
-    referenceFileName = tarnel::sanitizeReferenceName(reference.name) + "-" + tarnel::pageKindName(page.kind) + ".csv";
-    const tarnel::Language lang = language;
-    host->promptForFile(referenceFileName, referenceFolder, frame::FileAction::Save, "csv",
+    state_->referenceFileName = tarnel::sanitizeReferenceName(reference.name) + "-" + tarnel::pageKindName(page.kind) + ".csv";
+    const tarnel::Language lang = state_->language;
+    host->promptForFile(state_->referenceFileName, state_->referenceFolder, frame::FileAction::Save, "csv",
                         [this, page, setup, lang](const std::string& fileName, const std::string&) {
                             exportCsvFile(fileName, page, setup, lang);
                         });
@@ -319,8 +320,8 @@ void TNPluginKelvane::promptLoadReferenceCsv()
     frame::Host* host = ui();
     if (!host)
         return;
-    importFileName.clear();
-    host->promptForFile(importFileName, importFolder, frame::FileAction::Open, "csv",
+    state_->importFileName.clear();
+    host->promptForFile(state_->importFileName, state_->importFolder, frame::FileAction::Open, "csv",
                         [this](const std::string& fileName, const std::string&) { loadReferenceCsv(fileName); });
 }
 
@@ -352,18 +353,18 @@ void TNPluginKelvane::loadReferenceCsv(const std::string& fileName)
     reference.setup[kind] = std::move(setup);
     keepReference(reference);
     const std::string name = reference.name;
-    references.insert(references.begin(), std::move(reference));
-    selectedReference = 0;
-    if (viewMode != CompareMode::AAndReference) {
-        viewMode = CompareMode::AAndReference;
-        if (openPanel == PanelKind::ChainB)
-            openPanel = PanelKind::References;
+    state_->references.insert(state_->references.begin(), std::move(reference));
+    state_->selectedReference = 0;
+    if (state_->viewMode != CompareMode::AAndReference) {
+        state_->viewMode = CompareMode::AAndReference;
+        if (state_->openPanel == PanelKind::ChainB)
+            state_->openPanel = PanelKind::References;
     }
     if (kind == tarnel::PageKind::PreTest) {
-        preTestShown = true;
+        state_->preTestShown = true;
     } else {
-        pageKind = kind;
-        preTestShown = false;
+        state_->pageKind = kind;
+        state_->preTestShown = false;
     }
     postStatus(tarnel::Note("Loaded reference \"{0}\" ({1}).", {name, tarnel::translatableArg(tarnel::pageKindName(kind))}));
 }
@@ -371,7 +372,7 @@ void TNPluginKelvane::loadReferenceCsv(const std::string& fileName)
 std::string TNPluginKelvane::defaultReferenceName() const
 {
     std::string names;
-    for (const auto& stage : chains[0]) {
+    for (const auto& stage : state_->chains[0]) {
         if (!names.empty())
             names += " → ";
         names += stage->stageName();

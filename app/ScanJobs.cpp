@@ -1,4 +1,5 @@
 #include "app/TNPluginKelvane.h"
+#include "app/AppState.h"
 
 #include "host/scan/HelperProcess.h"
 #include "host/scan/ModuleSearch.h"
@@ -52,8 +53,8 @@ void TNPluginKelvane::startScan(const std::vector<std::string>& folders, bool me
         postStatus(tarnel::Note("No .vst3 modules found.", {}));
         return;
     }
-    scanJob = job;
-    scanThread = std::thread(runScanJob, job, helper);
+    state_->scanJob = job;
+    state_->scanThread = std::thread(runScanJob, job, helper);
     postStatus(tarnel::Note("Scanning {0} modules…", {std::to_string(job->total.load())}));
 }
 
@@ -65,11 +66,11 @@ void TNPluginKelvane::scanFolderDialogCallback(const std::string& folder)
 
 void TNPluginKelvane::finishScanJob()
 {
-    if (!scanJob || !scanJob->done)
+    if (!state_->scanJob || !state_->scanJob->done)
         return;
-    if (scanThread.joinable())
-        scanThread.join();
-    std::shared_ptr<ScanJob> job = scanJob;
+    if (state_->scanThread.joinable())
+        state_->scanThread.join();
+    std::shared_ptr<ScanJob> job = state_->scanJob;
     std::vector<tarnel::host::PluginEntry> entries;
     std::vector<tarnel::host::ScanFailure> failures;
     {
@@ -78,23 +79,23 @@ void TNPluginKelvane::finishScanJob()
         failures = job->failures;
     }
     if (job->merge) {
-        auto& e = catalog.entries;
+        auto& e = state_->catalog.entries;
         e.erase(std::remove_if(e.begin(), e.end(),
                                [&](const tarnel::host::PluginEntry& x) { return job->coversModule(x.modulePath); }),
                 e.end());
-        auto& f = catalog.failures;
+        auto& f = state_->catalog.failures;
         f.erase(std::remove_if(f.begin(), f.end(),
                                [&](const tarnel::host::ScanFailure& x) { return job->coversModule(x.modulePath); }),
                 f.end());
         e.insert(e.end(), entries.begin(), entries.end());
         f.insert(f.end(), failures.begin(), failures.end());
     } else {
-        catalog.entries = entries;
-        catalog.failures = failures;
+        state_->catalog.entries = entries;
+        state_->catalog.failures = failures;
     }
     std::string writeError;
     const std::string path = appDataFilePath(tarnel::host::catalogFileName);
-    const bool written = tarnel::host::writeCatalog(catalog, path.empty() ? std::string(tarnel::host::catalogFileName) : path,
+    const bool written = tarnel::host::writeCatalog(state_->catalog, path.empty() ? std::string(tarnel::host::catalogFileName) : path,
                                                     writeError);
 
     tarnel::Note note("{0} effects found, {1} modules failed",
@@ -106,8 +107,8 @@ void TNPluginKelvane::finishScanJob()
                                    std::vector<std::string>{failures.front().modulePath, failures.front().message});
     if (!written)
         note.children.emplace_back("| {0}", std::vector<std::string>{writeError});
-    scanJob.reset();
+    state_->scanJob.reset();
     postStatus(note);
-    if (browser.state.open)
-        refreshBrowser(browser, *this);
+    if (state_->browser.state.open)
+        refreshBrowser(state_->browser, *this);
 }

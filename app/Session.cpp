@@ -2,6 +2,7 @@
 #include "app/SessionFile.h"
 #include "app/ChainIndex.h"
 #include "app/TNPluginKelvane.h"
+#include "app/AppState.h"
 #include "host/PluginCall.h"
 #include "platform/SafeFiles.h"
 
@@ -221,7 +222,7 @@ void TNPluginKelvane::readSession()
         } else {
             note.children.emplace_back("The file was kept as {0}.", std::vector<std::string>{aside});
         }
-        status = note;
+        state_->status = note;
         return;
     }
     if (read != tarnel::files::ReadStatus::Ok)
@@ -231,40 +232,40 @@ void TNPluginKelvane::readSession()
     param(kInputLevel)->set(std::clamp(sessionNumber(session, "level", -18.0), -60.0, 0.0));
     param(kTestFrequency)->set(std::clamp(sessionNumber(session, "tone", 1000.0), 20.0, 20000.0));
     if (const std::string* lang = find(session, "lang"))
-        languageSetting = *lang;
-    viewMode = static_cast<CompareMode>(wholeClamped(session, "mode", static_cast<int>(CompareMode::AAndB),
+        state_->languageSetting = *lang;
+    state_->viewMode = static_cast<CompareMode>(wholeClamped(session, "mode", static_cast<int>(CompareMode::AAndB),
                                                      static_cast<int>(CompareMode::AOnly),
                                                      static_cast<int>(CompareMode::AAndReference)));
-    showDifference = flag(session, "diff", true);
-    matchLevel = flag(session, "match", true);
-    showPhase = flag(session, "phase", false);
-    impulseView = static_cast<ImpulseView>(wholeClamped(session, "decayview", static_cast<int>(ImpulseView::Off),
+    state_->showDifference = flag(session, "diff", true);
+    state_->matchLevel = flag(session, "match", true);
+    state_->showPhase = flag(session, "phase", false);
+    state_->impulseView = static_cast<ImpulseView>(wholeClamped(session, "decayview", static_cast<int>(ImpulseView::Off),
                                                         static_cast<int>(ImpulseView::Off),
                                                         static_cast<int>(ImpulseView::Spectrogram)));
-    showStaticCurve = flag(session, "static", false);
-    tooltipsOn = flag(session, "tips", true);
-    themeIndex = 0;
+    state_->showStaticCurve = flag(session, "static", false);
+    state_->tooltipsOn = flag(session, "tips", true);
+    state_->themeIndex = 0;
     if (const std::string* theme = find(session, "theme"))
         for (std::size_t i = 0; i < kThemeNames.size(); ++i)
             if (*theme == kThemeNames[i])
-                themeIndex = static_cast<int>(i);
-    lineWidthFactor = std::clamp(sessionNumber(session, "lines", 1.0), 0.5, 2.0);
+                state_->themeIndex = static_cast<int>(i);
+    state_->lineWidthFactor = std::clamp(sessionNumber(session, "lines", 1.0), 0.5, 2.0);
     if (const std::string* page = find(session, "page")) {
         tarnel::PageKind kind;
         if (tarnel::parsePageKind(*page, kind) && kind != tarnel::PageKind::PreTest)
-            pageKind = kind;
+            state_->pageKind = kind;
     }
     const double reference = sessionNumber(session, "reference", 0.0);
-    selectedReference = reference < 1.0 ? 0u : static_cast<std::uint32_t>(std::min(reference, 4294967295.0));
+    state_->selectedReference = reference < 1.0 ? 0u : static_cast<std::uint32_t>(std::min(reference, 4294967295.0));
     if (const std::string* driver = find(session, "audio.driver"))
-        audioConfig.apiName = *driver;
+        state_->audioConfig.apiName = *driver;
     if (const std::string* output = find(session, "audio.output"))
-        audioConfig.outputDevice = *output;
+        state_->audioConfig.outputDevice = *output;
     if (const std::string* input = find(session, "audio.input"))
-        audioConfig.inputDevice = *input;
+        state_->audioConfig.inputDevice = *input;
     const double rate = sessionNumber(session, "audio.rate", 0.0);
-    audioConfig.sampleRate = rate <= 0.0 ? 0u : static_cast<std::uint32_t>(std::clamp(rate, 8000.0, 384000.0));
-    audioConfig.bufferFrames =
+    state_->audioConfig.sampleRate = rate <= 0.0 ? 0u : static_cast<std::uint32_t>(std::clamp(rate, 8000.0, 384000.0));
+    state_->audioConfig.bufferFrames =
         static_cast<std::uint32_t>(std::clamp(sessionNumber(session, "audio.buffer", 256.0), 16.0, 8192.0));
 
     std::optional<FaultRecord> fault;
@@ -317,7 +318,7 @@ void TNPluginKelvane::readSession()
                 }
                 if (const std::string* roundTrip = find(session, prefix + "roundtrip"))
                     readRoundTrip(*roundTrip, *stage);
-                chainAt(chains, chain).push_back(std::move(stage));
+                chainAt(state_->chains, chain).push_back(std::move(stage));
                 continue;
             }
             const std::string* module = find(session, prefix + "module");
@@ -327,7 +328,7 @@ void TNPluginKelvane::readSession()
             entry.modulePath = *module;
             if (const std::string* classId = find(session, prefix + "class"))
                 entry.classId = *classId;
-            for (const tarnel::host::PluginEntry& known : catalog.entries)
+            for (const tarnel::host::PluginEntry& known : state_->catalog.entries)
                 if (known.modulePath == entry.modulePath && known.classId == entry.classId)
                     entry = known;
             const std::string* state = find(session, prefix + "state");
@@ -359,7 +360,7 @@ void TNPluginKelvane::readSession()
             }
             if (!loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted, -1)) {
                 keep({});
-                tarnel::Note note = status; // "Could not load {0}: {1}"
+                tarnel::Note note = state_->status; // "Could not load {0}: {1}"
                 unopened.push_back(tarnel::Note("Could not open {0} from the session: {1}. Its stage and settings "
                                                 "stay in the session until its chain is changed.",
                                                 {entry.name.empty() ? entry.modulePath : entry.name,
@@ -369,7 +370,7 @@ void TNPluginKelvane::readSession()
         }
     }
     bool reopened = false;
-    for (const auto& stages : chains)
+    for (const auto& stages : state_->chains)
         for (const auto& stage : stages)
             reopened = reopened || (!stage->hardware && stage->plugin);
     if (!reopened) {
@@ -379,14 +380,14 @@ void TNPluginKelvane::readSession()
         std::ofstream out(marker, std::ios::binary | std::ios::trunc);
         out << "starting\t\t\t\t\t\n";
     }
-    status = tarnel::Note();
+    state_->status = tarnel::Note();
     if (fault)
-        status = fault->note();
+        state_->status = fault->note();
     for (tarnel::Note& note : unopened) {
-        if (status.pattern.empty())
-            status = std::move(note);
+        if (state_->status.pattern.empty())
+            state_->status = std::move(note);
         else
-            status.children.push_back(std::move(note));
+            state_->status.children.push_back(std::move(note));
     }
 }
 
@@ -431,23 +432,23 @@ bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins)
     line("version", "2");
     line("level", sessionNumberText(inputLevel()));
     line("tone", sessionNumberText(testFrequency()));
-    line("lang", languageSetting);
-    line("theme", kThemeNames[themeIndex >= 0 && themeIndex < 6 ? static_cast<std::size_t>(themeIndex) : 0]);
-    line("lines", sessionNumberText(lineWidthFactor));
-    line("mode", std::to_string(static_cast<int>(viewMode)));
-    line("diff", bit(showDifference));
-    line("match", bit(matchLevel));
-    line("phase", bit(showPhase));
-    line("decayview", std::to_string(static_cast<int>(impulseView)));
-    line("static", bit(showStaticCurve));
-    line("tips", bit(tooltipsOn));
-    line("page", tarnel::pageKindName(pageKind));
-    line("reference", std::to_string(selectedReference));
-    line("audio.driver", audioConfig.apiName);
-    line("audio.output", audioConfig.outputDevice);
-    line("audio.input", audioConfig.inputDevice);
-    line("audio.rate", std::to_string(audioConfig.sampleRate));
-    line("audio.buffer", std::to_string(audioConfig.bufferFrames));
+    line("lang", state_->languageSetting);
+    line("theme", kThemeNames[state_->themeIndex >= 0 && state_->themeIndex < 6 ? static_cast<std::size_t>(state_->themeIndex) : 0]);
+    line("lines", sessionNumberText(state_->lineWidthFactor));
+    line("mode", std::to_string(static_cast<int>(state_->viewMode)));
+    line("diff", bit(state_->showDifference));
+    line("match", bit(state_->matchLevel));
+    line("phase", bit(state_->showPhase));
+    line("decayview", std::to_string(static_cast<int>(state_->impulseView)));
+    line("static", bit(state_->showStaticCurve));
+    line("tips", bit(state_->tooltipsOn));
+    line("page", tarnel::pageKindName(state_->pageKind));
+    line("reference", std::to_string(state_->selectedReference));
+    line("audio.driver", state_->audioConfig.apiName);
+    line("audio.output", state_->audioConfig.outputDevice);
+    line("audio.input", state_->audioConfig.inputDevice);
+    line("audio.rate", std::to_string(state_->audioConfig.sampleRate));
+    line("audio.buffer", std::to_string(state_->audioConfig.bufferFrames));
 
     if (isMeasuring()) {
         // The worker is using the plug-ins, so their state cannot be taken now: the chains stored
@@ -503,7 +504,7 @@ bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins)
                     ++nextKept;
                 }
             };
-            for (const auto& stagePtr : chainAt(chains, chain)) {
+            for (const auto& stagePtr : chainAt(state_->chains, chain)) {
                 writeKept(false);
                 ChainStage& stage = *stagePtr;
                 const std::string prefix =

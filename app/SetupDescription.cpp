@@ -1,4 +1,5 @@
 #include "app/TNPluginKelvane.h"
+#include "app/AppState.h"
 #include "app/ChainIndex.h"
 
 #include "host/audio/ChannelLabels.h"
@@ -14,7 +15,7 @@ tarnel::SetupTable TNPluginKelvane::describeSetup(int chain)
     const std::string letter = chain == 0 ? "A" : "B";
     bool anyHardware = false;
     int position = 0;
-    for (const auto& stagePtr : chainAt(chains, chain)) {
+    for (const auto& stagePtr : chainAt(state_->chains, chain)) {
         const ChainStage& stage = *stagePtr;
         ++position;
         const std::string key = "Chain " + letter + " " + std::to_string(position);
@@ -44,9 +45,9 @@ tarnel::SetupTable TNPluginKelvane::describeSetup(int chain)
         }
     }
     if (anyHardware)
-        rows.emplace_back("Audio interface", audioConfig.apiName + ": " + audioConfig.outputDevice + " / " +
-                                                 audioConfig.inputDevice + ", buffer " +
-                                                 std::to_string(audioConfig.bufferFrames));
+        rows.emplace_back("Audio interface", state_->audioConfig.apiName + ": " + state_->audioConfig.outputDevice + " / " +
+                                                 state_->audioConfig.inputDevice + ", buffer " +
+                                                 std::to_string(state_->audioConfig.bufferFrames));
     return rows;
 }
 

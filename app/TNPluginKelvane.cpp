@@ -1,5 +1,7 @@
 #include "app/TNPluginKelvane.h"
 
+#include "app/AppState.h"
+
 #include "app/PageFingerprint.h"
 
 #include "frame/Host.h"
@@ -107,9 +109,9 @@ std::string catalogPathIn(const std::string& folder)
 } // namespace
 
 TNPluginKelvane::TNPluginKelvane(AppOptions options)
-    : frame::Application(2), options_(std::move(options))
+    : frame::Application(2), state_(std::make_unique<AppState>()), options_(std::move(options))
 {
-    for (auto& range : xRanges)
+    for (auto& range : state_->xRanges)
         range = {0.0, 1.0};
     if (!options_.openEditor)
         options_.openEditor = defaultEditorOpener();
@@ -133,37 +135,37 @@ TNPluginKelvane::TNPluginKelvane(AppOptions options)
     tarnel::host::recordPluginFaultsIn(appDataFilePath(kCrashMarkerFile));
     mainThreadWatch_ = std::make_unique<MainThreadWatch>();
 
-    if (!tarnel::parseLanguageName(tarnel::systemUiLanguage(), systemLanguage))
-        systemLanguage = tarnel::Language::English;
+    if (!tarnel::parseLanguageName(tarnel::systemUiLanguage(), state_->systemLanguage))
+        state_->systemLanguage = tarnel::Language::English;
 
     std::string error;
-    if (!catalog.readCatalog(catalogPathIn(appDataFolder_), error))
+    if (!state_->catalog.readCatalog(catalogPathIn(appDataFolder_), error))
         postStatus(tarnel::Note("{0}", {error}));
 
     loadReferences();
     readSession();
 
-    livePending = !chains[0].empty();
-    for (const auto& stage : chains[0])
+    state_->livePending = !state_->chains[0].empty();
+    for (const auto& stage : state_->chains[0])
         if (stage->hardware)
-            livePending = false;
+            state_->livePending = false;
 
-    if (languageSetting == "sys")
-        language = systemLanguage;
-    else if (!tarnel::parseLanguageName(languageSetting, language))
-        language = tarnel::Language::English;
+    if (state_->languageSetting == "sys")
+        state_->language = state_->systemLanguage;
+    else if (!tarnel::parseLanguageName(state_->languageSetting, state_->language))
+        state_->language = tarnel::Language::English;
 }
 
 TNPluginKelvane::~TNPluginKelvane()
 {
-    if (measureJob)
-        measureJob->cancel = true;
-    if (scanJob)
-        scanJob->cancel = true;
+    if (state_->measureJob)
+        state_->measureJob->cancel = true;
+    if (state_->scanJob)
+        state_->scanJob->cancel = true;
 
     const auto start = std::chrono::steady_clock::now();
-    while (measureJob && !measureJob->done && std::chrono::steady_clock::now() - start < kWorkerGrace) {
-        mainThreadQueue->pump();
+    while (state_->measureJob && !state_->measureJob->done && std::chrono::steady_clock::now() - start < kWorkerGrace) {
+        state_->mainThreadQueue->pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
@@ -177,17 +179,17 @@ TNPluginKelvane::~TNPluginKelvane()
     writeSession();
     tarnel::host::setLastWords({}, {});
     clearStartupMarker(); // an orderly end: whatever the restored plug-ins did, they did not crash it
-    mainThreadQueue->shutdown();
+    state_->mainThreadQueue->shutdown();
 
-    for (auto& chain : chains)
+    for (auto& chain : state_->chains)
         for (auto& stage : chain)
             stage->editor.reset();
 
-    if (measureThread.joinable()) {
-        if (measureJob && !measureJob->done) {
+    if (state_->measureThread.joinable()) {
+        if (state_->measureJob && !state_->measureJob->done) {
             // The worker is stuck inside a plug-in: leave it running with everything it points to.
-            measureThread.detach();
-            for (auto& chain : chains)
+            state_->measureThread.detach();
+            for (auto& chain : state_->chains)
                 for (auto& stage : chain) {
                     // Never freed: the stuck worker may still call it, and its teardown would have
                     // to run on this thread, which is about to end.
@@ -198,19 +200,19 @@ TNPluginKelvane::~TNPluginKelvane()
 #endif
                     (void)kept;
                     if (stage->insert)
-                        measureJob->keptAlive.push_back(std::move(stage->insert));
+                        state_->measureJob->keptAlive.push_back(std::move(stage->insert));
                 }
         } else {
-            measureThread.join();
+            state_->measureThread.join();
         }
     }
-    if (scanThread.joinable()) {
-        if (!scanJob || scanJob->done)
-            scanThread.join();
+    if (state_->scanThread.joinable()) {
+        if (!state_->scanJob || state_->scanJob->done)
+            state_->scanThread.join();
         else
-            scanThread.detach();
+            state_->scanThread.detach();
     }
-    for (auto& chain : chains)
+    for (auto& chain : state_->chains)
         chain.clear();
     mainThreadWatch_.reset();
     tarnel::host::recordPluginFaultsIn({});
@@ -219,56 +221,56 @@ TNPluginKelvane::~TNPluginKelvane()
 
 void TNPluginKelvane::OnIdle()
 {
-    mainThreadQueue->pump();
+    state_->mainThreadQueue->pump();
 #if KELVANE_HAVE_EDITOR
     pk_editor::serviceEditors(); // the editor windows' events and their plug-ins' timers
 #endif
-    for (auto& chain : chains)
+    for (auto& chain : state_->chains)
         for (auto& stage : chain) {
             if (stage->plugin)
                 stage->plugin->deliverOutputParameters();
             if (stage->editor && !stage->editor->isOpen())
                 stage->editor.reset();
         }
-    if (measureJob && measureJob->done && measureThread.joinable())
+    if (state_->measureJob && state_->measureJob->done && state_->measureThread.joinable())
         finishMeasureJob();
-    if (autoPreTestPending && !isJobRunning()) {
-        autoPreTestPending = false;
-        if (!chains[0].empty()) {
-            livePending = false;
+    if (state_->autoPreTestPending && !isJobRunning()) {
+        state_->autoPreTestPending = false;
+        if (!state_->chains[0].empty()) {
+            state_->livePending = false;
             measure(tarnel::PageKind::PreTest, false);
         }
     }
-    if (livePending && !isJobRunning() && !preTestShown && !autoPreTestPending) {
-        if (chains[0].empty())
-            livePending = false;
+    if (state_->livePending && !isJobRunning() && !state_->preTestShown && !state_->autoPreTestPending) {
+        if (state_->chains[0].empty())
+            state_->livePending = false;
         else
-            measure(pageKind, true);
+            measure(state_->pageKind, true);
     }
-    if (heldLiveStatus && (!outcomeHeld || now() >= outcomeHeldUntil)) {
-        tarnel::Note live = std::move(*heldLiveStatus);
-        heldLiveStatus.reset();
+    if (state_->heldLiveStatus && (!state_->outcomeHeld || now() >= state_->outcomeHeldUntil)) {
+        tarnel::Note live = std::move(*state_->heldLiveStatus);
+        state_->heldLiveStatus.reset();
         postLiveStatus(std::move(live));
     }
-    if (scanJob && scanJob->done && scanThread.joinable())
+    if (state_->scanJob && state_->scanJob->done && state_->scanThread.joinable())
         finishScanJob();
     if (isScanning())
         postStatus(tarnel::Note("Scanning plugins in isolated helper processes: {0} / {1}",
-                                {std::to_string(scanJob->doneCount.load()), std::to_string(scanJob->total.load())}));
+                                {std::to_string(state_->scanJob->doneCount.load()), std::to_string(state_->scanJob->total.load())}));
     if (isMeasuring()) {
         reportStuckProcessing();
         // Repaint when the progress text changed, not on every tick: live measuring never ends.
         std::string progress;
         {
-            std::lock_guard<std::mutex> lock(measureJob->mutex);
-            progress = measureJob->progress;
+            std::lock_guard<std::mutex> lock(state_->measureJob->mutex);
+            progress = state_->measureJob->progress;
         }
         // A job that has not said anything yet keeps the last job's text on screen.
-        if (!progress.empty() && progress != shownProgress) {
+        if (!progress.empty() && progress != state_->shownProgress) {
             // One text after another ("Measuring A: ...", "Measuring B: ..."): only that text is
             // painted again. The first text of a job after none may come with other changes.
-            const bool textOnly = !shownProgress.empty();
-            shownProgress = std::move(progress);
+            const bool textOnly = !state_->shownProgress.empty();
+            state_->shownProgress = std::move(progress);
             frame::Host* host = ui();
             if (textOnly && host)
                 host->setDirtyNamedRegion(RepaintRegion::Progress);
@@ -276,20 +278,20 @@ void TNPluginKelvane::OnIdle()
                 markDirty();
         }
     } else {
-        shownProgress.clear(); // the next job's first text is painted with the whole window
+        state_->shownProgress.clear(); // the next job's first text is painted with the whole window
     }
 }
 
 bool TNPluginKelvane::wantsIdle() const
 {
-    if (isJobRunning() || autoPreTestPending || livePending || heldLiveStatus)
+    if (isJobRunning() || state_->autoPreTestPending || state_->livePending || state_->heldLiveStatus)
         return true;
-    if ((measureJob && measureThread.joinable()) || (scanJob && scanThread.joinable()))
+    if ((state_->measureJob && state_->measureThread.joinable()) || (state_->scanJob && state_->scanThread.joinable()))
         return true; // finished, to be collected
-    for (const auto& chain : chains)
+    for (const auto& chain : state_->chains)
         if (!chain.empty())
             return true;
-    return mainThreadQueue && mainThreadQueue->pendingCount() > 0;
+    return state_->mainThreadQueue && state_->mainThreadQueue->pendingCount() > 0;
 }
 
 void TNPluginKelvane::layoutUi(frame::Host& host)
@@ -298,25 +300,23 @@ void TNPluginKelvane::layoutUi(frame::Host& host)
         options_.layoutView(*this, host);
 }
 
-void TNPluginKelvane::onUiClosed() { view = nullptr; }
+const AppState& TNPluginKelvane::state() const { return *state_; }
 
-void TNPluginKelvane::setView(KelvaneView* shown) { view = shown; }
+tarnel::Note TNPluginKelvane::currentStatus() const { return state_->status; }
 
-void TNPluginKelvane::setViewHooks(ViewHooks hooks) { viewHooks = std::move(hooks); }
+int TNPluginKelvane::visibleBrowserRows() const { return state_->browserRowsShown; }
 
-void TNPluginKelvane::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
-{
-    if (!outputs || nFrames <= 0)
-        return;
-    for (int channel = 0; channel < 2; ++channel)
-        if (outputs[channel])
-            for (int i = 0; i < nFrames; ++i)
-                outputs[channel][i] = 0.0;
-}
+int TNPluginKelvane::visibleBrowserFilters() const { return state_->browserFiltersShown; }
+
+void TNPluginKelvane::onUiClosed() { state_->view = nullptr; }
+
+void TNPluginKelvane::setView(KelvaneView* shown) { state_->view = shown; }
+
+void TNPluginKelvane::setViewHooks(ViewHooks hooks) { state_->viewHooks = std::move(hooks); }
 
 tarnel::host::MainExecutor TNPluginKelvane::mainThreadExecutor() const
 {
-    std::shared_ptr<tarnel::host::MainThreadQueue> queue = mainThreadQueue;
+    std::shared_ptr<tarnel::host::MainThreadQueue> queue = state_->mainThreadQueue;
     return [queue](const tarnel::host::MainJob& job) { queue->run(job); };
 }
 
@@ -340,32 +340,32 @@ std::chrono::steady_clock::time_point TNPluginKelvane::now() const
 void TNPluginKelvane::postStatus(tarnel::Note note)
 {
     // An outcome (or a progress the user started) stays readable: live statuses wait behind it.
-    outcomeHeld = true;
-    outcomeHeldUntil = now() + kOutcomeShownFor;
-    heldLiveStatus.reset();
-    if (sameNote(note, status))
+    state_->outcomeHeld = true;
+    state_->outcomeHeldUntil = now() + kOutcomeShownFor;
+    state_->heldLiveStatus.reset();
+    if (sameNote(note, state_->status))
         return; // the same words: nothing to repaint
-    status = std::move(note);
+    state_->status = std::move(note);
     markDirty();
 }
 
 void TNPluginKelvane::postLiveStatus(tarnel::Note note)
 {
-    if (outcomeHeld && now() < outcomeHeldUntil) {
-        heldLiveStatus = std::move(note);
+    if (state_->outcomeHeld && now() < state_->outcomeHeldUntil) {
+        state_->heldLiveStatus = std::move(note);
         return;
     }
-    outcomeHeld = false;
-    heldLiveStatus.reset();
-    if (sameNote(note, status))
+    state_->outcomeHeld = false;
+    state_->heldLiveStatus.reset();
+    if (sameNote(note, state_->status))
         return; // the same words: nothing to repaint (every live job posts its status again)
-    status = std::move(note);
+    state_->status = std::move(note);
     markDirty();
 }
 
 void TNPluginKelvane::noteUserAction()
 {
-    outcomeHeld = false;
+    state_->outcomeHeld = false;
 }
 
 void TNPluginKelvane::markDirty()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/ChainStage.h"
+#include "app/DeepConst.h"
+#include "app/ViewHooks.h"
 #include "app/ChannelChoice.h"
 #include "app/MeasureJob.h"
 #include "app/ScanJob.h"
@@ -42,6 +44,7 @@ class AudioDuplex;
 namespace pk_io {
 class RtDuplex;
 }
+struct AppState;
 class KelvaneView;
 class TNPluginKelvane;
 
@@ -68,81 +71,6 @@ struct AppOptions {
     std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
-// What the dispatcher asks of the main view: text entries over a zone of the last paint and the
-// popup menus at an anchor. The view installs them; without them those actions do nothing.
-struct ViewHooks {
-    // Opens a text entry over the first zone of zoneKind with zoneIndex; false when there is none.
-    std::function<bool(KelvaneView*, ZoneKind zoneKind, int zoneIndex, TextEntryKind entryKind, int entryIndex,
-                       const std::string& text)>
-        beginTextEntry;
-    std::function<void(KelvaneView*, const frame::Rect& anchor)> showSettingsMenu;
-    std::function<void(ZoneKind rowKind, KelvaneView*, const frame::Rect& anchor)> showAudioMenu;
-    std::function<void(int chain, int index, bool send, KelvaneView*, const frame::Rect& anchor)> showChannelMenu;
-};
-
-// The application's state, in the order the application declares it (and so builds and destroys it).
-// The application keeps it private and changes it only through its operations; views, the shell and
-// tests read it through TNPluginKelvane::state().
-struct AppState {
-    ViewHooks viewHooks;
-    PluginBrowser browser;
-    int browserRowsShown = 14;    // what the last paint found room for
-    int browserFiltersShown = 14;
-    tarnel::host::Catalog catalog;
-    std::shared_ptr<tarnel::host::MainThreadQueue> mainThreadQueue = std::make_shared<tarnel::host::MainThreadQueue>();
-    std::array<std::vector<std::unique_ptr<ChainStage>>, 2> chains;
-    std::shared_ptr<MeasureJob> measureJob;
-    std::thread measureThread;
-    std::shared_ptr<ScanJob> scanJob;
-    std::thread scanThread;
-    bool livePending = false;
-    tarnel::PageKind pageKind = tarnel::PageKind::Frequency;
-    bool preTestShown = false;
-    bool autoPreTestPending = false;
-    std::array<std::map<tarnel::PageKind, tarnel::Page>, 2> results;
-    std::array<std::map<tarnel::PageKind, tarnel::SetupTable>, 2> setupRows;
-    std::optional<tarnel::Page> shownComparison;
-    int comparisonBuilds = 0; // how often comparisonPage compared two pages (it keeps its last result)
-    std::string shownProgress; // the measurement progress text of the last paint request
-    CompareMode viewMode = CompareMode::AAndB; // "A only", "A + B", "A + Reference"
-    bool showDifference = true;
-    bool matchLevel = true;
-    ImpulseView impulseView = ImpulseView::Off;
-    bool showPhase = false;
-    bool showStaticCurve = false;
-    std::set<std::string> hiddenSeries;
-    bool tooltipsOn = true;
-    std::array<std::pair<double, double>, tarnel::pageKindCount> xRanges{}; // the x window of each page kind
-    std::vector<StoredReference> references;
-    std::uint32_t selectedReference = 0;
-    std::string pendingReferenceName;
-    pk_io::AudioIoConfig audioConfig;
-    std::vector<pk_io::AudioApiInfo> audioDevices;
-    bool devicesProbed = false;
-    std::string languageSetting = "sys";
-    tarnel::Language language = tarnel::Language::English;
-    tarnel::Language systemLanguage = tarnel::Language::English;
-    PanelKind openPanel = PanelKind::None;
-    std::int32_t expandedStageRow = -1;
-    bool aboutOpen = false;
-    tarnel::Note status;
-    bool outcomeHeld = false; // the status is an outcome that live statuses wait for
-    std::chrono::steady_clock::time_point outcomeHeldUntil{};
-    std::optional<tarnel::Note> heldLiveStatus; // the newest live status while an outcome is held
-    // Colour theme index (0..5) and curve line-width factor that the views paint with; stored here so
-    // the session keeps them.
-    int themeIndex = 0;
-    double lineWidthFactor = 1.0;
-    KelvaneView* view = nullptr; // the only control, not owned
-
-    // The dialogs' file-name and folder strings, kept while a dialog may run.
-    std::string exportFileName, exportFolder;
-    std::string referenceFileName, referenceFolder;
-    std::string importFileName, importFolder;
-    std::string scanFolderPath;
-    std::string vst3FileName, vst3Folder;
-};
-
 // The GUI application: every piece of state and logic, owned by the application frame, created before
 // any window exists and destroyed after the window is gone. Everything runs on the UI thread; the
 // worker threads see only their jobs. Its state (AppState) is private: the views, the shell and the
@@ -150,8 +78,7 @@ struct AppState {
 class TNPluginKelvane : public frame::Application,
                         public BrowserHost,
                         public StatusPoster,
-                        public CatalogWriter,
-                        private AppState {
+                        public CatalogWriter {
 public:
     static constexpr int kInputLevel = 0;    // parameter "Input Level", dBFS
     static constexpr int kTestFrequency = 1; // parameter "Test Frequency", Hz
@@ -161,7 +88,7 @@ public:
     ~TNPluginKelvane() override;
 
     // Everything the application holds, read-only.
-    const AppState& state() const { return *this; }
+    const AppState& state() const;
 
     void OnIdle() override;
     void layoutUi(frame::Host& host) override;
@@ -170,9 +97,6 @@ public:
     void setView(KelvaneView* view);
     // What the dispatcher asks of the view (text entries, popup menus); the view bridge installs them.
     void setViewHooks(ViewHooks hooks);
-    // The frame's audio callback: silence on every connected output. The frame's own audio stays off,
-    // so nothing calls it in practice.
-    void ProcessBlock(double** inputs, double** outputs, int nFrames);
 
     // ---- surroundings
     // The executor handed to every plug-in the application opens: runs the job on the UI thread. It
@@ -191,7 +115,7 @@ public:
     static constexpr std::chrono::seconds kOutcomeShownFor{4};
     // Every status but a live measurement's: shown at once, and held against live statuses.
     void postStatus(tarnel::Note note) override;
-    tarnel::Note currentStatus() const override { return status; }
+    tarnel::Note currentStatus() const override;
     void markDirty() override;
 
     // ---- chains and stages (0 = A, 1 = B)
@@ -270,8 +194,8 @@ public:
 
     // ---- plug-in browser
     std::vector<tarnel::host::PluginEntry> queryBrowserEntries() override;
-    int visibleBrowserRows() const override { return browserRowsShown; }
-    int visibleBrowserFilters() const override { return browserFiltersShown; }
+    int visibleBrowserRows() const override;
+    int visibleBrowserFilters() const override;
     bool writeCatalog(std::string& error) override;
     void openVst3DialogCallback(const std::string& fileName, int chain, int slot);
 
@@ -326,6 +250,9 @@ public:
     void arrangeScanThread(std::thread worker);
 
 private:
+    // Everything the application holds (app/AppState.h). First of the members: built before and
+    // destroyed after the others.
+    DeepConst<std::unique_ptr<AppState>> state_;
 
     // ---- internal steps of the operations above
     // The status of a finished live measurement: shown when no outcome is held, else kept until the

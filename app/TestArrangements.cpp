@@ -2,83 +2,84 @@
 // state it names and nothing else, so a test starts from exactly the state it describes.
 #include "app/ChainIndex.h"
 #include "app/TNPluginKelvane.h"
+#include "app/AppState.h"
 
 #include <utility>
 
-void TNPluginKelvane::arrangeCompareMode(CompareMode mode) { viewMode = mode; }
+void TNPluginKelvane::arrangeCompareMode(CompareMode mode) { state_->viewMode = mode; }
 
-void TNPluginKelvane::arrangePageKind(tarnel::PageKind kind) { pageKind = kind; }
+void TNPluginKelvane::arrangePageKind(tarnel::PageKind kind) { state_->pageKind = kind; }
 
-void TNPluginKelvane::arrangePreTestShown(bool shown) { preTestShown = shown; }
+void TNPluginKelvane::arrangePreTestShown(bool shown) { state_->preTestShown = shown; }
 
-void TNPluginKelvane::arrangeLivePending(bool pending) { livePending = pending; }
+void TNPluginKelvane::arrangeLivePending(bool pending) { state_->livePending = pending; }
 
-void TNPluginKelvane::arrangeAutoPreTestPending(bool pending) { autoPreTestPending = pending; }
+void TNPluginKelvane::arrangeAutoPreTestPending(bool pending) { state_->autoPreTestPending = pending; }
 
 void TNPluginKelvane::arrangeResult(int chain, tarnel::PageKind kind, tarnel::Page page)
 {
-    chainAt(results, chain)[kind] = std::move(page);
+    chainAt(state_->results, chain)[kind] = std::move(page);
 }
 
 void TNPluginKelvane::arrangeSetupRows(int chain, tarnel::PageKind kind, tarnel::SetupTable rows)
 {
-    chainAt(setupRows, chain)[kind] = std::move(rows);
+    chainAt(state_->setupRows, chain)[kind] = std::move(rows);
 }
 
-void TNPluginKelvane::arrangeOpenPanel(PanelKind panel) { openPanel = panel; }
+void TNPluginKelvane::arrangeOpenPanel(PanelKind panel) { state_->openPanel = panel; }
 
-void TNPluginKelvane::arrangeExpandedStageRow(int row) { expandedStageRow = row; }
+void TNPluginKelvane::arrangeExpandedStageRow(int row) { state_->expandedStageRow = row; }
 
-void TNPluginKelvane::arrangeAboutOpen(bool open) { aboutOpen = open; }
+void TNPluginKelvane::arrangeAboutOpen(bool open) { state_->aboutOpen = open; }
 
 void TNPluginKelvane::arrangeXWindow(tarnel::PageKind kind, double lo, double hi)
 {
-    xRanges.at(static_cast<std::size_t>(kind)) = {lo, hi};
+    state_->xRanges.at(static_cast<std::size_t>(kind)) = {lo, hi};
 }
 
-void TNPluginKelvane::arrangeReferences(std::vector<StoredReference> kept) { references = std::move(kept); }
+void TNPluginKelvane::arrangeReferences(std::vector<StoredReference> kept) { state_->references = std::move(kept); }
 
-void TNPluginKelvane::arrangeSelectedReference(std::uint32_t index) { selectedReference = index; }
+void TNPluginKelvane::arrangeSelectedReference(std::uint32_t index) { state_->selectedReference = index; }
 
-void TNPluginKelvane::arrangePendingReferenceName(const std::string& name) { pendingReferenceName = name; }
+void TNPluginKelvane::arrangePendingReferenceName(const std::string& name) { state_->pendingReferenceName = name; }
 
-void TNPluginKelvane::arrangeAudioConfig(pk_io::AudioIoConfig config) { audioConfig = std::move(config); }
+void TNPluginKelvane::arrangeAudioConfig(pk_io::AudioIoConfig config) { state_->audioConfig = std::move(config); }
 
-void TNPluginKelvane::arrangeAudioDevices(std::vector<pk_io::AudioApiInfo> devices) { audioDevices = std::move(devices); }
+void TNPluginKelvane::arrangeAudioDevices(std::vector<pk_io::AudioApiInfo> devices) { state_->audioDevices = std::move(devices); }
 
-void TNPluginKelvane::arrangeDevicesProbed(bool probed) { devicesProbed = probed; }
+void TNPluginKelvane::arrangeDevicesProbed(bool probed) { state_->devicesProbed = probed; }
 
-void TNPluginKelvane::arrangeLanguageSetting(const std::string& setting) { languageSetting = setting; }
+void TNPluginKelvane::arrangeLanguageSetting(const std::string& setting) { state_->languageSetting = setting; }
 
-void TNPluginKelvane::arrangeLanguage(tarnel::Language shown) { language = shown; }
+void TNPluginKelvane::arrangeLanguage(tarnel::Language shown) { state_->language = shown; }
 
-void TNPluginKelvane::arrangeThemeIndex(int index) { themeIndex = index; }
+void TNPluginKelvane::arrangeThemeIndex(int index) { state_->themeIndex = index; }
 
-void TNPluginKelvane::arrangeLineWidthFactor(double factor) { lineWidthFactor = factor; }
+void TNPluginKelvane::arrangeLineWidthFactor(double factor) { state_->lineWidthFactor = factor; }
 
-void TNPluginKelvane::arrangeCatalog(tarnel::host::Catalog entries) { catalog = std::move(entries); }
+void TNPluginKelvane::arrangeCatalog(tarnel::host::Catalog entries) { state_->catalog = std::move(entries); }
 
-void TNPluginKelvane::arrangeBrowserOpen(bool open) { browser.state.open = open; }
+void TNPluginKelvane::arrangeBrowserOpen(bool open) { state_->browser.state.open = open; }
 
 void TNPluginKelvane::arrangeStage(int chain, std::unique_ptr<ChainStage> stage)
 {
-    chainAt(chains, chain).push_back(std::move(stage));
+    chainAt(state_->chains, chain).push_back(std::move(stage));
 }
 
-void TNPluginKelvane::arrangeMeasureJob(std::shared_ptr<MeasureJob> job) { measureJob = std::move(job); }
+void TNPluginKelvane::arrangeMeasureJob(std::shared_ptr<MeasureJob> job) { state_->measureJob = std::move(job); }
 
 void TNPluginKelvane::arrangeMeasureThread(std::thread worker)
 {
-    if (measureThread.joinable())
-        measureThread.join();
-    measureThread = std::move(worker);
+    if (state_->measureThread.joinable())
+        state_->measureThread.join();
+    state_->measureThread = std::move(worker);
 }
 
-void TNPluginKelvane::arrangeScanJob(std::shared_ptr<ScanJob> job) { scanJob = std::move(job); }
+void TNPluginKelvane::arrangeScanJob(std::shared_ptr<ScanJob> job) { state_->scanJob = std::move(job); }
 
 void TNPluginKelvane::arrangeScanThread(std::thread worker)
 {
-    if (scanThread.joinable())
-        scanThread.join();
-    scanThread = std::move(worker);
+    if (state_->scanThread.joinable())
+        state_->scanThread.join();
+    state_->scanThread = std::move(worker);
 }

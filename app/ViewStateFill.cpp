@@ -1,6 +1,7 @@
 #include "app/PageFingerprint.h"
 #include "app/ChainIndex.h"
 #include "app/TNPluginKelvane.h"
+#include "app/AppState.h"
 
 #include "host/audio/ChannelLabels.h"
 #include "KelvaneVersion.h"
@@ -111,16 +112,16 @@ std::string TNPluginKelvane::plotNoteText(const tarnel::Page& shown) const
         if (explainsEmptyPlots(note))
             reasons.push_back(note);
     // A comparison asked for its difference that has none: say why.
-    const bool differenceAsked = shown.comparison && showDifference;
+    const bool differenceAsked = shown.comparison && state_->showDifference;
     const bool differenceShown = std::any_of(shown.plots.begin(), shown.plots.end(),
                                              [](const tarnel::Plot& plot) { return plot.difference; });
     if (differenceAsked && !differenceShown) {
         const tarnel::PageKind kind = shown.kind;
-        const auto a = results[0].find(kind);
+        const auto a = state_->results[0].find(kind);
         const ComparedPage compared = comparedPage(kind);
         const tarnel::Page* b = compared.page;
         const std::string& nameB = compared.name;
-        if (a != results[0].end() && b) {
+        if (a != state_->results[0].end() && b) {
             const bool stereoA = hasStereoSeries(a->second), stereoB = hasStereoSeries(*b);
             if (!hasCurve(a->second))
                 reasons.emplace_back("No difference plot: {0} has no curve on this page.", std::vector<std::string>{"A"});
@@ -139,51 +140,51 @@ std::string TNPluginKelvane::plotNoteText(const tarnel::Page& shown) const
     for (const tarnel::Note& note : reasons) {
         if (!text.empty())
             text += "\n";
-        text += tarnel::localizeNote(note, language);
+        text += tarnel::localizeNote(note, state_->language);
     }
     return text;
 }
 
 void TNPluginKelvane::fillViewState(ViewState& state)
 {
-    const tarnel::Language lang = language;
+    const tarnel::Language lang = state_->language;
     state.language = lang;
-    if (languageSetting == "sys")
+    if (state_->languageSetting == "sys")
         state.languageName = tarnel::translateText("System", lang) + " (" +
-                             tarnel::languageDisplayName(systemLanguage) + ")";
+                             tarnel::languageDisplayName(state_->systemLanguage) + ")";
     else
         state.languageName = tarnel::languageDisplayName(lang);
     state.versionText = std::string("V") + kVersion;
-    state.pageKind = pageKind;
-    state.viewMode = viewMode;
-    state.showDifference = showDifference;
-    state.themeIndex = themeIndex;
-    state.curveWidthFactor = static_cast<float>(lineWidthFactor);
-    state.matchLevel = matchLevel;
-    state.showPhase = showPhase;
-    state.impulseView = impulseView;
-    const auto kindIndex = static_cast<std::size_t>(pageKind);
-    if (kindIndex < xRanges.size()) {
-        state.xLo = xRanges[kindIndex].first;
-        state.xHi = xRanges[kindIndex].second;
+    state.pageKind = state_->pageKind;
+    state.viewMode = state_->viewMode;
+    state.showDifference = state_->showDifference;
+    state.themeIndex = state_->themeIndex;
+    state.curveWidthFactor = static_cast<float>(state_->lineWidthFactor);
+    state.matchLevel = state_->matchLevel;
+    state.showPhase = state_->showPhase;
+    state.impulseView = state_->impulseView;
+    const auto kindIndex = static_cast<std::size_t>(state_->pageKind);
+    if (kindIndex < state_->xRanges.size()) {
+        state.xLo = state_->xRanges[kindIndex].first;
+        state.xHi = state_->xRanges[kindIndex].second;
     }
-    state.showStaticCurve = showStaticCurve;
-    state.tooltipsOn = tooltipsOn;
-    state.hiddenSeries = hiddenSeries;
+    state.showStaticCurve = state_->showStaticCurve;
+    state.tooltipsOn = state_->tooltipsOn;
+    state.hiddenSeries = state_->hiddenSeries;
     state.about.versionText = kVersion;
     state.about.buildDate = __DATE__;
     state.about.osName = "Linux";
     state.about.language = lang;
-    state.aboutOpen = aboutOpen;
+    state.aboutOpen = state_->aboutOpen;
     state.levelDbfs = inputLevel();
     state.toneHz = testFrequency();
 
     const std::uint32_t rate = effectiveSampleRate();
-    state.chainA = chainView(chains[0], rate, lang);
-    state.chainB = chainView(chains[1], rate, lang);
+    state.chainA = chainView(state_->chains[0], rate, lang);
+    state.chainB = chainView(state_->chains[1], rate, lang);
 
-    for (std::size_t i = 0; i < references.size(); ++i) {
-        const StoredReference& reference = references[i];
+    for (std::size_t i = 0; i < state_->references.size(); ++i) {
+        const StoredReference& reference = state_->references[i];
         ReferenceRow row;
         row.name = reference.name;
         row.when = reference.when;
@@ -193,53 +194,53 @@ void TNPluginKelvane::fillViewState(ViewState& state)
                     row.pagesText += ", ";
                 row.pagesText += tarnel::translateText(tarnel::pageKindName(kind), lang);
             }
-        row.selected = i == selectedReference;
+        row.selected = i == state_->selectedReference;
         state.references.push_back(std::move(row));
     }
-    state.pendingReferenceName = pendingReferenceName;
+    state.pendingReferenceName = state_->pendingReferenceName;
 
     // Audio texts from a copy, so that resolving writes nothing back.
-    pk_io::AudioIoConfig copy = audioConfig;
-    state.devicesResolved = devicesProbed && pk_io::resolveAudioDevices(audioDevices, copy, nullptr, nullptr, nullptr);
+    pk_io::AudioIoConfig copy = state_->audioConfig;
+    state.devicesResolved = state_->devicesProbed && pk_io::resolveAudioDevices(state_->audioDevices, copy, nullptr, nullptr, nullptr);
     const pk_io::AudioApiInfo* api = nullptr;
     const pk_io::AudioDeviceInfo* output = nullptr;
     const pk_io::AudioDeviceInfo* input = nullptr;
     if (state.devicesResolved) {
-        pk_io::AudioIoConfig again = audioConfig;
-        pk_io::resolveAudioDevices(audioDevices, again, &api, &output, &input);
+        pk_io::AudioIoConfig again = state_->audioConfig;
+        pk_io::resolveAudioDevices(state_->audioDevices, again, &api, &output, &input);
     }
     state.driverText = copy.apiName.empty() ? tarnel::translateText("(not chosen)", lang) : copy.apiName;
     state.outputText = copy.outputDevice.empty() ? tarnel::translateText("(none)", lang) : copy.outputDevice;
     state.inputText = copy.inputDevice.empty() ? tarnel::translateText("(none)", lang) : copy.inputDevice;
     state.sampleRate = static_cast<int>(rate);
-    state.bufferFrames = static_cast<int>(audioConfig.bufferFrames);
-    state.followsInterfaceRate = audioConfig.sampleRate == 0;
+    state.bufferFrames = static_cast<int>(state_->audioConfig.bufferFrames);
+    state.followsInterfaceRate = state_->audioConfig.sampleRate == 0;
     const std::string kilohertz = tarnel::formatGeneral(static_cast<double>(rate) / 1000.0);
-    if (devicesProbed && state.devicesResolved && openPanel == PanelKind::AudioIo)
+    if (state_->devicesProbed && state.devicesResolved && state_->openPanel == PanelKind::AudioIo)
         state.audioHelpText = tarnel::localizeNote(
             tarnel::Note("{0} inputs / {1} outputs available. Changing driver, device, sample rate or buffer asks to "
                          "measure the latency of every hardware insert again.",
                          {std::to_string(input ? input->inputChannels : 0),
                           std::to_string(output ? output->outputChannels : 0)}),
             lang);
-    else if (devicesProbed && state.devicesResolved)
+    else if (state_->devicesProbed && state.devicesResolved)
         state.audioHelpText = tarnel::localizeNote(
             tarnel::Note("Uses the interface from Audio I/O ({0}, {1}, {2} kHz). The return is aligned by the "
                          "measured latency.",
                          {copy.outputDevice, copy.apiName, kilohertz}),
             lang);
-    else if (devicesProbed)
+    else if (state_->devicesProbed)
         state.audioHelpText = tarnel::translateText("No audio interface found.", lang);
     else
         state.audioHelpText = tarnel::localizeNote(
             tarnel::Note("Uses the interface from Audio I/O ({0}, {1}, {2} kHz). The return is aligned by the "
                          "measured latency.",
-                         {audioConfig.outputDevice.empty() ? "-" : audioConfig.outputDevice,
-                          audioConfig.apiName.empty() ? "-" : audioConfig.apiName, kilohertz}),
+                         {state_->audioConfig.outputDevice.empty() ? "-" : state_->audioConfig.outputDevice,
+                          state_->audioConfig.apiName.empty() ? "-" : state_->audioConfig.apiName, kilohertz}),
             lang);
     std::string entries;
     for (int chain = 0; chain < 2; ++chain)
-        for (const auto& stage : chainAt(chains, chain)) {
+        for (const auto& stage : chainAt(state_->chains, chain)) {
             if (!stage->hardware)
                 continue;
             if (!entries.empty())
@@ -251,24 +252,24 @@ void TNPluginKelvane::fillViewState(ViewState& state)
     state.hardwareOverviewText = entries.empty() ? tarnel::translateText("No hardware insert in a chain yet.", lang)
                                                  : tarnel::translateText("In use:", lang) + " " + entries;
 
-    state.openPanel = openPanel;
-    state.expandedStageRow = expandedStageRow;
+    state.openPanel = state_->openPanel;
+    state.expandedStageRow = state_->expandedStageRow;
 
     state.page = comparisonPage();
     if (!state.page) {
         // What the user can do to get this page: fill chain A, detect a hardware insert's latency,
         // or click a tab (its own, or any for the Pre-Test, which has none).
-        const tarnel::PageKind kind = preTestShown ? tarnel::PageKind::PreTest : pageKind;
+        const tarnel::PageKind kind = state_->preTestShown ? tarnel::PageKind::PreTest : state_->pageKind;
         const std::string pageArg = tarnel::translatableArg(tarnel::pageKindName(kind));
         const ChainStage* unready = nullptr;
-        for (int chain = 0; chain < (viewMode == CompareMode::AAndB ? 2 : 1) && !unready; ++chain)
-            for (const auto& stage : chainAt(chains, chain))
+        for (int chain = 0; chain < (state_->viewMode == CompareMode::AAndB ? 2 : 1) && !unready; ++chain)
+            for (const auto& stage : chainAt(state_->chains, chain))
                 if (stage->hardware && !stage->muted && (!stage->latencyMeasured || stage->measuredRate != rate)) {
                     unready = stage.get();
                     break;
                 }
         tarnel::Note note("No {0} measurement yet. Click its page tab to measure.", {pageArg});
-        if (chains[0].empty())
+        if (state_->chains[0].empty())
             note = tarnel::Note("No {0} measurement yet. Add a plugin or hardware insert to chain A, then click a page tab.",
                                 {pageArg});
         else if (unready)
@@ -277,9 +278,9 @@ void TNPluginKelvane::fillViewState(ViewState& state)
         else if (kind == tarnel::PageKind::PreTest)
             note = tarnel::Note("No {0} measurement yet. Click a page tab to measure.", {pageArg});
         // A page that is being measured says so, not what would start its measurement.
-        if (isMeasuring() && measureJob->kind != MeasureJobKind::DetectLatency &&
-            std::find(measureJob->pages.begin(), measureJob->pages.end(), kind) != measureJob->pages.end())
-            note = tarnel::Note("Measuring {0}: {1}…", {measureJob->measureB ? "A + B" : "A", pageArg});
+        if (isMeasuring() && state_->measureJob->kind != MeasureJobKind::DetectLatency &&
+            std::find(state_->measureJob->pages.begin(), state_->measureJob->pages.end(), kind) != state_->measureJob->pages.end())
+            note = tarnel::Note("Measuring {0}: {1}…", {state_->measureJob->measureB ? "A + B" : "A", pageArg});
         state.emptyPageText = tarnel::localizeNote(note, lang);
     } else {
         state.plotNoteText = plotNoteText(*state.page);
@@ -287,25 +288,25 @@ void TNPluginKelvane::fillViewState(ViewState& state)
 
     bool liveJob = false;
     if (isMeasuring()) {
-        std::lock_guard<std::mutex> lock(measureJob->mutex);
-        state.progressText = measureJob->progress;
-        state.detectingLatency = measureJob->kind == MeasureJobKind::DetectLatency;
-        liveJob = measureJob->live;
+        std::lock_guard<std::mutex> lock(state_->measureJob->mutex);
+        state.progressText = state_->measureJob->progress;
+        state.detectingLatency = state_->measureJob->kind == MeasureJobKind::DetectLatency;
+        liveJob = state_->measureJob->live;
     }
-    state.statusText = tarnel::localizeNote(status, lang);
+    state.statusText = tarnel::localizeNote(state_->status, lang);
     state.busy = isScanning() || (isMeasuring() && !liveJob);
     state.canExport = !state.busy && state.page != nullptr;
     state.canStore = !state.busy;
-    for (const auto& chain : chains)
+    for (const auto& chain : state_->chains)
         for (const auto& stage : chain)
             state.hasPluginStage = state.hasPluginStage || (!stage->hardware && stage->plugin);
-    state.preTestShown = preTestShown;
-    state.browser = browser.state;
-    state.liveActive = livePending;
+    state.preTestShown = state_->preTestShown;
+    state.browser = state_->browser.state;
+    state.liveActive = state_->livePending;
     if (isScanning()) {
-        const std::uint64_t total = scanJob->total;
+        const std::uint64_t total = state_->scanJob->total;
         state.scanFraction = total == 0 ? 0.0f
-                                        : static_cast<float>(static_cast<double>(scanJob->doneCount.load()) /
+                                        : static_cast<float>(static_cast<double>(state_->scanJob->doneCount.load()) /
                                                              static_cast<double>(total));
     }
 }
@@ -313,16 +314,16 @@ void TNPluginKelvane::fillViewState(ViewState& state)
 TNPluginKelvane::ComparedPage TNPluginKelvane::comparedPage(tarnel::PageKind kind) const
 {
     ComparedPage compared;
-    if (viewMode == CompareMode::AAndB) {
-        const auto found = results[1].find(kind);
-        if (found != results[1].end())
+    if (state_->viewMode == CompareMode::AAndB) {
+        const auto found = state_->results[1].find(kind);
+        if (found != state_->results[1].end())
             compared.page = &found->second;
-    } else if (viewMode == CompareMode::AAndReference && selectedReference < references.size()) {
-        const StoredReference& reference = references[selectedReference];
+    } else if (state_->viewMode == CompareMode::AAndReference && state_->selectedReference < state_->references.size()) {
+        const StoredReference& reference = state_->references[state_->selectedReference];
         const auto found = reference.pages.find(kind);
         if (found != reference.pages.end()) {
             compared.page = &found->second;
-            compared.name = tarnel::translateText("Ref", language) + ": " + reference.name;
+            compared.name = tarnel::translateText("Ref", state_->language) + ": " + reference.name;
         }
     }
     return compared;
@@ -330,10 +331,10 @@ TNPluginKelvane::ComparedPage TNPluginKelvane::comparedPage(tarnel::PageKind kin
 
 const tarnel::Page* TNPluginKelvane::comparisonPage()
 {
-    const tarnel::PageKind kind = preTestShown ? tarnel::PageKind::PreTest : pageKind;
-    const auto a = results[0].find(kind);
-    if (a == results[0].end()) {
-        shownComparison.reset();
+    const tarnel::PageKind kind = state_->preTestShown ? tarnel::PageKind::PreTest : state_->pageKind;
+    const auto a = state_->results[0].find(kind);
+    if (a == state_->results[0].end()) {
+        state_->shownComparison.reset();
         comparisonKey_.reset();
         return nullptr;
     }
@@ -341,7 +342,7 @@ const tarnel::Page* TNPluginKelvane::comparisonPage()
     const tarnel::Page* b = compared.page;
     const std::string& nameB = compared.name;
     if (!b) {
-        shownComparison.reset();
+        state_->shownComparison.reset();
         comparisonKey_.reset();
         return &a->second;
     }
@@ -349,27 +350,27 @@ const tarnel::Page* TNPluginKelvane::comparisonPage()
     // The comparison is rebuilt only when one of its inputs changed: the two pages (by their content),
     // the names and the options. Every paint asks for it.
     std::uint64_t key = mixFingerprint(pageFingerprint(a->second), pageFingerprint(*b));
-    key = mixFingerprint(key, (showDifference ? 1u : 0u) | (matchLevel ? 2u : 0u));
+    key = mixFingerprint(key, (state_->showDifference ? 1u : 0u) | (state_->matchLevel ? 2u : 0u));
     for (const char c : nameB)
         key = mixFingerprint(key, static_cast<unsigned char>(c));
     if (comparisonKey_ && *comparisonKey_ == key)
-        return shownComparison ? &*shownComparison : &a->second;
+        return state_->shownComparison ? &*state_->shownComparison : &a->second;
 
     comparisonKey_ = key;
-    ++comparisonBuilds;
-    shownComparison.reset();
+    ++state_->comparisonBuilds;
+    state_->shownComparison.reset();
     tarnel::CompareOptions options;
     options.nameA = "A";
     options.nameB = nameB;
-    options.difference = showDifference;
-    options.levelMatch = matchLevel;
+    options.difference = state_->showDifference;
+    options.levelMatch = state_->matchLevel;
     options.matchLowHz = 200.0;
     options.matchHighHz = 5000.0;
     try {
-        shownComparison = tarnel::compareReports(a->second, *b, options);
-        return &*shownComparison;
+        state_->shownComparison = tarnel::compareReports(a->second, *b, options);
+        return &*state_->shownComparison;
     } catch (const std::exception&) {
-        shownComparison.reset();
+        state_->shownComparison.reset();
     }
     return &a->second;
 }

@@ -16,6 +16,7 @@
 // hover_to_full (the goal is below 0.25), layer_renders_per_full and partial_per_hover.
 #include "bench/BenchWindow.h"
 
+#include "app/AppState.h"
 #include "app/TNPluginKelvane.h"
 #include "gui/ViewBridge.h"
 #include "fixtures/Fixture.h"

@@ -1,6 +1,7 @@
 #include "gui/AppShell.h"
 
 #include "frame/platform/SingleInstance.h"
+#include "app/AppState.h"
 #include "app/TNPluginKelvane.h"
 #include "gui/ViewBridge.h"
 #include "ui/ViewLayout.h"

@@ -1,5 +1,7 @@
 #include "gui/ViewBridge.h"
 
+#include "app/AppState.h"
+
 #include "frame/Host.h"
 #include "frame/Keys.h"
 #include "ui/KelvaneView.h"

@@ -62,11 +62,13 @@ constexpr std::array<PageKindInfo, pageKindCount> kPageKinds{{
 constexpr bool rowsAtTheirValues()
 {
     for (std::size_t i = 0; i < kPageKinds.size(); ++i)
-        if (static_cast<std::size_t>(kPageKinds[i].kind) != i)
+        if (static_cast<std::size_t>(kPageKinds[i].kind) != i || !kPageKinds[i].name || !kPageKinds[i].commandName ||
+            !kPageKinds[i].measure)
             return false;
     return true;
 }
-static_assert(rowsAtTheirValues(), "the row of a page kind sits at the kind's value");
+// A kind without its row leaves an empty row at the end of the table, which this refuses.
+static_assert(rowsAtTheirValues(), "every page kind has its row, at the kind's value");
 
 constexpr int countTabs()
 {

@@ -34,7 +34,7 @@ struct PageKindInfo {
 };
 
 // Every page kind, in the order of their values (the row of a kind is at its value).
-inline constexpr std::size_t pageKindCount = 7;
+inline constexpr std::size_t pageKindCount = static_cast<std::size_t>(PageKind::Count);
 const std::array<PageKindInfo, pageKindCount>& pageKinds();
 // The row of a kind.
 const PageKindInfo& pageKindInfo(PageKind kind);

@@ -17,6 +17,9 @@ enum class PageKind : std::int32_t {
     PreTest = 4,
     Reverb = 5,
     Aliasing = 6,
+    // Not a page kind: the number of kinds. A new kind goes above this line, and the table of page
+    // kinds (report/PageKinds.cpp) refuses to compile until it has the kind's row.
+    Count,
 };
 
 using Point = std::pair<double, double>;

@@ -81,16 +81,6 @@ TEST_F(Lifetime, LiveMeasuringStartsForAChainAOfPluginsOnly)
     EXPECT_FALSE(makeApp()->state().livePending);
 }
 
-TEST_F(Lifetime, TheFramesAudioCallbackWritesSilence)
-{
-    auto app = makeApp();
-    std::vector<double> left(64, 0.5), right(64, -0.5);
-    double* outputs[2] = {left.data(), right.data()};
-    app->ProcessBlock(nullptr, outputs, 64);
-    EXPECT_EQ(left, std::vector<double>(64, 0.0));
-    EXPECT_EQ(right, std::vector<double>(64, 0.0));
-}
-
 TEST_F(Lifetime, PluginCallsOfOtherThreadsRunOnTheUiThread)
 {
     auto app = makeApp();

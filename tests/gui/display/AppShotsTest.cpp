@@ -1,6 +1,7 @@
 // Screenshots of the application's main window for a person to look at: every page kind in the three
 // comparison modes, with measured pages of the built-in processors and the gain test plug-in in both
 // chains. Set KELVANE_APP_SHOTS to a folder to write them there; otherwise the test skips.
+#include "app/AppState.h"
 #include "app/TNPluginKelvane.h"
 #include "gui/ViewBridge.h"
 #include "fixtures/Fixture.h"

@@ -1,4 +1,5 @@
 // Plug-in stages with their real editor windows (X11). Skipped without a display.
+#include "app/AppState.h"
 #include "app/TNPluginKelvane.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/gui/display/EditorEntry.h"

@@ -1,6 +1,7 @@
 // Plug-in editors run their code on the UI thread: an editor that draws with its own GL context
 // (made current when attached and from its run-loop timer) and one whose X requests fail must leave
 // the main window painting, its screenshots right, and the application running.
+#include "app/AppState.h"
 #include "app/TNPluginKelvane.h"
 #include "frame/platform/Spawn.h"
 #include "frame/platform/X11Platform.h"

@@ -1,5 +1,6 @@
 // A pointer move repaints only what depends on the pointer, into the frame the window keeps: the
 // frame shown afterwards must be exactly what a full repaint gives.
+#include "app/AppState.h"
 #include "app/TNPluginKelvane.h"
 #include "gui/ViewBridge.h"
 #include "fixtures/Fixture.h"
