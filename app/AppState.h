@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ChainStage.h"
-#include "app/DeepConst.h"
+#include "engine/DeepConst.h"
 #include "app/MeasureJob.h"
 #include "app/ScanJob.h"
 #include "app/StoredReference.h"
@@ -39,11 +39,10 @@ struct AppState {
     int browserRowsShown = 14;    // what the last paint found room for
     int browserFiltersShown = 14;
     tarnel::host::Catalog catalog;
-    std::shared_ptr<tarnel::host::MainThreadQueue> mainThreadQueue = std::make_shared<tarnel::host::MainThreadQueue>();
-    std::array<std::vector<std::unique_ptr<ChainStage>>, 2> chains;
-    std::shared_ptr<MeasureJob> measureJob;
+    std::array<StageList, 2> chains;
+    tarnel::DeepConst<std::shared_ptr<MeasureJob>> measureJob;
     std::thread measureThread;
-    std::shared_ptr<ScanJob> scanJob;
+    tarnel::DeepConst<std::shared_ptr<ScanJob>> scanJob;
     std::thread scanThread;
     bool livePending = false;
     tarnel::PageKind pageKind = tarnel::PageKind::Frequency;
@@ -83,7 +82,6 @@ struct AppState {
     // the session keeps them.
     int themeIndex = 0;
     double lineWidthFactor = 1.0;
-    KelvaneView* view = nullptr; // the only control, not owned
 
     // The dialogs' file-name and folder strings, kept while a dialog may run.
     std::string exportFileName, exportFolder;

@@ -22,7 +22,7 @@ bool validChain(int chain) { return chain == 0 || chain == 1; }
 
 } // namespace
 
-const std::vector<std::unique_ptr<ChainStage>>& TNPluginKelvane::chainStages(int chain) const
+const StageList& TNPluginKelvane::chainStages(int chain) const
 {
     return state_->chains[chain == 1 ? 1 : 0];
 }
@@ -168,7 +168,7 @@ void TNPluginKelvane::moveStage(int chain, int from, int to)
     const int size = static_cast<int>(stages.size());
     if (from < 0 || to < 0 || from >= size || to >= size || from == to)
         return;
-    std::unique_ptr<ChainStage> stage = std::move(stages[static_cast<std::size_t>(from)]);
+    std::unique_ptr<ChainStage> stage = std::move(stages[static_cast<std::size_t>(from)].pointer());
     stages.erase(stages.begin() + from);
     const std::string name = stage->stageName();
     stages.insert(stages.begin() + to, std::move(stage));
@@ -207,7 +207,7 @@ void TNPluginKelvane::editorBypassCallback(int chain, const ChainStage* stage, b
     if (!validChain(chain))
         return;
     ChainStage* found = nullptr;
-    for (const auto& candidate : chainAt(state_->chains, chain))
+    for (auto& candidate : chainAt(state_->chains, chain))
         if (candidate.get() == stage)
             found = candidate.get();
     if (isBusy()) {

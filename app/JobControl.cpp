@@ -22,10 +22,10 @@ void TNPluginKelvane::waitForMeasureThread()
     if (!state_->measureThread.joinable())
         return;
     while (state_->measureJob && !state_->measureJob->done) {
-        state_->mainThreadQueue->pump();
+        mainThreadQueue_->pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    state_->mainThreadQueue->pump();
+    mainThreadQueue_->pump();
     state_->measureThread.join();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/AudioDuplex.h"
 #include "engine/Chain.h"
+#include "engine/DeepConst.h"
 #include "engine/MeasurementConfig.h"
 #include "engine/probes/RoundTripProbe.h"
 #include "report/ReportModel.h"
@@ -28,7 +29,7 @@ struct MeasureJob {
     MeasureJobKind kind = MeasureJobKind::Measure;
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false}; // the worker's last write
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::vector<tarnel::PageKind> pages;
     bool measureB = false;
     bool live = false;
@@ -44,12 +45,12 @@ struct MeasureJob {
     bool usesAudioInterface = false;
     std::int32_t chainIndex = 0;
     std::int32_t stageIndex = 0;
-    std::shared_ptr<tarnel::AudioDuplex> duplex;
+    tarnel::DeepConst<std::shared_ptr<tarnel::AudioDuplex>> duplex;
     tarnel::RoundTripResult roundTrip{};
     std::string referenceName;
     // Processors the job's chains point to that a worker left running at application end still
     // needs (the stages' hardware inserts); they live as long as the job.
-    std::vector<std::shared_ptr<tarnel::Processor>> keptAlive;
+    std::vector<tarnel::DeepConst<std::shared_ptr<tarnel::Processor>>> keptAlive;
     // The status has said that a plug-in of this job does not return from processing (UI thread only).
     bool stuckReported = false;
 };

@@ -266,10 +266,10 @@ void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
             finishMeasureJob();
         } else {
             while (state_->measureJob && !state_->measureJob->done) {
-                state_->mainThreadQueue->pump();
+                mainThreadQueue_->pump();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            state_->mainThreadQueue->pump();
+            mainThreadQueue_->pump();
             if (state_->measureThread.joinable())
                 state_->measureThread.join();
         }
@@ -319,8 +319,8 @@ void TNPluginKelvane::startMeasureJob(std::shared_ptr<MeasureJob> job)
     WorkerStart start;
     start.job = job;
     start.language = state_->language;
-    for (const auto& chain : state_->chains)
-        for (const auto& stage : chain)
+    for (auto& chain : state_->chains)
+        for (auto& stage : chain)
             if (!stage->hardware && !stage->muted && stage->plugin)
                 start.plugins.push_back(stage->plugin.get());
     job->editCountAtStart = sumEditCounts(start.plugins);
@@ -343,7 +343,7 @@ void TNPluginKelvane::finishMeasureJob()
         return;
     if (state_->measureThread.joinable())
         state_->measureThread.join();
-    std::shared_ptr<MeasureJob> job = std::move(state_->measureJob);
+    std::shared_ptr<MeasureJob> job = std::move(state_->measureJob.pointer());
     state_->measureJob.reset();
     releaseMeasureAudio();
 

@@ -16,7 +16,7 @@ struct ScanJob {
     std::atomic<bool> done{false}; // set last
     std::atomic<std::uint64_t> doneCount{0};
     std::atomic<std::uint64_t> total{0};
-    std::mutex mutex; // guards entries and failures
+    mutable std::mutex mutex; // guards entries and failures
     std::vector<tarnel::host::PluginEntry> entries;
     std::vector<tarnel::host::ScanFailure> failures;
     std::vector<std::string> modules; // sorted and unique

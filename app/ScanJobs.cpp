@@ -70,7 +70,7 @@ void TNPluginKelvane::finishScanJob()
         return;
     if (state_->scanThread.joinable())
         state_->scanThread.join();
-    std::shared_ptr<ScanJob> job = state_->scanJob;
+    std::shared_ptr<ScanJob> job = state_->scanJob.pointer();
     std::vector<tarnel::host::PluginEntry> entries;
     std::vector<tarnel::host::ScanFailure> failures;
     {

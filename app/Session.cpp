@@ -504,7 +504,7 @@ bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins)
                     ++nextKept;
                 }
             };
-            for (const auto& stagePtr : chainAt(state_->chains, chain)) {
+            for (auto& stagePtr : chainAt(state_->chains, chain)) {
                 writeKept(false);
                 ChainStage& stage = *stagePtr;
                 const std::string prefix =

@@ -15,8 +15,8 @@ tarnel::SetupTable TNPluginKelvane::describeSetup(int chain)
     const std::string letter = chain == 0 ? "A" : "B";
     bool anyHardware = false;
     int position = 0;
-    for (const auto& stagePtr : chainAt(state_->chains, chain)) {
-        const ChainStage& stage = *stagePtr;
+    for (auto& stagePtr : chainAt(state_->chains, chain)) {
+        ChainStage& stage = *stagePtr;
         ++position;
         const std::string key = "Chain " + letter + " " + std::to_string(position);
         const std::string muted = stage.muted ? " (muted)" : "";

@@ -165,7 +165,7 @@ TNPluginKelvane::~TNPluginKelvane()
 
     const auto start = std::chrono::steady_clock::now();
     while (state_->measureJob && !state_->measureJob->done && std::chrono::steady_clock::now() - start < kWorkerGrace) {
-        state_->mainThreadQueue->pump();
+        mainThreadQueue_->pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
@@ -179,7 +179,7 @@ TNPluginKelvane::~TNPluginKelvane()
     writeSession();
     tarnel::host::setLastWords({}, {});
     clearStartupMarker(); // an orderly end: whatever the restored plug-ins did, they did not crash it
-    state_->mainThreadQueue->shutdown();
+    mainThreadQueue_->shutdown();
 
     for (auto& chain : state_->chains)
         for (auto& stage : chain)
@@ -193,14 +193,14 @@ TNPluginKelvane::~TNPluginKelvane()
                 for (auto& stage : chain) {
                     // Never freed: the stuck worker may still call it, and its teardown would have
                     // to run on this thread, which is about to end.
-                    auto* kept = stage->plugin.release();
+                    auto* kept = stage->plugin.pointer().release();
 #if defined(__SANITIZE_ADDRESS__)
                     if (kept)
                         __lsan_ignore_object(kept);
 #endif
                     (void)kept;
                     if (stage->insert)
-                        state_->measureJob->keptAlive.push_back(std::move(stage->insert));
+                        state_->measureJob->keptAlive.push_back(std::move(stage->insert.pointer()));
                 }
         } else {
             state_->measureThread.join();
@@ -219,9 +219,13 @@ TNPluginKelvane::~TNPluginKelvane()
     tarnel::host::setFaultPhase("");
 }
 
+void TNPluginKelvane::runMainThreadJobs() { mainThreadQueue_->pump(); }
+
+std::size_t TNPluginKelvane::mainThreadJobsWaiting() const { return mainThreadQueue_->pendingCount(); }
+
 void TNPluginKelvane::OnIdle()
 {
-    state_->mainThreadQueue->pump();
+    runMainThreadJobs();
 #if KELVANE_HAVE_EDITOR
     pk_editor::serviceEditors(); // the editor windows' events and their plug-ins' timers
 #endif
@@ -291,7 +295,7 @@ bool TNPluginKelvane::wantsIdle() const
     for (const auto& chain : state_->chains)
         if (!chain.empty())
             return true;
-    return state_->mainThreadQueue && state_->mainThreadQueue->pendingCount() > 0;
+    return mainThreadQueue_ && mainThreadQueue_->pendingCount() > 0;
 }
 
 void TNPluginKelvane::layoutUi(frame::Host& host)
@@ -308,15 +312,17 @@ int TNPluginKelvane::visibleBrowserRows() const { return state_->browserRowsShow
 
 int TNPluginKelvane::visibleBrowserFilters() const { return state_->browserFiltersShown; }
 
-void TNPluginKelvane::onUiClosed() { state_->view = nullptr; }
+void TNPluginKelvane::onUiClosed() { view_ = nullptr; }
 
-void TNPluginKelvane::setView(KelvaneView* shown) { state_->view = shown; }
+void TNPluginKelvane::setView(KelvaneView* shown) { view_ = shown; }
+
+KelvaneView* TNPluginKelvane::mainView() const { return view_; }
 
 void TNPluginKelvane::setViewHooks(ViewHooks hooks) { state_->viewHooks = std::move(hooks); }
 
 tarnel::host::MainExecutor TNPluginKelvane::mainThreadExecutor() const
 {
-    std::shared_ptr<tarnel::host::MainThreadQueue> queue = state_->mainThreadQueue;
+    std::shared_ptr<tarnel::host::MainThreadQueue> queue = mainThreadQueue_;
     return [queue](const tarnel::host::MainJob& job) { queue->run(job); };
 }
 

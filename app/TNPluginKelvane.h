@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ChainStage.h"
-#include "app/DeepConst.h"
+#include "engine/DeepConst.h"
 #include "app/ViewHooks.h"
 #include "app/ChannelChoice.h"
 #include "app/MeasureJob.h"
@@ -95,6 +95,7 @@ public:
     void onUiClosed() override;
     // The main view the layout built (null when the window closes); not owned.
     void setView(KelvaneView* view);
+    KelvaneView* mainView() const;
     // What the dispatcher asks of the view (text entries, popup menus); the view bridge installs them.
     void setViewHooks(ViewHooks hooks);
 
@@ -102,6 +103,10 @@ public:
     // The executor handed to every plug-in the application opens: runs the job on the UI thread. It
     // shares the queue, so a worker left running at application end gets "Application is closing".
     tarnel::host::MainExecutor mainThreadExecutor() const;
+    // Runs the jobs workers queued for the UI thread (the idle handler does it first; so does every
+    // wait for a worker); how many are waiting.
+    void runMainThreadJobs();
+    std::size_t mainThreadJobsWaiting() const;
     // The per-user folder, or empty when unknown.
     std::string appDataPath() const;
     // A file in the per-user folder, or empty when the folder is unknown.
@@ -127,7 +132,7 @@ public:
     void moveStage(int chain, int from, int to);
     void openStageEditor(int chain, int index);
     void invalidateChainResults(int chain);
-    const std::vector<std::unique_ptr<ChainStage>>& chainStages(int chain) const;
+    const StageList& chainStages(int chain) const;
     // The send and return route of a stage, or nothing when the chain has no such stage.
     std::optional<pk_io::ChannelRoute> stageRoute(int chain, int index) const;
     void refreshAudioDevices();
@@ -242,6 +247,13 @@ public:
     void arrangeCatalog(tarnel::host::Catalog catalog);
     void arrangeBrowserOpen(bool open);
     void arrangeStage(int chain, std::unique_ptr<ChainStage> stage);
+    // A hardware stage's latency as a detection at the rate would have left it.
+    void arrangeStageLatency(int chain, int index, std::uint64_t roundTripSamples, std::uint32_t rate);
+    // A hardware stage's insert as a job that uses the stage holds it.
+    void arrangeStageInsert(int chain, int index, std::shared_ptr<tarnel::HardwareInsert> insert);
+    // The plug-in of a stage, for a test that plays a worker (processing), or the user in the plug-in's
+    // own window (turning a knob); null when the stage has none.
+    tarnel::host::Vst3Plugin* stagePlugin(int chain, int index);
     // A job as if started: the application owns the job and its worker from now on (a null job and
     // an empty thread arrange "no job"; a worker it held before is waited for first).
     void arrangeMeasureJob(std::shared_ptr<MeasureJob> job);
@@ -250,10 +262,13 @@ public:
     void arrangeScanThread(std::thread worker);
 
 private:
-    // Everything the application holds (app/AppState.h). First of the members: built before and
-    // destroyed after the others.
-    DeepConst<std::unique_ptr<AppState>> state_;
-
+    // Jobs the workers queue for the UI thread (OnIdle and the waits for a worker run them); it
+    // outlives the stages whose plug-ins it serves.
+    std::shared_ptr<tarnel::host::MainThreadQueue> mainThreadQueue_ = std::make_shared<tarnel::host::MainThreadQueue>();
+    // Everything else the application holds (app/AppState.h): built before and destroyed after the
+    // members below.
+    tarnel::DeepConst<std::unique_ptr<AppState>> state_;
+    KelvaneView* view_ = nullptr; // the window's only control, not owned
     // ---- internal steps of the operations above
     // The status of a finished live measurement: shown when no outcome is held, else kept until the
     // hold ends (only the newest).

@@ -66,6 +66,24 @@ void TNPluginKelvane::arrangeStage(int chain, std::unique_ptr<ChainStage> stage)
     chainAt(state_->chains, chain).push_back(std::move(stage));
 }
 
+void TNPluginKelvane::arrangeStageLatency(int chain, int index, std::uint64_t roundTripSamples, std::uint32_t rate)
+{
+    ChainStage& stage = *chainAt(state_->chains, chain).at(static_cast<std::size_t>(index));
+    stage.latencyMeasured = true;
+    stage.roundTripSamples = roundTripSamples;
+    stage.measuredRate = rate;
+}
+
+void TNPluginKelvane::arrangeStageInsert(int chain, int index, std::shared_ptr<tarnel::HardwareInsert> insert)
+{
+    chainAt(state_->chains, chain).at(static_cast<std::size_t>(index))->insert = std::move(insert);
+}
+
+tarnel::host::Vst3Plugin* TNPluginKelvane::stagePlugin(int chain, int index)
+{
+    return chainAt(state_->chains, chain).at(static_cast<std::size_t>(index))->plugin.get();
+}
+
 void TNPluginKelvane::arrangeMeasureJob(std::shared_ptr<MeasureJob> job) { state_->measureJob = std::move(job); }
 
 void TNPluginKelvane::arrangeMeasureThread(std::thread worker)

@@ -16,14 +16,14 @@ namespace {
 
 constexpr const char* kVersion = tarnel::kelvaneVersion;
 
-ChainView chainView(const std::vector<std::unique_ptr<ChainStage>>& stages, std::uint32_t rate,
+ChainView chainView(StageList& stages, std::uint32_t rate,
                     tarnel::Language language)
 {
     ChainView view;
     std::uint64_t latency = 0;
     bool anyPlugin = false, all64 = true;
-    for (const auto& stagePtr : stages) {
-        const ChainStage& stage = *stagePtr;
+    for (auto& stagePtr : stages) {
+        ChainStage& stage = *stagePtr;
         StageRow row;
         row.isHardware = stage.hardware;
         row.muted = stage.muted;

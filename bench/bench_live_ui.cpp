@@ -66,7 +66,7 @@ struct BenchApp {
         options.listAudioApis = [] { return std::vector<pk_io::AudioApiInfo>{}; };
         app = std::make_unique<TNPluginKelvane>(std::move(options));
         handler = makeViewHandler(*app);
-        app->setView(layoutMainView(host, *handler, app->state().view));
+        app->setView(layoutMainView(host, *handler, app->mainView()));
         app->attachUi(&host);
     }
     ~BenchApp()
@@ -117,12 +117,12 @@ void BM_LiveMeasuringUiThreadCpu(benchmark::State& state)
     for (auto _ : state) {
         const int paintsBefore = host.paintCount();
         const int partialBefore = host.partialPaintCount();
-        std::shared_ptr<MeasureJob> job = app.state().measureJob;
+        std::shared_ptr<const MeasureJob> job = app.state().measureJob.share();
         const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
         while (wallSeconds() < wall0 + 3.0) {
             loopOnce(host, app);
-            if (app.state().measureJob != job) {
-                job = app.state().measureJob;
+            if (app.state().measureJob.get() != job.get()) {
+                job = app.state().measureJob.share();
                 ++jobs;
             }
         }
@@ -188,7 +188,7 @@ void BM_HoverRepaintAgainstFullRepaint(benchmark::State& state)
         state.counters["layer_renders_per_full"] =
             static_cast<double>((host.layers() ? host.layers()->renders() : 0) - rendersBefore) / n;
     }
-    releaseSpectrogramImages(app.state().view->painter.spectrogramImages, host.vg());
+    releaseSpectrogramImages(app.mainView()->painter.spectrogramImages, host.vg());
 }
 
 } // namespace

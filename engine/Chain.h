@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DeepConst.h"
 #include "engine/Processor.h"
 
 #include <string>
@@ -11,7 +12,7 @@ namespace tarnel {
 class Chain : public Processor {
 public:
     struct Stage {
-        Processor* processor = nullptr;
+        DeepConst<Processor*> processor;
         bool muted = false;
         std::string name;
     };

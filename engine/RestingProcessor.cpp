@@ -24,7 +24,7 @@ bool reachesHardware(Processor& processor)
     if (dynamic_cast<HardwareInsert*>(&processor))
         return true;
     if (auto* chain = dynamic_cast<Chain*>(&processor)) {
-        for (const Chain::Stage& s : chain->stages())
+        for (Chain::Stage& s : chain->stages())
             if (!s.muted && s.processor && reachesHardware(*s.processor))
                 return true;
         return false;
@@ -143,7 +143,7 @@ RestOutcome runToRest(Processor& processor, double sampleRate, std::uint64_t blo
         return runToRest(*tap->inner, sampleRate, blockSize, limits, cancel);
     // A chain with a hardware insert: each other stage on its own.
     RestOutcome outcome;
-    for (const Chain::Stage& s : static_cast<Chain&>(processor).stages()) {
+    for (Chain::Stage& s : static_cast<Chain&>(processor).stages()) {
         if (s.muted || !s.processor)
             continue;
         const RestOutcome stage = runToRest(*s.processor, sampleRate, blockSize, limits, cancel);

@@ -112,7 +112,7 @@ int appMain(int argc, char** argv)
                 installTextEntryHook(a);
                 installMenuHooks(a);
             }
-            a.setView(layoutMainView(h, *viewHandler, a.state().view));
+            a.setView(layoutMainView(h, *viewHandler, a.mainView()));
         };
         auto app = std::make_unique<TNPluginKelvane>(std::move(appOptions));
         const ShellOptions options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

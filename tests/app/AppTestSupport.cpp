@@ -1,5 +1,7 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "frame/Geometry.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -104,7 +106,7 @@ void AppFixture::seedSession(const std::string& text) { kelvane_test::writeFile(
 
 std::string AppFixture::sessionText() const { return kelvane_test::readFile(file("session.txt")); }
 
-void startIdleJob(TNPluginKelvane& app, bool live)
+std::shared_ptr<MeasureJob> startIdleJob(TNPluginKelvane& app, bool live)
 {
     auto job = std::make_shared<MeasureJob>();
     job->live = live;
@@ -114,6 +116,15 @@ void startIdleJob(TNPluginKelvane& app, bool live)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         job->done = true;
     }));
+    return job;
+}
+
+void muteStage(TNPluginKelvane& app, int chain, int index)
+{
+    const PanelKind shown = app.state().openPanel;
+    app.arrangeOpenPanel(chain == 0 ? PanelKind::ChainA : PanelKind::ChainB);
+    app.handleZone(ZoneKind::ChainMute, index, nullptr, {}, false);
+    app.arrangeOpenPanel(shown);
 }
 
 void changeAudioConfig(TNPluginKelvane& app, const std::function<void(pk_io::AudioIoConfig&)>& change)

@@ -65,7 +65,10 @@ protected:
 };
 
 // Sets a measurement job that runs until it is cancelled (a stand-in for the measurement worker).
-void startIdleJob(TNPluginKelvane& app, bool live);
+std::shared_ptr<MeasureJob> startIdleJob(TNPluginKelvane& app, bool live);
+// Mutes or unmutes a stage as the user does: its chain's panel open, a click on the stage's mute button;
+// the panel shown before comes back.
+void muteStage(TNPluginKelvane& app, int chain, int index);
 
 // The application's Audio I/O settings, catalog or kept references with one change made (through its
 // test-support operations).

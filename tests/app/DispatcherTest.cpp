@@ -279,7 +279,7 @@ TEST_F(Dispatcher, AudioMenuResultsClearResultsAndUnmeasureInserts)
 {
     app->refreshAudioDevices();
     app->addHardwareInsert(0);
-    app->state().chains[0][0]->latencyMeasured = true;
+    app->arrangeStageLatency(0, 0, 0, 0);
     app->arrangeResult(0, tarnel::PageKind::Frequency, plainPage(tarnel::PageKind::Frequency, 0));
     app->onAudioMenu(ZoneKind::AudioSampleRate, {"device", "44100", "96000"}, 2);
     EXPECT_EQ(app->state().audioConfig.sampleRate, 96000u);

@@ -88,7 +88,7 @@ TEST_F(Lifetime, PluginCallsOfOtherThreadsRunOnTheUiThread)
     std::thread::id ranOn;
     tarnel::host::MainExecutor executor = app->mainThreadExecutor();
     std::thread worker([&] { executor([&] { ranOn = std::this_thread::get_id(); }); });
-    while (app->state().mainThreadQueue->pendingCount() == 0)
+    while (app->mainThreadJobsWaiting() == 0)
         std::this_thread::yield();
     app->OnIdle();
     worker.join();
@@ -102,7 +102,7 @@ TEST_F(Lifetime, AWorkerThatFinishesInTimeLetsTheSessionKeepTheChains)
         auto app = makeApp();
         ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-mono"), std::nullopt, true, -1));
         auto job = std::make_shared<MeasureJob>();
-        tarnel::host::Vst3Plugin* plugin = app->chainStages(0)[0]->plugin.get();
+        tarnel::host::Vst3Plugin* plugin = app->stagePlugin(0, 0);
         app->arrangeMeasureJob(job);
         // The worker needs the UI thread (the plug-in prepares there) once it is asked to stop.
         app->arrangeMeasureThread(std::thread([job, plugin] {
@@ -122,9 +122,10 @@ TEST_F(Lifetime, AStuckWorkerIsLeftBehindAfterFiveSecondsAndTheQueueOutlivesTheA
     seedSession("version\t2\nchainA.0.module\t" + bundle("tnpk-gain") + "\nchainA.1.hardware\tBox\n");
     auto app = makeApp();
     ASSERT_EQ(app->chainStages(0).size(), 2u);
-    tarnel::host::Vst3Plugin* plugin = app->chainStages(0)[0]->plugin.get();
-    app->state().chains[0][1]->insert = std::make_shared<tarnel::HardwareInsert>();
-    std::weak_ptr<tarnel::HardwareInsert> insert = app->state().chains[0][1]->insert;
+    tarnel::host::Vst3Plugin* plugin = app->stagePlugin(0, 0);
+    auto made = std::make_shared<tarnel::HardwareInsert>();
+    std::weak_ptr<tarnel::HardwareInsert> insert = made;
+    app->arrangeStageInsert(0, 1, std::move(made));
     tarnel::host::MainExecutor executor = app->mainThreadExecutor();
     auto job = std::make_shared<MeasureJob>();
     auto lateCall = std::make_shared<std::promise<std::string>>();
@@ -165,7 +166,7 @@ TEST_F(Lifetime, APluginThatHangsInProcessingDoesNotHoldTheApplicationEnd)
     ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-hangprocess"), std::nullopt, false, -1));
     app->writeSession(); // what a settings change would have stored before
     ASSERT_NE(sessionText().find("tnpk-hangprocess"), std::string::npos);
-    tarnel::host::Vst3Plugin* plugin = app->chainStages(0)[0]->plugin.get();
+    tarnel::host::Vst3Plugin* plugin = app->stagePlugin(0, 0);
     auto job = std::make_shared<MeasureJob>();
     job->chains[0].addStage(plugin, "TNPK Hang Process", false);
     auto processing = std::make_shared<std::promise<void>>();

@@ -44,7 +44,7 @@ protected:
     std::vector<Tick> run(int jobs, std::set<std::string>& progressTexts)
     {
         std::vector<Tick> ticks;
-        std::shared_ptr<MeasureJob> job = app->state().measureJob;
+        std::shared_ptr<const MeasureJob> job = app->state().measureJob.share();
         for (int collected = 0; collected < jobs && app->state().measureJob;) {
             host.clearDirty();
             app->OnIdle();
@@ -54,9 +54,9 @@ protected:
                 if (!app->state().measureJob->progress.empty())
                     progressTexts.insert(app->state().measureJob->progress);
             }
-            if (app->state().measureJob != job) {
+            if (app->state().measureJob.get() != job.get()) {
                 ++collected;
-                job = app->state().measureJob;
+                job = app->state().measureJob.share();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (ticks.size() > 200000)

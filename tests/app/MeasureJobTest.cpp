@@ -57,18 +57,18 @@ protected:
     void waitDone()
     {
         while (app->state().measureJob && !app->state().measureJob->done) {
-            app->state().mainThreadQueue->pump();
+            app->runMainThreadJobs();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     // Idle ticks until the current job has been collected.
     void collect()
     {
-        const auto job = app->state().measureJob;
+        const auto job = app->state().measureJob.share();
         ASSERT_TRUE(job);
         waitDone();
         app->OnIdle();
-        ASSERT_NE(app->state().measureJob, job);
+        ASSERT_NE(app->state().measureJob.get(), job.get());
     }
     void expectStatus(const std::string& pattern, const std::vector<std::string>& args = {})
     {
@@ -290,10 +290,7 @@ TEST_F(MeasureJobs, TheFirstMeasurementOfAHardwareInsertRunsAtTheInterfaceRate)
     app->addHardwareInsert(0);
     app->arrangeDevicesProbed(false);
     app->arrangeAudioDevices({});
-    ChainStage& stage = *app->state().chains[0][0];
-    stage.latencyMeasured = true;
-    stage.measuredRate = 44100;
-    stage.roundTripSamples = 0;
+    app->arrangeStageLatency(0, 0, 0, 44100);
     app->arrangeCompareMode(CompareMode::AOnly);
     app->arrangeLivePending(false);
     duplex->latency = 0;
@@ -307,7 +304,7 @@ TEST_F(MeasureJobs, TheFirstMeasurementOfAHardwareInsertRunsAtTheInterfaceRate)
     expectStatus("{0} measured.", {kFrequency});
     for (const double rate : duplex->rates)
         EXPECT_EQ(rate, 44100.0);
-    EXPECT_FALSE(stage.insert); // dropped when the job was collected
+    EXPECT_FALSE(app->chainStages(0)[0]->insert); // dropped when the job was collected
 
     // Switched to 48000 Hz: refused with the stage and the new rate, a muted stage does not block.
     arrangeSampleRate(*app, 48000);
@@ -484,15 +481,15 @@ TEST_F(MeasureJobs, LiveMeasuringWithNothingChangingRepaintsNothing)
 
     // Ticks of the idle handler while the same page is measured again and again.
     int dirtyTicks = 0, jobs = 0;
-    std::shared_ptr<MeasureJob> job = app->state().measureJob;
+    std::shared_ptr<const MeasureJob> job = app->state().measureJob.share();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
     while (std::chrono::steady_clock::now() < end || jobs < 2) {
         host.clearDirty();
         app->OnIdle();
         dirtyTicks += host.isDirty() ? 1 : 0;
-        if (app->state().measureJob != job) {
+        if (app->state().measureJob.get() != job.get()) {
             ++jobs;
-            job = app->state().measureJob;
+            job = app->state().measureJob.share();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_LT(jobs + dirtyTicks, 10000);
@@ -535,8 +532,7 @@ TEST_F(MeasureJobs, TheIdleGateOpensForEachKindOfPendingWorkAndOnlyThen)
          [](TNPluginKelvane& a) { a.stopMeasurement(); }},
         {"a finished measurement not yet collected",
          [](TNPluginKelvane& a) {
-             startIdleJob(a, true);
-             a.state().measureJob->cancel = true;
+             startIdleJob(a, true)->cancel = true;
              while (!a.state().measureJob->done)
                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
          },
@@ -545,9 +541,10 @@ TEST_F(MeasureJobs, TheIdleGateOpensForEachKindOfPendingWorkAndOnlyThen)
          [](TNPluginKelvane& a) { a.arrangeScanJob(nullptr); }},
         {"a finished scan not yet collected",
          [](TNPluginKelvane& a) {
-             a.arrangeScanJob(std::make_shared<ScanJob>());
+             auto job = std::make_shared<ScanJob>();
+             a.arrangeScanJob(job);
              a.arrangeScanThread(std::thread([] {}));
-             a.state().scanJob->done = true;
+             job->done = true;
          },
          true,
          [](TNPluginKelvane& a) {
@@ -556,14 +553,14 @@ TEST_F(MeasureJobs, TheIdleGateOpensForEachKindOfPendingWorkAndOnlyThen)
          }},
         {"a plug-in's UI-thread job waiting",
          [&queued](TNPluginKelvane& a) {
-             std::shared_ptr<tarnel::host::MainThreadQueue> queue = a.state().mainThreadQueue;
-             queued = std::thread([queue] { queue->run([] {}); });
-             while (queue->pendingCount() == 0)
+             tarnel::host::MainExecutor executor = a.mainThreadExecutor();
+             queued = std::thread([executor] { executor([] {}); });
+             while (a.mainThreadJobsWaiting() == 0)
                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
          },
          true,
          [&queued](TNPluginKelvane& a) {
-             a.state().mainThreadQueue->pump();
+             a.runMainThreadJobs();
              queued.join();
          }},
     };

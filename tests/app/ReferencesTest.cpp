@@ -76,7 +76,7 @@ protected:
     void waitAndCollect()
     {
         while (app->state().measureJob && !app->state().measureJob->done) {
-            app->state().mainThreadQueue->pump();
+            app->runMainThreadJobs();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         app->OnIdle();

@@ -24,9 +24,9 @@ std::string statusOf(TNPluginKelvane& app)
     return state.statusText;
 }
 
-double gainOf(const ChainStage& stage)
+double gainOf(tarnel::host::Vst3Plugin& plugin)
 {
-    for (const auto& p : stage.plugin->parameters())
+    for (const auto& p : plugin.parameters())
         if (p.id == TNPK_PARAM_GAIN)
             return p.value;
     return -1.0;
@@ -52,10 +52,10 @@ TEST_F(SessionKeep, AStateTooLargeForTheFileIsLeftOutAndEverythingElseIsKept)
                                              true, -1));
         ASSERT_TRUE(app->loadPluginIntoChain(1, entryFor("tnpk-mono"), std::nullopt, false, -1));
         app->setInputLevel(-24);
-        app->chainStages(0)[0]->plugin->setParameter(TNPK_PARAM_GAIN, 0.75);
+        app->stagePlugin(0, 0)->setParameter(TNPK_PARAM_GAIN, 0.75);
         std::vector<double> block(256, 0.0);
-        app->chainStages(0)[0]->plugin->prepare(48000, 256);
-        app->chainStages(0)[0]->plugin->processMono(block.data(), block.size());
+        app->stagePlugin(0, 0)->prepare(48000, 256);
+        app->stagePlugin(0, 0)->processMono(block.data(), block.size());
 
         app->writeSession();
         // 40 MB of state are 80 MB of hexadecimal text: more than the reader takes.
@@ -78,7 +78,7 @@ TEST_F(SessionKeep, AStateTooLargeForTheFileIsLeftOutAndEverythingElseIsKept)
     EXPECT_EQ(app->state().status.pattern, ""); // a normal start
     EXPECT_EQ(app->inputLevel(), -24);
     ASSERT_EQ(app->chainStages(0).size(), 2u);
-    EXPECT_NEAR(gainOf(*app->chainStages(0)[0]), 0.75, 1e-9);
+    EXPECT_NEAR(gainOf(*app->stagePlugin(0, 0)), 0.75, 1e-9);
     EXPECT_EQ(app->chainStages(0)[1]->entry.name, "TNPK Huge State");
     EXPECT_TRUE(app->chainStages(0)[1]->muted);
     ASSERT_EQ(app->chainStages(1).size(), 1u);

@@ -199,10 +199,10 @@ TEST_F(Session, PluginStagesReopenWithTheirStateAndMuteFlag)
         auto app = makeApp();
         ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
         ASSERT_TRUE(app->loadPluginIntoChain(1, entryFor("tnpk-mono"), std::nullopt, true, -1));
-        app->chainStages(0)[0]->plugin->setParameter(TNPK_PARAM_GAIN, 0.75);
+        app->stagePlugin(0, 0)->setParameter(TNPK_PARAM_GAIN, 0.75);
         std::vector<double> block(256, 0.0);
-        app->chainStages(0)[0]->plugin->prepare(48000, 256);
-        app->chainStages(0)[0]->plugin->processMono(block.data(), block.size()); // the value reaches the processor
+        app->stagePlugin(0, 0)->prepare(48000, 256);
+        app->stagePlugin(0, 0)->processMono(block.data(), block.size()); // the value reaches the processor
     }
     const std::string text = sessionText();
     EXPECT_NE(text.find("chainA.0.muted\t0\nchainA.0.module\t" + bundle("tnpk-gain") + "\nchainA.0.class\t" +
@@ -217,7 +217,7 @@ TEST_F(Session, PluginStagesReopenWithTheirStateAndMuteFlag)
     EXPECT_TRUE(app->chainStages(1)[0]->muted);
     EXPECT_FALSE(app->state().autoPreTestPending); // a restored plug-in is not a fresh load
     bool found = false;
-    for (const auto& p : app->chainStages(0)[0]->plugin->parameters())
+    for (const auto& p : app->stagePlugin(0, 0)->parameters())
         if (p.id == TNPK_PARAM_GAIN) {
             EXPECT_NEAR(p.value, 0.75, 1e-9);
             found = true;
@@ -232,7 +232,7 @@ TEST_F(Session, AStateThatDoesNotDecodeReopensThePluginWithItsDefaults)
         seedSession("version\t2\nchainA.0.module\t" + bundle("tnpk-gain") + "\nchainA.0.state\t" + state + "\n");
         auto app = makeApp();
         ASSERT_EQ(app->chainStages(0).size(), 1u);
-        for (const auto& p : app->chainStages(0)[0]->plugin->parameters()) {
+        for (const auto& p : app->stagePlugin(0, 0)->parameters()) {
             if (p.id == TNPK_PARAM_GAIN) {
                 EXPECT_NEAR(p.value, 0.5, 1e-9);
             }
@@ -246,10 +246,10 @@ TEST_F(Session, TheLegacyFormStandsForTheFirstStageOfChainA)
     {
         auto app = makeApp();
         ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
-        app->chainStages(0)[0]->plugin->setParameter(TNPK_PARAM_GAIN, 0.25);
+        app->stagePlugin(0, 0)->setParameter(TNPK_PARAM_GAIN, 0.25);
         std::vector<double> block(64, 0.0);
-        app->chainStages(0)[0]->plugin->prepare(48000, 64);
-        app->chainStages(0)[0]->plugin->processMono(block.data(), block.size());
+        app->stagePlugin(0, 0)->prepare(48000, 64);
+        app->stagePlugin(0, 0)->processMono(block.data(), block.size());
     }
     const std::string written = sessionText();
     const std::size_t at = written.find("chainA.0.state\t");
@@ -261,7 +261,7 @@ TEST_F(Session, TheLegacyFormStandsForTheFirstStageOfChainA)
     auto app = makeApp();
     EXPECT_EQ(app->inputLevel(), -30);
     ASSERT_EQ(app->chainStages(0).size(), 1u);
-    for (const auto& p : app->chainStages(0)[0]->plugin->parameters()) {
+    for (const auto& p : app->stagePlugin(0, 0)->parameters()) {
         if (p.id == TNPK_PARAM_GAIN) {
             EXPECT_NEAR(p.value, 0.25, 1e-9);
         }
@@ -274,7 +274,7 @@ TEST_F(Session, ValuesWithLineBreaksOrTabsCannotInjectKeys)
     {
         auto app = makeApp();
         app->addHardwareInsert(0);
-        app->state().chains[0][0]->name = "Evil\nlevel\t0";
+        app->applyTextEntry(TextEntryKind::StageName, 0, "Evil\nlevel\t0"); // the name typed into its row
         changeAudioConfig(*app, [](pk_io::AudioIoConfig& config) { config.outputDevice = "Out\r\ntone\t20"; });
         app->arrangeLanguageSetting("de\tx");
     }

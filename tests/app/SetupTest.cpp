@@ -65,7 +65,7 @@ TEST_F(Setup, AChainWithOnlyAMutedHardwareStageStillNamesTheInterface)
 {
     changeAudioConfig(*app, [](pk_io::AudioIoConfig& config) { config.apiName = "ALSA"; });
     app->addHardwareInsert(1);
-    app->state().chains[1][0]->muted = true;
+    muteStage(*app, 1, 0);
     const Rows rows = app->describeSetup(1);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].second, "Hardware: Hardware 1, Out 3/4 -> In 3, round trip 0 samples (muted)");

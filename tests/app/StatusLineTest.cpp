@@ -45,14 +45,14 @@ protected:
     void runLiveJobs(int jobs)
     {
         for (int collected = 0; collected < jobs;) {
-            const auto job = app->state().measureJob;
+            const auto job = app->state().measureJob.share();
             ASSERT_TRUE(job) << "live measuring stopped";
             while (!job->done) {
-                app->state().mainThreadQueue->pump();
+                app->runMainThreadJobs();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             app->OnIdle();
-            if (app->state().measureJob != job)
+            if (app->state().measureJob.get() != job.get())
                 ++collected;
         }
     }

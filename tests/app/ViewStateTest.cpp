@@ -154,7 +154,7 @@ TEST_F(ViewStateFill, EmptyPlotTextSaysWhatLeadsToAMeasurement)
         {"a muted hardware insert in A", [this] {
              load(0, "tnpk-gain");
              app->addHardwareInsert(0);
-             app->state().chains[0].back()->muted = true;
+             muteStage(*app, 0, static_cast<int>(app->chainStages(0).size()) - 1);
          },
          "No Frequency measurement yet. Click its page tab to measure."},
     };
@@ -187,7 +187,7 @@ TEST_F(ViewStateFill, ChainTextsFromThePlugins)
 
     // A muted 32-bit plug-in still makes the chain 32-bit; a muted stage adds no latency.
     load(0, "tnpk-mono", true);
-    app->state().chains[0][0]->muted = true;
+    muteStage(*app, 0, 0);
     state = fill();
     EXPECT_EQ(state.chainA.rows[2].badge, "MONO");
     EXPECT_TRUE(state.chainA.rows[2].muted);
@@ -230,8 +230,7 @@ TEST_F(ViewStateFill, HardwareRowsAndAudioTexts)
     EXPECT_EQ(state.audioHelpText, "8 inputs / 8 outputs available. Changing driver, device, sample rate or buffer "
                                    "asks to measure the latency of every hardware insert again.");
 
-    app->state().chains[1][0]->latencyMeasured = true;
-    app->state().chains[1][0]->measuredRate = 44100;
+    app->arrangeStageLatency(1, 0, 0, 44100);
     state = fill();
     EXPECT_TRUE(state.chainB.rows[0].latencyCurrent);
 

@@ -73,8 +73,8 @@ TEST(AppShots, EveryPageKindInEveryComparisonMode)
     std::string error;
     ASSERT_TRUE(host.open(error)) << error;
     std::unique_ptr<ViewHandler> handler = makeViewHandler(app);
-    app.setView(layoutMainView(host, *handler, app.state().view));
-    ASSERT_NE(app.state().view, nullptr);
+    app.setView(layoutMainView(host, *handler, app.mainView()));
+    ASSERT_NE(app.mainView(), nullptr);
 
     // Plug-ins first: loading one drops the chain's results.
     ASSERT_TRUE(app.loadPluginIntoChain(0, gainPlugin(), std::nullopt, false, -1));
@@ -124,6 +124,6 @@ TEST(AppShots, EveryPageKindInEveryComparisonMode)
             EXPECT_TRUE(frame::writePng(std::string(folder) + "/" + shot.name + "-" + modes[mode] + ".png", image));
         }
     }
-    releaseSpectrogramImages(app.state().view->painter.spectrogramImages, host.vg());
+    releaseSpectrogramImages(app.mainView()->painter.spectrogramImages, host.vg());
     app.setView(nullptr);
 }

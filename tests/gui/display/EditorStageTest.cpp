@@ -1,6 +1,7 @@
 // Plug-in stages with their real editor windows (X11). Skipped without a display.
 #include "app/AppState.h"
 #include "app/TNPluginKelvane.h"
+#include "frame/Geometry.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/gui/display/EditorEntry.h"
 #include "tests/support/RunProcess.h"
@@ -54,8 +55,9 @@ TEST(EditorStage, LoadingFromTheBrowserOpensTheEditorAndRemovingTheStageClosesIt
     EXPECT_TRUE(tickUntilWindow(app, "A1: TNPK Editor", true));
 
     // Muting from the main view shows in the editor's title.
-    app.state().chains[0][0]->muted = true;
-    app.state().chains[0][0]->editor->setBypassed(true);
+    app.arrangeOpenPanel(PanelKind::ChainA);
+    app.handleZone(ZoneKind::ChainMute, 0, nullptr, {}, false);
+    ASSERT_TRUE(app.chainStages(0)[0]->muted);
     EXPECT_TRUE(tickUntilWindow(app, "A1: TNPK Editor  \xC2\xB7  Bypass", true));
 
     app.removeStage(0, 0);

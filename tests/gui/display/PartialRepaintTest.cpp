@@ -63,8 +63,8 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
     frame::SdlHost host(kelvane_test::hiddenWindow("partial repaint test"));
     ASSERT_TRUE(kelvane_test::openWithUiFonts(host));
     std::unique_ptr<ViewHandler> handler = makeViewHandler(app);
-    app.setView(layoutMainView(host, *handler, app.state().view));
-    ASSERT_NE(app.state().view, nullptr);
+    app.setView(layoutMainView(host, *handler, app.mainView()));
+    ASSERT_NE(app.mainView(), nullptr);
     app.attachUi(&host);
 
     using K = tarnel::PageKind;
@@ -89,12 +89,12 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
             host.paintNow();
             EXPECT_EQ(host.partialPaintCount(), partialBefore + 1) << what << " " << x << "," << y;
             const frame::Image partial = host.shownFrame();
-            const std::vector<std::string> zonesAfterPartial = zoneList(app.state().view->painter);
+            const std::vector<std::string> zonesAfterPartial = zoneList(app.mainView()->painter);
             host.setDirty();
             host.paintNow();
             const frame::Image full = host.shownFrame();
             // Input after a partial repaint meets the same zones as after a full one.
-            EXPECT_EQ(zonesAfterPartial, zoneList(app.state().view->painter)) << what << ": pointer at " << x << "," << y;
+            EXPECT_EQ(zonesAfterPartial, zoneList(app.mainView()->painter)) << what << ": pointer at " << x << "," << y;
             ASSERT_GT(full.width, 0);
             EXPECT_EQ(differingPixels(partial, full), 0) << what << ": pointer at " << x << "," << y;
         }
@@ -108,7 +108,7 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
 
     // A move along a plot repaints its read-out line (old and new place) and the strip of its read-out
     // box, not the plot: far less than a quarter of the data area.
-    const std::vector<UiRect> plots = app.state().view->painter.readoutRects;
+    const std::vector<UiRect> plots = app.mainView()->painter.readoutRects;
     ASSERT_FALSE(plots.empty());
     const UiRect D = plots.front();
     host.mouseMove(D.x + D.w * 0.6f, D.y + D.h * 0.5f, none);
@@ -128,8 +128,8 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
     app.setShowPhase(true);
     host.setDirty();
     host.paintNow();
-    ASSERT_FALSE(app.state().view->painter.readoutRects.empty());
-    const UiRect P = app.state().view->painter.readoutRects.front();
+    ASSERT_FALSE(app.mainView()->painter.readoutRects.empty());
+    const UiRect P = app.mainView()->painter.readoutRects.front();
     walk({{P.right() - 3.0f, P.y + 5.0f},
           {P.x + 12.0f, P.bottom() - 10.0f},
           {P.x + 2.0f, P.bottom() - 2.0f},
@@ -138,7 +138,7 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
           {P.x - 30.0f, P.y + P.h * 0.5f},
           {P.x + 30.0f, P.y + P.h * 0.5f}},
          "one plot with phase");
-    releaseSpectrogramImages(app.state().view->painter.spectrogramImages, host.vg());
+    releaseSpectrogramImages(app.mainView()->painter.spectrogramImages, host.vg());
     app.attachUi(nullptr);
     app.setView(nullptr);
 }
