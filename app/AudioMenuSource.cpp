@@ -1,29 +1,28 @@
 #include "app/AudioMenuSource.h"
 
-#include "app/ZoneKind.h"
 #include "host/audio/DeviceResolution.h"
 
 #include <cstdint>
 
-std::vector<std::string> audioMenuValues(ZoneKind rowKind, const AudioMenuSource& source)
+std::vector<std::string> audioMenuValues(AudioSetting row, const AudioMenuSource& source)
 {
     std::vector<std::string> values;
     const AudioMenuApi* api = nullptr;
     if (source.resolvedApi >= 0 && static_cast<std::size_t>(source.resolvedApi) < source.apis.size())
         api = &source.apis[static_cast<std::size_t>(source.resolvedApi)];
-    switch (rowKind) {
-    case ZoneKind::AudioDriver:
+    switch (row) {
+    case AudioSetting::Driver:
         for (const AudioMenuApi& a : source.apis)
             values.push_back(a.name);
         break;
-    case ZoneKind::AudioOutput:
-    case ZoneKind::AudioInput:
+    case AudioSetting::Output:
+    case AudioSetting::Input:
         if (api)
             for (const AudioMenuDevice& d : api->devices)
-                if (rowKind == ZoneKind::AudioOutput ? d.outputChannels > 0 : d.inputChannels > 0)
+                if (row == AudioSetting::Output ? d.outputChannels > 0 : d.inputChannels > 0)
                     values.push_back(d.name);
         break;
-    case ZoneKind::AudioSampleRate: {
+    case AudioSetting::SampleRate: {
         values.push_back("device");
         const AudioMenuDevice* output = nullptr;
         if (api && source.resolvedOutput >= 0 && static_cast<std::size_t>(source.resolvedOutput) < api->devices.size())
@@ -40,7 +39,7 @@ std::vector<std::string> audioMenuValues(ZoneKind rowKind, const AudioMenuSource
         }
         break;
     }
-    case ZoneKind::AudioBuffer:
+    case AudioSetting::Buffer:
         for (int frames : {64, 128, 256, 512, 1024, 2048})
             values.push_back(std::to_string(frames));
         break;
@@ -50,18 +49,18 @@ std::vector<std::string> audioMenuValues(ZoneKind rowKind, const AudioMenuSource
     return values;
 }
 
-std::string audioMenuCurrentValue(ZoneKind rowKind, const AudioMenuSource& source)
+std::string audioMenuCurrentValue(AudioSetting row, const AudioMenuSource& source)
 {
-    switch (rowKind) {
-    case ZoneKind::AudioDriver:
+    switch (row) {
+    case AudioSetting::Driver:
         return source.driver;
-    case ZoneKind::AudioOutput:
+    case AudioSetting::Output:
         return source.outputDevice;
-    case ZoneKind::AudioInput:
+    case AudioSetting::Input:
         return source.inputDevice;
-    case ZoneKind::AudioSampleRate:
+    case AudioSetting::SampleRate:
         return source.sampleRate == 0 ? "device" : std::to_string(source.sampleRate);
-    case ZoneKind::AudioBuffer:
+    case AudioSetting::Buffer:
         return std::to_string(source.bufferFrames);
     default:
         return {};

@@ -1,10 +1,19 @@
 #pragma once
 
-#include "app/ZoneKind.h"
 #include "host/audio/AudioIo.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// The rows of the Audio I/O panel that open a menu.
+enum class AudioSetting : std::int32_t {
+    Driver,
+    Output,
+    Input,
+    SampleRate,
+    Buffer,
+};
 
 // The device list as the Audio I/O menus see it, after resolving a copy of the configuration (the
 // configuration itself is never changed by opening a menu).
@@ -35,7 +44,7 @@ AudioMenuSource audioMenuSource(const std::vector<pk_io::AudioApiInfo>& apis, co
 // 8 unless both devices are found.
 int channelMenuChannelCount(const std::vector<pk_io::AudioApiInfo>& apis, const pk_io::AudioIoConfig& config, bool send);
 
-// The values a row's menu offers, in order (row kind: ZoneKind::AudioDriver .. AudioBuffer).
-std::vector<std::string> audioMenuValues(ZoneKind rowKind, const AudioMenuSource& source);
+// The values a row's menu offers, in order.
+std::vector<std::string> audioMenuValues(AudioSetting row, const AudioMenuSource& source);
 // The configured value of a row, as its menu compares it.
-std::string audioMenuCurrentValue(ZoneKind rowKind, const AudioMenuSource& source);
+std::string audioMenuCurrentValue(AudioSetting row, const AudioMenuSource& source);

@@ -4,11 +4,10 @@
 #include "app/AppState.h"
 #include "app/ChainIndex.h"
 
-#include "app/ZoneKind.h"
+#include "app/ZoneKinds.h"
 #include "frame/Geometry.h"
 #include "frame/Host.h"
 #include "host/audio/DeviceResolution.h"
-#include "app/browser/BrowserZones.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,255 +31,14 @@ std::string trimBlanks(const std::string& text)
 void TNPluginKelvane::handleZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick)
 {
     noteUserAction();
-    // The browser's own zones (and closing it) while it is open.
-    if (state_->browser.state.open && handleBrowserZone(state_->browser, *this, kind, index, doubleClick)) {
-        markDirty();
-        return;
-    }
-    // Every zone kind belongs to one part of the window; the rest (PopoverBody, LegendEntry, the
-    // sliders, ChainRow, PlotArea and the browser's own zones) do nothing here.
-    handleHeaderZone(kind, index, source, anchor) || handlePlotControlZone(kind, index) ||
-        handleChainPanelZone(kind, index, source, anchor) || handleReferencesZone(kind, index, source, doubleClick) ||
-        handleAudioPanelZone(kind, source, anchor);
+    const ZoneKindRow& row = zoneKindRow(kind);
+    const ZoneClick click{index, source, anchor, doubleClick};
+    // While the browser is open, its own zones (and closing it) are its; the rest is the application's.
+    const bool browserTook = state_->browser.state.open && row.browserAction &&
+                             row.browserAction(state_->browser, *this, click);
+    if (!browserTook && row.action)
+        row.action(*this, click);
     markDirty();
-}
-
-bool TNPluginKelvane::handleHeaderZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor)
-{
-    const int panelChain = state_->openPanel == PanelKind::ChainB ? 1 : 0;
-    switch (kind) {
-    case ZoneKind::AudioIo:
-        if (state_->openPanel == PanelKind::AudioIo) {
-            state_->openPanel = PanelKind::None;
-        } else {
-            state_->openPanel = PanelKind::AudioIo;
-            refreshAudioDevices();
-        }
-        return true;
-    case ZoneKind::Scan:
-        startScan({}, false);
-        return true;
-    case ZoneKind::ShowPlugin:
-        for (int chain : {panelChain, 1 - panelChain}) {
-            bool opened = false;
-            for (std::size_t i = 0; i < chainAt(state_->chains, chain).size(); ++i)
-                if (!chainAt(state_->chains, chain)[i]->hardware && chainAt(state_->chains, chain)[i]->plugin) {
-                    openStageEditor(chain, static_cast<int>(i));
-                    opened = true;
-                    break;
-                }
-            if (opened)
-                break;
-        }
-        return true;
-    case ZoneKind::Settings:
-        if (state_->viewHooks.showSettingsMenu)
-            state_->viewHooks.showSettingsMenu(source, anchor);
-        return true;
-    case ZoneKind::ChainCardA:
-        state_->openPanel = state_->openPanel == PanelKind::ChainA ? PanelKind::None : PanelKind::ChainA;
-        state_->expandedStageRow = -1;
-        return true;
-    case ZoneKind::ChainCardB: {
-        const PanelKind target = state_->viewMode == CompareMode::AAndReference ? PanelKind::References : PanelKind::ChainB;
-        state_->openPanel = state_->openPanel == target ? PanelKind::None : target;
-        state_->expandedStageRow = -1;
-        return true;
-    }
-    case ZoneKind::PageTab:
-        state_->pageKind = tarnel::pageKindOfTab(index);
-        state_->preTestShown = false;
-        // Live measuring is always on.
-        startLive();
-        return true;
-    case ZoneKind::ViewMode:
-        state_->viewMode = static_cast<CompareMode>(
-            std::clamp(index, static_cast<int>(CompareMode::AOnly), static_cast<int>(CompareMode::AAndReference)));
-        if (state_->viewMode == CompareMode::AAndReference && state_->openPanel == PanelKind::ChainB)
-            state_->openPanel = PanelKind::References;
-        else if (state_->viewMode != CompareMode::AAndReference && state_->openPanel == PanelKind::References)
-            state_->openPanel = PanelKind::ChainB;
-        if (state_->livePending && isMeasuring() && state_->measureJob->live)
-            stopMeasurement();
-        return true;
-    case ZoneKind::Logo:
-        state_->aboutOpen = true;
-        return true;
-    case ZoneKind::About:
-        state_->aboutOpen = false;
-        if (index == 1)
-            if (frame::Host* host = ui())
-                host->openUrl(makerWebAddress); // the address the overlay shows
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool TNPluginKelvane::handlePlotControlZone(ZoneKind kind, int index)
-{
-    switch (kind) {
-    case ZoneKind::DifferenceToggle:
-        state_->showDifference = !state_->showDifference;
-        return true;
-    case ZoneKind::MatchLevelToggle:
-        state_->matchLevel = !state_->matchLevel;
-        return true;
-    case ZoneKind::PhaseToggle:
-        state_->showPhase = !state_->showPhase;
-        return true;
-    case ZoneKind::StaticCurveToggle:
-        state_->showStaticCurve = !state_->showStaticCurve;
-        return true;
-    case ZoneKind::ImpulseView:
-        state_->impulseView = static_cast<ImpulseView>(
-            std::clamp(index, static_cast<int>(ImpulseView::Off), static_cast<int>(ImpulseView::Spectrogram)));
-        return true;
-    case ZoneKind::ResetZoom:
-        resetZoom();
-        return true;
-    case ZoneKind::ExportCsv:
-        promptExportCsv();
-        return true;
-    case ZoneKind::StoreReference:
-        storeReference(defaultReferenceName());
-        return true;
-    case ZoneKind::LoadReference:
-        promptLoadReferenceCsv();
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool TNPluginKelvane::handleChainPanelZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor)
-{
-    const int panelChain = state_->openPanel == PanelKind::ChainB ? 1 : 0;
-    const auto validIn = [index](std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; };
-    switch (kind) {
-    case ZoneKind::ClosePanel:
-        if (state_->browser.state.open)
-            closeBrowser(state_->browser, *this);
-        else
-            closePanel();
-        return true;
-    case ZoneKind::ChainMute:
-        if (isBusy() || !validIn(chainAt(state_->chains, panelChain).size()))
-            return true;
-        {
-            ChainStage& stage = *chainAt(state_->chains, panelChain)[static_cast<std::size_t>(index)];
-            stage.muted = !stage.muted;
-            if (stage.editor)
-                stage.editor->setBypassed(stage.muted);
-            invalidateChainResults(panelChain);
-        }
-        return true;
-    case ZoneKind::ChainEdit:
-    case ZoneKind::ChainReplace:
-        if (!validIn(chainAt(state_->chains, panelChain).size()))
-            return true;
-        if (chainAt(state_->chains, panelChain)[static_cast<std::size_t>(index)]->hardware) {
-            state_->expandedStageRow = state_->expandedStageRow == index ? -1 : index;
-        } else if (kind == ZoneKind::ChainEdit) {
-            openStageEditor(panelChain, index);
-        } else {
-            const ChainStage& stage = *chainAt(state_->chains, panelChain)[static_cast<std::size_t>(index)];
-            BrowserReplacedStage replaced{stage.stageName(), stage.entry};
-            openBrowser(state_->browser, *this, panelChain, index, &replaced);
-        }
-        return true;
-    case ZoneKind::ChainAddPlugin:
-        openBrowser(state_->browser, *this, panelChain, -1);
-        return true;
-    case ZoneKind::BrowserOpenFile: {
-        const int chain = state_->browser.state.chain;
-        const int slot = state_->browser.state.slot;
-        closeBrowser(state_->browser, *this);
-        promptVst3File(chain, slot);
-        return true;
-    }
-    case ZoneKind::BrowserScanFolder:
-        if (frame::Host* host = ui())
-            host->promptForDirectory(state_->scanFolderPath,
-                                     [this](const std::string& folder) { scanFolderDialogCallback(folder); });
-        return true;
-    case ZoneKind::ChainRemove:
-        removeStage(panelChain, index);
-        return true;
-    case ZoneKind::ChainAddHardware:
-        addHardwareInsert(panelChain);
-        return true;
-    case ZoneKind::InsertName:
-        if (validIn(chainAt(state_->chains, panelChain).size()) && source && state_->viewHooks.beginTextEntry)
-            state_->viewHooks.beginTextEntry(source, ZoneKind::InsertName, index, TextEntryKind::StageName, index,
-                                     chainAt(state_->chains, panelChain)[static_cast<std::size_t>(index)]->name);
-        return true;
-    case ZoneKind::InsertSend:
-    case ZoneKind::InsertReturn:
-        if (state_->viewHooks.showChannelMenu)
-            state_->viewHooks.showChannelMenu(panelChain, index, kind == ZoneKind::InsertSend, source, anchor);
-        return true;
-    case ZoneKind::InsertDetectLatency:
-        detectInsertLatency(panelChain, index);
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool TNPluginKelvane::handleReferencesZone(ZoneKind kind, int index, KelvaneView* source, bool doubleClick)
-{
-    const bool validRow = index >= 0 && static_cast<std::size_t>(index) < state_->references.size();
-    switch (kind) {
-    case ZoneKind::ReferenceLoadCsv:
-        promptLoadReferenceCsv();
-        return true;
-    case ZoneKind::ReferenceRow:
-        if (!validRow)
-            return true;
-        state_->selectedReference = static_cast<std::uint32_t>(index);
-        if (doubleClick && source && state_->viewHooks.beginTextEntry)
-            state_->viewHooks.beginTextEntry(source, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
-                                     state_->references[static_cast<std::size_t>(index)].name);
-        return true;
-    case ZoneKind::ReferenceRename:
-        if (validRow && source && state_->viewHooks.beginTextEntry)
-            state_->viewHooks.beginTextEntry(source, ZoneKind::ReferenceRow, index, TextEntryKind::ReferenceName, index,
-                                     state_->references[static_cast<std::size_t>(index)].name);
-        return true;
-    case ZoneKind::ReferenceExport:
-        promptExportReference(index);
-        return true;
-    case ZoneKind::ReferenceDelete:
-        deleteReference(index);
-        return true;
-    case ZoneKind::ReferenceNameField:
-        if (source && state_->viewHooks.beginTextEntry)
-            state_->viewHooks.beginTextEntry(source, ZoneKind::ReferenceNameField, 0, TextEntryKind::NewReferenceName, 0,
-                                     state_->pendingReferenceName.empty() ? defaultReferenceName() : state_->pendingReferenceName);
-        return true;
-    case ZoneKind::ReferenceStoreA:
-        storeReference(state_->pendingReferenceName.empty() ? defaultReferenceName() : state_->pendingReferenceName);
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool TNPluginKelvane::handleAudioPanelZone(ZoneKind kind, KelvaneView* source, const frame::Rect& anchor)
-{
-    switch (kind) {
-    case ZoneKind::AudioDriver:
-    case ZoneKind::AudioOutput:
-    case ZoneKind::AudioInput:
-    case ZoneKind::AudioSampleRate:
-    case ZoneKind::AudioBuffer:
-        if (state_->viewHooks.showAudioMenu)
-            state_->viewHooks.showAudioMenu(kind, source, anchor);
-        return true;
-    default:
-        return false;
-    }
 }
 
 void TNPluginKelvane::applyTextEntry(TextEntryKind entryKind, int index, const std::string& text)
@@ -456,30 +214,30 @@ void TNPluginKelvane::onSettingsMenu(int tag)
     markDirty();
 }
 
-void TNPluginKelvane::onAudioMenu(ZoneKind rowKind, const std::vector<std::string>& values, int tag)
+void TNPluginKelvane::onAudioMenu(AudioSetting row, const std::vector<std::string>& values, int tag)
 {
     noteUserAction();
     if (tag < 0 || static_cast<std::size_t>(tag) >= values.size())
         return;
     const std::string& value = values[static_cast<std::size_t>(tag)];
-    switch (rowKind) {
-    case ZoneKind::AudioDriver:
+    switch (row) {
+    case AudioSetting::Driver:
         if (value != state_->audioConfig.apiName) {
             state_->audioConfig.apiName = value;
             state_->audioConfig.outputDevice.clear();
             state_->audioConfig.inputDevice.clear();
         }
         break;
-    case ZoneKind::AudioOutput:
+    case AudioSetting::Output:
         state_->audioConfig.outputDevice = value;
         break;
-    case ZoneKind::AudioInput:
+    case AudioSetting::Input:
         state_->audioConfig.inputDevice = value;
         break;
-    case ZoneKind::AudioSampleRate:
+    case AudioSetting::SampleRate:
         state_->audioConfig.sampleRate = value == "device" ? 0u : static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
         break;
-    case ZoneKind::AudioBuffer:
+    case AudioSetting::Buffer:
         state_->audioConfig.bufferFrames = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
         break;
     default:

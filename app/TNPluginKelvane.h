@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AudioMenuSource.h"
 #include "app/ChainStage.h"
 #include "engine/DeepConst.h"
 #include "app/ViewHooks.h"
@@ -79,6 +80,9 @@ class TNPluginKelvane : public frame::Application,
                         public BrowserHost,
                         public StatusPoster,
                         public CatalogWriter {
+    // The zone table's actions (app/ZoneTable.cpp) are operations of the application.
+    friend struct ZoneTable;
+
 public:
     static constexpr int kInputLevel = 0;    // parameter "Input Level", dBFS
     static constexpr int kTestFrequency = 1; // parameter "Test Frequency", Hz
@@ -194,7 +198,7 @@ public:
     // panel, then cancels a one-off measurement between audio blocks. Releases are never handled.
     bool onKey(const frame::KeyPress& key, bool isUp);
     void onSettingsMenu(int tag);
-    void onAudioMenu(ZoneKind rowKind, const std::vector<std::string>& values, int tag);
+    void onAudioMenu(AudioSetting row, const std::vector<std::string>& values, int tag);
     void channelMenuCallback(int chain, int index, bool send, const std::vector<ChannelChoice>& options, int tag);
 
     // ---- plug-in browser
@@ -304,12 +308,6 @@ private:
         std::string name = "B";
     };
     ComparedPage comparedPage(tarnel::PageKind kind) const;
-    // The zones of one part of the window each; true when the kind belongs to that part.
-    bool handleHeaderZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
-    bool handlePlotControlZone(ZoneKind kind, int index);
-    bool handleChainPanelZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor);
-    bool handleReferencesZone(ZoneKind kind, int index, KelvaneView* source, bool doubleClick);
-    bool handleAudioPanelZone(ZoneKind kind, KelvaneView* source, const frame::Rect& anchor);
     void closePanel();
     void promptExportCsv();
     void appendSetupRows(tarnel::SetupTable& table, const tarnel::Page& page, const std::string& side,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AudioMenuSource.h"
 #include "app/ViewState.h"
 #include "app/ZoneKind.h"
 
@@ -19,6 +20,6 @@ struct ViewHooks {
                        const std::string& text)>
         beginTextEntry;
     std::function<void(KelvaneView*, const frame::Rect& anchor)> showSettingsMenu;
-    std::function<void(ZoneKind rowKind, KelvaneView*, const frame::Rect& anchor)> showAudioMenu;
+    std::function<void(AudioSetting row, KelvaneView*, const frame::Rect& anchor)> showAudioMenu;
     std::function<void(int chain, int index, bool send, KelvaneView*, const frame::Rect& anchor)> showChannelMenu;
 };

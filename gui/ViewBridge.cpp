@@ -104,15 +104,15 @@ void installMenuHooks(TNPluginKelvane& app)
         show(view, anchor);
     };
 
-    hooks.showAudioMenu = [&app, menu, show](ZoneKind rowKind, KelvaneView* view, const frame::Rect& anchor) {
+    hooks.showAudioMenu = [&app, menu, show](AudioSetting row, KelvaneView* view, const frame::Rect& anchor) {
         // The menu resolves a copy of the configuration; only a chosen item changes it.
         const AudioMenuSource source = audioMenuSource(app.state().audioDevices, app.state().audioConfig);
-        const std::vector<std::string> values = audioMenuValues(rowKind, source);
+        const std::vector<std::string> values = audioMenuValues(row, source);
         menu->clear();
-        buildAudioMenu(*menu, values, audioMenuCurrentValue(rowKind, source), app.state().language);
-        menu->setFunction([&app, rowKind, values](frame::PopupMenu& m) {
+        buildAudioMenu(*menu, values, audioMenuCurrentValue(row, source), app.state().language);
+        menu->setFunction([&app, row, values](frame::PopupMenu& m) {
             if (const auto* item = m.chosenItem())
-                app.onAudioMenu(rowKind, values, item->tag);
+                app.onAudioMenu(row, values, item->tag);
         });
         show(view, anchor);
     };

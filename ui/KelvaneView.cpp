@@ -1,7 +1,7 @@
 #include "ui/KelvaneView.h"
 #include "ui/FrameColours.h"
 
-#include "app/ZoneKind.h"
+#include "app/ZoneKinds.h"
 #include "frame/Host.h"
 #include "ui/ColourTheme.h"
 #include "ui/ViewHandler.h"
@@ -159,18 +159,51 @@ void KelvaneView::moveXWindow(double lo, double hi)
     app->setXWindow(lo, hi);
 }
 
-void KelvaneView::dragLevelSlider(const HitZone& zone)
+void KelvaneView::dragSlider(const HitZone& zone)
 {
-    if (app)
-        app->setInputLevel(levelForSliderPosition(sliderPosition(hoverX, zone)));
+    if (app) {
+        const double t = sliderPosition(hoverX, zone);
+        const ZoneSetting setting = zoneKindRow(zone.kind).setting;
+        if (setting == ZoneSetting::InputLevel)
+            app->setInputLevel(levelForSliderPosition(t));
+        else if (setting == ZoneSetting::TestFrequency)
+            app->setTestFrequency(toneForSliderPosition(t));
+    }
     redraw();
 }
 
-void KelvaneView::dragToneSlider(const HitZone& zone)
+void KelvaneView::resetSetting(ZoneSetting setting)
 {
-    if (app)
-        app->setTestFrequency(toneForSliderPosition(sliderPosition(hoverX, zone)));
-    redraw();
+    if (!app)
+        return;
+    switch (setting) {
+    case ZoneSetting::None:
+        break;
+    case ZoneSetting::ShowDifference:
+        app->setShowDifference(true);
+        break;
+    case ZoneSetting::MatchLevel:
+        app->setMatchLevel(true);
+        break;
+    case ZoneSetting::ShowPhase:
+        app->setShowPhase(false);
+        break;
+    case ZoneSetting::ImpulseView:
+        app->setImpulseView(ImpulseView::Off);
+        break;
+    case ZoneSetting::StaticCurve:
+        app->setShowStaticCurve(false);
+        break;
+    case ZoneSetting::XWindow:
+        resetXWindow();
+        break;
+    case ZoneSetting::InputLevel:
+        app->setInputLevel(-18.0);
+        break;
+    case ZoneSetting::TestFrequency:
+        app->setTestFrequency(1000.0);
+        break;
+    }
 }
 
 void KelvaneView::OnMouseDown(float x, float y, const frame::MouseMod& mod)
@@ -182,90 +215,55 @@ void KelvaneView::OnMouseDown(float x, float y, const frame::MouseMod& mod)
     if (!found)
         return;
     const HitZone zone = *found;
+    const ZoneKindRow& row = zoneKindRow(zone.kind);
     const bool alternate = alternateClick(mod);
 
-    if (alternate) {
-        bool reset = true;
-        switch (zone.kind) {
-        case ZoneKind::PlotArea:
-            if (app)
-                resetXWindow();
-            redraw();
-            return;
-        case ZoneKind::DifferenceToggle:
-            if (app)
-                app->setShowDifference(true);
-            break;
-        case ZoneKind::MatchLevelToggle:
-            if (app)
-                app->setMatchLevel(true);
-            break;
-        case ZoneKind::PhaseToggle:
-            if (app)
-                app->setShowPhase(false);
-            break;
-        case ZoneKind::ImpulseView:
-            if (app)
-                app->setImpulseView(ImpulseView::Off);
-            break;
-        case ZoneKind::ResetZoom:
-            if (app)
-                resetXWindow();
-            break;
-        case ZoneKind::StaticCurveToggle:
-            if (app)
-                app->setShowStaticCurve(false);
-            break;
-        default:
-            reset = false;
-        }
-        if (reset) {
+    switch (row.input) {
+    case ZoneInput::Setting:
+        // An alternate press sets the setting back to its default, which the session keeps.
+        if (alternate) {
+            resetSetting(row.setting);
             if (app)
                 app->writeSession();
             redraw();
             return;
         }
-    }
-
-    switch (zone.kind) {
-    case ZoneKind::LegendEntry:
-        if (zone.index >= 0 && static_cast<std::size_t>(zone.index) < painter.legendZones.size() && app)
-            app->toggleHiddenSeries(painter.legendZones[static_cast<std::size_t>(zone.index)].name);
-        redraw();
-        return;
-    case ZoneKind::PlotArea:
+        break;
+    case ZoneInput::Plot:
+        if (alternate) {
+            resetSetting(row.setting);
+            redraw();
+            return;
+        }
+        // A zoomed window pans; the whole range hands the press on.
         if (app && !(state.xLo == 0.0 && state.xHi == 1.0)) {
             panLastX = x;
             panning = true;
             return;
         }
         break;
-    case ZoneKind::ChainRow:
+    case ZoneInput::Legend:
+        if (zone.index >= 0 && static_cast<std::size_t>(zone.index) < painter.legendZones.size() && app)
+            app->toggleHiddenSeries(painter.legendZones[static_cast<std::size_t>(zone.index)].name);
+        redraw();
+        return;
+    case ZoneInput::StageRow:
         dragRow = zone.index;
         dragY = dragStartY = y;
         dragChain = state.openPanel == PanelKind::ChainB ? 1 : 0;
         dragMoved = false;
         redraw();
         return;
-    case ZoneKind::LevelSlider:
+    case ZoneInput::Slider:
         if (alternate) {
-            if (app)
-                app->setInputLevel(-18.0);
+            resetSetting(row.setting);
             redraw();
         } else {
-            dragLevelSlider(zone);
+            dragSlider(zone);
         }
         return;
-    case ZoneKind::ToneSlider:
-        if (alternate) {
-            if (app)
-                app->setTestFrequency(1000.0);
-            redraw();
-        } else {
-            dragToneSlider(zone);
-        }
-        return;
-    default:
+    case ZoneInput::Click:
+    case ZoneInput::ClickTwice:
         break;
     }
     if (mod.right)
@@ -297,13 +295,10 @@ void KelvaneView::OnMouseDrag(float x, float y, float, float, const frame::Mouse
         redraw();
         return;
     }
+    // A slider follows the pointer, also onto the other slider.
     const HitZone* zone = painter.zoneAt(x, y);
-    if (!zone)
-        return;
-    if (zone->kind == ZoneKind::LevelSlider)
-        dragLevelSlider(*zone);
-    else if (zone->kind == ZoneKind::ToneSlider)
-        dragToneSlider(*zone);
+    if (zone && zoneKindRow(zone->kind).input == ZoneInput::Slider)
+        dragSlider(*zone);
 }
 
 void KelvaneView::OnMouseUp(float x, float y, const frame::MouseMod&)
@@ -319,8 +314,9 @@ void KelvaneView::OnMouseUp(float x, float y, const frame::MouseMod&)
         if (target >= 0 && target != row && app)
             app->moveStage(dragChain, row, target);
     } else {
+        // A press on a stage's row without moving opens the stage, as its Replace button does.
         const HitZone* zone = painter.zoneAt(x, y);
-        if (zone && zone->kind == ZoneKind::ChainRow && zone->index == row) {
+        if (zone && zoneKindRow(zone->kind).input == ZoneInput::StageRow && zone->index == row) {
             HitZone open = *zone;
             open.kind = ZoneKind::ChainReplace;
             open.index = row;
@@ -338,27 +334,20 @@ void KelvaneView::OnMouseDblClick(float x, float y, const frame::MouseMod&)
     if (!found)
         return;
     const HitZone zone = *found;
-    switch (zone.kind) {
-    case ZoneKind::LevelSlider:
-        if (app)
-            app->setInputLevel(-18.0);
+    const ZoneKindRow& row = zoneKindRow(zone.kind);
+    switch (row.input) {
+    case ZoneInput::Slider:
+    case ZoneInput::Plot:
+        resetSetting(row.setting);
         redraw();
         break;
-    case ZoneKind::ToneSlider:
-        if (app)
-            app->setTestFrequency(1000.0);
-        redraw();
-        break;
-    case ZoneKind::ReferenceRow:
-    case ZoneKind::BrowserRow:
+    case ZoneInput::ClickTwice:
         fireZone(zone, true);
         break;
-    case ZoneKind::PlotArea:
-        if (app)
-            resetXWindow();
-        redraw();
-        break;
-    default:
+    case ZoneInput::Click:
+    case ZoneInput::Setting:
+    case ZoneInput::Legend:
+    case ZoneInput::StageRow:
         break;
     }
 }
@@ -367,18 +356,17 @@ void KelvaneView::OnMouseWheel(float x, float y, const frame::MouseMod&, float d
 {
     toLocal(x, y);
     const HitZone* zone = painter.zoneAt(x, y);
+    const ZoneWheel wheel = zone ? zoneKindRow(zone->kind).wheel : ZoneWheel::None;
     if (app && app->browserOpen()) {
-        if (zone) {
-            const int rows = d > 0.0f ? -3 : 3;
-            if (zone->kind == ZoneKind::BrowserFilter || zone->kind == ZoneKind::BrowserFilterList)
-                app->scrollBrowser(true, rows);
-            else if (zone->kind == ZoneKind::BrowserRow || zone->kind == ZoneKind::BrowserRowList)
-                app->scrollBrowser(false, rows);
-        }
+        const int rows = d > 0.0f ? -3 : 3;
+        if (wheel == ZoneWheel::BrowserFilters)
+            app->scrollBrowser(true, rows);
+        else if (wheel == ZoneWheel::BrowserRows)
+            app->scrollBrowser(false, rows);
         redraw();
         return;
     }
-    if (zone && zone->kind == ZoneKind::PlotArea) {
+    if (wheel == ZoneWheel::Zoom) {
         if (app) {
             const double lo = state.xLo, hi = state.xHi;
             const double t = std::clamp(static_cast<double>(x - (painter.plotRect.x + 62.0f)) /

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ViewState.h"
+#include "app/ZoneKinds.h"
 #include "frame/Control.h"
 #include "ui/HitZone.h"
 #include "ui/ViewPainter.h"
@@ -49,8 +50,10 @@ public:
     void fireZone(const HitZone& zone, bool doubleClick);
     // Opens the frame's text entry over the zone (inset by 2 px) with the initial text.
     void beginTextEntry(TextEntryKind entryKind, int index, const HitZone& zone, const std::string& text);
-    void dragLevelSlider(const HitZone& zone);
-    void dragToneSlider(const HitZone& zone);
+    // Sets the setting of the slider zone (level or tone) from the pointer's position over it.
+    void dragSlider(const HitZone& zone);
+    // Sets a zone's setting back to its default through the application.
+    void resetSetting(ZoneSetting setting);
     // Sets the page's x window through the application and keeps the snapshot in step, so the next
     // input before a paint sees it.
     void moveXWindow(double lo, double hi);

@@ -1,8 +1,7 @@
 // A short explanation of the control under the pointer.
 #include "ui/Tooltips.h"
 
-#include "app/ZoneKind.h"
-#include "report/PageKinds.h"
+#include "app/ZoneKinds.h"
 #include "ui/ColourTheme.h"
 #include "ui/PaintContext.h"
 #include "ui/TextDrawing.h"
@@ -13,56 +12,8 @@
 
 const char* tooltipText(ZoneKind kind, int index)
 {
-    static const char* const modes[3] = {
-        "Show only chain A.",
-        "Measure A and B with the same signal and draw both.",
-        "Compare A with a stored reference curve.",
-    };
-    switch (kind) {
-    case ZoneKind::AudioIo:
-        return "Choose the audio interface and its inputs and outputs for hardware inserts.";
-    case ZoneKind::Scan:
-        return "Search the plugin folders for VST3 plugins.";
-    case ZoneKind::ShowPlugin:
-        return "Open the window of the plugin in the chain.";
-    case ZoneKind::Settings:
-        return "Settings: language, tooltips, colours, curve width.";
-    case ZoneKind::ChainCardA:
-        return "Chain A: up to 8 plugins or hardware inserts in series. Click to edit.";
-    case ZoneKind::ChainCardB:
-        return "Chain B or the reference curve to compare with A.";
-    case ZoneKind::PageTab:
-        return index >= 0 && index < tarnel::pageTabCount()
-                   ? tarnel::pageKindInfo(tarnel::pageKindOfTab(index)).tabTooltip
-                   : nullptr;
-    case ZoneKind::ViewMode:
-        return index >= 0 && index < 3 ? modes[index] : nullptr;
-    case ZoneKind::DifferenceToggle:
-        return "Show the difference A \xE2\x88\x92 B in its own panel below.";
-    case ZoneKind::MatchLevelToggle:
-        return "Shift B so its level matches A (200 Hz \xE2\x80\x93 5 kHz), to compare the shape only.";
-    case ZoneKind::PhaseToggle:
-        return "Draw the phase behind the magnitude, with its own degree scale on the right.";
-    case ZoneKind::ImpulseView:
-        return "Third view of the impulse: off, waterfall (decay per frequency) or spectrogram.";
-    case ZoneKind::ResetZoom:
-        return "Back to the whole range. Zoom: mouse wheel over the plot, drag to move, double-click to reset.";
-    case ZoneKind::StaticCurveToggle:
-        return "Show the static curve: output level over input level.";
-    case ZoneKind::LevelSlider:
-        return "Level of the test signal in dBFS. Cmd-click (Windows: Ctrl-click): \xE2\x88\x92"
-               "18 dBFS.";
-    case ZoneKind::ToneSlider:
-        return "Frequency of the sine for Harmonics and Aliasing. Cmd-click (Windows: Ctrl-click): 1 kHz.";
-    case ZoneKind::ExportCsv:
-        return "Save the curves and notes of this page as a CSV file.";
-    case ZoneKind::StoreReference:
-        return "Keep the current curves of A as a named reference.";
-    case ZoneKind::LoadReference:
-        return "Load a CSV file as a reference curve.";
-    default:
-        return nullptr;
-    }
+    const ZoneKindRow& row = zoneKindRow(kind);
+    return row.tooltipOf ? row.tooltipOf(index) : row.tooltip;
 }
 
 void drawTooltip(const PaintContext& pc, float W, float H)

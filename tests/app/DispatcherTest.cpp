@@ -36,7 +36,7 @@ protected:
             return true;
         };
         hooks.showSettingsMenu = [this](KelvaneView*, const frame::Rect&) { ++settingsMenus; };
-        hooks.showAudioMenu = [this](ZoneKind row, KelvaneView*, const frame::Rect&) { audioMenus.push_back(row); };
+        hooks.showAudioMenu = [this](AudioSetting row, KelvaneView*, const frame::Rect&) { audioMenus.push_back(row); };
         hooks.showChannelMenu = [this](int chain, int index, bool send, KelvaneView*, const frame::Rect&) {
             channelMenus.push_back({chain, index, send ? 1 : 0});
         };
@@ -69,7 +69,7 @@ protected:
     std::unique_ptr<TNPluginKelvane> app;
     std::vector<TextEntryCall> entries;
     int settingsMenus = 0;
-    std::vector<ZoneKind> audioMenus;
+    std::vector<AudioSetting> audioMenus;
     std::vector<std::array<int, 3>> channelMenus;
 };
 
@@ -187,7 +187,7 @@ TEST_F(Dispatcher, MenusAndTextEntriesGoThroughTheView)
     EXPECT_EQ(settingsMenus, 1);
     for (ZoneKind kind : {ZoneKind::AudioDriver, ZoneKind::AudioBuffer})
         zone(kind);
-    EXPECT_EQ(audioMenus, (std::vector<ZoneKind>{ZoneKind::AudioDriver, ZoneKind::AudioBuffer}));
+    EXPECT_EQ(audioMenus, (std::vector<AudioSetting>{AudioSetting::Driver, AudioSetting::Buffer}));
     app->addHardwareInsert(0);
     zone(ZoneKind::InsertReturn, 0);
     ASSERT_EQ(channelMenus.size(), 1u);
@@ -281,18 +281,18 @@ TEST_F(Dispatcher, AudioMenuResultsClearResultsAndUnmeasureInserts)
     app->addHardwareInsert(0);
     app->arrangeStageLatency(0, 0, 0, 0);
     app->arrangeResult(0, tarnel::PageKind::Frequency, plainPage(tarnel::PageKind::Frequency, 0));
-    app->onAudioMenu(ZoneKind::AudioSampleRate, {"device", "44100", "96000"}, 2);
+    app->onAudioMenu(AudioSetting::SampleRate, {"device", "44100", "96000"}, 2);
     EXPECT_EQ(app->state().audioConfig.sampleRate, 96000u);
     EXPECT_TRUE(app->state().results[0].empty());
     EXPECT_FALSE(app->state().chains[0][0]->latencyMeasured);
     EXPECT_EQ(app->state().status.pattern, "Audio I/O changed: detect the latency of every hardware insert again.");
-    app->onAudioMenu(ZoneKind::AudioSampleRate, {"device", "44100"}, 0);
+    app->onAudioMenu(AudioSetting::SampleRate, {"device", "44100"}, 0);
     EXPECT_EQ(app->state().audioConfig.sampleRate, 0u);
-    app->onAudioMenu(ZoneKind::AudioSampleRate, {"device"}, 5); // outside the list
+    app->onAudioMenu(AudioSetting::SampleRate, {"device"}, 5); // outside the list
     EXPECT_EQ(app->state().audioConfig.sampleRate, 0u);
     // The same driver again keeps the devices.
     const std::string output = app->state().audioConfig.outputDevice;
-    app->onAudioMenu(ZoneKind::AudioDriver, {app->state().audioConfig.apiName}, 0);
+    app->onAudioMenu(AudioSetting::Driver, {app->state().audioConfig.apiName}, 0);
     EXPECT_EQ(app->state().audioConfig.outputDevice, output);
 
     app->channelMenuCallback(0, 0, true, {{0, 1}, {2, 2}}, 1);

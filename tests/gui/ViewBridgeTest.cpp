@@ -313,7 +313,7 @@ TEST_F(ViewBridge, MenusOpenAtTheZoneAndStoreOnlyTheChoice)
     // are resolved when a stream opens), so a missing device is never silently replaced.
     app->arrangeAudioDevices(fakeAudioApis());
     app->arrangeAudioConfig(pk_io::AudioIoConfig{});
-    app->state().viewHooks.showAudioMenu(ZoneKind::AudioDriver, view, anchor);
+    app->state().viewHooks.showAudioMenu(AudioSetting::Driver, view, anchor);
     ASSERT_EQ(host.menus.size(), 2u);
     ASSERT_TRUE(host.chooseMenuTag(0));
     EXPECT_EQ(app->state().audioConfig.apiName, "Fake");

@@ -113,20 +113,20 @@ AudioMenuSource twoApis()
 TEST(AudioMenu, ValuesAndChecksOfEveryRow)
 {
     const AudioMenuSource source = twoApis();
-    EXPECT_EQ(audioMenuValues(ZoneKind::AudioDriver, source), (std::vector<std::string>{"Jack", "Pulse"}));
-    EXPECT_EQ(audioMenuValues(ZoneKind::AudioOutput, source), (std::vector<std::string>{"loop", "Headset"}));
-    EXPECT_EQ(audioMenuValues(ZoneKind::AudioInput, source), (std::vector<std::string>{"Monitor of loop", "Headset"}));
+    EXPECT_EQ(audioMenuValues(AudioSetting::Driver, source), (std::vector<std::string>{"Jack", "Pulse"}));
+    EXPECT_EQ(audioMenuValues(AudioSetting::Output, source), (std::vector<std::string>{"loop", "Headset"}));
+    EXPECT_EQ(audioMenuValues(AudioSetting::Input, source), (std::vector<std::string>{"Monitor of loop", "Headset"}));
     // The output device supports only 44100 and 48000 Hz.
-    EXPECT_EQ(audioMenuValues(ZoneKind::AudioSampleRate, source), (std::vector<std::string>{"device", "44100", "48000"}));
-    EXPECT_EQ(audioMenuValues(ZoneKind::AudioBuffer, source),
+    EXPECT_EQ(audioMenuValues(AudioSetting::SampleRate, source), (std::vector<std::string>{"device", "44100", "48000"}));
+    EXPECT_EQ(audioMenuValues(AudioSetting::Buffer, source),
               (std::vector<std::string>{"64", "128", "256", "512", "1024", "2048"}));
 
     PopupMenu menu;
-    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioSampleRate, source),
-                   audioMenuCurrentValue(ZoneKind::AudioSampleRate, source), tarnel::Language::English);
+    buildAudioMenu(menu, audioMenuValues(AudioSetting::SampleRate, source),
+                   audioMenuCurrentValue(AudioSetting::SampleRate, source), tarnel::Language::English);
     EXPECT_EQ(items(menu), (std::vector<ItemView>{{"Keep interface rate", 0, C}, {"44100", 1, 0}, {"48000", 2, 0}}));
     menu.clear();
-    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioBuffer, source), audioMenuCurrentValue(ZoneKind::AudioBuffer, source), tarnel::Language::English);
+    buildAudioMenu(menu, audioMenuValues(AudioSetting::Buffer, source), audioMenuCurrentValue(AudioSetting::Buffer, source), tarnel::Language::English);
     EXPECT_EQ(checkedTags(menu), (std::vector<int>{3}));
 }
 
@@ -135,10 +135,10 @@ TEST(AudioMenu, ChosenRateAndDeviceWithoutRateList)
     AudioMenuSource source = twoApis();
     source.resolvedOutput = 2; // Headset reports no rates: all six
     source.sampleRate = 96000;
-    const auto values = audioMenuValues(ZoneKind::AudioSampleRate, source);
+    const auto values = audioMenuValues(AudioSetting::SampleRate, source);
     EXPECT_EQ(values.size(), 7u);
     PopupMenu menu;
-    buildAudioMenu(menu, values, audioMenuCurrentValue(ZoneKind::AudioSampleRate, source), tarnel::Language::English);
+    buildAudioMenu(menu, values, audioMenuCurrentValue(AudioSetting::SampleRate, source), tarnel::Language::English);
     EXPECT_EQ(checkedTags(menu), (std::vector<int>{4}));
 }
 
@@ -146,15 +146,15 @@ TEST(AudioMenu, NoInterfaceOrUnresolvedDriverGivesTheDisabledLine)
 {
     AudioMenuSource none;
     PopupMenu menu;
-    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioDriver, none), audioMenuCurrentValue(ZoneKind::AudioDriver, none), tarnel::Language::English);
+    buildAudioMenu(menu, audioMenuValues(AudioSetting::Driver, none), audioMenuCurrentValue(AudioSetting::Driver, none), tarnel::Language::English);
     EXPECT_EQ(items(menu), (std::vector<ItemView>{{"No audio interface found.", -1, D}}));
 
     AudioMenuSource unresolved = twoApis();
     unresolved.resolvedApi = -1;
     unresolved.resolvedOutput = -1;
-    EXPECT_TRUE(audioMenuValues(ZoneKind::AudioOutput, unresolved).empty());
-    EXPECT_TRUE(audioMenuValues(ZoneKind::AudioInput, unresolved).empty());
-    EXPECT_EQ(audioMenuValues(ZoneKind::AudioSampleRate, unresolved).size(), 7u);
+    EXPECT_TRUE(audioMenuValues(AudioSetting::Output, unresolved).empty());
+    EXPECT_TRUE(audioMenuValues(AudioSetting::Input, unresolved).empty());
+    EXPECT_EQ(audioMenuValues(AudioSetting::SampleRate, unresolved).size(), 7u);
     menu.clear();
     buildAudioMenu(menu, {}, "", tarnel::Language::German);
     EXPECT_EQ(menu.item(0).text, tarnel::translateText("No audio interface found.", tarnel::Language::German));
@@ -225,10 +225,10 @@ TEST(AudioMenuSource, OpeningAMenuLeavesAMissingDeviceInTheConfiguration)
     EXPECT_EQ(config.inputDevice, before.inputDevice);
     // The menu offers the API's output devices and checks none of them.
     PopupMenu menu;
-    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioOutput, source), audioMenuCurrentValue(ZoneKind::AudioOutput, source), tarnel::Language::English);
+    buildAudioMenu(menu, audioMenuValues(AudioSetting::Output, source), audioMenuCurrentValue(AudioSetting::Output, source), tarnel::Language::English);
     EXPECT_EQ(items(menu), (std::vector<ItemView>{{"Speakers", 0, 0}, {"loop", 1, 0}}));
     menu.clear();
-    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioInput, source), audioMenuCurrentValue(ZoneKind::AudioInput, source), tarnel::Language::English);
+    buildAudioMenu(menu, audioMenuValues(AudioSetting::Input, source), audioMenuCurrentValue(AudioSetting::Input, source), tarnel::Language::English);
     EXPECT_EQ(checkedTags(menu), (std::vector<int>{0}));
 }
 
@@ -241,9 +241,9 @@ TEST(AudioMenuSource, EmptySettingsShowWhatResolvingChoseAndItsRates)
     EXPECT_EQ(source.resolvedApi, 0);
     EXPECT_EQ(source.driver, "Pulse");
     EXPECT_EQ(source.outputDevice, "Speakers"); // the default output
-    EXPECT_EQ(audioMenuValues(ZoneKind::AudioSampleRate, source), (std::vector<std::string>{"device", "44100", "48000"}));
+    EXPECT_EQ(audioMenuValues(AudioSetting::SampleRate, source), (std::vector<std::string>{"device", "44100", "48000"}));
     PopupMenu menu;
-    buildAudioMenu(menu, audioMenuValues(ZoneKind::AudioDriver, source), audioMenuCurrentValue(ZoneKind::AudioDriver, source), tarnel::Language::English);
+    buildAudioMenu(menu, audioMenuValues(AudioSetting::Driver, source), audioMenuCurrentValue(AudioSetting::Driver, source), tarnel::Language::English);
     EXPECT_EQ(items(menu), (std::vector<ItemView>{{"Pulse", 0, C}, {"ALSA", 1, 0}}));
 }
 
@@ -253,7 +253,7 @@ TEST(AudioMenuSource, NoInterfaceAtAll)
     config.apiName = "Jack";
     const AudioMenuSource source = audioMenuSource({}, config);
     EXPECT_EQ(source.resolvedApi, -1);
-    EXPECT_TRUE(audioMenuValues(ZoneKind::AudioDriver, source).empty());
+    EXPECT_TRUE(audioMenuValues(AudioSetting::Driver, source).empty());
     EXPECT_EQ(config.apiName, "Jack");
     EXPECT_EQ(channelMenuChannelCount({}, config, true), 8);
 }
