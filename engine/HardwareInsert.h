@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioDuplex.h"
+#include "engine/DeepConst.h"
 #include "engine/Processor.h"
 
 #include <memory>
@@ -11,7 +12,7 @@ namespace tarnel {
 // whole signals only and cuts its measured round trip from every recording.
 class HardwareInsert : public Processor {
 public:
-    std::shared_ptr<AudioDuplex> duplex;
+    DeepConst<std::shared_ptr<AudioDuplex>> duplex;
     std::uint64_t roundTripSamples = 0;
     bool latencyMeasured = false;
     double tailSeconds = 0.5;
