@@ -1,5 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
 #include "frame/Geometry.h"
 
 #include <chrono>

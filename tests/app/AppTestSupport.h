@@ -3,7 +3,6 @@
 // Helpers for tests of the application object without a window: a per-user folder of its own, fake
 // editor windows and audio devices, the test plug-ins, and a stand-in measurement job.
 
-#include "app/AppState.h"
 #include "app/TNPluginKelvane.h"
 #include "report/ReportModel.h"
 #include "host/PluginEntry.h"

@@ -2,6 +2,8 @@
 
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
+
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
 #include "frame/Keys.h"

@@ -2,6 +2,8 @@
 // neither hangs nor reads without end, and the next write puts a regular file in their place.
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
+
 #include "app/ViewState.h"
 
 #include <filesystem>

@@ -1,5 +1,7 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
+
 #include "host/scan/Catalog.h"
 
 #include <chrono>

@@ -3,6 +3,8 @@
 
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
+
 #include "frame/ScriptedHost.h"
 
 #include <chrono>

@@ -3,6 +3,8 @@
 
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
+
 #include "app/StoredName.h"
 #include "app/ZoneKind.h"
 #include "report/ReportCsvWriter.h"

@@ -1,6 +1,8 @@
 // Measurement jobs on the worker thread, collected by the idle handler, and live re-measurement.
 
 #include "tests/app/AppTestSupport.h"
+
+#include "app/AppState.h"
 #include "tests/support/EngineFixtures.h"
 
 #include "app/ZoneKind.h"

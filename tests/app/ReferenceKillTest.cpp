@@ -2,6 +2,8 @@
 // that later loads as a reference with pages missing.
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>

@@ -2,6 +2,8 @@
 
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 

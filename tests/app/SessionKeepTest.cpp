@@ -2,6 +2,8 @@
 // the reader refuses is kept aside instead of being written over at the end.
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
+
 #include "app/ViewState.h"
 #include "platform/SafeFiles.h"
 

@@ -1,5 +1,7 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
+
 #include <filesystem>
 #include <functional>
 

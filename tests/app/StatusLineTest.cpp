@@ -3,6 +3,8 @@
 
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
+
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
 #include "report/PageKinds.h"

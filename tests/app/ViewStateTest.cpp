@@ -2,6 +2,8 @@
 
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
+
 #include "host/audio/ChannelLabels.h"
 #include "report/NoteRendering.h"
 #include "report/ReportComparison.h"

@@ -2,6 +2,8 @@
 
 #include "tests/app/AppTestSupport.h"
 
+#include "app/AppState.h"
+
 #include "gui/ViewBridge.h"
 #include "app/ZoneKind.h"
 #include "frame/ScriptedHost.h"
