@@ -29,7 +29,8 @@ const StageList& TNPluginKelvane::chainStages(int chain) const
 
 std::optional<pk_io::ChannelRoute> TNPluginKelvane::stageRoute(int chain, int index) const
 {
-    if ((chain != 0 && chain != 1) || index < 0 || static_cast<std::size_t>(index) >= chainAt(state_->chains, chain).size())
+    if ((chain != 0 && chain != 1) || index < 0 ||
+        static_cast<std::size_t>(index) >= chainAt(state_->chains, chain).size())
         return std::nullopt;
     return chainAt(state_->chains, chain)[static_cast<std::size_t>(index)]->route;
 }

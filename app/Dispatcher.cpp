@@ -28,7 +28,8 @@ std::string trimBlanks(const std::string& text)
 } // namespace
 
 
-void TNPluginKelvane::handleZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor, bool doubleClick)
+void TNPluginKelvane::handleZone(ZoneKind kind, int index, KelvaneView* source, const frame::Rect& anchor,
+                                 bool doubleClick)
 {
     noteUserAction();
     const ZoneKindRow& row = zoneKindRow(kind);
@@ -47,7 +48,8 @@ void TNPluginKelvane::applyTextEntry(TextEntryKind entryKind, int index, const s
     const std::string trimmed = capStoredName(trimBlanks(text));
     const int panelChain = state_->openPanel == PanelKind::ChainB ? 1 : 0;
     if (entryKind == TextEntryKind::StageName) {
-        if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < chainAt(state_->chains, panelChain).size())
+        if (!trimmed.empty() && index >= 0 &&
+            static_cast<std::size_t>(index) < chainAt(state_->chains, panelChain).size())
             chainAt(state_->chains, panelChain)[static_cast<std::size_t>(index)]->name = trimmed;
     } else if (entryKind == TextEntryKind::ReferenceName) {
         if (!trimmed.empty() && index >= 0 && static_cast<std::size_t>(index) < state_->references.size()) {
@@ -125,8 +127,8 @@ void TNPluginKelvane::setShowPhase(bool on)
 
 void TNPluginKelvane::setImpulseView(ImpulseView shown)
 {
-    state_->impulseView = static_cast<ImpulseView>(std::clamp(static_cast<int>(shown), static_cast<int>(ImpulseView::Off),
-                                                      static_cast<int>(ImpulseView::Spectrogram)));
+    state_->impulseView = static_cast<ImpulseView>(std::clamp(
+        static_cast<int>(shown), static_cast<int>(ImpulseView::Off), static_cast<int>(ImpulseView::Spectrogram)));
     markDirty();
 }
 
@@ -149,7 +151,10 @@ void TNPluginKelvane::setBrowserFit(int rows, int filters)
     state_->browserFiltersShown = std::max(filters, 1);
 }
 
-void TNPluginKelvane::scrollBrowserList(bool filters, int rows) { scrollBrowser(state_->browser, *this, filters, rows); }
+void TNPluginKelvane::scrollBrowserList(bool filters, int rows)
+{
+    scrollBrowser(state_->browser, *this, filters, rows);
+}
 
 void TNPluginKelvane::closePanel()
 {
@@ -207,7 +212,8 @@ void TNPluginKelvane::onSettingsMenu(int tag)
     if (tag >= SettingsTag::FirstTheme && tag < SettingsTag::FirstTheme + SettingsTag::ThemeCount)
         state_->themeIndex = tag - SettingsTag::FirstTheme;
     else if (tag >= SettingsTag::FirstCurveWidth && tag < SettingsTag::FirstCurveWidth + widths)
-        state_->lineWidthFactor = SettingsTag::curveWidthFactors[static_cast<std::size_t>(tag - SettingsTag::FirstCurveWidth)];
+        state_->lineWidthFactor =
+            SettingsTag::curveWidthFactors[static_cast<std::size_t>(tag - SettingsTag::FirstCurveWidth)];
     else if (tag == SettingsTag::Tooltips)
         state_->tooltipsOn = !state_->tooltipsOn;
     writeSession();
@@ -235,7 +241,8 @@ void TNPluginKelvane::onAudioMenu(AudioSetting row, const std::vector<std::strin
         state_->audioConfig.inputDevice = value;
         break;
     case AudioSetting::SampleRate:
-        state_->audioConfig.sampleRate = value == "device" ? 0u : static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+        state_->audioConfig.sampleRate =
+            value == "device" ? 0u : static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
         break;
     case AudioSetting::Buffer:
         state_->audioConfig.bufferFrames = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
@@ -333,12 +340,16 @@ void TNPluginKelvane::promptExportCsv()
                         });
 }
 
-std::vector<tarnel::host::PluginEntry> TNPluginKelvane::queryBrowserEntries() { return state_->catalog.queryCatalog(""); }
+std::vector<tarnel::host::PluginEntry> TNPluginKelvane::queryBrowserEntries()
+{
+    return state_->catalog.queryCatalog("");
+}
 
 bool TNPluginKelvane::writeCatalog(std::string& error)
 {
     const std::string path = appDataFilePath(tarnel::host::catalogFileName);
-    return tarnel::host::writeCatalog(state_->catalog, path.empty() ? std::string(tarnel::host::catalogFileName) : path, error);
+    return tarnel::host::writeCatalog(state_->catalog, path.empty() ? std::string(tarnel::host::catalogFileName) : path,
+                                      error);
 }
 
 void TNPluginKelvane::promptVst3File(int chain, int slot)

@@ -131,7 +131,8 @@ void TNPluginKelvane::measure(tarnel::PageKind page, bool live)
     finishMeasureJob();
     if (isJobRunning())
         return;
-    const bool chainBEmpty = state_->viewMode == CompareMode::AAndB && state_->chains[1].empty() && page != tarnel::PageKind::PreTest;
+    const bool chainBEmpty =
+        state_->viewMode == CompareMode::AAndB && state_->chains[1].empty() && page != tarnel::PageKind::PreTest;
     const bool measureB = state_->viewMode == CompareMode::AAndB && !chainBEmpty;
     // The sample rate of a hardware insert comes from the interface: list the devices before the
     // configuration takes its rate, or the first measurement would run at the default rate.
@@ -202,7 +203,8 @@ void TNPluginKelvane::detectInsertLatency(int chain, int index)
 {
     finishMeasureJob();
     if (isBusy() || (chain != 0 && chain != 1) || index < 0 ||
-        index >= static_cast<int>(chainAt(state_->chains, chain).size()) || !chainAt(chainAt(state_->chains, chain), index)->hardware)
+        index >= static_cast<int>(chainAt(state_->chains, chain).size()) ||
+        !chainAt(chainAt(state_->chains, chain), index)->hardware)
         return;
     const ChainStage& stage = *chainAt(chainAt(state_->chains, chain), index);
     auto job = std::make_shared<MeasureJob>();
@@ -388,7 +390,8 @@ void TNPluginKelvane::finishMeasureJob()
         for (auto& [kind, page] : job->results[chain]) {
             provisional = provisional || page.provisional;
             const auto old = state_->results[chain].find(kind);
-            changed = changed || old == state_->results[chain].end() || pageFingerprint(old->second) != pageFingerprint(page);
+            changed = changed || old == state_->results[chain].end() ||
+                      pageFingerprint(old->second) != pageFingerprint(page);
             state_->results[chain][kind] = page;
             state_->setupRows[chain][kind] = job->setup[chain];
         }

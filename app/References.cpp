@@ -279,7 +279,9 @@ void TNPluginKelvane::deleteReference(int index)
     const std::string name = state_->references[static_cast<std::size_t>(index)].name;
     if (!appDataPath().empty()) {
         std::error_code ignored;
-        fs::remove_all(fs::path(appDataPath()) / "References" / state_->references[static_cast<std::size_t>(index)].folder, ignored);
+        fs::remove_all(fs::path(appDataPath()) / "References" /
+                           state_->references[static_cast<std::size_t>(index)].folder,
+                       ignored);
     }
     state_->references.erase(state_->references.begin() + index);
     const std::uint32_t count = static_cast<std::uint32_t>(state_->references.size());
@@ -305,7 +307,8 @@ void TNPluginKelvane::promptExportReference(int index)
     const auto rows = reference.setup.find(page.kind);
     if (rows != reference.setup.end())
         setup.insert(setup.end(), rows->second.begin(), rows->second.end());
-    state_->referenceFileName = tarnel::sanitizeReferenceName(reference.name) + "-" + tarnel::pageKindName(page.kind) + ".csv";
+    state_->referenceFileName =
+        tarnel::sanitizeReferenceName(reference.name) + "-" + tarnel::pageKindName(page.kind) + ".csv";
     const tarnel::Language lang = state_->language;
     host->promptForFile(state_->referenceFileName, state_->referenceFolder, frame::FileAction::Save, "csv",
                         [this, page, setup, lang](const std::string& fileName, const std::string&) {

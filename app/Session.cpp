@@ -233,15 +233,15 @@ void TNPluginKelvane::readSession()
     param(kTestFrequency)->set(std::clamp(sessionNumber(session, "tone", 1000.0), 20.0, 20000.0));
     if (const std::string* lang = find(session, "lang"))
         state_->languageSetting = *lang;
-    state_->viewMode = static_cast<CompareMode>(wholeClamped(session, "mode", static_cast<int>(CompareMode::AAndB),
-                                                     static_cast<int>(CompareMode::AOnly),
-                                                     static_cast<int>(CompareMode::AAndReference)));
+    state_->viewMode = static_cast<CompareMode>(
+        wholeClamped(session, "mode", static_cast<int>(CompareMode::AAndB), static_cast<int>(CompareMode::AOnly),
+                     static_cast<int>(CompareMode::AAndReference)));
     state_->showDifference = flag(session, "diff", true);
     state_->matchLevel = flag(session, "match", true);
     state_->showPhase = flag(session, "phase", false);
-    state_->impulseView = static_cast<ImpulseView>(wholeClamped(session, "decayview", static_cast<int>(ImpulseView::Off),
-                                                        static_cast<int>(ImpulseView::Off),
-                                                        static_cast<int>(ImpulseView::Spectrogram)));
+    state_->impulseView = static_cast<ImpulseView>(
+        wholeClamped(session, "decayview", static_cast<int>(ImpulseView::Off), static_cast<int>(ImpulseView::Off),
+                     static_cast<int>(ImpulseView::Spectrogram)));
     state_->showStaticCurve = flag(session, "static", false);
     state_->tooltipsOn = flag(session, "tips", true);
     state_->themeIndex = 0;
@@ -433,7 +433,8 @@ bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins)
     line("level", sessionNumberText(inputLevel()));
     line("tone", sessionNumberText(testFrequency()));
     line("lang", state_->languageSetting);
-    line("theme", kThemeNames[state_->themeIndex >= 0 && state_->themeIndex < 6 ? static_cast<std::size_t>(state_->themeIndex) : 0]);
+    const int theme = state_->themeIndex;
+    line("theme", kThemeNames[theme >= 0 && theme < 6 ? static_cast<std::size_t>(theme) : 0]);
     line("lines", sessionNumberText(state_->lineWidthFactor));
     line("mode", std::to_string(static_cast<int>(state_->viewMode)));
     line("diff", bit(state_->showDifference));

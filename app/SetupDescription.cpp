@@ -44,10 +44,11 @@ tarnel::SetupTable TNPluginKelvane::describeSetup(int chain)
             rows.emplace_back(key + " " + parameter.title, value);
         }
     }
-    if (anyHardware)
-        rows.emplace_back("Audio interface", state_->audioConfig.apiName + ": " + state_->audioConfig.outputDevice + " / " +
-                                                 state_->audioConfig.inputDevice + ", buffer " +
-                                                 std::to_string(state_->audioConfig.bufferFrames));
+    if (anyHardware) {
+        const pk_io::AudioIoConfig& io = state_->audioConfig;
+        rows.emplace_back("Audio interface", io.apiName + ": " + io.outputDevice + " / " + io.inputDevice +
+                                                 ", buffer " + std::to_string(io.bufferFrames));
+    }
     return rows;
 }
 

@@ -260,7 +260,8 @@ void TNPluginKelvane::OnIdle()
         finishScanJob();
     if (isScanning())
         postStatus(tarnel::Note("Scanning plugins in isolated helper processes: {0} / {1}",
-                                {std::to_string(state_->scanJob->doneCount.load()), std::to_string(state_->scanJob->total.load())}));
+                                {std::to_string(state_->scanJob->doneCount.load()),
+                                 std::to_string(state_->scanJob->total.load())}));
     if (isMeasuring()) {
         reportStuckProcessing();
         // Repaint when the progress text changed, not on every tick: live measuring never ends.

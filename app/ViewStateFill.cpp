@@ -201,7 +201,8 @@ void TNPluginKelvane::fillViewState(ViewState& state)
 
     // Audio texts from a copy, so that resolving writes nothing back.
     pk_io::AudioIoConfig copy = state_->audioConfig;
-    state.devicesResolved = state_->devicesProbed && pk_io::resolveAudioDevices(state_->audioDevices, copy, nullptr, nullptr, nullptr);
+    state.devicesResolved =
+        state_->devicesProbed && pk_io::resolveAudioDevices(state_->audioDevices, copy, nullptr, nullptr, nullptr);
     const pk_io::AudioApiInfo* api = nullptr;
     const pk_io::AudioDeviceInfo* output = nullptr;
     const pk_io::AudioDeviceInfo* input = nullptr;
@@ -279,7 +280,8 @@ void TNPluginKelvane::fillViewState(ViewState& state)
             note = tarnel::Note("No {0} measurement yet. Click a page tab to measure.", {pageArg});
         // A page that is being measured says so, not what would start its measurement.
         if (isMeasuring() && state_->measureJob->kind != MeasureJobKind::DetectLatency &&
-            std::find(state_->measureJob->pages.begin(), state_->measureJob->pages.end(), kind) != state_->measureJob->pages.end())
+            std::find(state_->measureJob->pages.begin(), state_->measureJob->pages.end(), kind) !=
+                state_->measureJob->pages.end())
             note = tarnel::Note("Measuring {0}: {1}…", {state_->measureJob->measureB ? "A + B" : "A", pageArg});
         state.emptyPageText = tarnel::localizeNote(note, lang);
     } else {
@@ -318,7 +320,8 @@ TNPluginKelvane::ComparedPage TNPluginKelvane::comparedPage(tarnel::PageKind kin
         const auto found = state_->results[1].find(kind);
         if (found != state_->results[1].end())
             compared.page = &found->second;
-    } else if (state_->viewMode == CompareMode::AAndReference && state_->selectedReference < state_->references.size()) {
+    } else if (state_->viewMode == CompareMode::AAndReference &&
+               state_->selectedReference < state_->references.size()) {
         const StoredReference& reference = state_->references[state_->selectedReference];
         const auto found = reference.pages.find(kind);
         if (found != reference.pages.end()) {
