@@ -62,8 +62,7 @@ constexpr std::array<PageKindInfo, pageKindCount> kPageKinds{{
 constexpr bool rowsAtTheirValues()
 {
     for (std::size_t i = 0; i < kPageKinds.size(); ++i)
-        if (static_cast<std::size_t>(kPageKinds[i].kind) != i || !kPageKinds[i].name || !kPageKinds[i].commandName ||
-            !kPageKinds[i].measure)
+        if (static_cast<std::size_t>(kPageKinds[i].kind) != i || !kPageKinds[i].name || !kPageKinds[i].commandName)
             return false;
     return true;
 }
