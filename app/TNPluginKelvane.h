@@ -2,34 +2,30 @@
 
 #include "app/AudioMenuSource.h"
 #include "app/ChainStage.h"
-#include "engine/DeepConst.h"
-#include "app/ViewHooks.h"
 #include "app/ChannelChoice.h"
-#include "app/MeasureJob.h"
-#include "app/ScanJob.h"
 #include "app/StageEditor.h"
 #include "app/StoredReference.h"
+#include "app/ViewHooks.h"
 #include "app/ViewState.h"
 #include "app/ZoneKind.h"
-#include "frame/Keys.h"
+#include "app/browser/BrowserActions.h"
+#include "engine/DeepConst.h"
 #include "frame/Application.h"
-#include "host/scan/Catalog.h"
+#include "frame/Keys.h"
 #include "host/MainThreadQueue.h"
 #include "host/audio/AudioIo.h"
+#include "host/scan/Catalog.h"
 #include "report/PageKinds.h"
 #include "report/ReportModel.h"
 #include "report/SetupTable.h"
 #include "report/Texts.h"
-#include "app/browser/BrowserActions.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -47,6 +43,8 @@ class RtDuplex;
 }
 struct AppState;
 class KelvaneView;
+struct MeasureJob;
+struct ScanJob;
 class TNPluginKelvane;
 
 // What the application takes from its surroundings. Every field has the system's own default; tests
