@@ -55,7 +55,7 @@ const std::vector<TextRow>& uiTextTable() {
          "Mantieni la frequenza dell'interfaccia", "Mantener la frecuencia de la interfaz"},
         {"interface rate", "Samplerate des Interfaces", "fréquence de l'interface", "frequenza dell'interfaccia",
          "frecuencia de la interfaz"},
-        {"Scan", "Scannen", "Analyser", "Scansiona", "Escanear"},
+        {"Scan", "Scannen", "Rechercher", "Scansiona", "Escanear"},
         {"Show Plugin", "Plugin zeigen", "Afficher le plugin", "Mostra plugin", "Mostrar plugin"},
         {"Pre-Test", "Vortest", "Pré-test", "Pre-test", "Prueba previa"},
         {"View", "Ansicht", "Affichage", "Vista", "Vista"},
@@ -228,6 +228,8 @@ const std::vector<TextRow>& uiTextTable() {
         {"plugin", "Plugin", "plugin", "plugin", "plugin"},
         {"plugins", "Plugins", "plugins", "plugin", "plugins"},
         {"muted", "stumm", "en sourdine", "silenziati", "silenciados"},
+        // One muted stage: Italian and Spanish agree in number.
+        {"1 muted", "1 stumm", "1 en sourdine", "1 silenziato", "1 silenciado"},
         {"latency", "Latenz", "latence", "latenza", "latencia"},
         {"samples", "Samples", "échantillons", "campioni", "muestras"},
         {"processed top to bottom", "von oben nach unten verarbeitet", "traitée de haut en bas",

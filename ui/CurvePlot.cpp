@@ -315,7 +315,7 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
     const double t = (mouseX - D.x) / D.w;
     const double value =
         window.log ? window.lo * std::pow(window.hi / window.lo, t) : window.lo + t * (window.hi - window.lo);
-    std::string text = formatTickLabel(roundToThreeDigits(value)) + readoutUnit(plot);
+    std::string text = formatTickLabel(roundToThreeDigits(value), language) + readoutUnit(plot);
 
     if (hasSpectrogram(plot)) {
         const tarnel::Spectrogram& sg = plot.spectrogram;
@@ -612,8 +612,11 @@ void drawPlotHeader(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cel
 // The data rectangle's background, the grid lines with their tick labels on both axes and the
 // dotted x markers.
 void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& D,
-                  const XWindow& window, const XMapping& xMap, const YMapping& yMap, bool hasYRange)
+                  const XWindow& window, const XMapping& xMap, const YMapping& yMap, bool hasYRange,
+                  tarnel::Language language)
 {
+    // Tick labels carry the decimal comma in the languages that write one.
+    auto tick = [language](double v) { return formatTickLabel(v, language); };
     const double yLo = yMap.lo, yHi = yMap.hi;
     fillRoundedRect(ctx, D, 3.0f, theme.colour(ThemeRole::PlotBackground));
     std::vector<double> yTicks = yGridTicks(D, yLo, yHi, hasYRange);
@@ -622,7 +625,7 @@ void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot&
     for (double v : yTicks) {
         const float y = yToPixel(yMap, v);
         fillRect(ctx, D.x, y - 0.5f, D.w, 1.0f, theme.colour(ThemeRole::GridLine));
-        drawTickLabel(ctx, theme, D.x - 6.0f, y, formatTickLabel(roundToThreeDigits(v)), AlignRight);
+        drawTickLabel(ctx, theme, D.x - 6.0f, y, tick(roundToThreeDigits(v)), AlignRight);
     }
     if (plot.difference)
         fillRect(ctx, D.x, yToPixel(yMap, 0.0) - 0.5f, D.w, 1.0f, theme.dimText());
@@ -630,10 +633,10 @@ void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot&
     std::vector<std::pair<double, std::string>> xTicks;
     if (window.log) {
         for (double v : logAxisTicks(window.lo, window.hi))
-            xTicks.emplace_back(v, formatTickLabel(v));
+            xTicks.emplace_back(v, tick(v));
     } else {
         for (double v : niceTicks(window.lo, window.hi, 5))
-            xTicks.emplace_back(v, formatTickLabel(roundToThreeDigits(v)));
+            xTicks.emplace_back(v, tick(roundToThreeDigits(v)));
     }
     for (const auto& [v, label] : xTicks) {
         const float x = std::min(xToPixel(xMap, v), D.x + D.w); // a tick just past the end sits on it
@@ -718,7 +721,7 @@ void drawGuideLines(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plo
 
 // The companion's (phase) axis: its mapping, and its tick labels right of the data rectangle, drawn
 // outside the data rectangle's scissor, which is set again afterwards.
-YMapping companionAxis(NVGcontext* ctx, const PlotContext& context, const UiRect& D)
+YMapping companionAxis(NVGcontext* ctx, const PlotContext& context, const UiRect& D, tarnel::Language language)
 {
     const ColourTheme& theme = *context.theme;
     YMapping phaseMap{D, 0.0, 1.0};
@@ -733,7 +736,7 @@ YMapping companionAxis(NVGcontext* ctx, const PlotContext& context, const UiRect
         nvgRestore(ctx);
         for (double v : yGridTicks(D, lo, hi, context.hasPhaseRange))
             drawSpacedText(ctx, D.x + D.w + 6.0f, yToPixel(phaseMap, v),
-                           formatTickLabel(roundToThreeDigits(v)) + "\xC2\xB0", 12.0f,
+                           formatTickLabel(roundToThreeDigits(v), language) + "\xC2\xB0", 12.0f,
                            scaleAlpha(phaseCurveColour(theme, first), 0.9f), 0.2f, AlignLeft, fontRajdhani);
         nvgSave(ctx);
         nvgScissor(ctx, D.x, D.y, D.w, D.h);
@@ -837,14 +840,14 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
     const XMapping xMap{window.log, window.lo, window.hi, D};
     const YMapping yMap{D, yLo, yHi};
 
-    drawPlotGrid(ctx, theme, plot, D, window, xMap, yMap, context.hasYRange);
+    drawPlotGrid(ctx, theme, plot, D, window, xMap, yMap, context.hasYRange, language);
 
     nvgSave(ctx);
     nvgScissor(ctx, D.x, D.y, D.w, D.h);
     if (spectrogram)
         drawSpectrogramImage(ctx, context.spectrogramImages, theme, plot, D, window, xMap, yMap);
     drawGuideLines(ctx, theme, plot, D, language, window, xMap, yMap);
-    const YMapping phaseMap = companionAxis(ctx, context, D);
+    const YMapping phaseMap = companionAxis(ctx, context, D, language);
     drawCurveLayer(ctx, plot, D, language, context, xMap, yMap, phaseMap);
     drawPointMarkers(ctx, theme, context.curveWidth, plot, D, window, xMap, yMap, spectrogram);
     nvgRestore(ctx);
