@@ -1,4 +1,5 @@
 #include "report/ReportCsvReader.h"
+#include "report/pages/ImpulseWindow.h"
 
 #include "report/Texts.h"
 
@@ -398,6 +399,7 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
     page.plots = std::move(kept);
     for (auto& plot : page.plots)
         plot.autoRange(plot.logX ? 12.0 : 1e-6, 0.08);
+    restoreImpulsePlotRanges(page);
     return true;
 }
 
