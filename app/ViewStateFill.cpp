@@ -127,6 +127,11 @@ std::string TNPluginKelvane::plotNoteText(const tarnel::Page& shown) const
                 reasons.emplace_back("No difference plot: {0} has no curve on this page.", std::vector<std::string>{"A"});
             else if (!hasCurve(*b))
                 reasons.emplace_back("No difference plot: {0} has no curve on this page.", std::vector<std::string>{nameB});
+            else if (std::all_of(a->second.plots.begin(), a->second.plots.end(), [](const tarnel::Plot& plot) {
+                         return plot.compareSideBySide || plot.waterfall || !plot.spectrogram.levels.empty();
+                     }))
+                reasons.emplace_back("No difference plot: this page shows {0} and {1} side by side.",
+                                     std::vector<std::string>{"A", nameB});
             else if (stereoA != stereoB)
                 reasons.emplace_back("No difference plot: {0} is stereo and {1} is mono, so their curves do not pair up.",
                                      stereoA ? std::vector<std::string>{"A", nameB}

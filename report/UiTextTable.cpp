@@ -228,8 +228,6 @@ const std::vector<TextRow>& uiTextTable() {
         {"plugin", "Plugin", "plugin", "plugin", "plugin"},
         {"plugins", "Plugins", "plugins", "plugin", "plugins"},
         {"muted", "stumm", "en sourdine", "silenziati", "silenciados"},
-        // One muted stage: Italian and Spanish agree in number.
-        {"1 muted", "1 stumm", "1 en sourdine", "1 silenziato", "1 silenciado"},
         {"latency", "Latenz", "latence", "latenza", "latencia"},
         {"samples", "Samples", "échantillons", "campioni", "muestras"},
         {"processed top to bottom", "von oben nach unten verarbeitet", "traitée de haut en bas",
@@ -682,6 +680,13 @@ const std::vector<TextRow>& uiTextTable() {
          "finché la sua catena non cambia.",
          "No se pudo abrir {0} de la sesión: {1}. Su etapa y sus ajustes permanecen en la sesión hasta que se "
          "cambie su cadena."},
+        // One muted stage: Italian and Spanish agree in number.
+        {"1 muted", "1 stumm", "1 en sourdine", "1 silenziato", "1 silenciado"},
+        {"No difference plot: this page shows {0} and {1} side by side.",
+         "Keine Differenzkurve: diese Seite zeigt {0} und {1} nebeneinander.",
+         "Pas de courbe de différence : cette page montre {0} et {1} côte à côte.",
+         "Nessuna curva di differenza: questa pagina mostra {0} e {1} affiancati.",
+         "Sin curva de diferencia: esta página muestra {0} y {1} uno al lado del otro."},
     };
     return table;
 }

@@ -505,6 +505,16 @@ tarnel::Page channelPage(tarnel::PageKind kind, bool stereo)
     return page;
 }
 
+// An Aliasing page: its plots are compared side by side.
+tarnel::Page sideBySidePage()
+{
+    tarnel::Page page = plainPage(tarnel::PageKind::Aliasing, -6.0);
+    page.plots[0].title = "Output at the test tone";
+    page.plots[0].series[0].name = "Output spectrum";
+    page.plots[0].compareSideBySide = true;
+    return page;
+}
+
 } // namespace
 
 // Empty or flat plots say why in the plot: the note of a device without a reverb tail or without a
@@ -543,6 +553,9 @@ TEST_F(ViewStateFill, EmptyOrFlatPlotsSayWhy)
          {channelPage(K::Frequency, true), channelPage(K::Frequency, false)}, ""},
         {"A + B with a difference plot", K::Frequency, CompareMode::AAndB, true,
          {channelPage(K::Frequency, true), channelPage(K::Frequency, true)}, ""},
+        // Aliasing sets its plots side by side: both sides have an output spectrum, none is missing.
+        {"A + B on a page of side-by-side plots", K::Aliasing, CompareMode::AAndB, true,
+         {sideBySidePage(), sideBySidePage()}, "No difference plot: this page shows A and B side by side."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
