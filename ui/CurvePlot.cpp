@@ -511,18 +511,25 @@ LegendPlacement legendPlacement(const UiRect& D, float boxWidth, float boxHeight
 
 namespace {
 
-void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiRect& D, const PlotContext& context,
-                const std::vector<std::vector<float>>& curves)
-{
-    const ColourTheme& theme = *context.theme;
-    if (items.empty())
-        return;
+// The legend's items broken into lines that fit the data rectangle's width, and the box they need.
+struct LegendLayout {
     struct Placed {
         std::size_t item;
         float width;
     };
     std::vector<std::vector<Placed>> lines;
     std::vector<float> lineWidths;
+    std::size_t shownLines = 0;
+    float widest = 0.0f;
+    float boxWidth = 0.0f;
+    float boxHeight = 0.0f;
+};
+
+LegendLayout layoutLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiRect& D)
+{
+    LegendLayout layout;
+    auto& lines = layout.lines;
+    auto& lineWidths = layout.lineWidths;
     const float maxLine = 0.7f * D.w - 8.0f;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const float width = 26.0f + spacedTextWidth(ctx, items[i].text, 12.0f, 0.2f, fontSaira);
@@ -535,22 +542,32 @@ void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiR
         lines.back().push_back({i, width});
         lineWidths.back() += width;
     }
-    std::size_t shownLines = 0;
-    float widest = 0.0f;
     for (std::size_t l = 0; l < lines.size(); ++l) {
         const float middle = D.y + 13.0f + 17.0f * static_cast<float>(l);
         if (middle > D.y + D.h - 8.0f)
             break;
-        ++shownLines;
-        widest = std::max(widest, lineWidths[l]);
+        ++layout.shownLines;
+        layout.widest = std::max(layout.widest, lineWidths[l]);
     }
-    if (shownLines == 0)
-        return;
     // The box reaches 6 px left of the widest line and 6 px right of the lines' right end; 10 px
     // above the first line's middle and 11 px below the last one's.
-    const float boxWidth = widest + 12.0f;
-    const float boxHeight = 17.0f * static_cast<float>(shownLines - 1) + 21.0f;
-    const LegendPlacement place = legendPlacement(D, boxWidth, boxHeight, curves);
+    layout.boxWidth = layout.widest + 12.0f;
+    layout.boxHeight = layout.shownLines > 0 ? 17.0f * static_cast<float>(layout.shownLines - 1) + 21.0f : 0.0f;
+    return layout;
+}
+
+// Draws the laid-out legend in D at the given place.
+void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const LegendLayout& layout, const UiRect& D,
+                const PlotContext& context, const LegendPlacement& place)
+{
+    const ColourTheme& theme = *context.theme;
+    const std::size_t shownLines = layout.shownLines;
+    if (items.empty() || shownLines == 0)
+        return;
+    const auto& lines = layout.lines;
+    const auto& lineWidths = layout.lineWidths;
+    const float widest = layout.widest;
+    using Placed = LegendLayout::Placed;
     const float right = D.x + D.w - 8.0f - place.shift;
     const auto middle = [&](std::size_t l) {
         return place.bottom ? D.y + D.h - 14.0f - 17.0f * static_cast<float>(shownLines - 1 - l)
@@ -721,17 +738,26 @@ void drawGuideLines(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plo
 
 // The companion's (phase) axis: its mapping, and its tick labels right of the data rectangle, drawn
 // outside the data rectangle's scissor, which is set again afterwards.
+// The companion's (phase) mapping in D, without drawing anything.
+YMapping companionMapping(const PlotContext& context, const UiRect& D)
+{
+    if (!context.companion)
+        return YMapping{D, 0.0, 1.0};
+    const tarnel::Plot& companion = *context.companion;
+    const double lo = context.hasPhaseRange ? context.phaseMin : companion.yMin;
+    double hi = context.hasPhaseRange ? context.phaseMax : companion.yMax;
+    if (hi <= lo)
+        hi = lo + 1.0;
+    return YMapping{D, lo, hi};
+}
+
 YMapping companionAxis(NVGcontext* ctx, const PlotContext& context, const UiRect& D, tarnel::Language language)
 {
     const ColourTheme& theme = *context.theme;
-    YMapping phaseMap{D, 0.0, 1.0};
+    const YMapping phaseMap = companionMapping(context, D);
     if (context.companion) {
         const tarnel::Plot& companion = *context.companion;
-        double lo = context.hasPhaseRange ? context.phaseMin : companion.yMin;
-        double hi = context.hasPhaseRange ? context.phaseMax : companion.yMax;
-        if (hi <= lo)
-            hi = lo + 1.0;
-        phaseMap = YMapping{D, lo, hi};
+        const double lo = phaseMap.lo, hi = phaseMap.hi;
         const tarnel::Series first = companion.series.empty() ? tarnel::Series{} : companion.series.front();
         nvgRestore(ctx);
         for (double v : yGridTicks(D, lo, hi, context.hasPhaseRange))
@@ -823,20 +849,44 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
             drawWaterfallPlot(ctx, theme, context.curveWidth, plot, cell, language);
         return;
     }
-    const UiRect D = curvePlotDataRect(cell, context.companion != nullptr);
+    UiRect D = curvePlotDataRect(cell, context.companion != nullptr);
     if (D.w < 20.0f || D.h < 12.0f)
         return;
-    if (context.readoutRects)
-        context.readoutRects->push_back(D);
     const bool spectrogram = hasSpectrogram(plot);
-
-    drawPlotHeader(ctx, plot, cell, language, context);
 
     const XWindow window = plotXWindow(plot, context.zoomLo, context.zoomHi);
     double yLo = context.hasYRange ? context.yMin : plot.yMin;
     double yHi = context.hasYRange ? context.yMax : plot.yMax;
     if (yHi <= yLo)
         yHi = yLo + 1.0;
+
+    // The legend goes where it covers the fewest curve points; where every place inside the data would
+    // cover some, it stands in a strip of its own above the data, which gives up that much height.
+    const std::vector<LegendItem> items = legendItems(plot, context, language);
+    LegendLayout legend;
+    LegendPlacement legendPlace;
+    UiRect legendRect = D;
+    if (!items.empty()) {
+        legend = layoutLegend(ctx, items, D);
+        if (legend.shownLines > 0) {
+            const std::vector<std::vector<float>> curves =
+                visibleCurvePixels(plot, context, language, XMapping{window.log, window.lo, window.hi, D},
+                                   YMapping{D, yLo, yHi}, companionMapping(context, D));
+            legendPlace = legendPlacement(D, legend.boxWidth, legend.boxHeight, curves);
+            const float strip = legend.boxHeight + 3.0f;
+            if (legendPlace.coveredPoints > 0 && !spectrogram && D.h - strip >= std::max(60.0f, 0.5f * D.h)) {
+                legendRect = {D.x, D.y - 3.0f, D.w, legend.boxHeight + 3.0f};
+                legendPlace = LegendPlacement{};
+                D.y += strip;
+                D.h -= strip;
+            }
+        }
+    }
+    if (context.readoutRects)
+        context.readoutRects->push_back(D);
+
+    drawPlotHeader(ctx, plot, cell, language, context);
+
     const XMapping xMap{window.log, window.lo, window.hi, D};
     const YMapping yMap{D, yLo, yHi};
 
@@ -852,9 +902,8 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
     drawPointMarkers(ctx, theme, context.curveWidth, plot, D, window, xMap, yMap, spectrogram);
     nvgRestore(ctx);
 
-    const std::vector<LegendItem> items = legendItems(plot, context, language);
     if (!items.empty())
-        drawLegend(ctx, items, D, context, visibleCurvePixels(plot, context, language, xMap, yMap, phaseMap));
+        drawLegend(ctx, items, legend, legendRect, context, legendPlace);
 
     if (D.contains(mouseX, mouseY))
         drawReadoutBox(ctx, theme, D, mouseX,

@@ -543,4 +543,49 @@ TEST(CurvePlot, TheLegendLeavesACurveUnderItsCornerVisible)
     }
 }
 
+// Curves along the whole top and bottom of the data (an envelope at 0 dB and a floor): every place in
+// the data would hide some of them, so the legend stands above the data, which gives up that height.
+TEST(CurvePlot, ALegendThatWouldCoverCurvesEverywhereStandsAboveTheData)
+{
+    Plot p = levelPlot();
+    p.series = {series("Envelope", "A"), series("Energy decay", "A"), series("Envelope", "B"),
+                series("Energy decay", "B")};
+    for (std::size_t i = 0; i < p.series.size(); ++i) {
+        p.series[i].points.clear();
+        const double level = i % 2 == 0 ? 11.8 - 0.2 * static_cast<double>(i) : -11.8 + 0.2 * static_cast<double>(i);
+        for (double x = 0; x <= 20000; x += 20)
+            p.series[i].points.push_back({x, level});
+    }
+    const UiRect cell{0, 0, 800, 300};
+    FakeCanvas canvas;
+    std::vector<LegendZone> zones;
+    std::vector<UiRect> readouts;
+    PlotContext context;
+    context.legendZones = &zones;
+    context.readoutRects = &readouts;
+    canvas.beginFrame();
+    drawPlot(canvas.ctx, p, cell, Language::English, -1, -1, context);
+    canvas.endFrame();
+    ASSERT_EQ(readouts.size(), 1u);
+    const UiRect full = curvePlotDataRect(cell, false);
+    const UiRect D = readouts[0];
+    EXPECT_GT(D.y, full.y);
+    EXPECT_FLOAT_EQ(D.y + D.h, full.y + full.h) << "the data keeps its bottom edge";
+    ASSERT_FALSE(zones.empty());
+    for (const LegendZone& zone : zones) {
+        EXPECT_GE(zone.y, full.y - 3.0f);
+        EXPECT_LE(zone.y + zone.h, D.y) << zone.name << " lies over the data";
+    }
+    // With room in a corner it stays inside the data, as before.
+    Plot quiet = levelPlot();
+    quiet.series = {series("Level", "A"), series("Level", "B")};
+    zones.clear();
+    readouts.clear();
+    canvas.beginFrame();
+    drawPlot(canvas.ctx, quiet, cell, Language::English, -1, -1, context);
+    canvas.endFrame();
+    ASSERT_EQ(readouts.size(), 1u);
+    EXPECT_FLOAT_EQ(readouts[0].y, full.y);
+}
+
 } // namespace
