@@ -610,8 +610,6 @@ void drawPlotHeader(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cel
                     const PlotContext& context)
 {
     const ColourTheme& theme = *context.theme;
-    drawFittedText(ctx, cell.x + 8.0f, cell.y + 13.0f, upperCaseUtf8(plot.displayTitle(language)), 11.0f, 0.5f * cell.w,
-                   theme.brightText(), 1.4f, AlignLeft, fontMichroma);
     float e = cell.x + cell.w - 12.0f;
     if (context.companion) {
         const tarnel::Series first =
@@ -622,8 +620,14 @@ void drawPlotHeader(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cel
                        fontSaira);
         e -= 14.0f + width;
     }
-    drawFittedText(ctx, e, cell.y + 13.0f, plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language),
-                   12.0f, 0.45f * cell.w, theme.dimText(), 0.2f, AlignRight, fontSaira);
+    const std::string labels = plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language);
+    const float labelsWidth = std::min(spacedTextWidth(ctx, labels, 12.0f, 0.2f, fontSaira), 0.45f * cell.w);
+    drawFittedText(ctx, e, cell.y + 13.0f, labels, 12.0f, 0.45f * cell.w, theme.dimText(), 0.2f, AlignRight, fontSaira);
+    // The title takes what the labels leave, at least half the cell.
+    const float titleWidth = std::max(0.5f * cell.w, e - labelsWidth - 16.0f - (cell.x + 8.0f));
+    const FittedText title = fitPlotTitle(ctx, plot, language, 11.0f, titleWidth, 1.4f, fontMichroma);
+    drawSpacedText(ctx, cell.x + 8.0f, cell.y + 13.0f, title.text, title.size, theme.brightText(), 1.4f, AlignLeft,
+                   fontMichroma);
 }
 
 // The data rectangle's background, the grid lines with their tick labels on both axes and the
@@ -908,4 +912,53 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
     if (D.contains(mouseX, mouseY))
         drawReadoutBox(ctx, theme, D, mouseX,
                        readoutText(plot, context, language, D, window, yLo, yHi, mouseX, mouseY));
+}
+
+// The title of a plot in upper case, fitted into maxWidth: where it is too long, the names in it (the
+// compared sides of a difference, the name after a side-by-side plot's title) are shortened with ".."
+// and the quantity stays whole.
+FittedText fitPlotTitle(NVGcontext* ctx, const tarnel::Plot& plot, tarnel::Language language, float size,
+                        float maxWidth, float spacing, const char* face)
+{
+    const std::string full = upperCaseUtf8(plot.displayTitle(language));
+    FittedText fitted = fitText(ctx, full, size, maxWidth, spacing, face);
+    if (fitted.text == full)
+        return fitted;
+    const std::string quantity = upperCaseUtf8(tarnel::translateText(plot.title, language));
+    std::string head, names, tail;
+    if (plot.difference) {
+        head = upperCaseUtf8(tarnel::translateText("Difference", language)) + " ";
+        names = upperCaseUtf8(plot.differenceSubject);
+        tail = ": " + quantity;
+    } else if (!plot.titleQualifier.empty()) {
+        head = quantity + ": ";
+        names = upperCaseUtf8(plot.titleQualifier);
+    } else {
+        return fitted;
+    }
+    // The ends of the names' characters (UTF-8).
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= names.size(); ++i)
+        if (i == names.size() || (static_cast<unsigned char>(names[i]) & 0xC0) != 0x80)
+            ends.push_back(i);
+    const auto candidate = [&](std::size_t count) {
+        return head + names.substr(0, count == 0 ? 0 : ends[count - 1]) + ".." + tail;
+    };
+    // The most characters of the names with which the whole title still fits.
+    std::size_t lo = 0, hi = ends.size();
+    bool any = false;
+    FittedText best;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const std::string text = candidate(mid);
+        FittedText tried = fitText(ctx, text, size, maxWidth, spacing, face);
+        if (tried.text == text) {
+            best = std::move(tried);
+            any = true;
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return any ? best : fitted;
 }

@@ -589,3 +589,36 @@ TEST(CurvePlot, ALegendThatWouldCoverCurvesEverywhereStandsAboveTheData)
 }
 
 } // namespace
+
+// A long title keeps its quantity: the names of the compared sides give way.
+TEST(CurvePlot, ALongTitleShortensTheNamesAndKeepsTheQuantity)
+{
+    FakeCanvas canvas;
+    canvas.beginFrame();
+    Plot diff("Magnitude", "Frequency / Hz", "Gain / dB", true);
+    diff.difference = true;
+    diff.differenceSubject = "A - Ref: EQ Boost (Green Channel Strip) 2026-12-15 01:27";
+    Plot side("Energy decay (Schroeder)", "Time / ms", "Level / dB", false);
+    side.titleQualifier = "Hall Reverb Deluxe With A Long Name";
+    struct Case {
+        const Plot* plot;
+        Language language;
+        const char* ending;
+        const char* start;
+    };
+    for (const Case& c : {Case{&diff, Language::English, ": MAGNITUDE", "DIFFERENCE A - REF"},
+                          Case{&diff, Language::French, ": AMPLITUDE", "DIFF\xC3\x89RENCE A - REF"},
+                          Case{&side, Language::English, "..", "ENERGY DECAY (SCHROEDER): HALL"}}) {
+        const FittedText fitted = fitPlotTitle(canvas.ctx, *c.plot, c.language, 11.0f, 330.0f, 1.4f, fontMichroma);
+        const std::string& t = fitted.text;
+        ASSERT_GE(t.size(), std::string(c.ending).size());
+        EXPECT_EQ(t.substr(t.size() - std::string(c.ending).size()), c.ending) << t;
+        EXPECT_EQ(t.rfind(c.start, 0), 0u) << t;
+        EXPECT_NE(t.find(".."), std::string::npos) << t;
+        EXPECT_LE(spacedTextWidth(canvas.ctx, t, fitted.size, 1.4f, fontMichroma), 330.5f) << t;
+    }
+    // A title that fits is left whole.
+    Plot plain("Magnitude", "Frequency / Hz", "Gain / dB", true);
+    EXPECT_EQ(fitPlotTitle(canvas.ctx, plain, Language::English, 11.0f, 330.0f, 1.4f, fontMichroma).text, "MAGNITUDE");
+    canvas.endFrame();
+}
