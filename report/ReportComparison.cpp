@@ -233,7 +233,8 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         Series copy = s;
         copy.prefix = options.nameA;
         copy.secondary = false;
-        copy.colourIndex = single ? 0 : names.of(s.name);
+        // A series coloured by its page (the Pre-Test's levels) keeps its colour; the sides differ in dashes.
+        copy.colourIndex = single ? 0 : (s.colourIndex >= 0 ? s.colourIndex : names.of(s.name));
         if (single)
             copy.name.clear();
         overlay.series.push_back(std::move(copy));
@@ -245,7 +246,7 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         copy.prefix = options.nameB;
         for (auto& p : copy.points)
             p.second += d;
-        copy.colourIndex = single ? 1 : names.of(s.name);
+        copy.colourIndex = single ? 1 : (s.colourIndex >= 0 ? s.colourIndex : names.of(s.name));
         copy.secondary = !single;
         if (single)
             copy.name.clear();
@@ -303,7 +304,7 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         Series ds;
         ds.name = single ? std::string() : s.name;
         ds.prefix = single ? options.nameA + " - " + options.nameB : std::string();
-        ds.colourIndex = single ? 2 : names.of(s.name);
+        ds.colourIndex = single ? 2 : (s.colourIndex >= 0 ? s.colourIndex : names.of(s.name));
         ds.secondary = false;
         ds.channel = s.channel != 0 ? s.channel : partner->channel;
         for (const auto& [x, y] : s.points) {

@@ -1,5 +1,6 @@
 #include "report/ReportCsvReader.h"
 #include "report/pages/ImpulseWindow.h"
+#include "report/pages/PageBuilders.h"
 
 #include "report/Texts.h"
 
@@ -400,6 +401,8 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
     for (auto& plot : page.plots)
         plot.autoRange(plot.logX ? 12.0 : 1e-6, 0.08);
     restoreImpulsePlotRanges(page);
+    for (auto& plot : page.plots)
+        applyPreTestLevelColours(page.kind, plot);
     return true;
 }
 

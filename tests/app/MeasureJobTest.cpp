@@ -686,3 +686,34 @@ TEST_F(MeasureJobs, AViewModeChangeStopsThePendingLiveMeasurement)
     EXPECT_EQ(app->state().viewMode, CompareMode::AAndB);
     EXPECT_FALSE(app->isMeasuring());
 }
+
+// With A + B shown, a plug-in added to chain B while the automatic Pre-Test is shown measures the
+// Pre-Test again, of both chains, and the page compares them.
+TEST_F(MeasureJobs, APluginAddedToChainBInAAndBRunsThePreTestOfBothChains)
+{
+    make();
+    ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    app->arrangeCompareMode(CompareMode::AAndB);
+    ASSERT_TRUE(app->loadPluginIntoChain(1, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    // The automatic Pre-Test of chain A's first plug-in.
+    app->OnIdle();
+    ASSERT_TRUE(app->state().measureJob);
+    collect();
+    ASSERT_TRUE(app->state().preTestShown);
+    // Now a second plug-in goes into chain B.
+    ASSERT_TRUE(app->loadPluginIntoChain(1, entryFor("tnpk-mono"), std::nullopt, false, -1));
+    EXPECT_TRUE(app->state().autoPreTestPending);
+    app->OnIdle();
+    ASSERT_TRUE(app->state().measureJob);
+    EXPECT_TRUE(app->state().measureJob->measureB);
+    EXPECT_EQ(app->state().measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::PreTest});
+    collect();
+    EXPECT_TRUE(app->state().preTestShown);
+    EXPECT_TRUE(app->state().results[0].count(tarnel::PageKind::PreTest));
+    EXPECT_TRUE(app->state().results[1].count(tarnel::PageKind::PreTest));
+    ViewState state;
+    app->fillViewState(state);
+    ASSERT_NE(state.page, nullptr);
+    EXPECT_EQ(state.page->kind, tarnel::PageKind::PreTest);
+    EXPECT_TRUE(state.page->comparison);
+}
