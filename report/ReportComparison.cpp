@@ -80,6 +80,22 @@ public:
         const auto it = byName.find({s.name, s.channel});
         return it == byName.end() ? nullptr : it->second;
     }
+    // The series s is set against: the one of its name and channel; where there is none, a device
+    // measured in stereo whose two outputs were identical (merged into one series without a channel)
+    // stands for both channels: one channel's series is set against the merged one, the merged one
+    // against each channel's.
+    std::vector<const Series*> partnersOf(const Series& s) const
+    {
+        if (const Series* same = matching(s))
+            return {same};
+        std::vector<const Series*> partners;
+        for (std::int32_t channel : s.channel == 0 ? std::vector<std::int32_t>{1, 2} : std::vector<std::int32_t>{0}) {
+            const auto it = byName.find({s.name, channel});
+            if (it != byName.end())
+                partners.push_back(it->second);
+        }
+        return partners;
+    }
 
 private:
     std::map<std::pair<std::string, std::int32_t>, const Series*> byName;
@@ -217,7 +233,8 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         Series copy = s;
         copy.prefix = options.nameA;
         copy.secondary = false;
-        copy.colourIndex = single ? 0 : names.of(s.name);
+        // A series coloured by its page (the Pre-Test's levels) keeps its colour; the sides differ in dashes.
+        copy.colourIndex = single ? 0 : (s.colourIndex >= 0 ? s.colourIndex : names.of(s.name));
         if (single)
             copy.name.clear();
         overlay.series.push_back(std::move(copy));
@@ -229,7 +246,7 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         copy.prefix = options.nameB;
         for (auto& p : copy.points)
             p.second += d;
-        copy.colourIndex = single ? 1 : names.of(s.name);
+        copy.colourIndex = single ? 1 : (s.colourIndex >= 0 ? s.colourIndex : names.of(s.name));
         copy.secondary = !single;
         if (single)
             copy.name.clear();
@@ -260,12 +277,20 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         double largest;
     };
     std::unordered_map<const Series*, PartnerFacts> partnerFacts;
+    std::vector<std::pair<const Series*, const Series*>> pairs;
     for (const auto& s : a.series) {
         if (s.auxiliary || silentCurve(s, levels))
             continue;
-        const Series* partner = single ? lastPrimary(b) : bPrimaries.matching(s);
-        if (!partner)
+        if (single) {
+            if (const Series* partner = lastPrimary(b))
+                pairs.emplace_back(&s, partner);
             continue;
+        }
+        for (const Series* partner : bPrimaries.partnersOf(s))
+            pairs.emplace_back(&s, partner);
+    }
+    for (const auto& [pairedA, partner] : pairs) {
+        const Series& s = *pairedA;
         auto facts = partnerFacts.find(partner);
         if (facts == partnerFacts.end())
             facts = partnerFacts.emplace(partner, PartnerFacts{isSortedByX(partner->points), silentCurve(*partner, levels),
@@ -279,9 +304,9 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         Series ds;
         ds.name = single ? std::string() : s.name;
         ds.prefix = single ? options.nameA + " - " + options.nameB : std::string();
-        ds.colourIndex = single ? 2 : names.of(s.name);
+        ds.colourIndex = single ? 2 : (s.colourIndex >= 0 ? s.colourIndex : names.of(s.name));
         ds.secondary = false;
-        ds.channel = s.channel;
+        ds.channel = s.channel != 0 ? s.channel : partner->channel;
         for (const auto& [x, y] : s.points) {
             if (!std::isfinite(x) || !std::isfinite(y))
                 continue;

@@ -1,4 +1,6 @@
 #include "report/ReportCsvReader.h"
+#include "report/pages/ImpulseWindow.h"
+#include "report/pages/PageBuilders.h"
 
 #include "report/Texts.h"
 
@@ -398,6 +400,9 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
     page.plots = std::move(kept);
     for (auto& plot : page.plots)
         plot.autoRange(plot.logX ? 12.0 : 1e-6, 0.08);
+    restoreImpulsePlotRanges(page);
+    for (auto& plot : page.plots)
+        applyPreTestLevelColours(page.kind, plot);
     return true;
 }
 

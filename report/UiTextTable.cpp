@@ -55,7 +55,7 @@ const std::vector<TextRow>& uiTextTable() {
          "Mantieni la frequenza dell'interfaccia", "Mantener la frecuencia de la interfaz"},
         {"interface rate", "Samplerate des Interfaces", "fréquence de l'interface", "frequenza dell'interfaccia",
          "frecuencia de la interfaz"},
-        {"Scan", "Scannen", "Analyser", "Scansiona", "Escanear"},
+        {"Scan", "Scannen", "Rechercher", "Scansiona", "Escanear"},
         {"Show Plugin", "Plugin zeigen", "Afficher le plugin", "Mostra plugin", "Mostrar plugin"},
         {"Pre-Test", "Vortest", "Pré-test", "Pre-test", "Prueba previa"},
         {"View", "Ansicht", "Affichage", "Vista", "Vista"},
@@ -680,6 +680,13 @@ const std::vector<TextRow>& uiTextTable() {
          "finché la sua catena non cambia.",
          "No se pudo abrir {0} de la sesión: {1}. Su etapa y sus ajustes permanecen en la sesión hasta que se "
          "cambie su cadena."},
+        // One muted stage: Italian and Spanish agree in number.
+        {"1 muted", "1 stumm", "1 en sourdine", "1 silenziato", "1 silenciado"},
+        {"No difference plot: this page shows {0} and {1} side by side.",
+         "Keine Differenzkurve: diese Seite zeigt {0} und {1} nebeneinander.",
+         "Pas de courbe de différence : cette page montre {0} et {1} côte à côte.",
+         "Nessuna curva di differenza: questa pagina mostra {0} e {1} affiancati.",
+         "Sin curva de diferencia: esta página muestra {0} y {1} uno al lado del otro."},
     };
     return table;
 }

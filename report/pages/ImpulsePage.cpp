@@ -1,4 +1,5 @@
 #include "report/pages/PageBuilders.h"
+#include "report/pages/ImpulseWindow.h"
 
 #include <string>
 #include <vector>
@@ -6,16 +7,6 @@
 namespace tarnel {
 
 namespace {
-
-// hi above hi, lo below lo, else the value itself (a NaN stays NaN).
-double clampKeepNan(double v, double lo, double hi)
-{
-    if (v > hi)
-        return hi;
-    if (v < lo)
-        return lo;
-    return v;
-}
 
 Series namedSeries(const std::string& name, std::vector<Point> points)
 {
@@ -32,9 +23,9 @@ void buildImpulsePage(Page& page, const ImpulseResult& r, const MeasurementConfi
     page.title = "Impulse response";
     page.provisional = !r.repeatOk || !r.levelOk;
 
-    // Time window around zero, wide enough for the ringing on either side.
-    const double before = clampKeepNan(r.preRingMs * 1.3 + 0.5, 1.0, 200.0);
-    const double after = clampKeepNan((r.postRingMs + r.peakOffsetMs) * 1.3 + 0.5, 3.0, 400.0);
+    const ImpulseTimeWindow window = impulseTimeWindow(r.preRingMs, r.postRingMs, r.peakOffsetMs);
+    const double before = window.beforeMs;
+    const double after = window.afterMs;
 
     Plot waveform("Waveform", "Time / ms", "Amplitude (normalized to input)", false);
     waveform.series.push_back(namedSeries("Impulse", r.waveform));

@@ -50,5 +50,8 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
                        const MeasurementConfig& config);
 
 void buildPreTestPage(Page& page, const PreTestResult& result);
+// The Pre-Test's level curves in colours of their own (not those that mean A and B); other pages and
+// series are left as they are. A page read back from a report file gets them again.
+void applyPreTestLevelColours(PageKind kind, Plot& plot);
 
 } // namespace tarnel
