@@ -4,6 +4,8 @@
 #include "engine/probes/DynamicsProbe.h"
 #include "engine/probes/PreTestProbe.h"
 #include "report/PageBuilder.h"
+#include "report/ReportCsvReader.h"
+#include "report/ReportCsvWriter.h"
 #include "report/Texts.h"
 #include "report/pages/PageBuilders.h"
 #include "tests/engine/probes/LevelDetectorDevices.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,4 +152,16 @@ TEST(LevelStepPagesTest, AGateAboveTheQuietProbe)
     EXPECT_TRUE(std::isfinite(gain.yMin) && std::isfinite(gain.yMax));
     EXPECT_LT(gain.yMin, 0.0);
     EXPECT_GT(gain.yMax, 0.0);
+
+    // A stored report of it, in German, holds the observations in German and reads back.
+    std::ostringstream out;
+    tarnel::writeReportCsv(out, page, {{"Sample rate", "48000"}}, tarnel::Language::German);
+    for (const std::string& pattern : patterns)
+        EXPECT_NE(out.str().find(tarnel::translateText(pattern, tarnel::Language::German)), std::string::npos)
+            << pattern;
+    std::istringstream in(out.str());
+    Page back;
+    std::string error;
+    ASSERT_TRUE(tarnel::readReportCsv(in, back, nullptr, error)) << error;
+    EXPECT_EQ(back.kind, page.kind);
 }
