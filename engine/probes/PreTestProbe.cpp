@@ -123,7 +123,11 @@ PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, Can
     } catch (const std::runtime_error& e) {
         if (std::string(e.what()) != dynamicsQuietProbeSilent)
             throw;
+        // Silent at -42 dBFS while -6 dBFS passes: level-dependent gain, even where the gate opens below the
+        // quietest harmonics level.
         stepSilent = true;
+        quietSilenced = true;
+        result.levelDependent = true;
     }
     // The gain rises back after the step down: judged from the first release point that is no transient
     // of the step (a crossover's ringing can lift the first window far above the baseline).

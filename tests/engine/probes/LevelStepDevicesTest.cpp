@@ -203,13 +203,16 @@ TEST(LevelStepDevicesTest, AGateAboveTheQuietProbe)
     EXPECT_EQ(errorText([&] { tarnel::measureDynamics(gate, config, {}, false); }),
               tarnel::dynamicsQuietProbeSilent);
 
-    // A gate whose threshold lies between -36 and -18 dBFS at some tones only: the measured quiet gains
-    // stay. Here -40 dB: open at every level of the pre-test, so nothing is silenced.
-    PeakGate open;
-    open.thresholdDb = -40.0;
-    const tarnel::PreTestResult o = tarnel::measurePreTest(open, {}, {});
-    EXPECT_FALSE(o.levelDependent);
-    EXPECT_EQ(o.gainQuiet.size(), 3u);
+    // A gate at -40 dB passes every harmonics level unchanged, so every quiet gain is measured (0 dB); only
+    // the step test's -42 dBFS probe finds it closed, which is level-dependent gain all the same.
+    PeakGate low;
+    low.thresholdDb = -40.0;
+    const tarnel::PreTestResult o = tarnel::measurePreTest(low, {}, {});
+    ASSERT_EQ(o.gainQuiet.size(), 3u);
+    for (const auto& p : o.gainQuiet)
+        EXPECT_NEAR(p.second, 0.0, 1e-9) << p.first;
+    EXPECT_TRUE(o.levelDependent);
+    EXPECT_EQ(o.observations, expected);
 }
 
 TEST(LevelStepDevicesTest, SilentAtTheLoudLevelTooIsStillNoMeasurement)

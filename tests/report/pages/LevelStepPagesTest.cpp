@@ -89,20 +89,28 @@ TEST(LevelStepPagesTest, ALookAheadCompressorReadsItsReleaseAtEveryTone)
     }
 }
 
-TEST(LevelStepPagesTest, WithoutLookAheadOrWithAStepTransientTheSameTimesAsWorkedOut)
+TEST(LevelStepPagesTest, HeldReleasesWithAndWithoutShortLookAheadOrAStepTransient)
 {
     // No look-ahead: the gain falls from the step up as -18 x (1 - e^(-t / 5 ms)), 90 % at 5 ln 10 = 11.5 ms;
     // it holds -18 dB until the last loud sample leaves the detector, 1156 samples (24.08 ms) after the step
     // down, and is back within 10 % of it 50 ln 10 ms later (139.2 ms). At 1 kHz the last loud samples fall
     // below the peak: the detector lets go over the last quarter period, 0.25 ms, well inside the 2 ms
     // between readings. With the step transient (b = 0.01) the first release window reads -6.1 dB, a
-    // transient the curve moves back out from: the release still counts from the held -18 dB.
-    const double attack = attackMs * std::log(10.0);
-    const double release = 1156.0 / 48.0 + releaseMs * std::log(10.0);
-    for (double b : {0.0, 0.01}) {
+    // transient the curve moves back out from: the release still counts from the held -18 dB. A look-ahead
+    // of 200 samples (4.17 ms), shorter than the hold, moves both by 4.17 ms: the attack has gone 57 % of
+    // the way when the aligned step arrives, and the gain still holds for 956 samples after the step down.
+    struct Case {
+        std::uint64_t lookAhead;
+        double transientGain;
+    };
+    for (const Case& c : {Case{0, 0.0}, Case{0, 0.01}, Case{200, 0.0}}) {
+        const double ahead = static_cast<double>(c.lookAhead) / 48.0;
+        const double attack = attackMs * std::log(10.0) - ahead;
+        const double release = 1156.0 / 48.0 - ahead + releaseMs * std::log(10.0);
         StepCompressor device;
         device.holdSamples = hold;
-        device.transientGain = b;
+        device.lookAhead = c.lookAhead;
+        device.transientGain = c.transientGain;
         const Page page = dynamicsPage(device);
         ASSERT_EQ(page.notes.at(0).children.size(), 5u);
         for (std::size_t i = 2; i < 5; ++i) {
@@ -110,7 +118,7 @@ TEST(LevelStepPagesTest, WithoutLookAheadOrWithAStepTransientTheSameTimesAsWorke
             const std::vector<std::string> expected = {tone.label,
                                                        formatFixed(firstCentreFrom(attack, tone.windowMs), 1),
                                                        formatFixed(firstCentreFrom(release, tone.windowMs), 0)};
-            EXPECT_EQ(childArgs(page, i), expected) << "b " << b;
+            EXPECT_EQ(childArgs(page, i), expected) << "look-ahead " << c.lookAhead << ", b " << c.transientGain;
         }
     }
 }
