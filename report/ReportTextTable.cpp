@@ -586,6 +586,27 @@ const std::vector<TextRow>& reportTextTable() {
          "La cola dura más que la captura de {0} s: los tiempos de caída en {1} se subestiman (línea de comandos: "
          "aumente --reverb-seconds); en las demás bandas la caída se prolongó más allá del final de la captura y "
          "los tiempos son fiables."},
+        {"Quiet levels come back silent while louder ones pass: a gate or expander closes there",
+         "Leise Pegel kommen stumm zurück, lautere passieren: dort schließt ein Gate oder Expander",
+         "Les niveaux faibles reviennent muets alors que les plus forts passent : un gate ou un expandeur s'y ferme",
+         "I livelli bassi tornano muti mentre quelli più alti passano: lì si chiude un gate o un expander",
+         "Los niveles bajos vuelven en silencio mientras los más altos pasan: ahí se cierra una puerta o un expansor"},
+        {"Step test skipped: its -42 dBFS quiet probe comes back silent",
+         "Sprungtest ausgelassen: sein leiser Messpegel von -42 dBFS kommt stumm zurück",
+         "Test d'échelon omis : sa sonde faible à -42 dBFS revient muette",
+         "Test a gradino omesso: la sua sonda bassa a -42 dBFS torna muta",
+         "Prueba de escalón omitida: su sonda baja de -42 dBFS vuelve en silencio"},
+        {"The -42 dBFS quiet probe comes back silent: a gate or expander closes there. Set its threshold below "
+         "-42 dBFS (or give it a range that lets the probe through) to time attack and release.",
+         "Der leise Messpegel von -42 dBFS kommt stumm zurück: dort schließt ein Gate oder Expander. Seine "
+         "Schwelle unter -42 dBFS legen (oder einen Bereich geben, der den Messpegel durchlässt), um Attack und "
+         "Release zu messen.",
+         "La sonde faible à -42 dBFS revient muette : un gate ou un expandeur s'y ferme. Placez son seuil sous "
+         "-42 dBFS (ou donnez-lui une plage qui laisse passer la sonde) pour mesurer l'attaque et le relâchement.",
+         "La sonda bassa a -42 dBFS torna muta: lì si chiude un gate o un expander. Portarne la soglia sotto "
+         "-42 dBFS (o dargli un'escursione che lasci passare la sonda) per misurare attacco e rilascio.",
+         "La sonda baja de -42 dBFS vuelve en silencio: ahí se cierra una puerta o un expansor. Ponga su umbral "
+         "por debajo de -42 dBFS (o dele un rango que deje pasar la sonda) para medir ataque y liberación."},
     };
     return table;
 }

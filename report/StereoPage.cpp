@@ -3,6 +3,7 @@
 #include "engine/ChannelTap.h"
 #include "engine/RestingProcessor.h"
 #include "engine/probes/CrosstalkProbe.h"
+#include "engine/probes/DynamicsProbe.h"
 #include "report/PageBuilder.h"
 #include "report/PointList.h"
 #include "report/Texts.h"
@@ -37,7 +38,7 @@ bool noMeasurableResponse(const std::exception& e)
 {
     const std::string text = e.what();
     return text == "No measurable fundamental" || text == "No measurable impulse response" ||
-           text == "Probe fundamental below measurement floor";
+           text == "Probe fundamental below measurement floor" || text == dynamicsQuietProbeSilent;
 }
 
 // The page of one output; an output that gives no measurable response leaves an empty page and its error

@@ -24,13 +24,21 @@ std::vector<double> toneSignal(std::uint64_t length, std::uint64_t phaseOffset, 
     return signal;
 }
 
-double windowAmplitude(const QuadratureSums& sums, std::uint64_t start)
+// The smallest tone amplitude a window measures.
+constexpr double amplitudeFloor = 1e-12;
+
+double rawWindowAmplitude(const QuadratureSums& sums, std::uint64_t start)
 {
     const std::uint64_t end = start + sums.window;
     const double i = sums.inPhase[end] - sums.inPhase[start];
     const double q = sums.quadrature[end] - sums.quadrature[start];
-    const double a = 2.0 * std::sqrt(i * i + q * q) / static_cast<double>(sums.window);
-    if (a < 1e-12)
+    return 2.0 * std::sqrt(i * i + q * q) / static_cast<double>(sums.window);
+}
+
+double windowAmplitude(const QuadratureSums& sums, std::uint64_t start)
+{
+    const double a = rawWindowAmplitude(sums, start);
+    if (a < amplitudeFloor)
         throw std::runtime_error("Probe fundamental below measurement floor");
     return a;
 }
@@ -93,6 +101,44 @@ std::vector<std::pair<double, double>> gainChangeCurve(const QuadratureSums& sum
     return curve;
 }
 
+double restingScatterDb(const std::vector<std::pair<double, double>>& curve)
+{
+    const std::size_t from = curve.size() / 2;
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (std::size_t k = from + 1; k < curve.size(); ++k) {
+        const double d = curve[k].second - curve[k - 1].second;
+        if (std::isfinite(d)) {
+            sum += d * d;
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(count) / 2.0);
+}
+
+double timedChangeThresholdDb(double scatterDb)
+{
+    // The attack and release plots span at least 4 dB over a few hundred pixels, so a change of 0.01 dB is
+    // about the least they show; a tenth of it is no change. A device without memory gives curves flat to
+    // within the detector's rounding, some 1e-11 dB. A change must also stand clear of the detector's own
+    // scatter on the device's output.
+    constexpr double smallestTimedChangeDb = 0.001;
+    constexpr double scatterMargin = 8.0;
+    return std::max(smallestTimedChangeDb, scatterMargin * scatterDb);
+}
+
+std::size_t releaseStartIndex(const std::vector<std::pair<double, double>>& release, double plateauDb,
+                              double thresholdDb)
+{
+    // How far a point stands out from the baseline towards the plateau.
+    const double side = plateauDb < 0.0 ? -1.0 : 1.0;
+    std::size_t start = 0;
+    while (start + 1 < release.size() &&
+           side * release[start + 1].second > side * release[start].second + thresholdDb)
+        ++start;
+    return start;
+}
+
 std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,
                                             bool withLevelCurve)
 {
@@ -124,30 +170,49 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     const std::uint64_t latency = processor.latencySamples();
     checkLatencyLimit(latency, fs, "Reported latency exceeds ten seconds");
 
+    // A device that reports latency may look ahead: its gain can move as soon as the step enters it, its
+    // latency before the aligned step, and up to a block earlier still where it takes its look-ahead a
+    // block at a time. Its quiet run is lengthened by the latency and a block, so that the baseline window
+    // still lies a second into the quiet tone yet ends before the device can have met the step. A device
+    // without latency cannot look ahead; its run stays one second.
+    const std::uint64_t lead = latency > 0 ? latency + config.blockSize : 0;
+    const std::uint64_t stepUp = lead + second;
+
     // sin(i x step) serves three times: the quiet and the loud tone, and the quadrature sums (whose phase
     // starts at the first analysed sample with the same step), so each value is computed once.
     const double step = twoPi * tone / fs;
-    std::vector<double> sines(latency + 4 * second);
+    std::vector<double> sines(lead + latency + 4 * second);
     for (std::uint64_t i = 0; i < sines.size(); ++i)
         sines[i] = std::sin(static_cast<double>(i) * step);
     const double quiet = dbToGain(dynamicsQuietLevelDbfs);
     const double loud = dbToGain(config.levelDbfs);
     std::vector<double> signal(sines.size());
     for (std::uint64_t i = 0; i < signal.size(); ++i)
-        signal[i] = sines[i] * (i >= second && i < 2 * second ? loud : quiet);
+        signal[i] = sines[i] * (i >= stepUp && i < stepUp + second ? loud : quiet);
 
     const std::vector<double> output = renderWhole(processor, signal, config, cancel);
     signal.clear();
     signal.shrink_to_fit();
-    const QuadratureSums sums = quadratureSums(output, latency, 4 * second, tone, fs, window, sines.data());
+    // Sums over the output aligned on the latency, from the start of the tone: index i holds the answer to
+    // the input sample i.
+    const QuadratureSums sums = quadratureSums(output, latency, lead + 4 * second, tone, fs, window, sines.data());
+
+    // The baseline window ends with the device's output sample latency + second: a block before the step
+    // enters a device with latency (at latency + block + second), at the step for one without.
+    const std::uint64_t baselineStart = second - window;
+    const std::uint64_t plateauStart = stepUp + second - window;
+    if (rawWindowAmplitude(sums, baselineStart) < amplitudeFloor &&
+        rawWindowAmplitude(sums, plateauStart) >= amplitudeFloor)
+        throw std::runtime_error(dynamicsQuietProbeSilent);
 
     DynamicsResult result;
     result.toneHz = tone;
     result.windowMs = static_cast<double>(window) * 1000.0 / fs;
-    result.baselineGainDb = windowGainDb(sums, second - window, dynamicsQuietLevelDbfs);
-    result.attack = gainChangeCurve(sums, second, second, config.levelDbfs, result.baselineGainDb);
-    result.release = gainChangeCurve(sums, 2 * second, 2 * second, dynamicsQuietLevelDbfs, result.baselineGainDb);
-    result.plateauDb = windowGainDb(sums, 2 * second - window, config.levelDbfs) - result.baselineGainDb;
+    result.baselineGainDb = windowGainDb(sums, baselineStart, dynamicsQuietLevelDbfs);
+    result.attack = gainChangeCurve(sums, stepUp, second, config.levelDbfs, result.baselineGainDb);
+    result.release =
+        gainChangeCurve(sums, stepUp + second, 2 * second, dynamicsQuietLevelDbfs, result.baselineGainDb);
+    result.plateauDb = windowGainDb(sums, plateauStart, config.levelDbfs) - result.baselineGainDb;
 
     if (!result.attack.empty() && !result.release.empty()) {
         const std::size_t n = result.attack.size();

@@ -12,40 +12,13 @@ namespace tarnel {
 
 namespace {
 
-// The smallest gain change in time that is timed. The attack and release plots span at least 4 dB over a
-// few hundred pixels, so a change of 0.01 dB is about the least they show; a tenth of it is no change. A
-// device without memory gives curves flat to within the detector's rounding, some 1e-11 dB.
-constexpr double smallestTimedChangeDb = 0.001;
-
-// A gain change in time must also stand clear of the detector's own scatter on the device's output: this
-// many times the scatter of the release curve's second half, where the device has come to rest.
-constexpr double scatterMargin = 8.0;
-
-// The scatter of a curve at rest: the root mean square of the steps between neighbouring points over its
-// second half, divided by sqrt(2) (the steps of independent values scatter sqrt(2) times as much). A slow
-// drift adds little: a 5 dB release spread over that second half moves some 0.01 dB per 2 ms step.
-double restingScatterDb(const std::vector<Point>& curve)
-{
-    const std::size_t from = curve.size() / 2;
-    double sum = 0.0;
-    std::size_t count = 0;
-    for (std::size_t k = from + 1; k < curve.size(); ++k) {
-        const double d = curve[k].second - curve[k - 1].second;
-        if (std::isfinite(d)) {
-            sum += d * d;
-            ++count;
-        }
-    }
-    return count == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(count) / 2.0);
-}
-
 // True when some point of the curve after its first stands measurably away from the value it settles to:
 // a gain that changes in time after the step rather than following the level at once. The first window
 // starts at the step; a change over within it (a filter's step transient, a gain faster than the window)
 // is not one the curve can show in time.
 bool changesInTime(const std::vector<Point>& curve, double settledDb, double scatterDb)
 {
-    const double threshold = std::max(smallestTimedChangeDb, scatterMargin * scatterDb);
+    const double threshold = timedChangeThresholdDb(scatterDb);
     return curve.size() > 1 && std::any_of(curve.begin() + 1, curve.end(), [&](const Point& p) {
                return std::fabs(p.second - settledDb) >= threshold;
            });
@@ -140,7 +113,11 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
                 attackSpan = std::max(attackSpan, 3.0 * x);
             }
             if (releaseMoves) {
-                const double start = releaseReference(r.release.front().second, r.plateauDb);
+                // A first point the curve moves back out from is a transient of the step down (a crossover's
+                // ringing), however close to the plateau it lies: no reference either.
+                const bool transient = releaseStartIndex(r.release, r.plateauDb, timedChangeThresholdDb(noise)) > 0;
+                const double start =
+                    transient ? std::fabs(r.plateauDb) : releaseReference(r.release.front().second, r.plateauDb);
                 const std::size_t releaseAt =
                     settledFrom(r.release, [&](double y) { return std::fabs(y) <= 0.1 * start; });
                 if (releaseAt < r.release.size()) {

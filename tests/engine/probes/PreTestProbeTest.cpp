@@ -116,10 +116,11 @@ TEST(PreTestProbeTest, LatencyLengthensEveryLeadIn)
     delay.latency = 4800;
     const tarnel::PreTestResult r = tarnel::measurePreTest(delay, {}, {});
     // 1.1 s before each analysis window (and a second window a step later); the step test adds the
-    // latency to its four seconds.
+    // latency to its four seconds, and lengthens its quiet first second by the latency and a block (256),
+    // so a device that looks ahead cannot have met the step in the baseline window.
     std::vector<std::size_t> lengths = {64800};
     lengths.insert(lengths.end(), 10, 52800 + 32768 + 32768);
-    lengths.push_back(4800 + 4 * 48000);
+    lengths.push_back(4800 + 4 * 48000 + 4800 + 256);
     EXPECT_EQ(delay.playedLengths, lengths);
     EXPECT_EQ(r.observations, nothingFound);
 }
