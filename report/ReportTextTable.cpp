@@ -586,6 +586,16 @@ const std::vector<TextRow>& reportTextTable() {
          "La cola dura más que la captura de {0} s: los tiempos de caída en {1} se subestiman (línea de comandos: "
          "aumente --reverb-seconds); en las demás bandas la caída se prolongó más allá del final de la captura y "
          "los tiempos son fiables."},
+        {"The response still sounded {0} dB below its peak when its capture ended after {1} s: what followed is "
+         "missing from the curves.",
+         "Die Antwort klang noch {0} dB unter ihrer Spitze, als ihre Aufnahme nach {1} s endete: was danach kam, "
+         "fehlt in den Kurven.",
+         "La réponse sonnait encore à {0} dB sous sa crête quand sa capture s'est arrêtée après {1} s : la suite "
+         "manque dans les courbes.",
+         "La risposta suonava ancora {0} dB sotto il suo picco quando la cattura è terminata dopo {1} s: il "
+         "seguito manca dalle curve.",
+         "La respuesta aún sonaba {0} dB por debajo de su pico cuando su captura terminó tras {1} s: lo que siguió "
+         "falta en las curvas."},
     };
     return table;
 }

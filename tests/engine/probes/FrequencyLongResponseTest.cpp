@@ -1,0 +1,179 @@
+// The Frequency probe on responses longer than its FFT: echo trains whose transfer function is known in
+// closed form, a sparse FIR and an echo train sinking into noise.
+
+#include "engine/Fft.h"
+#include "engine/MeasurementConfig.h"
+#include "engine/probes/FrequencyProbe.h"
+#include "tests/engine/probes/FrequencyTailDevices.h"
+#include "tests/engine/probes/LongMemoryDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using tarnel::FrequencyResult;
+using tarnel::MeasurementConfig;
+
+constexpr double pi = std::numbers::pi;
+
+// One unit in the ninth significant digit of the value: the report prints values with "%.9g". Values
+// below 1 (dB or degrees) are held to 1e-8, the unit at 1: the transform's own rounding (about 1e-12 of
+// the response's scale) already shows in the ninth digit of a phase of a thousandth of a degree.
+double printedUnit(double value)
+{
+    if (std::fabs(value) < 1.0)
+        return 1e-8;
+    return std::pow(10.0, std::floor(std::log10(std::fabs(value))) - 8.0);
+}
+
+// Checks every reported bin against a transfer function: the gain in dB and the phase unwrapped from bin
+// to bin (bin 1 on, each step taken into -180 .. +180 degrees), both within the printed digits.
+void expectTransfer(const FrequencyResult& r, const MeasurementConfig& config,
+                    const std::function<std::complex<double>(double)>& transfer, double slackUnits = 1.0)
+{
+    const std::size_t n = static_cast<std::size_t>(config.fftSize);
+    std::size_t k = 0;
+    double unwrapped = 0.0;
+    double previous = 0.0;
+    int worstMagnitude = 0, worstPhase = 0;
+    for (std::size_t j = 1; j < n / 2 && k < r.magnitude.size(); ++j) {
+        const double f = static_cast<double>(j) * config.sampleRate / static_cast<double>(n);
+        const std::complex<double> h = transfer(f);
+        const double raw = std::arg(h);
+        double d = raw - previous;
+        d -= 2.0 * pi * std::round(d / (2.0 * pi));
+        unwrapped += d;
+        previous = raw;
+        if (r.magnitude[k].first != f)
+            continue;
+        const double db = 20.0 * std::log10(std::abs(h));
+        const double degrees = unwrapped * 180.0 / pi;
+        if (std::fabs(r.magnitude[k].second - db) > slackUnits * printedUnit(db) && worstMagnitude++ < 5)
+            ADD_FAILURE() << "gain at " << f << " Hz: " << r.magnitude[k].second << " dB, true " << db;
+        if (std::fabs(r.phase[k].second - degrees) > slackUnits * printedUnit(degrees) && worstPhase++ < 5)
+            ADD_FAILURE() << "phase at " << f << " Hz: " << r.phase[k].second << " degrees, true " << degrees;
+        ++k;
+    }
+    EXPECT_EQ(k, r.magnitude.size());
+    EXPECT_EQ(worstMagnitude, 0);
+    EXPECT_EQ(worstPhase, 0);
+}
+
+// Samples a fresh block-rendered processor handles for the settle time and one capture of n samples.
+std::uint64_t oneCaptureSamples(const MeasurementConfig& config)
+{
+    const auto blocks = [&](double samples) {
+        return static_cast<std::uint64_t>(std::ceil(samples / static_cast<double>(config.blockSize))) *
+               config.blockSize;
+    };
+    return blocks(std::floor(config.sampleRate * config.settleSeconds)) + blocks(static_cast<double>(config.fftSize));
+}
+
+TEST(FrequencyLongResponseTest, FeedbackDelayLongerThanTheFftReadsItsTransferFunction)
+{
+    // 160 ms at 48 kHz, feedback 0.9, fully wet: echoes of 0.9^(k-1) at k x 7680 samples. The first 32768
+    // samples hold only four of them, three quarters of the response's energy.
+    probe_test::FeedbackDelayDevice device(7680, 0.9);
+    const MeasurementConfig config; // the defaults: 32768 points at 48 kHz, -18 dBFS
+    const FrequencyResult r = tarnel::measureFrequencyResponse(device, config, {});
+    EXPECT_FALSE(r.responseCut);
+    EXPECT_GT(r.responseSamples, config.fftSize);
+    EXPECT_EQ(r.responseSamples % config.fftSize, 0u);
+    expectTransfer(r, config, [&](double f) { return device.transfer(f, config.sampleRate); });
+    // Bin 2633 (3856.93 Hz): the delay turns by 2633 x 15 / 64 turns, 7/64 past a whole number, so
+    // |H| = 1 / |1 - 0.9 e^(-i 2 pi 7 / 64)|.
+    const double theta = 2.0 * pi * 7.0 / 64.0;
+    const double expected = -10.0 * std::log10(1.81 - 1.8 * std::cos(theta));
+    ASSERT_EQ(r.magnitude[2633 - 14].first, 2633 * 48000.0 / 32768);
+    EXPECT_NEAR(r.magnitude[2633 - 14].second, expected, 1e-8);
+}
+
+TEST(FrequencyLongResponseTest, ResponseCutByTheBoundIsTheCapturedEchoesAndSaysSo)
+{
+    // 100 ms, feedback 0.99: still -52 dB after a minute. The capture stops after 88 stretches of 32768
+    // samples (2883584 samples, the first whole number of stretches covering 60 s), which hold echoes 1 to
+    // 600 (600 x 4800 = 2880000). The last stretch starts at 2850816; its first echo is number 594.
+    probe_test::FeedbackDelayDevice device(4800, 0.99);
+    const MeasurementConfig config;
+    const FrequencyResult r = tarnel::measureFrequencyResponse(device, config, {});
+    EXPECT_TRUE(r.responseCut);
+    EXPECT_EQ(r.responseSamples, 2883584u);
+    EXPECT_NEAR(r.cutLevelDb, 593.0 * 20.0 * std::log10(0.99), 1e-9);
+    // The captured part: sum of 0.99^(k-1) z^-(kD) for k = 1 .. 600, a geometric sum.
+    expectTransfer(r, config, [&](double f) {
+        const std::complex<double> zd = std::polar(1.0, -2.0 * pi * f * 4800.0 / 48000.0);
+        return zd * (1.0 - std::pow(0.99 * zd, 600)) / (1.0 - 0.99 * zd);
+    }, 2.0);
+}
+
+TEST(FrequencyLongResponseTest, ShortResponsesAreTheTransformOfTheirFirstCapture)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, double>> taps;
+        int extraStretches; // stretches of 32768 samples captured after the first
+    };
+    const Case cases[] = {
+        {"ends in the first half", {{0, 0.5}, {37, -0.25}, {16000, 0.125}}, 0},
+        {"ends in the second half", {{0, 0.5}, {3, 0.3}, {20000, -0.2}, {32767, 0.1}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        probe_test::SparseFirDevice device(c.taps);
+        const MeasurementConfig config;
+        const FrequencyResult r = tarnel::measureFrequencyResponse(device, config, {});
+        EXPECT_FALSE(r.responseCut);
+        EXPECT_EQ(r.responseSamples, (1u + static_cast<unsigned>(c.extraStretches)) * config.fftSize);
+        // Only a response still sounding in the second half of the capture costs more audio.
+        EXPECT_EQ(device.processedSamples,
+                  oneCaptureSamples(config) + static_cast<std::uint64_t>(c.extraStretches) * config.fftSize);
+        expectTransfer(r, config, [&](double f) { return device.transfer(f, config.sampleRate); });
+
+        // Bit for bit the transform of the response's first 32768 samples, as before any capture went on.
+        const double a = std::pow(10.0, config.levelDbfs / 20.0);
+        std::vector<double> response(config.fftSize, 0.0);
+        for (const auto& [offset, gain] : c.taps)
+            response[offset] = gain * a;
+        const std::vector<std::complex<double>> spectrum = tarnel::realFft(response);
+        for (const auto& [f, db] : r.magnitude) {
+            const auto j = static_cast<std::size_t>(std::lround(f * 32768.0 / 48000.0));
+            ASSERT_EQ(db, 20.0 * std::log10(std::max(std::hypot(spectrum[j].real(), spectrum[j].imag()) / a, 1e-15)));
+        }
+    }
+}
+
+TEST(FrequencyLongResponseTest, EchoesSinkingIntoNoiseStopAtTheFloor)
+{
+    const MeasurementConfig config;
+    const double a = std::pow(10.0, config.levelDbfs / 20.0);
+    // Noise 140 dB below the impulse: the echoes (100 ms, feedback 0.5) reach it after about 24 echoes.
+    probe_test::NoisyEchoDevice device(4800, 0.5, 1e-7 * a);
+    const FrequencyResult r = tarnel::measureFrequencyResponse(device, config, {});
+    EXPECT_FALSE(r.responseCut);
+    EXPECT_GT(r.responseSamples, config.fftSize);
+    EXPECT_LE(r.responseSamples, 8u * config.fftSize);
+    // The folded noise (at most 1e-7 per sample over a few hundred thousand samples) moves no bin by more
+    // than a thousandth of a dB; the first capture alone misses 0.5^6 of the echoes (up to 0.14 dB).
+    const std::size_t n = config.fftSize;
+    std::size_t k = 0;
+    for (std::size_t j = 14; k < r.magnitude.size(); ++j, ++k) {
+        const double f = static_cast<double>(j) * config.sampleRate / static_cast<double>(n);
+        ASSERT_EQ(r.magnitude[k].first, f);
+        EXPECT_NEAR(r.magnitude[k].second, 20.0 * std::log10(std::abs(device.transfer(f, config.sampleRate))), 1e-3);
+    }
+
+    // Noise alone after a one-sample response: the floor is there at once, and nothing more is captured.
+    probe_test::NoisyEchoDevice plain(1, 0.0, 1e-5 * a);
+    const FrequencyResult flat = tarnel::measureFrequencyResponse(plain, config, {});
+    EXPECT_FALSE(flat.responseCut);
+    EXPECT_EQ(flat.responseSamples, config.fftSize);
+    EXPECT_EQ(plain.processedSamples, oneCaptureSamples(config));
+}
+
+} // namespace
