@@ -2,6 +2,7 @@
 // closed form, a sparse FIR and an echo train sinking into noise.
 
 #include "engine/Fft.h"
+#include "fixtures/Fixture.h"
 #include "engine/MeasurementConfig.h"
 #include "engine/probes/FrequencyProbe.h"
 #include "tests/engine/probes/FrequencyTailDevices.h"
@@ -92,6 +93,32 @@ TEST(FrequencyLongResponseTest, FeedbackDelayLongerThanTheFftReadsItsTransferFun
     const double expected = -10.0 * std::log10(1.81 - 1.8 * std::cos(theta));
     ASSERT_EQ(r.magnitude[2633 - 14].first, 2633 * 48000.0 / 32768);
     EXPECT_NEAR(r.magnitude[2633 - 14].second, expected, 1e-8);
+}
+
+TEST(FrequencyLongResponseTest, BuiltInReverbReadsItsTransferFunction)
+{
+    // The built-in reverb at 48 kHz: a 20 ms pre-delay (960 samples), six parallel combs 1 / (1 - c z^-D)
+    // averaged, then two all-passes (z^-D - 0.5) / (1 - 0.5 z^-D); the comb lengths are the 44.1 kHz ones
+    // scaled to the rate, their feedback 10^(-3 D / (fs RT60)) with RT60 1.2 s. Its tail is 34 dB down
+    // at the end of the first 32768 samples.
+    tarnel::Fixture device(tarnel::FixtureKind::Reverb);
+    const MeasurementConfig config;
+    const FrequencyResult r = tarnel::measureFrequencyResponse(device, config, {});
+    EXPECT_FALSE(r.responseCut);
+    const double fs = config.sampleRate;
+    const auto scaled = [&](double base) { return static_cast<double>(std::llround(base * fs / 44100.0)); };
+    expectTransfer(r, config, [&](double f) {
+        const auto z = [&](double d) { return std::polar(1.0, -2.0 * pi * f * d / fs); };
+        std::complex<double> combs = 0.0;
+        for (double base : {1557.0, 1617.0, 1491.0, 1422.0, 1277.0, 1356.0}) {
+            const double d = scaled(base);
+            combs += 1.0 / (1.0 - std::pow(10.0, -3.0 * d / (fs * 1.2)) * z(d));
+        }
+        std::complex<double> h = z(960.0) * combs / 6.0;
+        for (double base : {225.0, 556.0})
+            h *= (z(scaled(base)) - 0.5) / (1.0 - 0.5 * z(scaled(base)));
+        return h;
+    }, 1.0);
 }
 
 TEST(FrequencyLongResponseTest, ResponseCutByTheBoundIsTheCapturedEchoesAndSaysSo)
