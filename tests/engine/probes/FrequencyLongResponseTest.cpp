@@ -6,6 +6,7 @@
 #include "engine/MeasurementConfig.h"
 #include "engine/probes/FrequencyProbe.h"
 #include "tests/engine/probes/FrequencyTailDevices.h"
+#include "tests/engine/probes/FrequencyTruth.h"
 #include "tests/engine/probes/LongMemoryDevices.h"
 
 #include <gtest/gtest.h>
@@ -18,53 +19,11 @@
 
 namespace {
 
+using probe_test::expectTransfer;
 using tarnel::FrequencyResult;
 using tarnel::MeasurementConfig;
 
 constexpr double pi = std::numbers::pi;
-
-// One unit in the ninth significant digit of the value: the report prints values with "%.9g". Values
-// below 1 (dB or degrees) are held to 1e-8, the unit at 1: the transform's own rounding (about 1e-12 of
-// the response's scale) already shows in the ninth digit of a phase of a thousandth of a degree.
-double printedUnit(double value)
-{
-    if (std::fabs(value) < 1.0)
-        return 1e-8;
-    return std::pow(10.0, std::floor(std::log10(std::fabs(value))) - 8.0);
-}
-
-// Checks every reported bin against a transfer function: the gain in dB and the phase unwrapped from bin
-// to bin (bin 1 on, each step taken into -180 .. +180 degrees), both within the printed digits.
-void expectTransfer(const FrequencyResult& r, const MeasurementConfig& config,
-                    const std::function<std::complex<double>(double)>& transfer, double slackUnits = 1.0)
-{
-    const std::size_t n = static_cast<std::size_t>(config.fftSize);
-    std::size_t k = 0;
-    double unwrapped = 0.0;
-    double previous = 0.0;
-    int worstMagnitude = 0, worstPhase = 0;
-    for (std::size_t j = 1; j < n / 2 && k < r.magnitude.size(); ++j) {
-        const double f = static_cast<double>(j) * config.sampleRate / static_cast<double>(n);
-        const std::complex<double> h = transfer(f);
-        const double raw = std::arg(h);
-        double d = raw - previous;
-        d -= 2.0 * pi * std::round(d / (2.0 * pi));
-        unwrapped += d;
-        previous = raw;
-        if (r.magnitude[k].first != f)
-            continue;
-        const double db = 20.0 * std::log10(std::abs(h));
-        const double degrees = unwrapped * 180.0 / pi;
-        if (std::fabs(r.magnitude[k].second - db) > slackUnits * printedUnit(db) && worstMagnitude++ < 5)
-            ADD_FAILURE() << "gain at " << f << " Hz: " << r.magnitude[k].second << " dB, true " << db;
-        if (std::fabs(r.phase[k].second - degrees) > slackUnits * printedUnit(degrees) && worstPhase++ < 5)
-            ADD_FAILURE() << "phase at " << f << " Hz: " << r.phase[k].second << " degrees, true " << degrees;
-        ++k;
-    }
-    EXPECT_EQ(k, r.magnitude.size());
-    EXPECT_EQ(worstMagnitude, 0);
-    EXPECT_EQ(worstPhase, 0);
-}
 
 // Samples a fresh block-rendered processor handles for the settle time and one capture of n samples.
 std::uint64_t oneCaptureSamples(const MeasurementConfig& config)
@@ -86,13 +45,43 @@ TEST(FrequencyLongResponseTest, FeedbackDelayLongerThanTheFftReadsItsTransferFun
     EXPECT_FALSE(r.responseCut);
     EXPECT_GT(r.responseSamples, config.fftSize);
     EXPECT_EQ(r.responseSamples % config.fftSize, 0u);
-    expectTransfer(r, config, [&](double f) { return device.transfer(f, config.sampleRate); });
+    expectTransfer(r.magnitude, r.phase, config, [&](double f) { return device.transfer(f, config.sampleRate); });
     // Bin 2633 (3856.93 Hz): the delay turns by 2633 x 15 / 64 turns, 7/64 past a whole number, so
     // |H| = 1 / |1 - 0.9 e^(-i 2 pi 7 / 64)|.
     const double theta = 2.0 * pi * 7.0 / 64.0;
     const double expected = -10.0 * std::log10(1.81 - 1.8 * std::cos(theta));
     ASSERT_EQ(r.magnitude[2633 - 14].first, 2633 * 48000.0 / 32768);
     EXPECT_NEAR(r.magnitude[2633 - 14].second, expected, 1e-8);
+}
+
+TEST(FrequencyLongResponseTest, ContinuedCaptureKeepsItsPlaceWithALatencyOfNoWholeBlocks)
+{
+    // Reports 100 samples of latency it does not have: the probe drops the first 100 output samples, so
+    // the echoes arrive 100 samples early, H(f) e^(+i w 100). The excitation (100 + 32768 samples) is no
+    // whole number of 256-sample blocks; the capture that goes on must neither lose nor repeat a sample.
+    probe_test::FeedbackDelayDevice device(7680, 0.9, 0.0, 0, 100);
+    const MeasurementConfig config;
+    const FrequencyResult r = tarnel::measureFrequencyResponse(device, config, {});
+    EXPECT_EQ(r.latencySamples, 100u);
+    EXPECT_FALSE(r.responseCut);
+    expectTransfer(r.magnitude, r.phase, config, [&](double f) {
+        return device.transfer(f, config.sampleRate) * std::polar(1.0, 2.0 * pi * f * 100.0 / config.sampleRate);
+    });
+}
+
+TEST(FrequencyLongResponseTest, WholeSignalRendererIsTakenAgainLonger)
+{
+    // A device that renders whole takes only (as a hardware insert) cannot be continued: the response is
+    // taken again, 4, 16 and 64 times the 32768 samples; the 0.9 feedback falls silent within the last
+    // (2097152 samples, 43.7 s), so a fourth take is not needed.
+    probe_test::FeedbackDelayDevice inner(7680, 0.9);
+    probe_test::WholeTakeDevice device(inner);
+    const MeasurementConfig config;
+    const FrequencyResult r = tarnel::measureFrequencyResponse(device, config, {});
+    EXPECT_FALSE(r.responseCut);
+    const std::vector<std::size_t> takes = {48000, 32768, 48000, 4 * 32768, 48000, 16 * 32768, 48000, 64 * 32768};
+    EXPECT_EQ(device.takes, takes);
+    expectTransfer(r.magnitude, r.phase, config, [&](double f) { return inner.transfer(f, config.sampleRate); });
 }
 
 TEST(FrequencyLongResponseTest, BuiltInReverbReadsItsTransferFunction)
@@ -107,7 +96,7 @@ TEST(FrequencyLongResponseTest, BuiltInReverbReadsItsTransferFunction)
     EXPECT_FALSE(r.responseCut);
     const double fs = config.sampleRate;
     const auto scaled = [&](double base) { return static_cast<double>(std::llround(base * fs / 44100.0)); };
-    expectTransfer(r, config, [&](double f) {
+    expectTransfer(r.magnitude, r.phase, config, [&](double f) {
         const auto z = [&](double d) { return std::polar(1.0, -2.0 * pi * f * d / fs); };
         std::complex<double> combs = 0.0;
         for (double base : {1557.0, 1617.0, 1491.0, 1422.0, 1277.0, 1356.0}) {
@@ -133,7 +122,7 @@ TEST(FrequencyLongResponseTest, ResponseCutByTheBoundIsTheCapturedEchoesAndSaysS
     EXPECT_EQ(r.responseSamples, 2883584u);
     EXPECT_NEAR(r.cutLevelDb, 593.0 * 20.0 * std::log10(0.99), 1e-9);
     // The captured part: sum of 0.99^(k-1) z^-(kD) for k = 1 .. 600, a geometric sum.
-    expectTransfer(r, config, [&](double f) {
+    expectTransfer(r.magnitude, r.phase, config, [&](double f) {
         const std::complex<double> zd = std::polar(1.0, -2.0 * pi * f * 4800.0 / 48000.0);
         return zd * (1.0 - std::pow(0.99 * zd, 600)) / (1.0 - 0.99 * zd);
     }, 2.0);
@@ -160,7 +149,7 @@ TEST(FrequencyLongResponseTest, ShortResponsesAreTheTransformOfTheirFirstCapture
         // Only a response still sounding in the second half of the capture costs more audio.
         EXPECT_EQ(device.processedSamples,
                   oneCaptureSamples(config) + static_cast<std::uint64_t>(c.extraStretches) * config.fftSize);
-        expectTransfer(r, config, [&](double f) { return device.transfer(f, config.sampleRate); });
+        expectTransfer(r.magnitude, r.phase, config, [&](double f) { return device.transfer(f, config.sampleRate); });
 
         // Bit for bit the transform of the response's first 32768 samples, as before any capture went on.
         const double a = std::pow(10.0, config.levelDbfs / 20.0);

@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstdint>
 #include <numbers>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,81 @@ private:
         pos_ = 0;
         seed_ = 12345;
     }
+};
+
+} // namespace probe_test
+
+namespace probe_test {
+
+// A stereo device of two mono devices: the left one processes the left input, the right one the right.
+class StereoPairDevice : public tarnel::Processor {
+public:
+    StereoPairDevice(tarnel::Processor& leftDevice, tarnel::Processor& rightDevice)
+        : left_(leftDevice), right_(rightDevice)
+    {
+    }
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double sampleRate, std::uint64_t blockSize) override
+    {
+        left_.prepare(sampleRate, blockSize);
+        right_.prepare(sampleRate, blockSize);
+    }
+    void processMono(double* block, std::uint64_t n) override { left_.processMono(block, n); }
+    std::int32_t channelCount() override { return 2; }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        left_.processMono(left, n);
+        right_.processMono(right, n);
+    }
+
+private:
+    tarnel::Processor& left_;
+    tarnel::Processor& right_;
+};
+
+} // namespace probe_test
+
+namespace probe_test {
+
+// Renders whole signals only, as a hardware insert does: each rendering is a take of its own, the
+// device underneath running on between takes as it would in the room. Counts its takes and their
+// lengths.
+class WholeTakeDevice : public tarnel::Processor {
+public:
+    explicit WholeTakeDevice(tarnel::Processor& device) : device_(device) {}
+    std::vector<std::size_t> takes;
+
+    std::uint64_t latencySamples() override { return device_.latencySamples(); }
+    void prepare(double sampleRate, std::uint64_t blockSize) override
+    {
+        blockSize_ = blockSize;
+        device_.prepare(sampleRate, blockSize);
+    }
+    void processMono(double*, std::uint64_t) override { throw std::logic_error("renders whole signals only"); }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double*, double*, std::uint64_t) override
+    {
+        throw std::logic_error("renders whole signals only");
+    }
+    bool renderMono(const std::vector<double>& input, std::vector<double>& output, const tarnel::MeasurementConfig&,
+                    tarnel::CancelCheck) override
+    {
+        takes.push_back(input.size());
+        output.assign(input.size(), 0.0);
+        std::vector<double> block(blockSize_);
+        for (std::size_t p = 0; p < input.size(); p += blockSize_) {
+            const std::size_t c = std::min<std::size_t>(blockSize_, input.size() - p);
+            std::fill(block.begin(), block.end(), 0.0);
+            std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(p), c, block.begin());
+            device_.processMono(block.data(), blockSize_);
+            std::copy_n(block.begin(), c, output.begin() + static_cast<std::ptrdiff_t>(p));
+        }
+        return true;
+    }
+
+private:
+    tarnel::Processor& device_;
+    std::size_t blockSize_ = 1;
 };
 
 } // namespace probe_test
