@@ -30,6 +30,7 @@ constexpr double longestResponseSeconds = 60.0;
 struct Stretch {
     double peak = 0.0;  // largest magnitude
     double power = 0.0; // mean square
+    double sum = 0.0;   // sum of magnitudes
 };
 
 Stretch measureStretch(const std::vector<double>& h, std::size_t from, std::size_t to)
@@ -38,6 +39,7 @@ Stretch measureStretch(const std::vector<double>& h, std::size_t from, std::size
     double sum = 0.0;
     for (std::size_t i = from; i < to; ++i) {
         s.peak = std::max(s.peak, std::fabs(h[i]));
+        s.sum += std::fabs(h[i]);
         sum += h[i] * h[i];
     }
     s.power = to > from ? sum / static_cast<double>(to - from) : 0.0;
@@ -53,16 +55,27 @@ bool onFloor(const Stretch& before, const Stretch& last)
            std::fabs(10.0 * std::log10(last.power / before.power)) <= steadyWithinDb;
 }
 
+// Whether what follows `last` is bound to be silent: the response at least halves its sum from one
+// stretch to the next, and continuing at that rate the rest sums to less than the silence level. No bin
+// then changes by more than that sum.
+bool decayedAway(const Stretch& before, const Stretch& last, double peak)
+{
+    if (!(before.sum > 0.0) || !(last.sum > 0.0))
+        return false;
+    const double ratio = last.sum / before.sum;
+    return ratio <= 0.5 && last.sum * ratio / (1.0 - ratio) <= silentBelow * peak;
+}
+
 enum class TailEnd { Silent, Floor, Sounding };
 
-// The first capture: the response has ended when its second half is silent, or when its last two
-// quarters rest on a floor. Any echo train whose echoes come at most fftSize samples apart leaves an
+// The first capture: the response has ended when its second half is silent or dies away in its last
+// quarter, or when its last two quarters rest on a floor. Any echo train whose echoes come at most fftSize samples apart leaves an
 // echo in the second half.
 TailEnd judgeFirst(const std::vector<double>& h, std::size_t n, double peak)
 {
     const Stretch third = measureStretch(h, n / 2, 3 * n / 4);
     const Stretch fourth = measureStretch(h, 3 * n / 4, n);
-    if (std::max(third.peak, fourth.peak) <= silentBelow * peak)
+    if (std::max(third.peak, fourth.peak) <= silentBelow * peak || decayedAway(third, fourth, peak))
         return TailEnd::Silent;
     return onFloor(third, fourth) ? TailEnd::Floor : TailEnd::Sounding;
 }
@@ -71,7 +84,7 @@ TailEnd judgeFirst(const std::vector<double>& h, std::size_t n, double peak)
 // capture's second half, so a silent stretch ends the response.
 TailEnd judgeNext(const Stretch& before, const Stretch& last, double peak)
 {
-    if (last.peak <= silentBelow * peak)
+    if (last.peak <= silentBelow * peak || decayedAway(before, last, peak))
         return TailEnd::Silent;
     return onFloor(before, last) ? TailEnd::Floor : TailEnd::Sounding;
 }

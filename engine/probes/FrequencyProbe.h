@@ -34,7 +34,9 @@ struct FrequencyResult {
 //
 // Where the capture of a response ended: silent means every sample of the last stretch lies 240 dB or
 // more below the response's peak (the report prints 9 significant digits; a remainder that far down
-// changes none of them for a response that decays at all); a steady floor is a dense stretch (peak power
+// changes none of them for a response that decays at all), or the response falls so fast (its sum of
+// magnitudes at least halving from stretch to stretch) that all it still holds, continued at that rate,
+// sums to less than that; a steady floor is a dense stretch (peak power
 // at most 20 dB above its mean power) whose power stays within 0.5 dB of the stretch before (noise,
 // hum, an offset: capturing more of it adds nothing of the device's response).
 FrequencyResult measureFrequencyResponse(Processor& processor, MeasurementConfig config, CancelCheck cancel);

@@ -164,6 +164,20 @@ TEST(FrequencyLongResponseTest, ShortResponsesAreTheTransformOfTheirFirstCapture
     }
 }
 
+TEST(FrequencyLongResponseTest, ResponseDyingAwayInTheFirstCaptureCostsNothingMore)
+{
+    // 10 ms at feedback 0.5: echo k is 0.5^(k-1), still 0.5^34 (-205 dB) at 16800 samples, in the second
+    // half of the first capture, but halving every 480 samples: all after the first 32768 samples sums to
+    // 2 x 0.5^68 (-407 dB) and cannot change a digit. Nothing more is captured.
+    probe_test::NoisyEchoDevice device(480, 0.5, 0.0);
+    const MeasurementConfig config;
+    const FrequencyResult r = tarnel::measureFrequencyResponse(device, config, {});
+    EXPECT_FALSE(r.responseCut);
+    EXPECT_EQ(r.responseSamples, config.fftSize);
+    EXPECT_EQ(device.processedSamples, oneCaptureSamples(config));
+    expectTransfer(r.magnitude, r.phase, config, [&](double f) { return device.transfer(f, config.sampleRate); });
+}
+
 TEST(FrequencyLongResponseTest, EchoesSinkingIntoNoiseStopAtTheFloor)
 {
     const MeasurementConfig config;
