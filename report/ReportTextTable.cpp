@@ -607,6 +607,16 @@ const std::vector<TextRow>& reportTextTable() {
          "-42 dBFS (o dargli un'escursione che lasci passare la sonda) per misurare attacco e rilascio.",
          "La sonda baja de -42 dBFS vuelve en silencio: ahí se cierra una puerta o un expansor. Ponga su umbral "
          "por debajo de -42 dBFS (o dele un rango que deje pasar la sonda) para medir ataque y liberación."},
+        {"The response still sounded {0} dB below its peak when its capture ended after {1} s: what followed is "
+         "missing from the curves.",
+         "Die Antwort klang noch {0} dB unter ihrer Spitze, als ihre Aufnahme nach {1} s endete: was danach kam, "
+         "fehlt in den Kurven.",
+         "La réponse sonnait encore à {0} dB sous sa crête quand sa capture s'est arrêtée après {1} s : la suite "
+         "manque dans les courbes.",
+         "La risposta suonava ancora {0} dB sotto il suo picco quando la cattura è terminata dopo {1} s: il "
+         "seguito manca dalle curve.",
+         "La respuesta aún sonaba {0} dB por debajo de su pico cuando su captura terminó tras {1} s: lo que siguió "
+         "falta en las curvas."},
     };
     return table;
 }

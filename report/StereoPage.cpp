@@ -7,6 +7,7 @@
 #include "report/PageBuilder.h"
 #include "report/PointList.h"
 #include "report/Texts.h"
+#include "report/pages/PageBuilders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -224,6 +225,14 @@ Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementCon
         crosstalk = -300.0;
     }
     Page page = combineStereoPages(left, right, channelNote, crosstalk);
+    // The joined page carries the left page's notes; a right response cut short by its capture bound is
+    // said as well.
+    const auto cutNote = [](const Note& note) { return note.pattern == frequencyCutNote; };
+    if (std::none_of(page.notes.begin(), page.notes.end(), cutNote)) {
+        const auto rightCut = std::find_if(right.notes.begin(), right.notes.end(), cutNote);
+        if (rightCut != right.notes.end())
+            page.notes.push_back(*rightCut);
+    }
     if (resting.restMissed())
         addRestMissedNote(page, resting.missedSeconds());
     return page;

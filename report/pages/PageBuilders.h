@@ -29,6 +29,8 @@ void fitPlot(Plot& plot, double minSpan);
 // Adds a series of this name (an English key) and these points to the plot.
 void addSeries(Plot& plot, std::string name, std::vector<Point> points);
 
+// The Frequency page's note for a response that its capture bound cut short.
+extern const char* const frequencyCutNote;
 void buildFrequencyPage(Page& page, const FrequencyResult& result, const MeasurementConfig& config);
 void buildImpulsePage(Page& page, const ImpulseResult& result, const MeasurementConfig& config);
 void buildReverbPage(Page& page, const ReverbResult& result, const MeasurementConfig& config);
