@@ -171,15 +171,23 @@ tarnel::Language parseLanguageOption(const CommandLine& line)
     return language;
 }
 
-int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows)
+void renderReport(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows, std::string& report,
+                  std::string& notes)
 {
     const tarnel::Language language = parseLanguageOption(line);
     rows.insert(rows.begin(), {"Tool", std::string(productPrefix) + versionText});
 
     std::ostringstream csv;
     tarnel::writeReportCsv(csv, page, rows, language);
-    const std::string report = std::move(csv).str();
+    report = std::move(csv).str();
 
+    notes.clear();
+    for (const tarnel::Note& note : page.notes)
+        notes += tarnel::localizeNote(note, language) + "\n";
+}
+
+int deliverReport(const CommandLine& line, const std::string& report, const std::string& notes)
+{
     std::string path;
     if (firstValue(line, "--out", path)) {
         if (const int failed = isStreamTarget(path) ? writeStream(path, report) : writeWhole(path, report); failed != 0)
@@ -189,12 +197,17 @@ int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel:
         return 1;
     }
 
-    for (const tarnel::Note& note : page.notes) {
-        const std::string text = tarnel::localizeNote(note, language) + "\n";
-        std::fwrite(text.data(), 1, text.size(), stderr);
-    }
+    std::fwrite(notes.data(), 1, notes.size(), stderr);
     std::fflush(stderr);
     return 0;
+}
+
+int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows)
+{
+    std::string report;
+    std::string notes;
+    renderReport(line, page, std::move(rows), report, notes);
+    return deliverReport(line, report, notes);
 }
 
 } // namespace cli
