@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
@@ -249,6 +251,28 @@ TEST(CompareCommandTest, AReportCutShortIsRefused)
         EXPECT_EQ(whole.exitCode, 0) << whole.err;
         EXPECT_EQ(whole.out, runProcess(cli, {"compare", good, good, "--name-a", "A", "--name-b", "B"}).out);
     }
+}
+
+// A comparison larger than the reports this program reads (here through a name of 8000 characters,
+// which every row of the first report and of the difference carries) is written whole, with a warning.
+TEST(CompareCommandTest, AComparisonTooLargeToReadBackSaysSo)
+{
+    TempDir dir;
+    const std::string a = reference(dir, "a.csv", {"--fixture", "lowpass"});
+    const std::string b = reference(dir, "b.csv", {"--fixture", "unity"});
+    const std::string name(8000, 'n');
+    const auto small = runProcess(cli, {"compare", a, b, "--out", "/dev/null"});
+    ASSERT_EQ(small.exitCode, 0) << small.err;
+    EXPECT_EQ(small.err.find("Warning"), std::string::npos) << small.err;
+    const auto large = runProcess(cli, {"compare", a, b, "--name-a", name, "--out", dir.file("large.csv")});
+    ASSERT_EQ(large.exitCode, 0) << large.err;
+    const auto size = std::filesystem::file_size(dir.file("large.csv"));
+    ASSERT_GT(size, std::uintmax_t(512) << 20);
+    const std::string warning = "Warning: this comparison is " + std::to_string(size >> 20) +
+                                " MB, above the 512 MB of a report this program reads; it cannot be compared or "
+                                "opened again\n";
+    ASSERT_GE(large.err.size(), warning.size()) << large.err;
+    EXPECT_EQ(large.err.substr(large.err.size() - warning.size()), warning);
 }
 
 // A difference of 1.78e308 (near the end of the double range, still finite) is printed in exponent
