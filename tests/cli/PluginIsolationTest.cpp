@@ -267,3 +267,24 @@ TEST(PluginIsolation, AChildAPluginLeavesBehindDoesNotHoldStandardOutput)
             }
         }
 }
+
+// A scan that loads the modules in its own process (--in-process) keeps its standard output on a
+// descriptor of its own while they are loaded: a program a module starts does not inherit it, so a
+// reader of the summary sees its end when the scan ends.
+TEST(PluginIsolation, AProgramAModuleStartsDuringAnInProcessScanDoesNotHoldStandardOutput)
+{
+    kelvane_test::TempDir dir;
+    const std::string folder = kelvane_test::linkBundles(dir, {"tnpk-fault"});
+    const std::string log = dir.file("plugin.log");
+    std::vector<std::string> env = faultEnvironment("ModuleEntry", "spawn", log);
+    env.push_back("XDG_CONFIG_HOME=" + dir.file("config"));
+    env.push_back("HOME=" + dir.file("home"));
+    const PipedRun r = runPiped({"scan", "--in-process", "--folder", folder, "--catalog", dir.file("c.tsv")}, env);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_FALSE(r.heldOpen);
+    EXPECT_EQ(r.out.rfind("1 effect classes, 0 failures -> ", 0), 0u) << r.out;
+    const std::vector<pid_t> children = loggedChildren(log);
+    EXPECT_EQ(children.size(), 1u);
+    for (const pid_t child : children)
+        kill(child, SIGKILL);
+}
