@@ -84,12 +84,32 @@ bool hostileFault(const std::string& kind)
         tlog("forked %d", static_cast<int>(child));
     } else if (kind == "spawn") {
         // A program started the ordinary way, which keeps whatever is not close-on-exec.
+        // With a log, the program first lists the descriptors it got there ("fd N -> TARGET").
         const pid_t child = fork();
         if (child == 0) {
+            if (logging())
+                execl("/bin/sh", "sh", "-c",
+                      "ls -l /proc/$$/fd | sed -n 's/.* \\([0-9][0-9]*\\) -> \\(.*\\)/fd \\1 -> \\2/p' >>\"$"
+                      TNPK_LOG_ENV "\"; echo \"listed $$\" >>\"$" TNPK_LOG_ENV "\"; exec /bin/sleep 60",
+                      static_cast<char*>(nullptr));
             execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
             _exit(127);
         }
         tlog("spawned %d", static_cast<int>(child));
+        // The call goes on once the program has listed its descriptors (5 s at most).
+        const std::string listed = "listed " + std::to_string(child);
+        for (int i = 0; i < 500 && logging(); ++i) {
+            bool found = false;
+            if (FILE* f = std::fopen(std::getenv(TNPK_LOG_ENV), "r")) {
+                char line[1024];
+                while (!found && std::fgets(line, sizeof line, f))
+                    found = std::string(line).rfind(listed, 0) == 0;
+                std::fclose(f);
+            }
+            if (found)
+                break;
+            usleep(10000);
+        }
     }
     return true;
 }

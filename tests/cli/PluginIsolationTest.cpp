@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +161,7 @@ struct PipedRun {
     int exitCode = -1;
     std::string out;
     bool heldOpen = false; // something still held standard output once the command had ended
+    std::string pipeName;  // standard output's pipe as /proc shows a descriptor of it: "pipe:[INODE]"
 };
 
 PipedRun runPiped(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
@@ -169,6 +171,9 @@ PipedRun runPiped(const std::vector<std::string>& args, const std::vector<std::s
     if (pipe2(fds, O_CLOEXEC) != 0)
         return result;
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    struct stat info {};
+    if (fstat(fds[0], &info) == 0)
+        result.pipeName = "pipe:[" + std::to_string(info.st_ino) + "]";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
@@ -231,6 +236,22 @@ PipedRun runPiped(const std::vector<std::string>& args, const std::vector<std::s
     return result;
 }
 
+// The descriptors the spawned program got that lead to target ("fd N -> TARGET" lines of the log);
+// false when it listed none.
+bool listedDescriptors(const std::string& log, const std::string& target, std::vector<std::string>& leading)
+{
+    bool listed = false;
+    std::istringstream in(kelvane_test::readFile(log));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("fd ", 0) != 0)
+            continue;
+        listed = true;
+        if (line.size() >= target.size() && line.compare(line.size() - target.size(), target.size(), target) == 0)
+            leading.push_back(line);
+    }
+    return listed;
+}
+
 std::vector<pid_t> loggedChildren(const std::string& log)
 {
     std::vector<pid_t> pids;
@@ -261,6 +282,11 @@ TEST(PluginIsolation, AChildAPluginLeavesBehindDoesNotHoldStandardOutput)
             EXPECT_TRUE(r.out == cleanReport()) << r.out.size();
             const std::vector<pid_t> children = loggedChildren(log);
             EXPECT_EQ(children.size(), 1u);
+            if (std::string(kind) == "spawn") {
+                std::vector<std::string> leading;
+                EXPECT_TRUE(listedDescriptors(log, r.pipeName, leading));
+                EXPECT_TRUE(leading.empty()) << leading.front();
+            }
             for (const pid_t child : children) {
                 EXPECT_NE(kill(child, 0), 0) << "child " << child << " outlived the command";
                 kill(child, SIGKILL);
@@ -285,6 +311,9 @@ TEST(PluginIsolation, AProgramAModuleStartsDuringAnInProcessScanDoesNotHoldStand
     EXPECT_EQ(r.out.rfind("1 effect classes, 0 failures -> ", 0), 0u) << r.out;
     const std::vector<pid_t> children = loggedChildren(log);
     EXPECT_EQ(children.size(), 1u);
+    std::vector<std::string> leading;
+    EXPECT_TRUE(listedDescriptors(log, r.pipeName, leading));
+    EXPECT_TRUE(leading.empty()) << leading.front();
     for (const pid_t child : children)
         kill(child, SIGKILL);
 }
