@@ -203,7 +203,7 @@ std::string endWithoutSettling(const tarnel::host::HelperRun& run, const BoardVi
 {
     const std::string outcome = written ? "the report was written" : "measurement abandoned";
     const bool crashed = run.exitCode < 0;
-    const std::string how = crashed ? "crashed (" + signalName(-run.exitCode) + ")" : "ended the program";
+    const std::string how = crashed ? "crashed (" + signalName(-run.exitCode) + ")" : "ended";
     if (!board.plugin.empty())
         return "Error: " + board.plugin + (crashed ? " crashed during " + board.call + " (" + signalName(-run.exitCode) + ")"
                                                    : " ended the program during " + board.call) +
