@@ -120,6 +120,36 @@ void writeFaultRecord(const char* kind)
     writeLastWords();
 }
 
+// The board calls are shown on (showPluginCallsOn); written by the thread that enters or leaves a call.
+std::atomic<PluginCallBoard*> callBoard{nullptr};
+std::mutex boardMutex;
+
+void copyText(char* to, std::size_t size, const std::string& text)
+{
+    const std::size_t n = std::min(size - 1, text.size());
+    std::memcpy(to, text.data(), n);
+    to[n] = '\0';
+}
+
+// Shows call on the board (null: none runs); when `returned` is given, that call becomes the last.
+void showOnBoard(const PluginCall* call, const PluginCall* returned)
+{
+    PluginCallBoard* board = callBoard.load();
+    if (!board)
+        return;
+    std::lock_guard<std::mutex> lock(boardMutex);
+    if (returned) {
+        copyText(board->last.plugin, sizeof board->last.plugin, pluginCallName(*returned->entry_));
+        copyText(board->last.call, sizeof board->last.call, returned->call_);
+    }
+    const std::uint32_t next = board->shown == 1 ? 2 : 1;
+    PluginCallBoard::Side& side = board->sides[next - 1];
+    copyText(side.plugin, sizeof side.plugin, call ? pluginCallName(*call->entry_) : std::string());
+    copyText(side.call, sizeof side.call, call ? call->call_ : "");
+    std::atomic_thread_fence(std::memory_order_release);
+    board->shown = next;
+}
+
 PluginCallInfo describe(const PluginCall& call, std::chrono::steady_clock::time_point now)
 {
     PluginCallInfo info;
@@ -143,11 +173,13 @@ PluginCall::PluginCall(const PluginEntry& entry, const char* call, std::chrono::
         runningCalls().push_back(this);
     }
     innermostCall = this;
+    showOnBoard(this, nullptr);
 }
 
 PluginCall::~PluginCall()
 {
     innermostCall = outer_;
+    showOnBoard(outer_, this);
     std::lock_guard<std::mutex> lock(callsMutex);
     auto& calls = runningCalls();
     calls.erase(std::remove(calls.begin(), calls.end(), this), calls.end());
@@ -227,6 +259,13 @@ bool recordHungPluginCall(std::thread::id thread)
     writeRecord("hung", *longest->entry_, longest->call_);
     writeLastWords();
     return true;
+}
+
+void showPluginCallsOn(PluginCallBoard* board)
+{
+    if (board)
+        board->magic = pluginCallBoardMagic;
+    callBoard.store(board);
 }
 
 void setLastWords(const std::string& path, const std::string& text)

@@ -3,6 +3,7 @@
 #include "host/PluginEntry.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
@@ -69,6 +70,26 @@ void setFaultPhase(const char* phase);
 // Writes the fault record "hung" for the longest call running now on the thread, from any thread.
 // False when none runs or no file is named.
 bool recordHungPluginCall(std::thread::id thread);
+
+// A board another process can read after this one has ended, however it ended: memory shared with
+// it (a mapping of a file both hold), on which every call into plug-in code is shown while it runs.
+// Plain bytes only, as the reader may be another build of the program. Each side is written whole
+// before `shown` names it, so a process ended while writing leaves the side shown before intact.
+struct PluginCallBoard {
+    struct Side {
+        char plugin[512];   // the plug-in's name (pluginCallName), cut to fit; empty: no call runs
+        char call[64];      // "initialize", "process", ...
+    };
+    std::uint32_t magic;    // pluginCallBoardMagic once the board is in use
+    std::uint32_t shown;    // 1 or 2: the side that is current; 0: none yet
+    Side sides[2];
+    Side last;              // the last call that returned (its plugin empty: none yet)
+    std::uint32_t settled;  // set by the program itself when it ends in order (its own exit code + 1)
+    std::uint32_t resultSent; // 1 once the program has handed its result over whole
+};
+inline constexpr std::uint32_t pluginCallBoardMagic = 0x4B564342; // "KVCB"
+// Shows every call into plug-in code on board from now on (null: no board).
+void showPluginCallsOn(PluginCallBoard* board);
 
 // A file to replace with the given text when the process ends by a plug-in fault as above (the
 // session as it was before the plug-ins were asked for anything more). Empty path: none.
