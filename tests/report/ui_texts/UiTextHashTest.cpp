@@ -54,7 +54,7 @@ TEST_F(UiTextHash, AddingTwiceChangesNothing) {
     const std::size_t size = textHashTable().size();
     addUiTextsToHash();
     EXPECT_EQ(textHashTable().size(), size);
-    EXPECT_EQ(buildTextHash().size(), 150u); // a fresh hash holds the report rows only
+    EXPECT_EQ(buildTextHash().size(), reportTextTable().size()); // a fresh hash holds the report rows only
 }
 
 TEST_F(UiTextHash, TranslatesRowsOfBothTables) {
