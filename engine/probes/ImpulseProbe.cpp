@@ -16,6 +16,13 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 constexpr std::size_t waterfallSliceCount = 48;
+// Ringing counts down to this fraction of the peak (-60 dB).
+constexpr double ringFraction = 0.001;
+// The end of a capture: its last half second, the gap a delay's echoes or a reverb's pre-delay may
+// leave, looked at in windows of 50 ms; a window above this share of the whole energy still sounds.
+constexpr double endSeconds = 0.5;
+constexpr double tailWindowSeconds = 0.05;
+constexpr double tailQuietShare = 1e-6;
 
 // Magnitude of the analytic signal of x, divided by the transform length as the envelope wants it.
 std::vector<double> analyticMagnitude(const double* x, std::size_t m)
@@ -151,7 +158,47 @@ struct ImpulseCaptures {
     std::vector<double> a, b, c;
     std::uint64_t position = 0;
     std::uint64_t origin = 0;
+    // Samples captured after the origin; whether the last capture still rang in its last half second,
+    // and the energy of its loudest 50 ms there relative to the whole capture.
+    std::uint64_t afterOrigin = 0;
+    bool ringsBeyond = false;
+    double tailShare = 0.0;
 };
+
+// How a capture ends: whether a sample of its last half second lies above -60 dB of the peak, and the
+// energy of its loudest 50 ms there relative to the whole capture.
+struct CaptureEnd {
+    bool ringing = false;
+    double tailShare = 0.0;
+    bool sounding() const { return ringing || tailShare >= tailQuietShare; }
+};
+
+CaptureEnd captureEnd(const std::vector<double>& a, double fs)
+{
+    const std::size_t n = a.size();
+    double peak = 0.0, energy = 0.0;
+    for (double x : a) {
+        peak = std::max(peak, std::fabs(x));
+        energy += x * x;
+    }
+    const std::size_t near = std::min(n, static_cast<std::size_t>(samplesOf(endSeconds, fs)));
+    const std::size_t window = std::min(near, static_cast<std::size_t>(samplesOf(tailWindowSeconds, fs)));
+    CaptureEnd end;
+    for (std::size_t i = n - near; i < n; ++i)
+        if (std::fabs(a[i]) > ringFraction * peak)
+            end.ringing = true;
+    // Every window of the last half second, slid one sample at a time.
+    double sum = 0.0, loudest = 0.0;
+    for (std::size_t i = n - near; i < n; ++i) {
+        sum += a[i] * a[i];
+        if (i >= n - near + window)
+            sum -= a[i - window] * a[i - window];
+        if (i + 1 >= n - near + window)
+            loudest = std::max(loudest, sum);
+    }
+    end.tailShare = energy > 0.0 ? loudest / energy : 0.0;
+    return end;
+}
 
 // The largest magnitude of the first capture and where it lies.
 struct ImpulsePeak {
@@ -159,18 +206,33 @@ struct ImpulsePeak {
     std::size_t index = 0;
 };
 
-// Excite: the impulse after the settle time (at least 0.1 s), followed by one second of capture.
+// Excite: the impulse after the settle time (at least 0.1 s), followed by one second of capture. A
+// response that still sounds in the last half second is captured again, twice as long each time, up
+// to the reverb capture's length; a response that has died away by then costs nothing more.
 ImpulseCaptures exciteImpulses(Processor& processor, const MeasurementConfig& config, std::uint64_t latency,
                                const CancelCheck& cancel)
 {
     const double fs = config.sampleRate;
     ImpulseCaptures captures;
     captures.position = samplesOf(std::max(config.settleSeconds, 0.1), fs);
-    const std::uint64_t length = latency + captures.position + samplesOf(1.0, fs);
     captures.origin = latency + captures.position;
     const std::uint64_t position = captures.position;
+    const std::uint64_t second = samplesOf(1.0, fs);
+    const std::uint64_t longest = std::max(second, samplesOf(config.reverbSeconds, fs));
 
+    captures.afterOrigin = second;
+    std::uint64_t length = captures.origin + captures.afterOrigin;
     captures.a = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
+    CaptureEnd end = captureEnd(captures.a, fs);
+    while (end.sounding() && captures.afterOrigin < longest) {
+        captures.afterOrigin = std::min(2 * captures.afterOrigin, longest);
+        length = captures.origin + captures.afterOrigin;
+        captures.a = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
+        end = captureEnd(captures.a, fs);
+    }
+    captures.ringsBeyond = end.ringing;
+    captures.tailShare = end.tailShare;
+
     captures.b = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
     captures.c = captureImpulseResponse(processor, config, std::max(config.levelDbfs - 12.0, -120.0), length,
                                         position, latency, cancel);
@@ -185,8 +247,7 @@ ImpulsePeak analyseImpulses(const ImpulseCaptures& captures, double fs, ImpulseR
     const std::vector<double>& c = captures.c;
     const std::size_t n = a.size();
     const std::size_t o = static_cast<std::size_t>(captures.origin);
-    const std::size_t tailLength = static_cast<std::size_t>(samplesOf(0.05, fs));
-    double energy = 0.0, repeatSum = 0.0, levelSum = 0.0, peak = 0.0, tail = 0.0;
+    double energy = 0.0, repeatSum = 0.0, levelSum = 0.0, peak = 0.0;
     std::size_t g = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double x = a[i];
@@ -197,19 +258,21 @@ ImpulsePeak analyseImpulses(const ImpulseCaptures& captures, double fs, ImpulseR
             peak = std::fabs(x);
             g = i;
         }
-        if (i + tailLength >= n)
-            tail += x * x;
     }
     if (peak < 1e-10)
         throw std::runtime_error("No measurable impulse response");
 
     result.repeatError = std::sqrt(repeatSum / energy);
     result.levelError = std::sqrt(levelSum / energy);
-    result.tailEnergy = tail / energy;
+    // A tail anywhere in the last half second, not only in its last 50 ms: those may fall in the gap
+    // between two echoes.
+    result.tailEnergy = captures.tailShare;
     result.repeatOk = result.repeatError < 0.001;
     result.levelOk = result.levelError < 0.01;
-    result.tailQuiet = result.tailEnergy < 1e-6;
+    result.tailQuiet = result.tailEnergy < tailQuietShare;
     result.peakOffsetMs = (static_cast<double>(g) - static_cast<double>(o)) * 1000.0 / fs;
+    result.captureMs = static_cast<double>(captures.afterOrigin) * 1000.0 / fs;
+    result.ringsBeyondCapture = captures.ringsBeyond;
     return {peak, g};
 }
 
@@ -273,7 +336,7 @@ void fillRinging(const ImpulseCaptures& captures, double fs, const ImpulsePeak& 
     const std::size_t p = static_cast<std::size_t>(captures.position);
     const double peak = peakAt.value;
     const std::size_t g = peakAt.index;
-    const double threshold = 0.001 * peak;
+    const double threshold = ringFraction * peak;
     const std::size_t preLead = static_cast<std::size_t>(samplesOf(0.2, fs));
     const std::size_t preStart = p > preLead ? p - preLead : 0;
     double preLargest = 0.0;
@@ -304,7 +367,7 @@ void fillWaterfall(const ImpulseCaptures& captures, double fs, double peak, Impu
     const std::vector<double>& a = captures.a;
     const std::size_t n = a.size();
     const std::size_t o = static_cast<std::size_t>(captures.origin);
-    const double threshold = 0.001 * peak;
+    const double threshold = ringFraction * peak;
     bool decayFound = false;
     std::size_t decayEnd = o;
     for (std::size_t i = o; i < n; ++i)
@@ -312,7 +375,9 @@ void fillWaterfall(const ImpulseCaptures& captures, double fs, double peak, Impu
             decayFound = true;
             decayEnd = i;
         }
-    const double span = std::clamp(decayFound ? static_cast<double>(decayEnd - o) / fs : 0.0, 0.005, 0.4);
+    const double decay = decayFound ? static_cast<double>(decayEnd - o) / fs : 0.0;
+    result.decayMs = 1000.0 * decay;
+    const double span = std::clamp(decay, 0.005, 0.4);
     result.waterfallSpanMs = 1000.0 * span;
 
     std::size_t frameLength = 16384;
