@@ -75,6 +75,52 @@ std::vector<double> guardedMovingAverage(const std::vector<double>& raw, std::si
     return smoothed;
 }
 
+// Largest magnitude of x over every window of w + 1 samples: out[t] covers x[t - w .. t] (samples before
+// the start count as zero). Blocks of w + 1 samples with running maxima from either end give each window
+// from two lookups.
+std::vector<double> trailingMaxima(const double* x, std::size_t m, std::size_t w)
+{
+    const std::size_t block = w + 1;
+    // y: w zeros, then abs(x), padded with zeros to whole blocks.
+    const std::size_t length = (w + m + block - 1) / block * block;
+    std::vector<double> y(length, 0.0);
+    for (std::size_t i = 0; i < m; ++i)
+        y[w + i] = std::fabs(x[i]);
+    std::vector<double> fromStart(length), toEnd(length);
+    for (std::size_t b = 0; b < length; b += block) {
+        fromStart[b] = y[b];
+        for (std::size_t i = b + 1; i < b + block; ++i)
+            fromStart[i] = std::max(fromStart[i - 1], y[i]);
+        toEnd[b + block - 1] = y[b + block - 1];
+        for (std::size_t i = b + block - 1; i-- > b;)
+            toEnd[i] = std::max(toEnd[i + 1], y[i]);
+    }
+    // The window of y starting at t (t .. t + w) ends at x index t.
+    std::vector<double> out(m);
+    for (std::size_t t = 0; t < m; ++t)
+        out[t] = std::max(toEnd[t], fromStart[t + w]);
+    return out;
+}
+
+// The analytic magnitude of a response with a large gain at low frequencies carries a slow 1/t tail (the
+// Hilbert transform of its sum) into stretches where the response itself is zero. A real oscillation
+// reaches its envelope within half a period on either side; half a period of the lowest band shown
+// (20 Hz) is 25 ms. The envelope at k is therefore held to twice the smaller of the largest magnitudes
+// within 25 ms before and after k: a ringing that takes five periods or more to fall 60 dB falls less
+// than 6 dB in the half period to its next crest and keeps its analytic envelope, while a point with no
+// response on one side within 25 ms falls to the floor.
+void holdToNearbySamples(std::vector<double>& envelope, const double* x, std::size_t m, std::size_t from,
+                         double fs)
+{
+    const std::size_t w = std::max<std::size_t>(1, static_cast<std::size_t>(samplesOf(0.025, fs)));
+    const std::vector<double> before = trailingMaxima(x, m, w);
+    std::vector<double> reversed(x, x + m);
+    std::reverse(reversed.begin(), reversed.end());
+    const std::vector<double> after = trailingMaxima(reversed.data(), m, w);
+    for (std::size_t k = from; k < m; ++k)
+        envelope[k] = std::min(envelope[k], 2.0 * std::min(before[k], after[m - 1 - k]));
+}
+
 struct WaterfallFrame {
     std::size_t length = 0;
     std::size_t fadeIn = 0;
@@ -295,6 +341,7 @@ void fillTimeCurves(const ImpulseCaptures& captures, double fs, ImpulseResult& r
     // Envelope: analytic magnitude from the origin on, plain magnitude before it, smoothed on either side
     // of a guard zone so that the impulse does not smear into the silence before it.
     std::vector<double> raw = analyticMagnitude(a.data() + s, m);
+    holdToNearbySamples(raw, a.data() + s, m, q, fs);
     for (std::size_t k = 0; k < q && k < m; ++k)
         raw[k] = std::fabs(a[s + k]);
     const std::size_t halfWidth = std::max<std::size_t>(1, static_cast<std::size_t>(samplesOf(0.0005, fs)));
