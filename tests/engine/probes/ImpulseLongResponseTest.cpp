@@ -145,8 +145,8 @@ TEST(ImpulseLongResponseTest, RingingKeepsItsAnalyticEnvelope)
     const ImpulseResult r = tarnel::measureImpulse(resonator, quickConfig(), {});
     EXPECT_DOUBLE_EQ(r.captureMs, 1000.0);
     const double at10 = valueAt(r.envelope, 10.0);
-    EXPECT_NEAR(at10, -3.0, 0.3);
+    EXPECT_NEAR(at10, -3.0, 0.1);
     for (double t : {20.0, 50.0, 100.0, 150.0})
-        EXPECT_NEAR(valueAt(r.envelope, t) - at10, -0.3 * (t - 10.0), 0.1) << t;
+        EXPECT_NEAR(valueAt(r.envelope, t) - at10, -0.3 * (t - 10.0), 0.03) << t;
     EXPECT_NEAR(r.postRingMs, 200.0, 1.0);
 }
