@@ -211,12 +211,17 @@ struct ImpulseCaptures {
     double tailShare = 0.0;
 };
 
-// How a capture ends: whether a sample of its last half second lies above -60 dB of the peak, and the
-// energy of its loudest 50 ms there relative to the whole capture.
+// How a capture ends: whether a sample of its last half second lies above -60 dB of the peak, the
+// energy of its loudest 50 ms there relative to the whole capture, and whether its loudest sample there
+// lies within 1 dB of the loudest of the half second before. A tail that still falls (a decay, an echo
+// train) or still rises (an echo yet to come after a silence) is worth a longer capture; a steady end
+// (a noise floor, an output that never dies away, a tail falling by less than 1 dB per half second,
+// over 30 s to fall 60 dB) would run the capture to its longest for nothing.
 struct CaptureEnd {
     bool ringing = false;
     double tailShare = 0.0;
-    bool sounding() const { return ringing || tailShare >= tailQuietShare; }
+    bool steady = false;
+    bool worthLonger() const { return (ringing || tailShare >= tailQuietShare) && !steady; }
 };
 
 CaptureEnd captureEnd(const std::vector<double>& a, double fs)
@@ -230,9 +235,14 @@ CaptureEnd captureEnd(const std::vector<double>& a, double fs)
     const std::size_t near = std::min(n, static_cast<std::size_t>(samplesOf(endSeconds, fs)));
     const std::size_t window = std::min(near, static_cast<std::size_t>(samplesOf(tailWindowSeconds, fs)));
     CaptureEnd end;
+    double lastPeak = 0.0, beforePeak = 0.0;
     for (std::size_t i = n - near; i < n; ++i)
-        if (std::fabs(a[i]) > ringFraction * peak)
-            end.ringing = true;
+        lastPeak = std::max(lastPeak, std::fabs(a[i]));
+    for (std::size_t i = n - std::min(n, 2 * near); i < n - near; ++i)
+        beforePeak = std::max(beforePeak, std::fabs(a[i]));
+    end.ringing = lastPeak > ringFraction * peak;
+    const double oneDb = std::pow(10.0, 1.0 / 20.0);
+    end.steady = lastPeak > 0.0 && lastPeak * oneDb >= beforePeak && lastPeak <= beforePeak * oneDb;
     // Every window of the last half second, slid one sample at a time.
     double sum = 0.0, loudest = 0.0;
     for (std::size_t i = n - near; i < n; ++i) {
@@ -253,8 +263,9 @@ struct ImpulsePeak {
 };
 
 // Excite: the impulse after the settle time (at least 0.1 s), followed by one second of capture. A
-// response that still sounds in the last half second is captured again, twice as long each time, up
-// to the reverb capture's length; a response that has died away by then costs nothing more.
+// response that still sounds in the last half second, and still falls or rises there, is captured
+// again, twice as long each time, up to the reverb capture's length; a response that has died away by
+// then costs nothing more.
 ImpulseCaptures exciteImpulses(Processor& processor, const MeasurementConfig& config, std::uint64_t latency,
                                const CancelCheck& cancel)
 {
@@ -270,7 +281,7 @@ ImpulseCaptures exciteImpulses(Processor& processor, const MeasurementConfig& co
     std::uint64_t length = captures.origin + captures.afterOrigin;
     captures.a = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
     CaptureEnd end = captureEnd(captures.a, fs);
-    while (end.sounding() && captures.afterOrigin < longest) {
+    while (end.worthLonger() && captures.afterOrigin < longest) {
         captures.afterOrigin = std::min(2 * captures.afterOrigin, longest);
         length = captures.origin + captures.afterOrigin;
         captures.a = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);

@@ -47,7 +47,8 @@ std::vector<double> captureImpulseResponse(Processor& processor, const Measureme
 
 // Captures the impulse response three times (twice at the level, once 12 dB quieter) and analyses it.
 // The capture runs one second past the origin; while the response still sounds in its last half
-// second, the first capture is made again twice as long, up to the reverb capture's length.
+// second and still falls or rises there, the first capture is made again twice as long, up to the
+// reverb capture's length.
 ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, CancelCheck cancel);
 
 } // namespace tarnel

@@ -150,3 +150,16 @@ TEST(ImpulseLongResponseTest, RingingKeepsItsAnalyticEnvelope)
         EXPECT_NEAR(valueAt(r.envelope, t) - at10, -0.3 * (t - 10.0), 0.03) << t;
     EXPECT_NEAR(r.postRingMs, 200.0, 1.0);
 }
+
+// Noise of +-0.5e-3 at the -18 dBFS test level stands 0.5e-3 / 10^(-18/20) = 0.004 of the impulse, above
+// -60 dB everywhere. One second holds the impulse in its first half, so the end has fallen and the capture
+// doubles; in two seconds both of the last half seconds hold only noise of the same largest magnitude
+// (uniform noise reaches its bound within 0.01 % in 24000 samples): a steady end, captured no longer.
+TEST(ImpulseLongResponseTest, NoiseFloorIsNotCapturedToTheLimit)
+{
+    probe_test::NoisyDevice noisy(1e-3);
+    const ImpulseResult r = tarnel::measureImpulse(noisy, quickConfig(), {});
+    EXPECT_DOUBLE_EQ(r.captureMs, 2000.0);
+    EXPECT_TRUE(r.ringsBeyondCapture);
+    EXPECT_FALSE(r.tailQuiet);
+}
