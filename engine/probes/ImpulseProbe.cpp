@@ -212,8 +212,8 @@ struct ImpulseCaptures {
 };
 
 // How a capture ends: whether a sample of its last half second lies above -60 dB of the peak, the
-// energy of its loudest 50 ms there relative to the whole capture, and whether its loudest sample there
-// lies within 1 dB of the loudest of the half second before. A tail that still falls (a decay, an echo
+// energy of its loudest 50 ms there relative to the whole capture, and whether its energy lies within
+// 1 dB of that of the half second before. A tail that still falls (a decay, an echo
 // train) or still rises (an echo yet to come after a silence) is worth a longer capture; a steady end
 // (a noise floor, an output that never dies away, a tail falling by less than 1 dB per half second,
 // over 30 s to fall 60 dB) would run the capture to its longest for nothing.
@@ -235,14 +235,16 @@ CaptureEnd captureEnd(const std::vector<double>& a, double fs)
     const std::size_t near = std::min(n, static_cast<std::size_t>(samplesOf(endSeconds, fs)));
     const std::size_t window = std::min(near, static_cast<std::size_t>(samplesOf(tailWindowSeconds, fs)));
     CaptureEnd end;
-    double lastPeak = 0.0, beforePeak = 0.0;
-    for (std::size_t i = n - near; i < n; ++i)
+    double lastPeak = 0.0, lastEnergy = 0.0, beforeEnergy = 0.0;
+    for (std::size_t i = n - near; i < n; ++i) {
         lastPeak = std::max(lastPeak, std::fabs(a[i]));
+        lastEnergy += a[i] * a[i];
+    }
     for (std::size_t i = n - std::min(n, 2 * near); i < n - near; ++i)
-        beforePeak = std::max(beforePeak, std::fabs(a[i]));
+        beforeEnergy += a[i] * a[i];
     end.ringing = lastPeak > ringFraction * peak;
-    const double oneDb = std::pow(10.0, 1.0 / 20.0);
-    end.steady = lastPeak > 0.0 && lastPeak * oneDb >= beforePeak && lastPeak <= beforePeak * oneDb;
+    const double oneDb = std::pow(10.0, 1.0 / 10.0);
+    end.steady = lastEnergy > 0.0 && lastEnergy * oneDb >= beforeEnergy && lastEnergy <= beforeEnergy * oneDb;
     // Every window of the last half second, slid one sample at a time.
     double sum = 0.0, loudest = 0.0;
     for (std::size_t i = n - near; i < n; ++i) {

@@ -153,8 +153,9 @@ TEST(ImpulseLongResponseTest, RingingKeepsItsAnalyticEnvelope)
 
 // Noise of +-0.5e-3 at the -18 dBFS test level stands 0.5e-3 / 10^(-18/20) = 0.004 of the impulse, above
 // -60 dB everywhere. One second holds the impulse in its first half, so the end has fallen and the capture
-// doubles; in two seconds both of the last half seconds hold only noise of the same largest magnitude
-// (uniform noise reaches its bound within 0.01 % in 24000 samples): a steady end, captured no longer.
+// doubles; in two seconds both of the last half seconds hold only noise of the same energy (24000 samples
+// of uniform noise, each a^2 / 12 on average, the sums within 1 % of each other): a steady end, captured
+// no longer.
 TEST(ImpulseLongResponseTest, NoiseFloorIsNotCapturedToTheLimit)
 {
     probe_test::NoisyDevice noisy(1e-3);
