@@ -85,7 +85,12 @@ void BM_ImpulseTail(benchmark::State& state)
     }
     }
 }
-BENCHMARK(BM_ImpulseTail)->ArgName("device")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_ImpulseTail)
+    ->ArgName("device")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
 
 } // namespace
 

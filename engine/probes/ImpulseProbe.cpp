@@ -213,10 +213,10 @@ struct ImpulseCaptures {
 
 // How a capture ends: whether a sample of its last half second lies above -60 dB of the peak, the
 // energy of its loudest 50 ms there relative to the whole capture, and whether its energy lies within
-// 1 dB of that of the half second before. A tail that still falls (a decay, an echo
-// train) or still rises (an echo yet to come after a silence) is worth a longer capture; a steady end
-// (a noise floor, an output that never dies away, a tail falling by less than 1 dB per half second,
-// over 30 s to fall 60 dB) would run the capture to its longest for nothing.
+// 1 dB of that of the half second before. A tail that still falls (a decay, an echo train) or still
+// rises (an echo yet to come after a silence) is worth a longer capture; a steady end (a noise floor,
+// an output that never dies away, a tail falling by less than 1 dB per half second, over 30 s to fall
+// 60 dB) would run the capture to its longest for nothing.
 struct CaptureEnd {
     bool ringing = false;
     double tailShare = 0.0;
