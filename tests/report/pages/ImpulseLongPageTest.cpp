@@ -58,7 +58,8 @@ TEST(ImpulseLongPageTest, CutRingingAndLimitedSpanNotes)
     };
     const std::string tail = "; each slice is the spectrum from its start time on, in dB re the first slice.";
     const Case cases[] = {
-        {0.0, false, 250.0, 250.0, "No pre-ringing above -60 dB. Post-ringing: 1234.57 ms after the peak (down to -60 dB).",
+        {0.0, false, 250.0, 250.0,
+         "No pre-ringing above -60 dB. Post-ringing: 1234.57 ms after the peak (down to -60 dB).",
          "Waterfall: 1 slices over 250.0 ms (time to fall 60 dB)" + tail},
         {0.0, false, 1440.1875, 400.0,
          "No pre-ringing above -60 dB. Post-ringing: 1234.57 ms after the peak (down to -60 dB).",
@@ -135,7 +136,8 @@ TEST(ImpulseLongPageTest, EchoTrainPageReadsItsWholeRinging)
     // Cut at a 1 s capture (reverbSeconds 1): echo 6 (800.1 ms after the peak) is the last inside it and
     // echoes still ring in its last half second.
     config.reverbSeconds = 1.0;
-    const std::vector<std::string> cut = englishNotes(tarnel::measurePage(tarnel::PageKind::Impulse, device, config, {}));
+    const std::vector<std::string> cut =
+        englishNotes(tarnel::measurePage(tarnel::PageKind::Impulse, device, config, {}));
     EXPECT_EQ(cut[1], "No pre-ringing above -60 dB. Post-ringing: beyond the capture (still above -60 dB 800.10 ms "
                       "after the peak).");
     EXPECT_TRUE(hasNote(cut, "Tail remains at capture end: extend observation before interpretation."));
