@@ -1,5 +1,6 @@
 #include "report/NoteRendering.h"
 #include "report/PageBuilder.h"
+#include "report/StereoPage.h"
 #include "report/pages/PageBuilders.h"
 
 #include "tests/engine/probes/LongMemoryDevices.h"
@@ -141,4 +142,25 @@ TEST(ImpulseLongPageTest, EchoTrainPageReadsItsWholeRinging)
     EXPECT_EQ(cut[1], "No pre-ringing above -60 dB. Post-ringing: beyond the capture (still above -60 dB 800.10 ms "
                       "after the peak).");
     EXPECT_TRUE(hasNote(cut, "Tail remains at capture end: extend observation before interpretation."));
+}
+
+// A stereo echo: 160.02 ms on the left, 300 ms on the right, both at feedback 0.5. Each channel's capture
+// grows on its own to hold its ten echoes above -60 dB (left 1.6 s, right 3 s after zero: both 4 s, see
+// the probe's tests), and the joined page keeps the left channel's notes.
+TEST(ImpulseLongPageTest, StereoEchoGrowsEachChannelsCapture)
+{
+    probe_test::FeedbackDelayDevice device(7681, 0.5, 0.0, 14400);
+    device.channels = 2;
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.0;
+    const Page page = tarnel::measureStereoPage(tarnel::PageKind::Impulse, device, config, {}, "Stereo.");
+    const std::vector<std::string> notes = englishNotes(page);
+    EXPECT_TRUE(
+        hasNote(notes, "No pre-ringing above -60 dB. Post-ringing: 1440.19 ms after the peak (down to -60 dB)."));
+    EXPECT_FALSE(hasNote(notes, "Tail remains at capture end: extend observation before interpretation."));
+    ASSERT_EQ(page.plots[0].series.size(), 2u);
+    EXPECT_EQ(page.plots[0].series[0].points.size(), 2400u + 192000u);
+    EXPECT_EQ(page.plots[0].series[1].points.size(), 2400u + 192000u);
+    // The right channel's first echo, the peak, at 300 ms.
+    EXPECT_NEAR(page.plots[0].series[1].points[2400 + 14400].second, 1.0, 1e-12);
 }
