@@ -617,6 +617,45 @@ const std::vector<TextRow>& reportTextTable() {
          "seguito manca dalle curve.",
          "La respuesta aún sonaba {0} dB por debajo de su pico cuando su captura terminó tras {1} s: lo que siguió "
          "falta en las curvas."},
+        {"Pre-ringing: {0} ms before zero (down to -60 dB), strongest {1} dB re peak. Post-ringing: beyond the capture "
+         "(still above -60 dB {2} ms after the peak).",
+         "Vorschwingen: {0} ms vor dem Nullpunkt (bis -60 dB), am stärksten {1} dB relativ zur Spitze. Nachschwingen: "
+         "über die Aufnahme hinaus (noch über -60 dB {2} ms nach der Spitze).",
+         "Pré-oscillation : {0} ms avant le zéro (jusqu'à -60 dB), la plus forte à {1} dB du pic. Post-oscillation : "
+         "au-delà de la capture (encore au-dessus de -60 dB {2} ms après le pic).",
+         "Pre-oscillazione: {0} ms prima dello zero (fino a -60 dB), massima {1} dB rispetto al picco. "
+         "Post-oscillazione: oltre la cattura (ancora sopra -60 dB {2} ms dopo il picco).",
+         "Preoscilación: {0} ms antes del cero (hasta -60 dB), la más fuerte {1} dB respecto al pico. Postoscilación: "
+         "más allá de la captura (aún por encima de -60 dB {2} ms después del pico)."},
+        {"No pre-ringing above -60 dB. Post-ringing: beyond the capture (still above -60 dB {0} ms after the peak).",
+         "Kein Vorschwingen über -60 dB. Nachschwingen: über die Aufnahme hinaus (noch über -60 dB {0} ms nach der "
+         "Spitze).",
+         "Aucune pré-oscillation au-dessus de -60 dB. Post-oscillation : au-delà de la capture (encore au-dessus de "
+         "-60 dB {0} ms après le pic).",
+         "Nessuna pre-oscillazione sopra -60 dB. Post-oscillazione: oltre la cattura (ancora sopra -60 dB {0} ms dopo "
+         "il picco).",
+         "Sin preoscilación por encima de -60 dB. Postoscilación: más allá de la captura (aún por encima de -60 dB {0} "
+         "ms después del pico)."},
+        {"Waterfall: {0} slices over {1} ms (limited; the time to fall 60 dB is {2} ms); each slice is the spectrum "
+         "from its start time on, in dB re the first slice.",
+         "Wasserfall: {0} Schnitte über {1} ms (begrenzt; die Zeit für einen Abfall um 60 dB beträgt {2} ms); jeder "
+         "Schnitt ist das Spektrum ab seiner Startzeit, in dB relativ zum ersten Schnitt.",
+         "Cascade : {0} tranches sur {1} ms (limité ; le temps de chute de 60 dB est de {2} ms) ; chaque tranche est "
+         "le spectre à partir de son instant de début, en dB par rapport à la première tranche.",
+         "Cascata: {0} sezioni su {1} ms (limitato; il tempo per scendere di 60 dB è {2} ms); ogni sezione è lo "
+         "spettro dal suo istante iniziale in poi, in dB rispetto alla prima sezione.",
+         "Cascada: {0} cortes en {1} ms (limitado; el tiempo de caída de 60 dB es {2} ms); cada corte es el espectro "
+         "desde su instante inicial, en dB respecto al primer corte."},
+        {"Waterfall: {0} slices over {1} ms (limited; the response does not fall 60 dB within the capture); each slice "
+         "is the spectrum from its start time on, in dB re the first slice.",
+         "Wasserfall: {0} Schnitte über {1} ms (begrenzt; die Antwort fällt innerhalb der Aufnahme nicht um 60 dB); "
+         "jeder Schnitt ist das Spektrum ab seiner Startzeit, in dB relativ zum ersten Schnitt.",
+         "Cascade : {0} tranches sur {1} ms (limité ; la réponse ne chute pas de 60 dB pendant la capture) ; chaque "
+         "tranche est le spectre à partir de son instant de début, en dB par rapport à la première tranche.",
+         "Cascata: {0} sezioni su {1} ms (limitato; la risposta non scende di 60 dB entro la cattura); ogni sezione è "
+         "lo spettro dal suo istante iniziale in poi, in dB rispetto alla prima sezione.",
+         "Cascada: {0} cortes en {1} ms (limitado; la respuesta no cae 60 dB dentro de la captura); cada corte es el "
+         "espectro desde su instante inicial, en dB respecto al primer corte."},
     };
     return table;
 }

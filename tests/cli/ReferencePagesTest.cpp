@@ -89,11 +89,12 @@ TEST(ReferencePagesTest, ImpulsePageOfEveryFixture)
     EXPECT_EQ(splitLines(unity.err), expected);
     EXPECT_NE(unity.out.find("\nWaveform,Impulse,0,1\n"), std::string::npos);
 
-    // The reverb rings for most of the second after its 20 ms pre-delay and keeps a tail.
+    // The reverb rings for most of the second after its 20 ms pre-delay; its capture grows until the tail
+    // has died away, and the waterfall's span is limited to 400 ms of that ringing.
     const ProcessResult reverb = reference("impulse", "reverb");
-    EXPECT_NE(reverb.err.find("Waterfall: 48 slices over 400.0 ms"), std::string::npos);
-    EXPECT_NE(reverb.err.find("Tail remains at capture end: extend observation before interpretation.\n"),
+    EXPECT_NE(reverb.err.find("Waterfall: 48 slices over 400.0 ms (limited; the time to fall 60 dB is "),
               std::string::npos);
+    EXPECT_EQ(reverb.err.find("Tail remains at capture end"), std::string::npos);
 }
 
 TEST(ReferencePagesTest, ReverbPageOfEveryFixture)

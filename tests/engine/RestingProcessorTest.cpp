@@ -211,9 +211,12 @@ TEST(RestingProcessor, ImpulseCapturesOfADeviceKeepingItsTailAgree)
     // Plainly prepared, the second capture carries the first one's tail; brought to rest, every capture
     // is that of a fresh device and the repeat and level checks find nothing.
     const MeasurementConfig config;
+    // The echo rings for about 1.5 s; held to a one-second capture, every capture ends while it still rings.
+    MeasurementConfig oneSecond = config;
+    oneSecond.reverbSeconds = 1.0;
     TailKeepingEcho plain;
     excite(plain);
-    const tarnel::ImpulseResult leaking = tarnel::measureImpulse(plain, config, {});
+    const tarnel::ImpulseResult leaking = tarnel::measureImpulse(plain, oneSecond, {});
     EXPECT_GT(leaking.repeatError, 0.01);
 
     TailKeepingEcho echo;
