@@ -586,6 +586,26 @@ const std::vector<TextRow>& reportTextTable() {
          "La cola dura más que la captura de {0} s: los tiempos de caída en {1} se subestiman (línea de comandos: "
          "aumente --reverb-seconds); en las demás bandas la caída se prolongó más allá del final de la captura y "
          "los tiempos son fiables."},
+        {"No level-dependent gain change at {0}: the gain at {1} dBFS is that at -42 dBFS (within 0.3 dB), so attack "
+         "and release are not timed.",
+         "Keine pegelabhängige Verstärkungsänderung bei {0}: die Verstärkung bei {1} dBFS entspricht der bei -42 dBFS "
+         "(auf 0,3 dB genau), daher werden Attack und Release nicht gemessen.",
+         "Aucune variation de gain dépendant du niveau à {0} : le gain à {1} dBFS est celui à -42 dBFS (à 0,3 dB "
+         "près), l'attaque et le relâchement ne sont donc pas mesurés.",
+         "Nessuna variazione di guadagno dipendente dal livello a {0}: il guadagno a {1} dBFS è quello a -42 dBFS "
+         "(entro 0,3 dB), quindi attacco e rilascio non sono misurati.",
+         "Ningún cambio de ganancia dependiente del nivel a {0}: la ganancia a {1} dBFS es la de -42 dBFS (dentro "
+         "de 0,3 dB), por lo que el ataque y la liberación no se miden."},
+        {"The output at {0} is a delayed or filtered copy of the input (a linear response): the curves show its "
+         "delay, not a gain change.",
+         "Der Ausgang bei {0} ist eine verzögerte oder gefilterte Kopie des Eingangs (eine lineare Antwort): die "
+         "Kurven zeigen seine Verzögerung, keine Verstärkungsänderung.",
+         "La sortie à {0} est une copie retardée ou filtrée de l'entrée (une réponse linéaire) : les courbes "
+         "montrent son retard, pas une variation de gain.",
+         "L'uscita a {0} è una copia ritardata o filtrata dell'ingresso (una risposta lineare): le curve mostrano "
+         "il suo ritardo, non una variazione di guadagno.",
+         "La salida a {0} es una copia retardada o filtrada de la entrada (una respuesta lineal): las curvas "
+         "muestran su retardo, no un cambio de ganancia."},
     };
     return table;
 }

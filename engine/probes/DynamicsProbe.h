@@ -20,6 +20,10 @@ struct DynamicsResult {
     std::vector<std::pair<double, double>> attack;     // (ms after the step up, dB re baseline)
     std::vector<std::pair<double, double>> release;    // (ms after the step down, dB re baseline)
     std::vector<std::pair<double, double>> levelCurve; // (input dBFS, output dBFS) when asked for
+    // The output is the response of a linear, time-invariant device to the probe's tone (a delayed or
+    // filtered copy, its memory shorter than the two seconds after the step up): its gain is the same at
+    // every level, whatever the curves show of its delay.
+    bool linear = false;
 };
 
 // The quiet level before and after the loud second.
@@ -49,6 +53,10 @@ double windowGainDb(const QuadratureSums& sums, std::uint64_t start, double leve
 std::vector<std::pair<double, double>> gainChangeCurve(const QuadratureSums& sums, std::uint64_t start,
                                                        std::uint64_t span, double levelDbfs,
                                                        double baselineGainDb);
+
+// Whether the quadrature sums of the step test (count 4 seconds, quiet / loud / quiet / quiet at the
+// amplitudes quiet and loud) are those of a linear, time-invariant device (see DynamicsResult::linear).
+bool linearStepResponse(const QuadratureSums& sums, std::uint64_t second, double quiet, double loud);
 
 // The step test at 60, 250, 1000, 4000 and 12000 Hz, skipping tones above a quarter of the rate.
 std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,

@@ -123,7 +123,9 @@ std::vector<double> toneLevelsAfterShortLeadIn(tarnel::Processor& device, const 
     const std::size_t lead = device.latencySamples() + static_cast<std::size_t>(std::min(config.settleSeconds, 0.3) * fs);
     std::vector<double> tone(lead + 32768);
     for (std::size_t j = 0; j < tone.size(); ++j)
-        tone[j] = std::sin(static_cast<double>(j) * 2.0 * pi * hz / fs) * std::pow(10.0, config.levelDbfs / 20.0);
+        tone[j] = (j * k % 8192 == 0 ? (j * k / 8192 % 2 == 0 ? 0.0 : (j * k / 8192 % 4 == 1 ? 1.0 : -1.0))
+                                     : std::sin(static_cast<double>(j) * 2.0 * pi * hz / fs)) *
+                  std::pow(10.0, config.levelDbfs / 20.0);
     const std::vector<double> out = tarnel::renderWhole(device, tone, config, {});
     const auto x = tarnel::realFft(std::vector<double>(out.begin() + static_cast<std::ptrdiff_t>(lead), out.end()));
     std::vector<double> levels(16384, -300.0);

@@ -114,6 +114,12 @@ struct HandAnalysis {
     double thdN = 0.0;
 };
 
+// The tone's sample at q whole quarter periods: 0, 1, 0, -1, exactly.
+double quarterSine(std::size_t q)
+{
+    return q % 2 == 0 ? 0.0 : (q % 4 == 1 ? 1.0 : -1.0);
+}
+
 HandAnalysis analyseAfter(tarnel::Processor& device, const tarnel::MeasurementConfig& config, std::size_t lead)
 {
     const double fs = config.sampleRate;
@@ -123,7 +129,8 @@ HandAnalysis analyseAfter(tarnel::Processor& device, const tarnel::MeasurementCo
     device.prepare(fs, config.blockSize);
     std::vector<double> tone(lead + n);
     for (std::size_t i = 0; i < tone.size(); ++i)
-        tone[i] = std::sin(static_cast<double>(i) * step) * tarnel::dbToGain(config.levelDbfs);
+        tone[i] = (i * k % (n / 4) == 0 ? quarterSine(i * k / (n / 4)) : std::sin(static_cast<double>(i) * step)) *
+                  tarnel::dbToGain(config.levelDbfs);
     const std::vector<double> out = tarnel::renderWhole(device, tone, config, {});
     const auto x = tarnel::realFft(std::vector<double>(out.begin() + static_cast<std::ptrdiff_t>(lead), out.end()));
     HandAnalysis result;
