@@ -169,15 +169,16 @@ const std::vector<TextRow>& reportTextTable() {
          "Spettro alla frequenza di test", "Espectro a la frecuencia de prueba"},
         {"Level / dB re fundamental", "Pegel / dB rel. Grundwelle", "Niveau / dB réf. fondamental",
          "Livello / dB rif. fondamentale", "Nivel / dB ref. fundamental"},
-        {"Aliasing {0} dB re fundamental (all mirrored components at {1} Hz); strongest: {2} at {3} Hz, {4} dB.",
-         "Aliasing {0} dB relativ zur Grundwelle (alle gespiegelten Anteile bei {1} Hz); stärkster: {2} bei {3} Hz, "
-         "{4} dB.",
-         "Aliasing {0} dB par rapport au fondamental (toutes les composantes repliées à {1} Hz) ; la plus forte : {2} à "
-         "{3} Hz, {4} dB.",
-         "Aliasing {0} dB rispetto alla fondamentale (tutte le componenti speculari a {1} Hz); la più forte: {2} a "
-         "{3} Hz, {4} dB.",
-         "Aliasing {0} dB respecto a la fundamental (todas las componentes reflejadas a {1} Hz); la más fuerte: {2} a "
-         "{3} Hz, {4} dB."},
+        {"Aliasing {0} dB re fundamental (the mirrored harmonics of orders 2 to 60 at {1} Hz, summed); strongest: {2} "
+         "at {3} Hz, {4} dB.",
+         "Aliasing {0} dB relativ zur Grundwelle (die gespiegelten Harmonischen der Ordnungen 2 bis 60 bei {1} Hz, "
+         "summiert); stärkster: {2} bei {3} Hz, {4} dB.",
+         "Aliasing {0} dB par rapport au fondamental (les harmoniques repliées des ordres 2 à 60 à {1} Hz, sommées) ; "
+         "la plus forte : {2} à {3} Hz, {4} dB.",
+         "Aliasing {0} dB rispetto alla fondamentale (le armoniche speculari degli ordini da 2 a 60 a {1} Hz, "
+         "sommate); la più forte: {2} a {3} Hz, {4} dB.",
+         "Aliasing {0} dB respecto a la fundamental (los armónicos reflejados de los órdenes 2 a 60 a {1} Hz, "
+         "sumados); la más fuerte: {2} a {3} Hz, {4} dB."},
         {"No mirrored components above -140 dB at {0} Hz.", "Keine gespiegelten Anteile über -140 dB bei {0} Hz.",
          "Aucune composante repliée au-dessus de -140 dB à {0} Hz.",
          "Nessuna componente speculare sopra -140 dB a {0} Hz.",
@@ -606,6 +607,21 @@ const std::vector<TextRow>& reportTextTable() {
          "il suo ritardo, non una variazione di guadagno.",
          "La salida a {0} es una copia retardada o filtrada de la entrada (una respuesta lineal): las curvas "
          "muestran su retardo, no un cambio de ganancia."},
+        {"The output's strongest component lies at {0} Hz, {1} dB above the tone at {2} Hz: the output is not mainly "
+         "the tone (a pitch shifter, a modulator, or a filter that removes it), so THD and THD+N describe no "
+         "distortion.",
+         "Der stärkste Anteil des Ausgangs liegt bei {0} Hz, {1} dB über dem Ton bei {2} Hz: der Ausgang ist nicht "
+         "vor allem der Ton (ein Pitch-Shifter, ein Modulator oder ein Filter, das ihn entfernt), daher beschreiben "
+         "THD und THD+N keine Verzerrung.",
+         "La composante la plus forte de la sortie se trouve à {0} Hz, {1} dB au-dessus du son à {2} Hz : la sortie "
+         "n'est pas principalement le son (un transpositeur, un modulateur ou un filtre qui le supprime), THD et "
+         "THD+N ne décrivent donc aucune distorsion.",
+         "La componente più forte dell'uscita si trova a {0} Hz, {1} dB sopra il tono a {2} Hz: l'uscita non è "
+         "principalmente il tono (un pitch shifter, un modulatore o un filtro che lo elimina), quindi THD e THD+N "
+         "non descrivono alcuna distorsione.",
+         "La componente más fuerte de la salida está en {0} Hz, {1} dB por encima del tono en {2} Hz: la salida no "
+         "es principalmente el tono (un cambiador de tono, un modulador o un filtro que lo elimina), por lo que THD "
+         "y THD+N no describen ninguna distorsión."},
     };
     return table;
 }

@@ -67,31 +67,35 @@ bool linearStepResponse(const QuadratureSums& sums, std::uint64_t second, double
     //     Z(2S + k) = q G(2S + k) + (l - q) (G(S + k) - G(k))
     //     Z(3S + k) = q G(3S + k) + (l - q) (G(2S + k) - G(S + k)).
     // With its memory shorter than 2 S - W (G(2S + k) = G(3S + k) = H) that leaves two sums that must
-    // stand still at every k, whatever G does in the first two seconds:
-    //     Z(3S + k) + (l - q) G(S + k)                    = l H, G(S + k) from the first two lines,
-    //     Z(2S + k) + Z(3S + k) + (l / q - 1) Z(k)         = (q + l) H,
-    // and H is the last window's Z / q. A gain that changes with the level breaks the first (by about
-    // l / q times the relative change of the gain at once), a gain that moves after the loud second the
-    // second. Neither needs more than the l / q of the step from the sums, so rounding stays small.
+    // stand still at every k, whatever G does in the first two seconds, and agree with each other:
+    //     Z(3S + k) + (l - q) G(S + k)               = l H, G(S + k) from the first two lines,
+    //     Z(2S + k) + Z(3S + k) + (l / q - 1) Z(k)    = (q + l) H.
+    // H itself is not at hand: the last window still carries the end of the loud second's response,
+    // (l - q) (G(3S - W) - G(2S - W)), an echo that arrives after two seconds. So H is taken from the
+    // first sum at the last k. A gain that changes with the level at once sets the two sums apart (the
+    // first moves by about l / q times the relative change of the gain, the second not at all), a gain
+    // that moves after the step moves them from k to k. Neither needs more than the l / q of the step
+    // from the sums, so rounding stays small.
     const std::uint64_t w = sums.window;
-    if (4 * second < w || second < w)
+    if (second < w)
         return false;
     const double r = loud / quiet - 1.0;
-    const std::complex<double> h = windowPhasor(sums, 4 * second - w) / quiet;
-    const double size = std::abs(h);
-    if (!(size > 0.0) || !std::isfinite(size))
-        return false;
     const std::uint64_t hop = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(sums.sampleRate * 0.002));
-    for (std::uint64_t k = 0; k + w <= second; k += hop) {
+    const auto sumsAt = [&](std::uint64_t k) {
         const std::complex<double> z0 = windowPhasor(sums, k);
         const std::complex<double> z1 = windowPhasor(sums, second + k);
         const std::complex<double> z2 = windowPhasor(sums, 2 * second + k);
         const std::complex<double> z3 = windowPhasor(sums, 3 * second + k);
         const std::complex<double> afterStep = (z1 - r * z0) / quiet; // G(S + k)
-        const std::complex<double> held = z3 + (loud - quiet) * afterStep;
-        const std::complex<double> both = z2 + z3 + r * z0;
-        if (std::abs(held - loud * h) > linearTolerance * loud * size ||
-            std::abs(both - (quiet + loud) * h) > linearTolerance * (quiet + loud) * size)
+        return std::pair{(z3 + (loud - quiet) * afterStep) / loud, (z2 + z3 + r * z0) / (quiet + loud)};
+    };
+    const std::complex<double> h = sumsAt((second - w) / hop * hop).first;
+    const double size = std::abs(h);
+    if (!(size > 0.0) || !std::isfinite(size))
+        return false;
+    for (std::uint64_t k = 0; k + w <= second; k += hop) {
+        const auto [held, both] = sumsAt(k);
+        if (std::abs(held - h) > linearTolerance * size || std::abs(both - h) > linearTolerance * size)
             return false;
     }
     return true;
