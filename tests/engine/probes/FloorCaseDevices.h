@@ -117,4 +117,40 @@ public:
     }
 };
 
+// A delay with two taps and no dry signal: y[n] = x[n - first] + x[n - second]. Linear: a tone comes
+// out at the level it went in, twice, so its gain is the same at every level; but a level step shows up
+// twice, late, and where the taps lie more than the probe's quiet second apart in time, the step's
+// second arrival can look like a gain that is still moving.
+class TwoTapDelay : public tarnel::Processor {
+public:
+    TwoTapDelay(std::size_t firstTap, std::size_t secondTap) : first(firstTap), second(secondTap) {}
+    std::size_t first, second;
+
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override
+    {
+        line.assign(second + 1, 0.0);
+        position = 0;
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        const std::size_t size = line.size();
+        for (std::uint64_t i = 0; i < n; ++i) {
+            line[position] = block[i];
+            block[i] = line[(position + size - first) % size] + line[(position + size - second) % size];
+            position = (position + 1) % size;
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        processMono(left, n);
+        std::copy_n(left, n, right);
+    }
+
+private:
+    std::vector<double> line = std::vector<double>(1, 0.0);
+    std::size_t position = 0;
+};
+
 } // namespace probe_test

@@ -103,6 +103,12 @@ TEST(FloorCasePagesTest, WhereNoGainChangesWithTheLevelThePageSaysSo)
          false},
         {"0.9 s delay", [] { return std::make_unique<probe_test::FeedbackDelayDevice>(43200, 0.0); }, true},
         {"0.45 s echo", [] { return std::make_unique<probe_test::FeedbackDelayDevice>(21600, 0.25); }, true},
+        // Taps at 0.9 and 1.3 s, in phase at every tone (0.4 s holds whole periods of each). The quiet
+        // second's end holds one tap, the loud second's end two: the plateau reads 20 log10(1 + q / l)
+        // = +0.53 dB (q / l = 10^(-24/20)), reached 0.9 s after the step, and two seconds after the step
+        // down the output still holds both taps of the quiet tone, +6.02 dB over the one-tap baseline. Read
+        // as a gain, that was an attack of 900 ms and a release that never ends.
+        {"taps at 0.9 and 1.3 s", [] { return std::make_unique<probe_test::TwoTapDelay>(43200, 62400); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +133,14 @@ TEST(FloorCasePagesTest, WhereNoGainChangesWithTheLevelThePageSaysSo)
         EXPECT_EQ(findNote(page, staticNote), nullptr);
         for (const tarnel::Note& n : page.notes)
             EXPECT_EQ(tarnel::localizeNote(n, tarnel::Language::German).find("No level"), std::string::npos);
+    }
+
+    {
+        probe_test::TwoTapDelay taps(43200, 62400);
+        const tarnel::DynamicsResult t = tarnel::measureDynamicsAtTone(taps, MeasurementConfig{}, 60.0, {}, false);
+        EXPECT_TRUE(t.linear);
+        EXPECT_NEAR(t.plateauDb, 20.0 * std::log10(1.0 + std::pow(10.0, -24.0 / 20.0)), 1e-6);
+        EXPECT_NEAR(t.release.back().second, 20.0 * std::log10(2.0), 1e-6);
     }
 
     // The delay's curves at 1 kHz: the loud tone arrives 900 ms after the step up, so the gain reads
