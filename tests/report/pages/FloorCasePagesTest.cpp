@@ -43,21 +43,22 @@ const tarnel::Note* findNote(const Page& page, const std::string& pattern)
 
 TEST(FloorCasePagesTest, AToneAtAQuarterOfTheRateCrossesZeroExactly)
 {
-    // The quantiser rounds down to steps of 2^-10. The 12 kHz tone at 48 kHz is sin(i pi / 2): 0, A, 0,
+    // The quantiser rounds down to steps of q = 2^-7. The 12 kHz tone at 48 kHz is sin(i pi / 2): 0, A, 0,
     // -A. Quantised: 0, floor(A / q) q, 0, -ceil(A / q) q, a period whose 12 kHz component has the
     // amplitude (floor(A / q) + ceil(A / q)) q / 2 (the rest is DC and the Nyquist frequency). At -42 dBFS
-    // A / q = 8.134: 8.5 q; at -18 dBFS A / q = 128.91: 128.5 q. The gain falls by
-    // 20 log10(128.5 / 8.5) - 24 = -0.4102 dB from the quiet to the loud level, at once: a static gain,
+    // A / q = 1.017: 1.5 q; at -18 dBFS A / q = 16.11: 16.5 q. The gain falls by
+    // 20 log10(16.5 / 1.5) - 24 = -3.172 dB from the quiet to the loud level, at once: a static gain,
     // steady in every window, so nothing to time and nothing unsettled. A zero computed a rounding below
-    // 0 would come out as -q and move the window's amplitude from window to window.
-    const double q = std::ldexp(1.0, -10);
+    // 0 comes out as -q, a quarter of a period from the tone's peaks, and moves the window's amplitude
+    // from window to window.
+    const double q = std::ldexp(1.0, -7);
     probe_test::FloorQuantiser quantiser(q);
     MeasurementConfig config;
     config.levelDbfs = -18.0;
 
     const tarnel::DynamicsResult r = tarnel::measureDynamicsAtTone(quantiser, config, 12000.0, {}, false);
-    const double plateau = 20.0 * std::log10(128.5 / 8.5) - 24.0;
-    EXPECT_NEAR(r.baselineGainDb, 20.0 * std::log10(8.5 * q) + 42.0, 1e-9);
+    const double plateau = 20.0 * std::log10(16.5 / 1.5) - 24.0;
+    EXPECT_NEAR(r.baselineGainDb, 20.0 * std::log10(1.5 * q) + 42.0, 1e-9);
     EXPECT_NEAR(r.plateauDb, plateau, 1e-9);
     EXPECT_TRUE(r.settled);
     for (const auto& p : r.attack)
@@ -78,7 +79,7 @@ TEST(FloorCasePagesTest, AToneAtAQuarterOfTheRateCrossesZeroExactly)
     config.toneHz = 12000.0;
     const tarnel::HarmonicsResult h = tarnel::measureHarmonics(quantiser, config, {});
     EXPECT_TRUE(h.settled);
-    EXPECT_NEAR(h.fundamental, 128.5 * q, 1e-12);
+    EXPECT_NEAR(h.fundamental, 16.5 * q, 1e-12);
     EXPECT_LT(h.thdN, 1e-12);
 }
 
