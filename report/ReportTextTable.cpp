@@ -598,15 +598,15 @@ const std::vector<TextRow>& reportTextTable() {
          "Ningún cambio de ganancia dependiente del nivel a {0}: la ganancia a {1} dBFS es la de -42 dBFS (dentro "
          "de 0,3 dB), por lo que el ataque y la liberación no se miden."},
         {"The output at {0} is a delayed or filtered copy of the input (a linear response): the curves show its "
-         "delay, not a gain change.",
+         "delay or build-up, not a gain change.",
          "Der Ausgang bei {0} ist eine verzögerte oder gefilterte Kopie des Eingangs (eine lineare Antwort): die "
-         "Kurven zeigen seine Verzögerung, keine Verstärkungsänderung.",
+         "Kurven zeigen seine Verzögerung oder sein Einschwingen, keine Verstärkungsänderung.",
          "La sortie à {0} est une copie retardée ou filtrée de l'entrée (une réponse linéaire) : les courbes "
-         "montrent son retard, pas une variation de gain.",
+         "montrent son retard ou sa mise en régime, pas une variation de gain.",
          "L'uscita a {0} è una copia ritardata o filtrata dell'ingresso (una risposta lineare): le curve mostrano "
-         "il suo ritardo, non una variazione di guadagno.",
+         "il suo ritardo o il suo assestamento, non una variazione di guadagno.",
          "La salida a {0} es una copia retardada o filtrada de la entrada (una respuesta lineal): las curvas "
-         "muestran su retardo, no un cambio de ganancia."},
+         "muestran su retardo o su asentamiento, no un cambio de ganancia."},
         {"The output's strongest component lies at {0} Hz, {1} dB above the tone at {2} Hz: the output is not mainly "
          "the tone (a pitch shifter, a modulator, or a filter that removes it), so THD and THD+N describe no "
          "distortion.",

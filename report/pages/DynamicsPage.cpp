@@ -215,7 +215,7 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
                                 std::vector<std::string>{joinTones(unchangedTones), formatFixed(config.levelDbfs, 1)});
     if (!copyTones.empty())
         page.notes.emplace_back("The output at {0} is a delayed or filtered copy of the input (a linear response): "
-                                "the curves show its delay, not a gain change.",
+                                "the curves show its delay or build-up, not a gain change.",
                                 std::vector<std::string>{joinTones(copyTones)});
     page.notes.emplace_back("Sequential tones; -42 dBFS probe -> {0} dBFS for 1 s (attack), back to -42 dBFS for 2 s "
                             "(release). Reported latency aligned.",

@@ -28,7 +28,7 @@ const std::string staticNote = "No level-dependent gain change in time at {0}: t
 const std::string unchangedNote = "No level-dependent gain change at {0}: the gain at {1} dBFS is that at -42 dBFS "
                                   "(within 0.3 dB), so attack and release are not timed.";
 const std::string copyNote = "The output at {0} is a delayed or filtered copy of the input (a linear response): the "
-                             "curves show its delay, not a gain change.";
+                             "curves show its delay or build-up, not a gain change.";
 const std::string allTones = "60 Hz, 250 Hz, 1 kHz, 4 kHz, 12 kHz";
 
 const tarnel::Note* findNote(const Page& page, const std::string& pattern)
