@@ -622,6 +622,21 @@ const std::vector<TextRow>& reportTextTable() {
          "La componente más fuerte de la salida está en {0} Hz, {1} dB por encima del tono en {2} Hz: la salida no "
          "es principalmente el tono (un cambiador de tono, un modulador o un filtro que lo elimina), por lo que THD "
          "y THD+N no describen ninguna distorsión."},
+        {"At {0} the tone carries less than half of the output's power at the step level: the device changes the "
+         "frequency or adds much of its own (a pitch shifter, a modulator, noise), and the curves follow only what "
+         "is left at the tone, so attack and release are not timed.",
+         "Bei {0} trägt der Ton weniger als die Hälfte der Ausgangsleistung beim Sprungpegel: das Gerät ändert die "
+         "Frequenz oder fügt viel Eigenes hinzu (ein Pitch-Shifter, ein Modulator, Rauschen), und die Kurven folgen "
+         "nur dem, was beim Ton übrig bleibt, daher werden Attack und Release nicht gemessen.",
+         "À {0}, le son porte moins de la moitié de la puissance de sortie au niveau du saut : l'appareil change la "
+         "fréquence ou ajoute beaucoup de lui-même (un transpositeur, un modulateur, du bruit), et les courbes ne "
+         "suivent que ce qui reste au son, l'attaque et le relâchement ne sont donc pas mesurés.",
+         "A {0} il tono porta meno della metà della potenza di uscita al livello del gradino: il dispositivo cambia "
+         "la frequenza o aggiunge molto di suo (un pitch shifter, un modulatore, rumore), e le curve seguono solo "
+         "ciò che resta al tono, quindi attacco e rilascio non sono misurati.",
+         "A {0} el tono lleva menos de la mitad de la potencia de salida al nivel del escalón: el dispositivo cambia "
+         "la frecuencia o añade mucho propio (un cambiador de tono, un modulador, ruido), y las curvas solo siguen "
+         "lo que queda en el tono, por lo que el ataque y la liberación no se miden."},
     };
     return table;
 }

@@ -214,6 +214,21 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     result.plateauDb = windowGainDb(sums, 2 * second - window, config.levelDbfs) - result.baselineGainDb;
 
     result.linear = linearStepResponse(sums, second, quiet, loud);
+    {
+        // Whole windows over the last 0.1 s of the loud second: the tone's power a^2 / 2 there against the
+        // output's mean square.
+        const std::uint64_t windows = std::max<std::uint64_t>(1, second / 10 / window);
+        const std::uint64_t from = 2 * second - windows * window;
+        const std::complex<double> z(sums.inPhase[2 * second] - sums.inPhase[from],
+                                     sums.quadrature[2 * second] - sums.quadrature[from]);
+        const double a = 2.0 * std::abs(z) / static_cast<double>(windows * window);
+        double power = 0.0;
+        for (std::uint64_t i = from; i < 2 * second; ++i)
+            power += output[latency + i] * output[latency + i];
+        power /= static_cast<double>(windows * window);
+        if (power > 0.0)
+            result.toneShare = std::min(1.0, a * a / 2.0 / power);
+    }
 
     if (!result.attack.empty() && !result.release.empty()) {
         const std::size_t n = result.attack.size();

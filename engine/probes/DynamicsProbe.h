@@ -24,6 +24,10 @@ struct DynamicsResult {
     // filtered copy, its memory shorter than the two seconds after the step up): its gain is the same at
     // every level, whatever the curves show of its delay.
     bool linear = false;
+    // The share of the output's power that the tone carries over the last 0.1 s of the loud second
+    // (whole windows): near 1 for a device that passes, filters, compresses or bends the tone; small
+    // where the output is mostly something else (a pitch shifter, a modulator, its own noise).
+    double toneShare = 1.0;
 };
 
 // The quiet level before and after the loud second.

@@ -210,11 +210,33 @@ TEST(FloorCasePagesTest, AnOutputAtAnotherFrequencyIsSaidToBeOne)
     EXPECT_GT(std::stod(moved->args[1]), 40.0) << moved->args[1];
     EXPECT_EQ(moved->args[2], "997.559");
 
-    // A saturated tone keeps its fundamental the strongest: no such note.
+    // On the Dynamics page the device plays its 1745.7 Hz sine whatever tone comes in: at none of the five
+    // probe tones does the output hold the tone itself, only the leakage of that sine into the detector's
+    // window. Nothing of it is timed or called a gain change.
+    MeasurementConfig dynamics;
+    for (const tarnel::DynamicsResult& r : tarnel::measureDynamics(shifter, dynamics, {}, false))
+        EXPECT_LT(r.toneShare, 0.5) << r.toneHz;
+    const Page moving = tarnel::measurePage(PageKind::Dynamics, shifter, dynamics, {});
+    for (const tarnel::Note& child : moving.notes[0].children) {
+        EXPECT_EQ(child.args[1], "-") << child.args[0];
+        EXPECT_EQ(child.args[2], "-") << child.args[0];
+    }
+    const tarnel::Note* other =
+        findNote(moving, "At {0} the tone carries less than half of the output's power at the step level: the device "
+                         "changes the frequency or adds much of its own (a pitch shifter, a modulator, noise), and the "
+                         "curves follow only what is left at the tone, so attack and release are not timed.");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->args, std::vector<std::string>{allTones});
+    EXPECT_EQ(findNote(moving, unchangedNote), nullptr);
+    EXPECT_EQ(findNote(moving, staticNote), nullptr);
+
+    // A saturated tone keeps its fundamental the strongest: no such note, on either page.
     tarnel::Fixture saturator(tarnel::FixtureKind::Saturator);
     config.levelDbfs = 0.0;
     for (const tarnel::Note& n : tarnel::measurePage(PageKind::Harmonics, saturator, config, {}).notes)
         EXPECT_EQ(n.pattern.find("strongest component"), std::string::npos);
+    for (const tarnel::DynamicsResult& r : tarnel::measureDynamics(saturator, config, {}, false))
+        EXPECT_GT(r.toneShare, 0.9) << r.toneHz;
 }
 
 TEST(FloorCasePagesTest, TheAliasingTotalSumsTheOrdersItNames)

@@ -77,9 +77,9 @@ TEST(Translation, HashHoldsTheReportRowsOnly) {
 
 TEST(Translation, BuildTextHashMakesAFreshReportHash) {
     TextHash hash = buildTextHash();
-    EXPECT_EQ(hash.size(), 150u);
+    EXPECT_EQ(hash.size(), 151u);
     hash.clear();
-    EXPECT_EQ(textHashTable().size(), 150u);
+    EXPECT_EQ(textHashTable().size(), 151u);
 }
 
 TEST(Translation, TranslatableArgIsUnitSeparatorAndKey) {
