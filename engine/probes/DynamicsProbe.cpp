@@ -193,7 +193,8 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     const double step = twoPi * tone / fs;
     std::vector<double> sines(latency + 4 * second);
     for (std::uint64_t i = 0; i < sines.size(); ++i)
-        sines[i] = wholePeriodSine(i, static_cast<std::uint64_t>(periods), window, std::sin(static_cast<double>(i) * step));
+        sines[i] = wholePeriodSine(i, static_cast<std::uint64_t>(periods), window,
+                                   std::sin(static_cast<double>(i) * step));
     const double quiet = dbToGain(dynamicsQuietLevelDbfs);
     const double loud = dbToGain(config.levelDbfs);
     std::vector<double> signal(sines.size());

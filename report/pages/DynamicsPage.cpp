@@ -151,8 +151,9 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
         // (the step arriving late, echoes building up), its gain is the same at both levels.
         if (!otherThanTone && (r.linear || plateau < 0.3))
             unchangedTones.push_back(label);
-        if (!otherThanTone && r.linear && (std::any_of(r.attack.begin(), r.attack.end(), movesVisibly) ||
-                         std::any_of(r.release.begin(), r.release.end(), movesVisibly)))
+        if (!otherThanTone && r.linear &&
+            (std::any_of(r.attack.begin(), r.attack.end(), movesVisibly) ||
+             std::any_of(r.release.begin(), r.release.end(), movesVisibly)))
             copyTones.push_back(label);
         if (plateau >= 0.3 && !r.linear && !otherThanTone) {
             const double noise = restingScatterDb(r.release);
@@ -226,7 +227,8 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
     if (!otherTones.empty())
         page.notes.emplace_back("At {0} the tone carries less than half of the output's power at the step level: the "
                                 "device changes the frequency or adds much of its own (a pitch shifter, a modulator, "
-                                "noise), and the curves follow only what is left at the tone, so attack and release are not timed.",
+                                "noise), and the curves follow only what is left at the tone, so attack and release "
+                                "are not timed.",
                                 std::vector<std::string>{joinTones(otherTones)});
     page.notes.emplace_back("Sequential tones; -42 dBFS probe -> {0} dBFS for 1 s (attack), back to -42 dBFS for 2 s "
                             "(release). Reported latency aligned.",
