@@ -230,6 +230,10 @@ TEST(FloorCasePagesTest, AnOutputAtAnotherFrequencyIsSaidToBeOne)
     EXPECT_EQ(findNote(moving, unchangedNote), nullptr);
     EXPECT_EQ(findNote(moving, staticNote), nullptr);
 
+    // On the Aliasing page every level is relative to the tone's bin, which moves from window to window:
+    // its spread is not reported as aliasing.
+    EXPECT_FALSE(tarnel::measureAliasing(shifter, MeasurementConfig{}, {}).toneSettled);
+
     // A saturated tone keeps its fundamental the strongest: no such note, on either page.
     tarnel::Fixture saturator(tarnel::FixtureKind::Saturator);
     config.levelDbfs = 0.0;
