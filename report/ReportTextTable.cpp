@@ -169,15 +169,16 @@ const std::vector<TextRow>& reportTextTable() {
          "Spettro alla frequenza di test", "Espectro a la frecuencia de prueba"},
         {"Level / dB re fundamental", "Pegel / dB rel. Grundwelle", "Niveau / dB réf. fondamental",
          "Livello / dB rif. fondamentale", "Nivel / dB ref. fundamental"},
-        {"Aliasing {0} dB re fundamental (all mirrored components at {1} Hz); strongest: {2} at {3} Hz, {4} dB.",
-         "Aliasing {0} dB relativ zur Grundwelle (alle gespiegelten Anteile bei {1} Hz); stärkster: {2} bei {3} Hz, "
-         "{4} dB.",
-         "Aliasing {0} dB par rapport au fondamental (toutes les composantes repliées à {1} Hz) ; la plus forte : {2} à "
-         "{3} Hz, {4} dB.",
-         "Aliasing {0} dB rispetto alla fondamentale (tutte le componenti speculari a {1} Hz); la più forte: {2} a "
-         "{3} Hz, {4} dB.",
-         "Aliasing {0} dB respecto a la fundamental (todas las componentes reflejadas a {1} Hz); la más fuerte: {2} a "
-         "{3} Hz, {4} dB."},
+        {"Aliasing {0} dB re fundamental (the mirrored harmonics of orders 2 to 60 at {1} Hz, summed); strongest: {2} "
+         "at {3} Hz, {4} dB.",
+         "Aliasing {0} dB relativ zur Grundwelle (die gespiegelten Harmonischen der Ordnungen 2 bis 60 bei {1} Hz, "
+         "summiert); stärkster: {2} bei {3} Hz, {4} dB.",
+         "Aliasing {0} dB par rapport au fondamental (les harmoniques repliées des ordres 2 à 60 à {1} Hz, sommées) ; "
+         "la plus forte : {2} à {3} Hz, {4} dB.",
+         "Aliasing {0} dB rispetto alla fondamentale (le armoniche speculari degli ordini da 2 a 60 a {1} Hz, "
+         "sommate); la più forte: {2} a {3} Hz, {4} dB.",
+         "Aliasing {0} dB respecto a la fundamental (los armónicos reflejados de los órdenes 2 a 60 a {1} Hz, "
+         "sumados); la más fuerte: {2} a {3} Hz, {4} dB."},
         {"No mirrored components above -140 dB at {0} Hz.", "Keine gespiegelten Anteile über -140 dB bei {0} Hz.",
          "Aucune composante repliée au-dessus de -140 dB à {0} Hz.",
          "Nessuna componente speculare sopra -140 dB a {0} Hz.",
@@ -656,6 +657,56 @@ const std::vector<TextRow>& reportTextTable() {
          "lo spettro dal suo istante iniziale in poi, in dB rispetto alla prima sezione.",
          "Cascada: {0} cortes en {1} ms (limitado; la respuesta no cae 60 dB dentro de la captura); cada corte es el "
          "espectro desde su instante inicial, en dB respecto al primer corte."},
+        {"No level-dependent gain change at {0}: the gain at {1} dBFS is that at -42 dBFS (within 0.3 dB), so attack "
+         "and release are not timed.",
+         "Keine pegelabhängige Verstärkungsänderung bei {0}: die Verstärkung bei {1} dBFS entspricht der bei -42 dBFS "
+         "(auf 0,3 dB genau), daher werden Attack und Release nicht gemessen.",
+         "Aucune variation de gain dépendant du niveau à {0} : le gain à {1} dBFS est celui à -42 dBFS (à 0,3 dB "
+         "près), l'attaque et le relâchement ne sont donc pas mesurés.",
+         "Nessuna variazione di guadagno dipendente dal livello a {0}: il guadagno a {1} dBFS è quello a -42 dBFS "
+         "(entro 0,3 dB), quindi attacco e rilascio non sono misurati.",
+         "Ningún cambio de ganancia dependiente del nivel a {0}: la ganancia a {1} dBFS es la de -42 dBFS (dentro "
+         "de 0,3 dB), por lo que el ataque y la liberación no se miden."},
+        {"The output at {0} is a delayed or filtered copy of the input (a linear response): the curves show its "
+         "delay or build-up, not a gain change.",
+         "Der Ausgang bei {0} ist eine verzögerte oder gefilterte Kopie des Eingangs (eine lineare Antwort): die "
+         "Kurven zeigen seine Verzögerung oder sein Einschwingen, keine Verstärkungsänderung.",
+         "La sortie à {0} est une copie retardée ou filtrée de l'entrée (une réponse linéaire) : les courbes "
+         "montrent son retard ou sa mise en régime, pas une variation de gain.",
+         "L'uscita a {0} è una copia ritardata o filtrata dell'ingresso (una risposta lineare): le curve mostrano "
+         "il suo ritardo o il suo assestamento, non una variazione di guadagno.",
+         "La salida a {0} es una copia retardada o filtrada de la entrada (una respuesta lineal): las curvas "
+         "muestran su retardo o su asentamiento, no un cambio de ganancia."},
+        {"The output's strongest component lies at {0} Hz, {1} dB above the tone at {2} Hz: the output is not mainly "
+         "the tone (a pitch shifter, a modulator, or a filter that removes it), so THD and THD+N describe no "
+         "distortion.",
+         "Der stärkste Anteil des Ausgangs liegt bei {0} Hz, {1} dB über dem Ton bei {2} Hz: der Ausgang ist nicht "
+         "vor allem der Ton (ein Pitch-Shifter, ein Modulator oder ein Filter, das ihn entfernt), daher beschreiben "
+         "THD und THD+N keine Verzerrung.",
+         "La composante la plus forte de la sortie se trouve à {0} Hz, {1} dB au-dessus du son à {2} Hz : la sortie "
+         "n'est pas principalement le son (un transpositeur, un modulateur ou un filtre qui le supprime), THD et "
+         "THD+N ne décrivent donc aucune distorsion.",
+         "La componente più forte dell'uscita si trova a {0} Hz, {1} dB sopra il tono a {2} Hz: l'uscita non è "
+         "principalmente il tono (un pitch shifter, un modulatore o un filtro che lo elimina), quindi THD e THD+N "
+         "non descrivono alcuna distorsione.",
+         "La componente más fuerte de la salida está en {0} Hz, {1} dB por encima del tono en {2} Hz: la salida no "
+         "es principalmente el tono (un cambiador de tono, un modulador o un filtro que lo elimina), por lo que THD "
+         "y THD+N no describen ninguna distorsión."},
+        {"At {0} the tone carries less than half of the output's power at the step level: the device changes the "
+         "frequency or adds much of its own (a pitch shifter, a modulator, noise), and the curves follow only what "
+         "is left at the tone, so attack and release are not timed.",
+         "Bei {0} trägt der Ton weniger als die Hälfte der Ausgangsleistung beim Sprungpegel: das Gerät ändert die "
+         "Frequenz oder fügt viel Eigenes hinzu (ein Pitch-Shifter, ein Modulator, Rauschen), und die Kurven folgen "
+         "nur dem, was beim Ton übrig bleibt, daher werden Attack und Release nicht gemessen.",
+         "À {0}, le son porte moins de la moitié de la puissance de sortie au niveau du saut : l'appareil change la "
+         "fréquence ou ajoute beaucoup de lui-même (un transpositeur, un modulateur, du bruit), et les courbes ne "
+         "suivent que ce qui reste au son, l'attaque et le relâchement ne sont donc pas mesurés.",
+         "A {0} il tono porta meno della metà della potenza di uscita al livello del gradino: il dispositivo cambia "
+         "la frequenza o aggiunge molto di suo (un pitch shifter, un modulatore, rumore), e le curve seguono solo "
+         "ciò che resta al tono, quindi attacco e rilascio non sono misurati.",
+         "A {0} el tono lleva menos de la mitad de la potencia de salida al nivel del escalón: el dispositivo cambia "
+         "la frecuencia o añade mucho propio (un cambiador de tono, un modulador, ruido), y las curvas solo siguen "
+         "lo que queda en el tono, por lo que el ataque y la liberación no se miden."},
     };
     return table;
 }

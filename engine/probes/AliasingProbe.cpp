@@ -59,7 +59,7 @@ std::string harmonicLabel(int order)
 std::string mirrorLabel(int order) { return std::to_string(order) + timesSign; }
 
 // Whether the response to the tone has settled between two windows a step apart, judged at the bins that
-// are not harmonics of the tone bin k. Settled when the two windows agree there within -160 dB of the
+// are not harmonics of the tone bin k, and at k itself. Settled when the two windows agree there within -160 dB of the
 // fundamental: 20 dB below the weakest component the result counts (-140 dB), so no counted level moves by
 // more than 1 dB, and well above the rounding noise of a device computing in single precision (about
 // -180 dB per bin). A device with its own noise never agrees that closely; it counts as settled when the
@@ -67,14 +67,19 @@ std::string mirrorLabel(int order) { return std::to_string(order) + timesSign; }
 // a slow modulation do not.
 ToneAgreement toneSettled(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
 {
+    // Every level the page reports is relative to the fundamental, so its own bin must hold as well: by
+    // the same 1e-8 of itself, or within a factor 1.1 in power where only the levels agree.
     const double fundamental = std::abs(a[k]);
     double largestChange = 0.0;
     for (std::size_t j = 1; j < toneHalf; ++j)
         if (j % k != 0)
             largestChange = std::max(largestChange, std::abs(b[j] - a[j]));
-    if (largestChange <= 1e-8 * fundamental)
+    if (largestChange <= 1e-8 * fundamental && std::abs(b[k] - a[k]) <= 1e-8 * fundamental)
         return ToneAgreement::Exact;
-    return levelHolds(a, b, [k](std::size_t j) { return j % k != 0; }) ? ToneAgreement::Level : ToneAgreement::None;
+    return levelHolds(a, b, [k](std::size_t j) { return j == k; }) &&
+                   levelHolds(a, b, [k](std::size_t j) { return j % k != 0; })
+               ? ToneAgreement::Level
+               : ToneAgreement::None;
 }
 
 // The page shows the tone's spectrum and counts mirrors from -140 dB re fundamental up.
@@ -382,8 +387,8 @@ ToneSpectrum exciteTone(Processor& processor, const MeasurementConfig& config,
         static_cast<std::size_t>(toneLatency) + static_cast<std::size_t>(samplesOf(std::min(config.settleSeconds, 0.3), fs));
     const double amplitude = dbToGain(config.levelDbfs);
     const double toneHz = result.toneHz;
-    const ToneSample sample = [amplitude, toneHz, fs](std::size_t j) {
-        return std::sin(static_cast<double>(j) * 2.0 * pi * toneHz / fs) * amplitude;
+    const ToneSample sample = [amplitude, toneHz, fs, k](std::size_t j) {
+        return wholePeriodSine(j, k, toneFft, std::sin(static_cast<double>(j) * 2.0 * pi * toneHz / fs)) * amplitude;
     };
     const ChangeUnseen unseen = [&config](const ToneSpectrum& a, const ToneSpectrum& b, std::size_t toneBinK) {
         return toneReportUnchanged(a, b, toneBinK, config);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <stdexcept>
 
@@ -14,13 +15,16 @@ namespace {
 
 constexpr double twoPi = 2.0 * std::numbers::pi;
 
+// The tone makes `cycles` whole periods in every `period` samples.
 std::vector<double> toneSignal(std::uint64_t length, std::uint64_t phaseOffset, double toneHz, double sampleRate,
-                               double amplitude)
+                               double amplitude, std::uint64_t cycles, std::uint64_t period)
 {
     const double step = twoPi * toneHz / sampleRate;
     std::vector<double> signal(length);
-    for (std::uint64_t i = 0; i < length; ++i)
-        signal[i] = std::sin(static_cast<double>(i + phaseOffset) * step) * amplitude;
+    for (std::uint64_t i = 0; i < length; ++i) {
+        const std::uint64_t j = i + phaseOffset;
+        signal[i] = wholePeriodSine(j, cycles, period, std::sin(static_cast<double>(j) * step)) * amplitude;
+    }
     return signal;
 }
 
@@ -43,7 +47,67 @@ double windowAmplitude(const QuadratureSums& sums, std::uint64_t start)
     return a;
 }
 
+// The tone's complex amplitude in the window [start, start + W), on the scale of the sums: the phase
+// reference runs on from the first sample, and the window holds whole periods, so windows anywhere
+// compare in phase as well as in level.
+std::complex<double> windowPhasor(const QuadratureSums& sums, std::uint64_t start)
+{
+    const std::uint64_t end = start + sums.window;
+    return {sums.inPhase[end] - sums.inPhase[start], sums.quadrature[end] - sums.quadrature[start]};
+}
+
+// How closely the step test must follow a linear device's response to count as one: 1 % of the
+// response (0.09 dB). A gain that changes with the level by 0.3 dB (3.5 %) misses it by 0.5 and more
+// at a step of 24 dB (see linearStepResponse), the rounding of a device computing in single precision
+// by less than 1e-4.
+constexpr double linearTolerance = 0.01;
+
 } // namespace
+
+bool linearStepResponse(const QuadratureSums& sums, std::uint64_t second, double quiet, double loud)
+{
+    // A linear, time-invariant device answers the tone that starts at 0 with the phasor q G(t) in the
+    // window at t, G being its response to the tone switched on (settling to the transfer H once its
+    // memory is over). The probe is the quiet tone from 0 plus (loud - quiet) times the tone from S to
+    // 2 S, so for 0 <= k <= S - W:
+    //     Z(k)      = q G(k)
+    //     Z(S + k)  = q G(S + k) + (l - q) G(k)
+    //     Z(2S + k) = q G(2S + k) + (l - q) (G(S + k) - G(k))
+    //     Z(3S + k) = q G(3S + k) + (l - q) (G(2S + k) - G(S + k)).
+    // With its memory shorter than 2 S - W (G(2S + k) = G(3S + k) = H) that leaves two sums that must
+    // stand still at every k, whatever G does in the first two seconds, and agree with each other:
+    //     Z(3S + k) + (l - q) G(S + k)               = l H, G(S + k) from the first two lines,
+    //     Z(2S + k) + Z(3S + k) + (l / q - 1) Z(k)    = (q + l) H.
+    // H itself is not at hand: the last window still carries the end of the loud second's response,
+    // (l - q) (G(3S - W) - G(2S - W)), an echo that arrives after two seconds. So H is taken from the
+    // first sum at the last k. A gain that changes with the level at once sets the two sums apart (the
+    // first moves by about l / q times the relative change of the gain, the second not at all), a gain
+    // that moves after the step moves them from k to k. Neither needs more than the l / q of the step
+    // from the sums, so rounding stays small.
+    const std::uint64_t w = sums.window;
+    if (second < w)
+        return false;
+    const double r = loud / quiet - 1.0;
+    const std::uint64_t hop = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(sums.sampleRate * 0.002));
+    const auto sumsAt = [&](std::uint64_t k) {
+        const std::complex<double> z0 = windowPhasor(sums, k);
+        const std::complex<double> z1 = windowPhasor(sums, second + k);
+        const std::complex<double> z2 = windowPhasor(sums, 2 * second + k);
+        const std::complex<double> z3 = windowPhasor(sums, 3 * second + k);
+        const std::complex<double> afterStep = (z1 - r * z0) / quiet; // G(S + k)
+        return std::pair{(z3 + (loud - quiet) * afterStep) / loud, (z2 + z3 + r * z0) / (quiet + loud)};
+    };
+    const std::complex<double> h = sumsAt((second - w) / hop * hop).first;
+    const double size = std::abs(h);
+    if (!(size > 0.0) || !std::isfinite(size))
+        return false;
+    for (std::uint64_t k = 0; k + w <= second; k += hop) {
+        const auto [held, both] = sumsAt(k);
+        if (std::abs(held - h) > linearTolerance * size || std::abs(both - h) > linearTolerance * size)
+            return false;
+    }
+    return true;
+}
 
 QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t offset, std::uint64_t count,
                               double toneHz, double sampleRate, std::uint64_t window)
@@ -183,7 +247,8 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     const double step = twoPi * tone / fs;
     std::vector<double> sines(lead + latency + 4 * second);
     for (std::uint64_t i = 0; i < sines.size(); ++i)
-        sines[i] = std::sin(static_cast<double>(i) * step);
+        sines[i] = wholePeriodSine(i, static_cast<std::uint64_t>(periods), window,
+                                   std::sin(static_cast<double>(i) * step));
     const double quiet = dbToGain(dynamicsQuietLevelDbfs);
     const double loud = dbToGain(config.levelDbfs);
     std::vector<double> signal(sines.size());
@@ -214,6 +279,23 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
         gainChangeCurve(sums, stepUp + second, 2 * second, dynamicsQuietLevelDbfs, result.baselineGainDb);
     result.plateauDb = windowGainDb(sums, plateauStart, config.levelDbfs) - result.baselineGainDb;
 
+    result.linear = linearStepResponse(sums, second, quiet, loud);
+    {
+        // Whole windows over the last 0.1 s of the loud second: the tone's power a^2 / 2 there against the
+        // output's mean square.
+        const std::uint64_t windows = std::max<std::uint64_t>(1, second / 10 / window);
+        const std::uint64_t from = 2 * second - windows * window;
+        const std::complex<double> z(sums.inPhase[2 * second] - sums.inPhase[from],
+                                     sums.quadrature[2 * second] - sums.quadrature[from]);
+        const double a = 2.0 * std::abs(z) / static_cast<double>(windows * window);
+        double power = 0.0;
+        for (std::uint64_t i = from; i < 2 * second; ++i)
+            power += output[latency + i] * output[latency + i];
+        power /= static_cast<double>(windows * window);
+        if (power > 0.0)
+            result.toneShare = std::min(1.0, a * a / 2.0 / power);
+    }
+
     if (!result.attack.empty() && !result.release.empty()) {
         const std::size_t n = result.attack.size();
         const double attackDrift = result.attack.back().second - result.attack[9 * n / 10].second;
@@ -238,14 +320,15 @@ std::vector<std::pair<double, double>> measureLevelCurve(Processor& processor, M
     const auto window = static_cast<std::uint64_t>(std::ceil(0.1 * fs));
     std::uint64_t stepLength = static_cast<std::uint64_t>(std::ceil(std::max(config.settleSeconds, 0.2) * fs)) + window;
     stepLength = (stepLength + blockSize - 1) / blockSize * blockSize;
-    const long long cycles = std::llround(static_cast<double>(window) * config.toneHz / fs);
-    const double tone = static_cast<double>(std::max(cycles, 1LL)) * fs / static_cast<double>(window);
+    const long long cycles = std::max(std::llround(static_cast<double>(window) * config.toneHz / fs), 1LL);
+    const double tone = static_cast<double>(cycles) * fs / static_cast<double>(window);
 
     std::vector<std::pair<double, double>> curve;
     curve.reserve(31);
     std::uint64_t offset = 0;
     for (int level = -60; level <= 0; level += 2) {
-        const std::vector<double> input = toneSignal(stepLength, offset, tone, fs, dbToGain(level));
+        const std::vector<double> input = toneSignal(stepLength, offset, tone, fs, dbToGain(level),
+                                                     static_cast<std::uint64_t>(cycles), window);
         if (cancel && cancel())
             throw std::runtime_error("Measurement cancelled");
         const std::vector<double> output = renderWholeAfterCancelCheck(processor, input, config, cancel);

@@ -21,6 +21,14 @@ struct DynamicsResult {
     std::vector<std::pair<double, double>> attack;     // (ms after the step up, dB re baseline)
     std::vector<std::pair<double, double>> release;    // (ms after the step down, dB re baseline)
     std::vector<std::pair<double, double>> levelCurve; // (input dBFS, output dBFS) when asked for
+    // The output is the response of a linear, time-invariant device to the probe's tone (a delayed or
+    // filtered copy, its memory shorter than the two seconds after the step up): its gain is the same at
+    // every level, whatever the curves show of its delay.
+    bool linear = false;
+    // The share of the output's power that the tone carries over the last 0.1 s of the loud second
+    // (whole windows): near 1 for a device that passes, filters, compresses or bends the tone; small
+    // where the output is mostly something else (a pitch shifter, a modulator, its own noise).
+    double toneShare = 1.0;
 };
 
 // The quiet level before and after the loud second.
@@ -74,6 +82,10 @@ double timedChangeThresholdDb(double scatterDb);
 // plateau's side by more than thresholdDb. 0 for a curve that starts with its release.
 std::size_t releaseStartIndex(const std::vector<std::pair<double, double>>& release, double plateauDb,
                               double thresholdDb);
+
+// Whether the quadrature sums of the step test (count 4 seconds, quiet / loud / quiet / quiet at the
+// amplitudes quiet and loud) are those of a linear, time-invariant device (see DynamicsResult::linear).
+bool linearStepResponse(const QuadratureSums& sums, std::uint64_t second, double quiet, double loud);
 
 // The step test at 60, 250, 1000, 4000 and 12000 Hz, skipping tones above a quarter of the rate.
 std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,

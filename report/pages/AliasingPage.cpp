@@ -72,8 +72,8 @@ void buildAliasingPage(Page& page, const AliasingResult& r, const MeasurementCon
                                 "or changes over time): its spread at {1} Hz is not reported as aliasing.",
                                 std::vector<std::string>{formatFixed(r.toneLeadSeconds, 1), formatFixed(r.toneHz, 0)});
     else if (r.aliasTotalDb > -200.0)
-        page.notes.emplace_back("Aliasing {0} dB re fundamental (all mirrored components at {1} Hz); strongest: {2} at "
-                                "{3} Hz, {4} dB.",
+        page.notes.emplace_back("Aliasing {0} dB re fundamental (the mirrored harmonics of orders 2 to 60 at {1} Hz, "
+                                "summed); strongest: {2} at {3} Hz, {4} dB.",
                                 std::vector<std::string>{formatFixed(r.aliasTotalDb, 1), formatFixed(r.toneHz, 0),
                                                          std::to_string(r.worstAliasOrder) + "\xC3\x97",
                                                          formatFixed(r.worstAliasHz, 0), formatFixed(r.worstAliasDb, 1)});

@@ -45,6 +45,20 @@ double releaseReference(double firstDb, double plateauDb)
     return onTheWay ? std::fabs(firstDb) : std::fabs(plateauDb);
 }
 
+// A curve point that stands as far from the baseline as a plateau must for its times to be read (0.3 dB).
+bool movesVisibly(const Point& p)
+{
+    return std::fabs(p.second) >= 0.3;
+}
+
+std::string joinTones(const std::vector<std::string>& tones)
+{
+    std::string joined;
+    for (const std::string& tone : tones)
+        joined += (joined.empty() ? "" : ", ") + tone;
+    return joined;
+}
+
 } // namespace
 
 double niceDurationMs(double ms)
@@ -85,6 +99,9 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
     double releaseSpan = 50.0;
     bool settled = true;
     std::vector<std::string> staticTones;
+    std::vector<std::string> unchangedTones; // no gain change with the level
+    std::vector<std::string> copyTones;      // curves that show a linear device's delay, not a gain change
+    std::vector<std::string> otherTones;     // outputs that are mostly not the tone
     for (const DynamicsResult& r : results) {
         const std::string label = r.toneHz >= 1000.0 ? formatGeneral(r.toneHz / 1000.0) + " kHz"
                                                      : formatFixed(r.toneHz, 0) + " Hz";
@@ -98,7 +115,20 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
         std::string attackText = "-";
         std::string releaseText = "-";
         const double plateau = std::fabs(r.plateauDb);
-        if (plateau >= 0.3) {
+        // Where the output is mostly something other than the tone, the curves follow a remnant: nothing of
+        // them is timed or judged.
+        const bool otherThanTone = r.toneShare < 0.5;
+        if (otherThanTone)
+            otherTones.push_back(label);
+        // A linear device's output is a delayed or filtered copy of its input: whatever its curves show
+        // (the step arriving late, echoes building up), its gain is the same at both levels.
+        if (!otherThanTone && (r.linear || plateau < 0.3))
+            unchangedTones.push_back(label);
+        if (!otherThanTone && r.linear &&
+            (std::any_of(r.attack.begin(), r.attack.end(), movesVisibly) ||
+             std::any_of(r.release.begin(), r.release.end(), movesVisibly)))
+            copyTones.push_back(label);
+        if (plateau >= 0.3 && !r.linear && !otherThanTone) {
             const double noise = restingScatterDb(r.release);
             const bool attackMoves = changesInTime(r.attack, r.plateauDb, noise);
             const bool releaseMoves = changesInTime(r.release, 0.0, noise);
@@ -128,7 +158,7 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
             }
         }
         times.children.emplace_back("{0} {1} / {2} ms;", std::vector<std::string>{label, attackText, releaseText});
-        settled = settled && r.settled;
+        settled = settled && (r.settled || r.linear);
     }
 
     attack.xMin = 0.0;
@@ -158,13 +188,25 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
 
     page.notes.push_back(std::move(times));
     if (!staticTones.empty()) {
-        std::string tones;
-        for (const std::string& tone : staticTones)
-            tones += (tones.empty() ? "" : ", ") + tone;
+        const std::string tones = joinTones(staticTones);
         page.notes.emplace_back("No level-dependent gain change in time at {0}: the gain follows the level at once "
                                 "(see the static curve), so attack and release are not timed.",
                                 std::vector<std::string>{tones});
     }
+    if (!unchangedTones.empty())
+        page.notes.emplace_back("No level-dependent gain change at {0}: the gain at {1} dBFS is that at -42 dBFS "
+                                "(within 0.3 dB), so attack and release are not timed.",
+                                std::vector<std::string>{joinTones(unchangedTones), formatFixed(config.levelDbfs, 1)});
+    if (!copyTones.empty())
+        page.notes.emplace_back("The output at {0} is a delayed or filtered copy of the input (a linear response): "
+                                "the curves show its delay or build-up, not a gain change.",
+                                std::vector<std::string>{joinTones(copyTones)});
+    if (!otherTones.empty())
+        page.notes.emplace_back("At {0} the tone carries less than half of the output's power at the step level: the "
+                                "device changes the frequency or adds much of its own (a pitch shifter, a modulator, "
+                                "noise), and the curves follow only what is left at the tone, so attack and release "
+                                "are not timed.",
+                                std::vector<std::string>{joinTones(otherTones)});
     page.notes.emplace_back("Sequential tones; -42 dBFS probe -> {0} dBFS for 1 s (attack), back to -42 dBFS for 2 s "
                             "(release). Reported latency aligned.",
                             std::vector<std::string>{formatFixed(config.levelDbfs, 1)});

@@ -162,6 +162,8 @@ TEST(ReferencePagesTest, AliasingPageOfEveryFixture)
     ASSERT_EQ(hot.exitCode, 0) << hot.err;
     const std::string first = splitLines(hot.err)[0];
     EXPECT_EQ(first.rfind("Aliasing -", 0), 0u) << first;
-    EXPECT_NE(first.find("(all mirrored components at 5000 Hz); strongest: 5\xC3\x97 at 23002 Hz, "), std::string::npos)
+    EXPECT_NE(first.find("(the mirrored harmonics of orders 2 to 60 at 5000 Hz, summed); strongest: 5\xC3\x97 at "
+                         "23002 Hz, "),
+              std::string::npos)
         << first;
 }

@@ -118,8 +118,8 @@ TEST(AliasingPageTest, MarkersAndGridAreCopied)
     EXPECT_FALSE(page.plots[1].markers.empty());
 
     EXPECT_EQ(englishNotes(page)[0], "Aliasing " + tarnel::formatFixed(r.aliasTotalDb, 1) +
-                                         " dB re fundamental (all mirrored components at 5000 Hz); strongest: 5\xC3\x97 "
-                                         "at 23002 Hz, " +
+                                         " dB re fundamental (the mirrored harmonics of orders 2 to 60 at 5000 Hz, "
+                                         "summed); strongest: 5\xC3\x97 at 23002 Hz, " +
                                          tarnel::formatFixed(r.worstAliasDb, 1) + " dB.");
 }
 
@@ -139,8 +139,8 @@ TEST(AliasingPageTest, NoteFormsAndRates)
     r.worstAliasDb = -85.26;
     r.worstAliasHz = 12345.6;
     r.worstAliasOrder = 7;
-    EXPECT_EQ(englishNotes(build(r))[0], "Aliasing -80.0 dB re fundamental (all mirrored components at 1000 Hz); "
-                                         "strongest: 7\xC3\x97 at 12346 Hz, -85.3 dB.");
+    EXPECT_EQ(englishNotes(build(r))[0], "Aliasing -80.0 dB re fundamental (the mirrored harmonics of orders 2 to 60 "
+                                         "at 1000 Hz, summed); strongest: 7\xC3\x97 at 12346 Hz, -85.3 dB.");
 
     const Page page = build(r, 44100.0);
     EXPECT_EQ(page.plots[0].xMax, 22050.0);
