@@ -479,9 +479,10 @@ const std::vector<TextRow>& reportTextTable() {
          "I parametri del plugin sono stati modificati durante la misura: ripeterla senza toccare le impostazioni.",
          "Los parámetros del plugin se cambiaron durante la medida: repítala sin tocar los ajustes."},
         // Aliasing, reverb and comparison notes added later (rows are appended to keep the numbering)
-        {"The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
+        {"The response to the tone had not settled after a {0} s lead-in (the device's output still builds up or "
+         "changes over time): "
          "its spread at {1} Hz is not reported as aliasing.",
-         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Signal baut sich langsam auf oder "
+         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (die Antwort baut sich noch auf oder "
          "ändert sich mit der Zeit): ihre Streuung bei {1} Hz wird nicht als Aliasing gemeldet.",
          "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (la réponse s'établit lentement ou varie "
          "dans le temps) : sa dispersion à {1} Hz n'est pas comptée comme aliasing.",
@@ -501,9 +502,10 @@ const std::vector<TextRow>& reportTextTable() {
         {"{0}: max. {1}{2} at {3}{4} ({5} {6})", "{0}: max. {1}{2} bei {3}{4} ({5} {6})",
          "{0} : max. {1}{2} à {3}{4} ({5} {6})", "{0}: max. {1}{2} a {3}{4} ({5} {6})",
          "{0}: máx. {1}{2} en {3}{4} ({5} {6})"},
-        {"The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
+        {"The response to the tone had not settled after a {0} s lead-in (the device's output still builds up or "
+         "changes over time): "
          "THD+N counts the change as noise.",
-         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Signal baut sich langsam auf oder "
+         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (die Antwort baut sich noch auf oder "
          "ändert sich mit der Zeit): THD+N zählt die Änderung als Rauschen.",
          "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (la réponse s'établit lentement ou varie "
          "dans le temps) : le THD+N compte cette variation comme du bruit.",
@@ -511,32 +513,33 @@ const std::vector<TextRow>& reportTextTable() {
          "il THD+N conta la variazione come rumore.",
          "La respuesta al tono no se había estabilizado tras {0} s de arranque (la respuesta aún se está "
          "estableciendo o varía con el tiempo): el THD+N cuenta el cambio como ruido."},
-        {"No mirrored components above {1} dB at {0} Hz; weaker ones would hide in what the output carries beside "
-         "them (up to {2} dB).",
-         "Keine gespiegelten Anteile über {1} dB bei {0} Hz; schwächere gingen in dem unter, was der Ausgang daneben "
-         "enthält (bis {2} dB).",
-         "Aucune composante repliée au-dessus de {1} dB à {0} Hz ; de plus faibles se perdraient dans ce que la sortie "
-         "porte à côté d'elles (jusqu'à {2} dB).",
-         "Nessuna componente speculare sopra {1} dB a {0} Hz; quelle più deboli si perderebbero in ciò che l'uscita "
-         "porta accanto a esse (fino a {2} dB).",
-         "Ninguna componente reflejada por encima de {1} dB a {0} Hz; las más débiles se perderían en lo que la salida "
-         "lleva junto a ellas (hasta {2} dB)."},
+        {"No mirrored components above {1} dB at {0} Hz; weaker ones would hide in the noise beside them in the "
+         "output (up to {2} dB).",
+         "Keine gespiegelten Anteile über {1} dB bei {0} Hz; schwächere gingen im Rauschen unter, das der Ausgang "
+         "daneben enthält (bis {2} dB).",
+         "Aucune composante repliée au-dessus de {1} dB à {0} Hz ; de plus faibles se perdraient dans le bruit que la "
+         "sortie contient à côté d'elles (jusqu'à {2} dB).",
+         "Nessuna componente speculare sopra {1} dB a {0} Hz; quelle più deboli si perderebbero nel rumore che "
+         "l'uscita contiene accanto a esse (fino a {2} dB).",
+         "Ninguna componente reflejada por encima de {1} dB a {0} Hz; las más débiles se perderían en el ruido que la "
+         "salida contiene junto a ellas (hasta {2} dB)."},
         {"The device was still sounding after {0} s of silence before a capture (less than 120 dB below the input "
          "level): earlier test signals may reach into this page.",
          "Das Gerät klang nach {0} s Stille vor einer Aufnahme noch nach (weniger als 120 dB unter dem "
          "Eingangspegel): frühere Testsignale können in die Messungen dieser Seite einfließen.",
          "L'appareil résonnait encore après {0} s de silence avant une capture (moins de 120 dB sous le niveau "
-         "d'entrée) : des signaux de test antérieurs peuvent déborder sur cette page.",
+         "d'entrée) : des signaux de test antérieurs peuvent se mêler aux mesures de cette page.",
          "Il dispositivo risuonava ancora dopo {0} s di silenzio prima di una cattura (meno di 120 dB sotto il "
          "livello di ingresso): segnali di test precedenti possono influire sulle misure di questa pagina.",
          "El dispositivo seguía sonando tras {0} s de silencio antes de una captura (a menos de 120 dB bajo el nivel "
-         "de entrada): señales de prueba anteriores pueden colarse en esta página."},
+         "de entrada): señales de prueba anteriores pueden mezclarse con las mediciones de esta página."},
         // Dynamics, stereo and reverb notes added later (appended to keep the numbering)
-        {"No level-dependent gain change in time at {0}: the gain follows the level at once (see the static curve), "
+        {"No level-dependent gain change over time at {0}: the gain follows the level at once (see the static "
+         "curve), "
          "so attack and release are not timed.",
          "Keine pegelabhängige Verstärkungsänderung über die Zeit bei {0}: die Verstärkung folgt dem Pegel sofort "
          "(siehe statische Kennlinie), daher werden Attack und Release nicht gemessen.",
-         "Aucune variation de gain dans le temps dépendant du niveau à {0} : le gain suit le niveau immédiatement "
+         "Aucune variation temporelle du gain dépendante du niveau à {0} : le gain suit le niveau immédiatement "
          "(voir la courbe statique), l'attaque et le relâchement ne sont donc pas mesurés.",
          "Nessuna variazione di guadagno nel tempo dipendente dal livello a {0}: il guadagno segue subito il "
          "livello (vedi la curva statica), quindi attacco e rilascio non sono misurati.",
@@ -548,7 +551,7 @@ const std::vector<TextRow>& reportTextTable() {
          "zeigt nur den rechten Ausgang.",
          "La sortie gauche ne donne aucune réponse mesurable (elle est muette ou supprime le signal de test) : la "
          "page ne montre que la sortie droite.",
-         "L'uscita sinistra non dà alcuna risposta misurabile (è muta o sopprime il segnale di prova): la pagina "
+         "L'uscita sinistra non dà alcuna risposta misurabile (è muta o sopprime il segnale di test): la pagina "
          "mostra solo l'uscita destra.",
          "La salida izquierda no da ninguna respuesta medible (está en silencio o suprime la señal de prueba): la "
          "página muestra solo la salida derecha."},
@@ -558,7 +561,7 @@ const std::vector<TextRow>& reportTextTable() {
          "zeigt nur den linken Ausgang.",
          "La sortie droite ne donne aucune réponse mesurable (elle est muette ou supprime le signal de test) : la "
          "page ne montre que la sortie gauche.",
-         "L'uscita destra non dà alcuna risposta misurabile (è muta o sopprime il segnale di prova): la pagina "
+         "L'uscita destra non dà alcuna risposta misurabile (è muta o sopprime il segnale di test): la pagina "
          "mostra solo l'uscita sinistra.",
          "La salida derecha no da ninguna respuesta medible (está en silencio o suprime la señal de prueba): la "
          "página muestra solo la salida izquierda."},

@@ -582,7 +582,7 @@ const std::vector<TextRow>& uiTextTable() {
          "Sin curva de diferencia: {0} no tiene ninguna curva en esta página."},
         {"No difference plot: {0} is stereo and {1} is mono, so their curves do not pair up.",
          "Keine Differenzkurve: {0} ist stereo, {1} mono; ihre Kurven lassen sich nicht paarweise vergleichen.",
-         "Pas de courbe de différence : {0} est stéréo et {1} mono, leurs courbes ne se correspondent pas.",
+         "Pas de courbe de différence : {0} est stéréo et {1} mono, leurs courbes ne peuvent donc pas être appariées.",
          "Nessuna curva di differenza: {0} è stereo e {1} mono, quindi le loro curve non si abbinano.",
          "Sin curva de diferencia: {0} es estéreo y {1} mono, así que sus curvas no se emparejan."},
         {"No difference plot: {0} and {1} have no curves in common.",

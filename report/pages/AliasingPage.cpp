@@ -68,8 +68,9 @@ void buildAliasingPage(Page& page, const AliasingResult& r, const MeasurementCon
     page.plots.push_back(std::move(tone));
 
     if (!r.toneSettled)
-        page.notes.emplace_back("The response to the tone had not settled after a {0} s lead-in (the device builds up "
-                                "or changes over time): its spread at {1} Hz is not reported as aliasing.",
+        page.notes.emplace_back("The response to the tone had not settled after a {0} s lead-in (the device's output "
+                                "still builds up or changes over time): its spread at {1} Hz is not reported as "
+                                "aliasing.",
                                 std::vector<std::string>{formatFixed(r.toneLeadSeconds, 1), formatFixed(r.toneHz, 0)});
     else if (r.aliasTotalDb > -200.0)
         page.notes.emplace_back("Aliasing {0} dB re fundamental (the mirrored harmonics of orders 2 to 60 at {1} Hz, "
@@ -79,8 +80,8 @@ void buildAliasingPage(Page& page, const AliasingResult& r, const MeasurementCon
                                                          formatFixed(r.worstAliasHz, 0), formatFixed(r.worstAliasDb, 1)});
     else if (r.toneFloorDb >= -139.95)
         // Noise or a spread beside the folded bins hid what lay below this floor: say how far down the page saw.
-        page.notes.emplace_back("No mirrored components above {1} dB at {0} Hz; weaker ones would hide in what the "
-                                "output carries beside them (up to {2} dB).",
+        page.notes.emplace_back("No mirrored components above {1} dB at {0} Hz; weaker ones would hide in the noise "
+                                "beside them in the output (up to {2} dB).",
                                 std::vector<std::string>{formatFixed(r.toneHz, 0), formatFixed(r.toneFloorDb, 1),
                                                          formatFixed(r.toneFloorDb - 20.0, 1)});
     else

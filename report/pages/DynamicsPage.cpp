@@ -189,7 +189,7 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
     page.notes.push_back(std::move(times));
     if (!staticTones.empty()) {
         const std::string tones = joinTones(staticTones);
-        page.notes.emplace_back("No level-dependent gain change in time at {0}: the gain follows the level at once "
+        page.notes.emplace_back("No level-dependent gain change over time at {0}: the gain follows the level at once "
                                 "(see the static curve), so attack and release are not timed.",
                                 std::vector<std::string>{tones});
     }

@@ -99,8 +99,8 @@ void buildHarmonicsPage(Page& page, const HarmonicsResult& result, const Measure
                                                          formatFixed(strongest->second - toneLevel, 1),
                                                          formatFixed(f0, 3)});
     if (!result.settled)
-        page.notes.emplace_back("The response to the tone had not settled after a {0} s lead-in (the device builds up "
-                                "or changes over time): THD+N counts the change as noise.",
+        page.notes.emplace_back("The response to the tone had not settled after a {0} s lead-in (the device's output "
+                                "still builds up or changes over time): THD+N counts the change as noise.",
                                 std::vector<std::string>{formatFixed(result.leadSeconds, 1)});
 }
 

@@ -132,7 +132,7 @@ TEST(AliasingPageTest, NoteFormsAndRates)
     // Where the output's noise or spread beside the folded bins hid weaker mirrors, the floor reached.
     r.toneFloorDb = -103.26;
     EXPECT_EQ(englishNotes(build(r))[0], "No mirrored components above -103.3 dB at 1000 Hz; weaker ones would hide "
-                                         "in what the output carries beside them (up to -123.3 dB).");
+                                         "in the noise beside them in the output (up to -123.3 dB).");
     r.toneFloorDb = -140.0;
 
     r.aliasTotalDb = -80.04;
@@ -163,8 +163,9 @@ TEST(AliasingPageTest, AToneThatDidNotSettleIsNotReportedAsAliasing)
     r.toneSettled = false;
     r.toneLeadSeconds = 5.7613;
     const Page page = build(r);
-    EXPECT_EQ(englishNotes(page)[0], "The response to the tone had not settled after a 5.8 s lead-in (the device builds "
-                                     "up or changes over time): its spread at 998 Hz is not reported as aliasing.");
+    EXPECT_EQ(englishNotes(page)[0], "The response to the tone had not settled after a 5.8 s lead-in (the device's output "
+                                     "still builds up or changes over time): its spread at 998 Hz is not reported as "
+                                     "aliasing.");
     ASSERT_EQ(page.plots[1].markers.size(), 1u);
     EXPECT_EQ(page.plots[1].markers[0].label, "H2");
 

@@ -352,7 +352,7 @@ TEST(DynamicsPageTest, GainsWithoutMemoryHaveNoAttackOrRelease)
             EXPECT_EQ(args[1], "-") << c.name << " " << args[0];
             EXPECT_EQ(args[2], "-") << c.name << " " << args[0];
         }
-        const std::string note = "No level-dependent gain change in time at {0}: the gain follows the level at once "
+        const std::string note = "No level-dependent gain change over time at {0}: the gain follows the level at once "
                                  "(see the static curve), so attack and release are not timed.";
         ASSERT_GE(page.notes.size(), 2u);
         EXPECT_EQ(page.notes[1].pattern == note, c.levelDependent) << c.name;

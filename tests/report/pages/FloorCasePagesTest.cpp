@@ -23,7 +23,7 @@ using tarnel::MeasurementConfig;
 using tarnel::Page;
 using tarnel::PageKind;
 
-const std::string staticNote = "No level-dependent gain change in time at {0}: the gain follows the level at once "
+const std::string staticNote = "No level-dependent gain change over time at {0}: the gain follows the level at once "
                                "(see the static curve), so attack and release are not timed.";
 const std::string unchangedNote = "No level-dependent gain change at {0}: the gain at {1} dBFS is that at -42 dBFS "
                                   "(within 0.3 dB), so attack and release are not timed.";
