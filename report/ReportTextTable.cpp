@@ -586,6 +586,36 @@ const std::vector<TextRow>& reportTextTable() {
          "La cola dura más que la captura de {0} s: los tiempos de caída en {1} se subestiman (línea de comandos: "
          "aumente --reverb-seconds); en las demás bandas la caída se prolongó más allá del final de la captura y "
          "los tiempos son fiables."},
+        {"The tail outlasts the {0} s capture: at {1} the decay continued past the end of the capture does not agree "
+         "closely enough with the capture itself, so those decay times are provisional (command line: raise "
+         "--reverb-seconds).",
+         "Der Ausklang dauert länger als die Aufnahme von {0} s: bei {1} stimmt das über das Ende der Aufnahme "
+         "hinaus fortgesetzte Abklingen nicht genau genug mit der Aufnahme selbst überein, diese Abklingzeiten sind "
+         "daher vorläufig (Kommandozeile: --reverb-seconds erhöhen).",
+         "La traîne dure plus longtemps que la capture de {0} s : à {1}, la décroissance prolongée au-delà de la fin "
+         "de la capture ne concorde pas assez avec la capture elle-même, ces temps de décroissance sont donc "
+         "provisoires (ligne de commande : augmentez --reverb-seconds).",
+         "La coda dura più della cattura di {0} s: a {1} il decadimento prolungato oltre la fine della cattura non "
+         "concorda abbastanza con la cattura stessa, quindi quei tempi di decadimento sono provvisori (riga di "
+         "comando: aumentare --reverb-seconds).",
+         "La cola dura más que la captura de {0} s: en {1} la caída prolongada más allá del final de la captura no "
+         "concuerda lo bastante con la propia captura, por lo que esos tiempos de caída son provisionales (línea de "
+         "comandos: aumente --reverb-seconds)."},
+        {"The tail outlasts the {0} s capture: the broadband decay continued past the end of the capture does not "
+         "agree closely enough with the capture itself, so its decay time is provisional (command line: raise "
+         "--reverb-seconds).",
+         "Der Ausklang dauert länger als die Aufnahme von {0} s: das über das Ende der Aufnahme hinaus fortgesetzte "
+         "Breitband-Abklingen stimmt nicht genau genug mit der Aufnahme selbst überein, seine Abklingzeit ist daher "
+         "vorläufig (Kommandozeile: --reverb-seconds erhöhen).",
+         "La traîne dure plus longtemps que la capture de {0} s : la décroissance large bande prolongée au-delà de "
+         "la fin de la capture ne concorde pas assez avec la capture elle-même, son temps de décroissance est donc "
+         "provisoire (ligne de commande : augmentez --reverb-seconds).",
+         "La coda dura più della cattura di {0} s: il decadimento a banda larga prolungato oltre la fine della "
+         "cattura non concorda abbastanza con la cattura stessa, quindi il suo tempo di decadimento è provvisorio "
+         "(riga di comando: aumentare --reverb-seconds).",
+         "La cola dura más que la captura de {0} s: la caída de banda ancha prolongada más allá del final de la "
+         "captura no concuerda lo bastante con la propia captura, por lo que su tiempo de caída es provisional "
+         "(línea de comandos: aumente --reverb-seconds)."},
     };
     return table;
 }

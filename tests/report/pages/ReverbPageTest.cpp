@@ -330,21 +330,29 @@ TEST(ReverbPageTest, ATailContinuedPastTheCaptureIsSaidToBeReliable)
     EXPECT_EQ(std::count(notes.begin(), notes.end(), reliable), 0);
 }
 
-TEST(ReverbPageTest, ATenSecondTailInASixSecondCaptureReadsReliably)
+TEST(ReverbPageTest, ATenSecondTailInASixSecondCaptureIsNotCalledReliable)
 {
-    // The built-in reverb with a 10 s decay, captured for 6 s: the low bands' tails outlast the capture and
-    // are continued past its end (the reverb probe's tests check such times against exact decays); the page says the times hold, not that they are underestimated.
+    // The built-in reverb with a 10 s decay, captured for 6 s: the tails outlast the capture and are continued
+    // past its end, but the times then read up to 0.11 s from those of a 30 s capture of the same reverb
+    // (which holds the whole response): the continuation cannot settle two decimals of a decay this much
+    // longer than the capture. The page names the bands, is provisional and asks for a longer capture; it
+    // neither calls the times reliable nor underestimated.
     tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
     reverb.rt60S = 10.0;
     tarnel::MeasurementConfig config;
     config.settleSeconds = 0.1;
     config.reverbSeconds = 6.0;
     const Page page = tarnel::measurePage(tarnel::PageKind::Reverb, reverb, config, {});
+    EXPECT_TRUE(page.provisional);
     const std::vector<std::string> notes = englishNotes(page);
-    for (const std::string& note : notes)
+    for (const std::string& note : notes) {
         EXPECT_EQ(note.find("underestimated"), std::string::npos) << note;
-    EXPECT_NE(std::find(notes.begin(), notes.end(),
-                        "The tail outlasts the 6 s capture: its decay was continued past the end of the capture, and "
-                        "the decay times are reliable."),
-              notes.end());
+        EXPECT_EQ(note.find("reliable"), std::string::npos) << note;
+    }
+    const auto provisional = std::find_if(notes.begin(), notes.end(), [](const std::string& note) {
+        return note.rfind("The tail outlasts the 6 s capture: at ", 0) == 0;
+    });
+    ASSERT_NE(provisional, notes.end());
+    EXPECT_NE(provisional->find("1 kHz"), std::string::npos) << *provisional;
+    EXPECT_NE(provisional->find("raise --reverb-seconds"), std::string::npos) << *provisional;
 }
