@@ -3,6 +3,8 @@
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
 
+#include "tests/engine/probes/ReverbTailDevices.h"
+
 #include "tests/support/PageNotes.h"
 
 #include <gtest/gtest.h>
@@ -355,4 +357,47 @@ TEST(ReverbPageTest, ATenSecondTailInASixSecondCaptureIsNotCalledReliable)
     ASSERT_NE(provisional, notes.end());
     EXPECT_NE(provisional->find("1 kHz"), std::string::npos) << *provisional;
     EXPECT_NE(provisional->find("raise --reverb-seconds"), std::string::npos) << *provisional;
+}
+
+TEST(ReverbPageTest, ContinuedTailsPrintTheWholeResponsesDigitsOrSaySo)
+{
+    // The pages of 6 s captures against those of 30 s captures of the same responses (which hold them whole).
+    const auto measure = [](const std::vector<double>& response, double seconds) {
+        probe_test::ResponseDevice device(response);
+        tarnel::MeasurementConfig config;
+        config.settleSeconds = 0.1;
+        config.reverbSeconds = seconds;
+        return tarnel::measurePage(tarnel::PageKind::Reverb, device, config, {});
+    };
+    // A 3 s decay turning into a 10 s one 30 dB down: its end lies 75 dB below the peak and is still tail. The
+    // 6 s page continues it, says so, subtracts no floor and prints the whole response's times.
+    {
+        const std::vector<double> response = probe_test::NoiseTail{3.0, -30.0, 10.0, -300.0, 30.0}.response();
+        const Page cut = measure(response, 6.0);
+        const std::vector<std::string> notes = englishNotes(cut);
+        const std::vector<std::string> whole = englishNotes(measure(response, 30.0));
+        EXPECT_FALSE(cut.provisional);
+        ASSERT_GE(notes.size(), 3u);
+        EXPECT_EQ(notes[1], whole[1]); // 1 kHz: RT60 | EDT | pre-delay
+        EXPECT_EQ(notes[2], whole[2]); // Broadband: RT60 | EDT
+        for (const std::string& note : notes)
+            EXPECT_EQ(note.rfind("Floor at capture end", 0), std::string::npos) << note;
+        EXPECT_NE(std::find(notes.begin(), notes.end(),
+                            "The tail outlasts the 6 s capture: its decay was continued past the end of the capture, "
+                            "and the decay times are reliable."),
+                  notes.end());
+    }
+    // An 8.1 s decay: at 125 Hz the continued time reads 0.03 s off; the page names it and is provisional.
+    {
+        const Page cut = measure(probe_test::NoiseTail{8.1, -300.0, 1.0, -300.0, 30.0}.response(), 6.0);
+        EXPECT_TRUE(cut.provisional);
+        const std::vector<std::string> notes = englishNotes(cut);
+        const auto named = std::find_if(notes.begin(), notes.end(), [](const std::string& note) {
+            return note.rfind("The tail outlasts the 6 s capture: at ", 0) == 0;
+        });
+        ASSERT_NE(named, notes.end());
+        EXPECT_NE(named->find("125 Hz"), std::string::npos) << *named;
+        for (const std::string& note : notes)
+            EXPECT_EQ(note.find("are reliable"), std::string::npos) << note;
+    }
 }
