@@ -56,3 +56,33 @@ struct NoiseTail {
 };
 
 } // namespace probe_test
+
+#include "engine/Processor.h"
+
+namespace probe_test {
+
+// Two devices one after the other (mono): the first's output is the second's input.
+class SeriesDevice : public tarnel::Processor {
+public:
+    SeriesDevice(tarnel::Processor& first, tarnel::Processor& second) : a(first), b(second) {}
+
+    std::uint64_t latencySamples() override { return a.latencySamples() + b.latencySamples(); }
+    void prepare(double sampleRate, std::uint64_t blockSize) override
+    {
+        a.prepare(sampleRate, blockSize);
+        b.prepare(sampleRate, blockSize);
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        a.processMono(block, n);
+        b.processMono(block, n);
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+
+private:
+    tarnel::Processor& a;
+    tarnel::Processor& b;
+};
+
+} // namespace probe_test
