@@ -146,46 +146,41 @@ SweepLayout sweepLayout(std::size_t sweepLength, double fs)
     return layout;
 }
 
-// How long the device still sounds after the sweep: silence is rendered on, 50 ms at a time, until a
-// whole stretch stays more than 110 dB below the loudest 10 ms of the sweep's output (10 dB beyond the
-// depth the spectrogram draws, for a cell's scatter about the tail's mean), at most as long as the sweep; the time to the end of the last louder 10 ms. A device
-// without memory is silent at once and pays for one stretch. A hardware insert plays each rendering on
-// its own, so its tail cannot be followed past the first: it counts as without memory here.
-double sweepTail(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                 const SweepCapture& capture)
+// How long the device still sounds once its input stops, run last, after the tone, so that nothing the
+// probe measures follows it: silence is rendered on, 50 ms at a time, until a whole stretch stays more than
+// 120 dB below `loudest` (the loudest 10 ms of the sweep's output; 20 dB beyond the depth the spectrogram
+// draws, for a cell's scatter about the tail's mean and a tail that lasts longer at other frequencies than
+// at the tone's), at most `cap` samples; the time to the end of the last
+// louder 10 ms. The first `latency` samples of output still belong to the input before. A device without
+// memory is silent at once and pays for one stretch. A hardware insert plays each rendering on its own, so
+// its tail cannot be followed past the first: it counts as without memory here.
+double deviceTail(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
+                  std::size_t latency, double loudest, std::size_t cap)
 {
-    if (containsHardwareInsert(processor))
+    const double audible = 1e-12 * loudest;
+    if (containsHardwareInsert(processor) || !(audible > 0.0))
         return 0.0;
     const double fs = config.sampleRate;
     const std::size_t window = std::max<std::size_t>(1, static_cast<std::size_t>(samplesOf(0.01, fs)));
-    const std::size_t stretch = 5 * window;
-    const std::size_t cap = capture.length;
     const auto windowPower = [window](const double* x) {
         double p = 0.0;
         for (std::size_t i = 0; i < window; ++i)
             p += x[i] * x[i];
         return p;
     };
-    double loudest = 0.0;
-    for (std::size_t i = capture.latency; i + window <= capture.output.size(); i += window)
-        loudest = std::max(loudest, windowPower(&capture.output[i]));
-    const double audible = 1e-11 * loudest;
-    if (!(audible > 0.0))
-        return 0.0;
-    // The latency's zeros already followed the sweep: what came out over them is the start of the tail.
-    std::vector<double> tail(capture.output.begin() + static_cast<std::ptrdiff_t>(capture.length),
-                             capture.output.end());
-    std::size_t lastLoud = 0; // end of the last louder window, in samples after the sweep's end
+    std::vector<double> tail;
+    std::size_t lastLoud = 0; // end of the last louder window, in samples after the input stopped
     std::size_t judged = 0;
-    const std::vector<double> silence(stretch, 0.0);
+    const std::vector<double> silence(5 * window, 0.0);
     while (true) {
         const std::vector<double> more = renderWhole(processor, silence, config, cancel);
         tail.insert(tail.end(), more.begin(), more.end());
-        // Windows of the output that belongs to the time after the sweep, latency removed.
-        const std::size_t available = tail.size() - capture.latency;
+        if (tail.size() < latency + window)
+            continue;
+        const std::size_t available = tail.size() - latency;
         bool loud = false;
         for (; judged + window <= available; judged += window)
-            if (windowPower(&tail[capture.latency + judged]) > audible) {
+            if (windowPower(&tail[latency + judged]) > audible) {
                 lastLoud = judged + window;
                 loud = true;
             }
@@ -193,6 +188,20 @@ double sweepTail(Processor& processor, const MeasurementConfig& config, const Ca
             break;
     }
     return static_cast<double>(std::min(lastLoud, cap)) / fs;
+}
+
+// The loudest 10 ms of the sweep's output, as a sum of squares.
+double loudestWindow(const SweepCapture& capture, double fs)
+{
+    const std::size_t window = std::max<std::size_t>(1, static_cast<std::size_t>(samplesOf(0.01, fs)));
+    double loudest = 0.0;
+    for (std::size_t i = capture.latency; i + window <= capture.output.size(); i += window) {
+        double p = 0.0;
+        for (std::size_t k = i; k < i + window; ++k)
+            p += capture.output[k] * capture.output[k];
+        loudest = std::max(loudest, p);
+    }
+    return loudest;
 }
 
 // Excite: a sweep from 20 Hz to Nyquist in four seconds, faded in and out over 5 ms.
@@ -277,10 +286,12 @@ constexpr float drawnAboveDb = -100.0f;
 // does not lift the median. Everywhere else (a device without memory, cells above the sweep line, where a
 // causal device holds nothing of the sweep yet, cells the sweep passed longer ago than the device sounds,
 // and cells of the column right after the sweep passed them) the class of the expected folds stands.
-void clearTailCells(const SweepLayout& layout, double fs, double tailSeconds, SpectrogramGrid& grid)
+// Returns how many cells it took the mirror class from.
+std::int32_t clearTailCells(const SweepLayout& layout, double fs, double tailSeconds, SpectrogramGrid& grid)
 {
+    std::int32_t cleared = 0;
     if (!(tailSeconds > 0.0))
-        return;
+        return cleared;
     const double nyq = fs / 2.0;
     const double sweepRate = (nyq - 20.0) / 4.0;
     const int apart = static_cast<int>((layout.frame + layout.hop - 1) / layout.hop);
@@ -311,10 +322,13 @@ void clearTailCells(const SweepLayout& layout, double fs, double tailSeconds, Sp
                 earlier.push_back(grid.levels[at(row, e)]);
             const auto middle = earlier.begin() + static_cast<std::ptrdiff_t>(earlier.size() / 2);
             std::nth_element(earlier.begin(), middle, earlier.end());
-            if (grid.levels[cell] < *middle + 10.0f)
+            if (grid.levels[cell] < *middle + 10.0f) {
                 grid.cellClass[cell] = 0;
+                ++cleared;
+            }
         }
     }
+    return cleared;
 }
 
 // Fill: the grid's levels relative to its largest power, and the cells where a folded harmonic of
@@ -637,12 +651,13 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
     const std::vector<double> power = analyseSweep(sweep, layout, cancel);
     fillSweepGrid(power, layout, fs, result.sweep);
     fillSweepMarkers(result.sweep, layout, fs, result);
-    // The device still runs on from the sweep's end: its tail is followed before anything else is played.
-    clearTailCells(layout, fs, sweepTail(processor, config, cancel, sweep), result.sweep);
 
     std::size_t k = 0;
     const std::vector<std::complex<double>> x = exciteTone(processor, config, cancel, result, k);
     fillToneResults(x, k, config, result);
+    result.tailSeconds = deviceTail(processor, config, cancel, static_cast<std::size_t>(processor.latencySamples()),
+                                    loudestWindow(sweep, fs), sweep.length);
+    result.tailCells = clearTailCells(layout, fs, result.tailSeconds, result.sweep);
     result.sweepSeconds = 4.0;
     return result;
 }

@@ -59,7 +59,7 @@ std::vector<TableCase> bothTables() {
 } // namespace
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
-    EXPECT_EQ(reportTextTable().size(), 149u);
+    EXPECT_EQ(reportTextTable().size(), 150u);
     EXPECT_EQ(uiTextTable().size(), 225u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;

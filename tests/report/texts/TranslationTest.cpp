@@ -77,9 +77,9 @@ TEST(Translation, HashHoldsTheReportRowsOnly) {
 
 TEST(Translation, BuildTextHashMakesAFreshReportHash) {
     TextHash hash = buildTextHash();
-    EXPECT_EQ(hash.size(), 149u);
+    EXPECT_EQ(hash.size(), 150u);
     hash.clear();
-    EXPECT_EQ(textHashTable().size(), 149u);
+    EXPECT_EQ(textHashTable().size(), 150u);
 }
 
 TEST(Translation, TranslatableArgIsUnitSeparatorAndKey) {
