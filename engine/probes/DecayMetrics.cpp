@@ -571,8 +571,9 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
             // tail may end far more than 60 dB below its strongest window and still be tail. Only an end
             // whose tenth holds less than 1e-9 of the energy captured is left alone: whatever it is, it moves
             // the curve in the fitted ranges (down to -35 dB) by less than 1e-4 dB.
+            const TailLine line = continuingTailLine(x.data(), n, s, count);
+            band.endStillFalling = line.endPower > 0.0;
             if (nearStrongest || noise * static_cast<double>(count) > 1e-9 * capturedEnergy(x.data(), s, n)) {
-                const TailLine line = continuingTailLine(x.data(), n, s, count);
                 tailBeyondCapture = line.beyond();
                 tailUncertainty = line.uncertainty;
             }

@@ -112,9 +112,9 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
     if (broadband != nullptr && std::isfinite(broadband->rt60()))
         page.notes.emplace_back("Broadband: RT60 {0} s | EDT {1} s",
                                 std::vector<std::string>{formatFixed(broadband->rt60(), 2), secondsOrDash(broadband->edt)});
-    // The floor is the broadband response's last tenth; where that is still the falling tail nothing was
-    // subtracted.
-    if (r.noiseDb > -300.0 && !(broadband != nullptr && broadband->tailStillFalling))
+    // The floor is the broadband response's last tenth; where that is still the falling tail it is no floor
+    // (and nothing was subtracted where the tail was continued).
+    if (r.noiseDb > -300.0 && !(broadband != nullptr && (broadband->tailStillFalling || broadband->endStillFalling)))
         page.notes.emplace_back("Floor at capture end {0} dB below the peak; subtracted before integration.",
                                 std::vector<std::string>{formatFixed(-r.noiseDb, 1)});
     if (r.noisy) {

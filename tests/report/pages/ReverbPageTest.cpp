@@ -401,3 +401,27 @@ TEST(ReverbPageTest, ContinuedTailsPrintTheWholeResponsesDigitsOrSaySo)
             EXPECT_EQ(note.find("are reliable"), std::string::npos) << note;
     }
 }
+
+TEST(ReverbPageTest, OnlyAFloorIsCalledAFloor)
+{
+    const auto notesOf = [](const std::vector<double>& response, double seconds) {
+        probe_test::ResponseDevice device(response);
+        tarnel::MeasurementConfig config;
+        config.settleSeconds = 0.1;
+        config.reverbSeconds = seconds;
+        return englishNotes(tarnel::measurePage(tarnel::PageKind::Reverb, device, config, {}));
+    };
+    const auto floorNotes = [](const std::vector<std::string>& notes) {
+        std::vector<std::string> found;
+        for (const std::string& note : notes)
+            if (note.rfind("Floor at capture end", 0) == 0)
+                found.push_back(note);
+        return found;
+    };
+    // A 7 s decay captured for 30 s ends 250 dB below its peak, still falling 8.6 dB per second: no floor.
+    EXPECT_TRUE(floorNotes(notesOf(probe_test::NoiseTail{7.0, -300.0, 1.0, -300.0, 30.0}.response(), 30.0)).empty());
+    // A 1.5 s decay over a steady noise 70 dB below the unit peak: the last tenth is that noise (the decay lies
+    // 216 dB down there), its power 10^-7.
+    EXPECT_EQ(floorNotes(notesOf(probe_test::NoiseTail{1.5, -300.0, 1.0, -70.0, 6.0}.response(), 6.0)),
+              std::vector<std::string>{"Floor at capture end 70.0 dB below the peak; subtracted before integration."});
+}
