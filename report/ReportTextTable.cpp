@@ -618,16 +618,18 @@ const std::vector<TextRow>& reportTextTable() {
          "(línea de comandos: aumente --reverb-seconds)."},
         {"The device still sounds {0} s after its input stops: below the sweep line lies its tail of the "
          "frequencies already swept, which is not aliasing; red marks only folded lines that stand out of it.",
-         "Das Gerät klingt nach dem Ende seines Eingangssignals noch {0} s nach: unter der Sweep-Linie liegt sein Ausklang der schon "
-         "durchlaufenen Frequenzen, der kein Aliasing ist; rot sind nur gespiegelte Linien, die daraus hervortreten.",
-         "L'appareil sonne encore {0} s après l'arrêt de son entrée : sous la ligne du balayage se trouve sa traîne des "
-         "fréquences déjà balayées, qui n'est pas du repliement ; le rouge ne marque que les lignes repliées qui "
+         "Das Gerät klingt nach dem Ende seines Eingangssignals noch {0} s nach: unter der Sweep-Linie liegt sein "
+         "Ausklang der schon durchlaufenen Frequenzen, der kein Aliasing ist; rot sind nur gespiegelte Linien, die "
+         "daraus hervortreten.",
+         "L'appareil sonne encore {0} s après l'arrêt de son entrée : sous la ligne du balayage se trouve sa traîne "
+         "des fréquences déjà balayées, qui n'est pas du repliement ; le rouge ne marque que les lignes repliées qui "
          "en ressortent.",
-         "Il dispositivo suona ancora {0} s dopo la fine del suo ingresso: sotto la linea dello sweep si trova la sua coda delle "
-         "frequenze già percorse, che non è aliasing; il rosso segna solo le linee ripiegate che ne emergono.",
-         "El dispositivo sigue sonando {0} s después de que cesa su entrada: bajo la línea del barrido está su cola de las "
-         "frecuencias ya barridas, que no es aliasing; el rojo marca solo las líneas reflejadas que sobresalen de "
-         "ella."},
+         "Il dispositivo suona ancora {0} s dopo la fine del suo ingresso: sotto la linea dello sweep si trova la sua "
+         "coda delle frequenze già percorse, che non è aliasing; il rosso segna solo le linee ripiegate che ne "
+         "emergono.",
+         "El dispositivo sigue sonando {0} s después de que cesa su entrada: bajo la línea del barrido está su cola "
+         "de las frecuencias ya barridas, que no es aliasing; el rojo marca solo las líneas reflejadas que "
+         "sobresalen de ella."},
     };
     return table;
 }

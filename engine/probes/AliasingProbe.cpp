@@ -298,7 +298,9 @@ std::int32_t clearTailCells(const SweepLayout& layout, double fs, double tailSec
     const int apart = static_cast<int>((layout.frame + layout.hop - 1) / layout.hop);
     constexpr int compared = 5;
     const auto frameStart = [&](int c) { return static_cast<double>(static_cast<std::size_t>(c) * layout.hop) / fs; };
-    const auto at = [&](int row, int c) { return static_cast<std::size_t>(row) * gridSize + static_cast<std::size_t>(c); };
+    const auto at = [](int row, int c) {
+        return static_cast<std::size_t>(row) * gridSize + static_cast<std::size_t>(c);
+    };
     std::vector<float> earlier;
     for (int row = 0; row < gridSize; ++row) {
         // When the sweep had passed the whole row, and the first column whose frame began after that.

@@ -310,9 +310,6 @@ constexpr double maxLastAboveLineDb = 2.0;
 // capture); such a continuation must still agree with the capture itself (continuationMovesTimes).
 constexpr double maxSecondSlopeBendDb = 0.25;
 
-// The energy that a band's tail still has beyond the end of the capture when the tail is still falling there
-// (above); 0 otherwise. The tail is continued along the line through the last five tenths: from the line's
-// level at the capture's end, power falling by the line's slope, summed over the samples to come.
 // The line a tail still falling at the capture's end is continued along: its power at the end and the factor
 // exp(-k) by which it falls per sample; endPower 0 when there is no such tail.
 struct TailLine {
@@ -328,6 +325,9 @@ struct TailLine {
     }
 };
 
+// The line of a band's tail when the tail is still falling at the end of the n samples of x (above); none
+// otherwise. The tail is continued along the line through the last five tenths: from the line's level at the
+// end, power falling by the line's slope; beyond() sums it over the samples to come.
 TailLine continuingTailLine(const double* x, std::size_t n, std::size_t start, std::size_t tenth)
 {
     if (tenth < 2 || n < 10 * tenth || start > tenth)
@@ -578,7 +578,7 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
                 tailUncertainty = line.uncertainty;
             }
         }
-        // A tail that falls steadily to the capture's end (see continuingTail) has no floor in the capture:
+        // A tail that falls steadily to the capture's end (see continuingTailLine) has no floor in the capture:
         // its last tenth is tail, and subtracting it as noise would end the decay early and steepen it many
         // times over. Nothing is subtracted, and the integral starts from the tail's energy beyond the end,
         // so the curve follows the decay as far as the capture reaches and no further: a fit whose range
@@ -633,7 +633,8 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
     };
     integrate(tailBeyondCapture, band);
     if (tailBeyondCapture > 0.0 && !band.decay.empty())
-        band.continuationUncertain = continuationMovesTimes(x, s, count, tailBeyondCapture, tailUncertainty, band, integrate);
+        band.continuationUncertain =
+            continuationMovesTimes(x, s, count, tailBeyondCapture, tailUncertainty, band, integrate);
     return band;
 }
 

@@ -174,14 +174,15 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
                                         "line: raise --reverb-seconds).",
                                         std::vector<std::string>{seconds});
             if (!unsettled.empty())
-                page.notes.emplace_back("The tail outlasts the {0} s capture: at {1} the decay continued past the end "
-                                        "of the capture does not agree closely enough with the capture itself, so those "
-                                        "decay times are provisional (command line: raise --reverb-seconds).",
+                page.notes.emplace_back("The tail outlasts the {0} s capture: at {1} the decay continued past the "
+                                        "end of the capture does not agree closely enough with the capture itself, "
+                                        "so those decay times are provisional (command line: raise "
+                                        "--reverb-seconds).",
                                         std::vector<std::string>{seconds, unsettled});
             if (broadbandUnsettled)
-                page.notes.emplace_back("The tail outlasts the {0} s capture: the broadband decay continued past the end "
-                                        "of the capture does not agree closely enough with the capture itself, so its "
-                                        "decay time is provisional (command line: raise --reverb-seconds).",
+                page.notes.emplace_back("The tail outlasts the {0} s capture: the broadband decay continued past the "
+                                        "end of the capture does not agree closely enough with the capture itself, "
+                                        "so its decay time is provisional (command line: raise --reverb-seconds).",
                                         std::vector<std::string>{seconds});
         }
         // A time that the capture cannot settle is not final.

@@ -25,8 +25,9 @@ MeasurementConfig quickConfig()
 // Cells drawn in the mirror colour (a mirror class and a level above drawnAbove; the view draws -100 dB and
 // below as background) in rows that the sweep had passed, entirely, before the cell's frame began: there a
 // device with memory holds its tail. With `strong`, also counts in strongKept[0] the cells there that
-// `strong` draws as mirror cells above -40 dB, and in strongKept[1] how many of them this grid draws too. Frames of 2048 samples every (192000 - 2048) / 359 = 529 samples at
-// 48 kHz; the sweep rises 23980 / 4 Hz per second; rows are 24000 / 360 Hz high.
+// `strong` draws as mirror cells above -40 dB, and in strongKept[1] how many of them this grid draws too.
+// Frames of 2048 samples every (192000 - 2048) / 359 = 529 samples at 48 kHz; the sweep rises 23980 / 4 Hz per
+// second; rows are 24000 / 360 Hz high.
 int drawnMirrorCellsBehindTheSweep(const tarnel::SpectrogramGrid& g, const tarnel::SpectrogramGrid* strong = nullptr,
                                    int* strongKept = nullptr, float drawnAbove = -100.0f)
 {
