@@ -710,6 +710,50 @@ const std::vector<TextRow>& reportTextTable() {
          "A {0} el tono lleva menos de la mitad de la potencia de salida al nivel del escalón: el dispositivo cambia "
          "la frecuencia o añade mucho propio (un cambiador de tono, un modulador, ruido), y las curvas solo siguen "
          "lo que queda en el tono, por lo que el ataque y la liberación no se miden."},
+        {"The tail outlasts the {0} s capture: at {1} the decay continued past the end of the capture does not agree "
+         "closely enough with the capture itself, so those decay times are provisional (command line: raise "
+         "--reverb-seconds).",
+         "Der Ausklang dauert länger als die Aufnahme von {0} s: bei {1} stimmt das über das Ende der Aufnahme "
+         "hinaus fortgesetzte Abklingen nicht genau genug mit der Aufnahme selbst überein, diese Abklingzeiten sind "
+         "daher vorläufig (Kommandozeile: --reverb-seconds erhöhen).",
+         "La traîne dure plus longtemps que la capture de {0} s : à {1}, la décroissance prolongée au-delà de la fin "
+         "de la capture ne concorde pas assez avec la capture elle-même, ces temps de décroissance sont donc "
+         "provisoires (ligne de commande : augmentez --reverb-seconds).",
+         "La coda dura più della cattura di {0} s: a {1} il decadimento prolungato oltre la fine della cattura non "
+         "concorda abbastanza con la cattura stessa, quindi quei tempi di decadimento sono provvisori (riga di "
+         "comando: aumentare --reverb-seconds).",
+         "La cola dura más que la captura de {0} s: en {1} la caída prolongada más allá del final de la captura no "
+         "concuerda lo bastante con la propia captura, por lo que esos tiempos de caída son provisionales (línea de "
+         "comandos: aumente --reverb-seconds)."},
+        {"The tail outlasts the {0} s capture: the broadband decay continued past the end of the capture does not "
+         "agree closely enough with the capture itself, so its decay time is provisional (command line: raise "
+         "--reverb-seconds).",
+         "Der Ausklang dauert länger als die Aufnahme von {0} s: das über das Ende der Aufnahme hinaus fortgesetzte "
+         "Breitband-Abklingen stimmt nicht genau genug mit der Aufnahme selbst überein, seine Abklingzeit ist daher "
+         "vorläufig (Kommandozeile: --reverb-seconds erhöhen).",
+         "La traîne dure plus longtemps que la capture de {0} s : la décroissance large bande prolongée au-delà de "
+         "la fin de la capture ne concorde pas assez avec la capture elle-même, son temps de décroissance est donc "
+         "provisoire (ligne de commande : augmentez --reverb-seconds).",
+         "La coda dura più della cattura di {0} s: il decadimento a banda larga prolungato oltre la fine della "
+         "cattura non concorda abbastanza con la cattura stessa, quindi il suo tempo di decadimento è provvisorio "
+         "(riga di comando: aumentare --reverb-seconds).",
+         "La cola dura más que la captura de {0} s: la caída de banda ancha prolongada más allá del final de la "
+         "captura no concuerda lo bastante con la propia captura, por lo que su tiempo de caída es provisional "
+         "(línea de comandos: aumente --reverb-seconds)."},
+        {"The device still sounds {0} s after its input stops: below the sweep line lies its tail of the "
+         "frequencies already swept, which is not aliasing; red marks only folded lines that stand out of it.",
+         "Das Gerät klingt nach dem Ende seines Eingangssignals noch {0} s nach: unter der Sweep-Linie liegt sein "
+         "Ausklang der schon durchlaufenen Frequenzen, der kein Aliasing ist; rot sind nur gespiegelte Linien, die "
+         "daraus hervortreten.",
+         "L'appareil sonne encore {0} s après l'arrêt de son entrée : sous la ligne du balayage se trouve sa traîne "
+         "des fréquences déjà balayées, qui n'est pas du repliement ; le rouge ne marque que les lignes repliées qui "
+         "en ressortent.",
+         "Il dispositivo suona ancora {0} s dopo la fine del suo ingresso: sotto la linea dello sweep si trova la sua "
+         "coda delle frequenze già percorse, che non è aliasing; il rosso segna solo le linee ripiegate che ne "
+         "emergono.",
+         "El dispositivo sigue sonando {0} s después de que cesa su entrada: bajo la línea del barrido está su cola "
+         "de las frecuencias ya barridas, que no es aliasing; el rojo marca solo las líneas reflejadas que "
+         "sobresalen de ella."},
     };
     return table;
 }

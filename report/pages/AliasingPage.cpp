@@ -90,6 +90,12 @@ void buildAliasingPage(Page& page, const AliasingResult& r, const MeasurementCon
     page.notes.emplace_back("Cyan to yellow: fundamental and harmonics. Red: mirror frequencies, harmonics above {0} Hz "
                             "(Nyquist) folded back into the audio band. They are inharmonic.",
                             std::vector<std::string>{formatFixed(nyquist, 0)});
+    // Where the device's tail lay on expected folds, those cells are drawn in the harmonics' colours.
+    if (r.tailCells > 0)
+        page.notes.emplace_back("The device still sounds {0} s after its input stops: below the sweep line lies its "
+                                "tail of the frequencies already swept, which is not aliasing; red marks only folded "
+                                "lines that stand out of it.",
+                                std::vector<std::string>{formatFixed(r.tailSeconds, 2)});
     page.notes.emplace_back("Sweep {0} s, 20 Hz to {1} Hz at {2} dBFS; tone {3} Hz. Measured at the current sample rate.",
                             std::vector<std::string>{formatFixed(r.sweepSeconds, 0), formatFixed(nyquist, 0),
                                                      formatFixed(config.levelDbfs, 1), formatFixed(r.toneHz, 0)});

@@ -148,11 +148,16 @@ TEST(ReferencePagesTest, AliasingPageOfEveryFixture)
         EXPECT_TRUE(seriesOf(r.out, "Sweep spectrogram").empty());
         EXPECT_EQ(seriesOf(r.out, "Spectrum at test frequency"), std::vector<std::string>{"Output spectrum"});
         const std::vector<std::string> notes = splitLines(r.err);
-        ASSERT_EQ(notes.size(), 3u);
+        // The reverb sounds on once its input stops: the page says that its tail is no aliasing.
+        const bool soundsOn = std::string(fixture) == "reverb";
+        ASSERT_EQ(notes.size(), soundsOn ? 4u : 3u);
         EXPECT_EQ(notes[1], "Cyan to yellow: fundamental and harmonics. Red: mirror frequencies, harmonics above 24000 "
                             "Hz (Nyquist) folded back into the audio band. They are inharmonic.");
-        EXPECT_EQ(notes[2], "Sweep 4 s, 20 Hz to 24000 Hz at -18.0 dBFS; tone 998 Hz. Measured at the current sample "
-                            "rate.");
+        if (soundsOn) {
+            EXPECT_EQ(notes[2].rfind("The device still sounds ", 0), 0u) << notes[2];
+        }
+        EXPECT_EQ(notes.back(), "Sweep 4 s, 20 Hz to 24000 Hz at -18.0 dBFS; tone 998 Hz. Measured at the current sample "
+                                "rate.");
     }
     EXPECT_EQ(splitLines(reference("aliasing", "unity").err)[0], "No mirrored components above -140 dB at 998 Hz.");
 
