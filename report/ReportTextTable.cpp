@@ -565,30 +565,30 @@ const std::vector<TextRow>& reportTextTable() {
          "mostra solo l'uscita sinistra.",
          "La salida derecha no da ninguna respuesta medible (está en silencio o suprime la señal de prueba): la "
          "página muestra solo la salida izquierda."},
-        {"The tail outlasts the {0} s capture: its decay was continued past the end of the capture, and the decay "
+        {"The tail outlasts the {0} s capture: its decay was extrapolated past the end of the capture, and the decay "
          "times are reliable.",
          "Der Ausklang dauert länger als die Aufnahme von {0} s: sein Abklingen wurde über das Ende der Aufnahme "
-         "hinaus fortgesetzt, die Abklingzeiten sind verlässlich.",
-         "La traîne dure plus longtemps que la capture de {0} s : sa décroissance a été prolongée au-delà de la fin "
+         "hinaus extrapoliert, die Abklingzeiten sind verlässlich.",
+         "La traîne dure plus longtemps que la capture de {0} s : sa décroissance a été extrapolée au-delà de la fin "
          "de la capture, et les temps de décroissance sont fiables.",
-         "La coda dura più della cattura di {0} s: il suo decadimento è stato prolungato oltre la fine della "
+         "La coda dura più della cattura di {0} s: il suo decadimento è stato estrapolato oltre la fine della "
          "cattura, e i tempi di decadimento sono affidabili.",
-         "La cola dura más que la captura de {0} s: su caída se prolongó más allá del final de la captura, y los "
+         "La cola dura más que la captura de {0} s: su caída se extrapoló más allá del final de la captura, y los "
          "tiempos de caída son fiables."},
         {"The tail outlasts the {0} s capture: decay times at {1} are underestimated (command line: raise "
-         "--reverb-seconds); in the other bands the decay was continued past the end of the capture and the times "
+         "--reverb-seconds); in the other bands the decay was extrapolated past the end of the capture and the times "
          "are reliable.",
          "Der Ausklang dauert länger als die Aufnahme von {0} s: die Abklingzeiten bei {1} werden unterschätzt "
          "(Kommandozeile: --reverb-seconds erhöhen); in den übrigen Bändern wurde das Abklingen über das Ende der "
-         "Aufnahme hinaus fortgesetzt, die Zeiten sind verlässlich.",
+         "Aufnahme hinaus extrapoliert, die Zeiten sind verlässlich.",
          "La traîne dure plus longtemps que la capture de {0} s : les temps de décroissance à {1} sont sous-estimés "
          "(ligne de commande : augmentez --reverb-seconds) ; dans les autres bandes, la décroissance a été "
-         "prolongée au-delà de la fin de la capture et les temps sont fiables.",
+         "extrapolée au-delà de la fin de la capture et les temps sont fiables.",
          "La coda dura più della cattura di {0} s: i tempi di decadimento a {1} sono sottostimati (riga di comando: "
-         "aumentare --reverb-seconds); nelle altre bande il decadimento è stato prolungato oltre la fine della "
+         "aumentare --reverb-seconds); nelle altre bande il decadimento è stato estrapolato oltre la fine della "
          "cattura e i tempi sono affidabili.",
          "La cola dura más que la captura de {0} s: los tiempos de caída en {1} se subestiman (línea de comandos: "
-         "aumente --reverb-seconds); en las demás bandas la caída se prolongó más allá del final de la captura y "
+         "aumente --reverb-seconds); en las demás bandas la caída se extrapoló más allá del final de la captura y "
          "los tiempos son fiables."},
         {"Quiet levels come back silent while louder ones pass: a gate or expander closes there",
          "Leise Pegel kommen stumm zurück, lautere passieren: dort schließt ein Gate oder Expander",
@@ -710,34 +710,34 @@ const std::vector<TextRow>& reportTextTable() {
          "A {0} el tono lleva menos de la mitad de la potencia de salida al nivel del escalón: el dispositivo cambia "
          "la frecuencia o añade mucho propio (un cambiador de tono, un modulador, ruido), y las curvas solo siguen "
          "lo que queda en el tono, por lo que el ataque y la liberación no se miden."},
-        {"The tail outlasts the {0} s capture: at {1} the decay continued past the end of the capture does not agree "
+        {"The tail outlasts the {0} s capture: at {1} the decay extrapolated past the end of the capture does not agree "
          "closely enough with the capture itself, so those decay times are provisional (command line: raise "
          "--reverb-seconds).",
          "Der Ausklang dauert länger als die Aufnahme von {0} s: bei {1} stimmt das über das Ende der Aufnahme "
-         "hinaus fortgesetzte Abklingen nicht genau genug mit der Aufnahme selbst überein, diese Abklingzeiten sind "
+         "hinaus extrapolierte Abklingen nicht genau genug mit der Aufnahme selbst überein, diese Abklingzeiten sind "
          "daher vorläufig (Kommandozeile: --reverb-seconds erhöhen).",
-         "La traîne dure plus longtemps que la capture de {0} s : à {1}, la décroissance prolongée au-delà de la fin "
+         "La traîne dure plus longtemps que la capture de {0} s : à {1}, la décroissance extrapolée au-delà de la fin "
          "de la capture ne concorde pas assez avec la capture elle-même, ces temps de décroissance sont donc "
          "provisoires (ligne de commande : augmentez --reverb-seconds).",
-         "La coda dura più della cattura di {0} s: a {1} il decadimento prolungato oltre la fine della cattura non "
+         "La coda dura più della cattura di {0} s: a {1} il decadimento estrapolato oltre la fine della cattura non "
          "concorda abbastanza con la cattura stessa, quindi quei tempi di decadimento sono provvisori (riga di "
          "comando: aumentare --reverb-seconds).",
-         "La cola dura más que la captura de {0} s: en {1} la caída prolongada más allá del final de la captura no "
+         "La cola dura más que la captura de {0} s: en {1} la caída extrapolada más allá del final de la captura no "
          "concuerda lo bastante con la propia captura, por lo que esos tiempos de caída son provisionales (línea de "
          "comandos: aumente --reverb-seconds)."},
-        {"The tail outlasts the {0} s capture: the broadband decay continued past the end of the capture does not "
+        {"The tail outlasts the {0} s capture: the broadband decay extrapolated past the end of the capture does not "
          "agree closely enough with the capture itself, so its decay time is provisional (command line: raise "
          "--reverb-seconds).",
-         "Der Ausklang dauert länger als die Aufnahme von {0} s: das über das Ende der Aufnahme hinaus fortgesetzte "
+         "Der Ausklang dauert länger als die Aufnahme von {0} s: das über das Ende der Aufnahme hinaus extrapolierte "
          "Breitband-Abklingen stimmt nicht genau genug mit der Aufnahme selbst überein, seine Abklingzeit ist daher "
          "vorläufig (Kommandozeile: --reverb-seconds erhöhen).",
-         "La traîne dure plus longtemps que la capture de {0} s : la décroissance large bande prolongée au-delà de "
+         "La traîne dure plus longtemps que la capture de {0} s : la décroissance large bande extrapolée au-delà de "
          "la fin de la capture ne concorde pas assez avec la capture elle-même, son temps de décroissance est donc "
          "provisoire (ligne de commande : augmentez --reverb-seconds).",
-         "La coda dura più della cattura di {0} s: il decadimento a banda larga prolungato oltre la fine della "
+         "La coda dura più della cattura di {0} s: il decadimento a banda larga estrapolato oltre la fine della "
          "cattura non concorda abbastanza con la cattura stessa, quindi il suo tempo di decadimento è provvisorio "
          "(riga di comando: aumentare --reverb-seconds).",
-         "La cola dura más que la captura de {0} s: la caída de banda ancha prolongada más allá del final de la "
+         "La cola dura más que la captura de {0} s: la caída de banda ancha extrapolada más allá del final de la "
          "captura no concuerda lo bastante con la propia captura, por lo que su tiempo de caída es provisional "
          "(línea de comandos: aumente --reverb-seconds)."},
         {"The device still sounds {0} s after its input stops: below the sweep line lies its tail of the "

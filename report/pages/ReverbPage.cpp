@@ -156,13 +156,13 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
         const std::string seconds = formatFixed(config.reverbSeconds, 0);
         if (unsettled.empty() && !broadbandUnsettled) {
             if (continued && !otherOutlasting)
-                page.notes.emplace_back("The tail outlasts the {0} s capture: its decay was continued past the end of "
-                                        "the capture, and the decay times are reliable.",
+                page.notes.emplace_back("The tail outlasts the {0} s capture: its decay was extrapolated past the "
+                                        "end of the capture, and the decay times are reliable.",
                                         std::vector<std::string>{seconds});
             else if (continued && !underestimated.empty())
                 page.notes.emplace_back("The tail outlasts the {0} s capture: decay times at {1} are underestimated "
                                         "(command line: raise --reverb-seconds); in the other bands the decay was "
-                                        "continued past the end of the capture and the times are reliable.",
+                                        "extrapolated past the end of the capture and the times are reliable.",
                                         std::vector<std::string>{seconds, underestimated});
             else
                 page.notes.emplace_back("The tail outlasts the {0} s capture: decay times are underestimated (command "
@@ -174,13 +174,13 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
                                         "line: raise --reverb-seconds).",
                                         std::vector<std::string>{seconds});
             if (!unsettled.empty())
-                page.notes.emplace_back("The tail outlasts the {0} s capture: at {1} the decay continued past the "
+                page.notes.emplace_back("The tail outlasts the {0} s capture: at {1} the decay extrapolated past the "
                                         "end of the capture does not agree closely enough with the capture itself, "
                                         "so those decay times are provisional (command line: raise "
                                         "--reverb-seconds).",
                                         std::vector<std::string>{seconds, unsettled});
             if (broadbandUnsettled)
-                page.notes.emplace_back("The tail outlasts the {0} s capture: the broadband decay continued past the "
+                page.notes.emplace_back("The tail outlasts the {0} s capture: the broadband decay extrapolated past the "
                                         "end of the capture does not agree closely enough with the capture itself, "
                                         "so its decay time is provisional (command line: raise --reverb-seconds).",
                                         std::vector<std::string>{seconds});

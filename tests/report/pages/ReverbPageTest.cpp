@@ -292,7 +292,7 @@ TEST(ReverbPageTest, ATailContinuedPastTheCaptureIsSaidToBeReliable)
 {
     const std::string underestimated = "The tail outlasts the 6 s capture: decay times are underestimated (command "
                                        "line: raise --reverb-seconds).";
-    const std::string reliable = "The tail outlasts the 6 s capture: its decay was continued past the end of the "
+    const std::string reliable = "The tail outlasts the 6 s capture: its decay was extrapolated past the end of the "
                                  "capture, and the decay times are reliable.";
     // Every band that outlasts the capture was still falling steadily at its end and has its time.
     ReverbResult r = fullResult();
@@ -313,12 +313,12 @@ TEST(ReverbPageTest, ATailContinuedPastTheCaptureIsSaidToBeReliable)
     notes = englishNotes(page);
     EXPECT_EQ(notes[notes.size() - 2],
               "The tail outlasts the 6 s capture: decay times at 125 Hz, 1 kHz are underestimated (command line: "
-              "raise --reverb-seconds); in the other bands the decay was continued past the end of the capture and "
+              "raise --reverb-seconds); in the other bands the decay was extrapolated past the end of the capture and "
               "the times are reliable.");
     EXPECT_EQ(tarnel::localizeNote(page.notes[page.notes.size() - 2], tarnel::Language::German),
               "Der Ausklang dauert länger als die Aufnahme von 6 s: die Abklingzeiten bei 125 Hz, 1 kHz werden "
               "unterschätzt (Kommandozeile: --reverb-seconds erhöhen); in den übrigen Bändern wurde das Abklingen "
-              "über das Ende der Aufnahme hinaus fortgesetzt, die Zeiten sind verlässlich.");
+              "über das Ende der Aufnahme hinaus extrapoliert, die Zeiten sind verlässlich.");
 
     // A band without a time (its fitting range lies beyond the capture) is no reliable figure.
     ReverbResult missing = fullResult();
@@ -383,7 +383,7 @@ TEST(ReverbPageTest, ContinuedTailsPrintTheWholeResponsesDigitsOrSaySo)
         for (const std::string& note : notes)
             EXPECT_EQ(note.rfind("Floor at capture end", 0), std::string::npos) << note;
         EXPECT_NE(std::find(notes.begin(), notes.end(),
-                            "The tail outlasts the 6 s capture: its decay was continued past the end of the capture, "
+                            "The tail outlasts the 6 s capture: its decay was extrapolated past the end of the capture, "
                             "and the decay times are reliable."),
                   notes.end());
     }
