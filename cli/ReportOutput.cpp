@@ -5,11 +5,13 @@
 #include "report/NoteRendering.h"
 #include "report/ReportCsvWriter.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 
 #include <fcntl.h>
@@ -103,6 +105,39 @@ int writeWhole(const std::string& path, const std::string& text)
     return 0;
 }
 
+// Hands what is written to it to the real standard output, 64 KB at a time.
+class CommandOutputBuffer : public std::streambuf {
+public:
+    CommandOutputBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    bool failed() const { return failed_; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain()
+    {
+        const auto size = static_cast<std::size_t>(pptr() - pbase());
+        if (!failed_ && size > 0 && !writeCommandOutput(std::string_view(pbase(), size)))
+            failed_ = true;
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return !failed_;
+    }
+
+    std::array<char, 64 * 1024> buffer_{};
+    bool failed_ = false;
+};
+
 } // namespace
 
 void divertPluginOutput()
@@ -176,17 +211,20 @@ int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel:
     const tarnel::Language language = parseLanguageOption(line);
     rows.insert(rows.begin(), {"Tool", std::string(productPrefix) + versionText});
 
-    std::ostringstream csv;
-    tarnel::writeReportCsv(csv, page, rows, language);
-    const std::string report = std::move(csv).str();
-
     std::string path;
     if (firstValue(line, "--out", path)) {
+        const std::string report = tarnel::reportCsvText(page, rows, language);
         if (const int failed = isStreamTarget(path) ? writeStream(path, report) : writeWhole(path, report); failed != 0)
             return failed;
-    } else if (!writeCommandOutput(report)) {
-        writeError("Cannot write standard output\n");
-        return 1;
+    } else {
+        // Straight to standard output as it is written, never held whole.
+        CommandOutputBuffer buffer;
+        std::ostream out(&buffer);
+        tarnel::writeReportCsv(out, page, rows, language);
+        if (!out.flush() || buffer.failed()) {
+            writeError("Cannot write standard output\n");
+            return 1;
+        }
     }
 
     for (const tarnel::Note& note : page.notes) {
