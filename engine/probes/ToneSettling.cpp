@@ -108,21 +108,28 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
     const double fs = config.sampleRate;
     const std::size_t step = toneLeadStep(fs, fftLength);
     ToneCapture capture(processor, config, cancel, tone, fftLength);
-    // The window after the lead-in plus i steps. A processor that renders whole signals renders afresh
-    // for a longer tone, which voids the transforms taken before: each comparison below first reaches
-    // the longest window it reads.
+    // The window after the lead-in plus i steps.
     const auto at = [&](std::size_t i) -> const ToneSpectrum& { return capture.window(lead + i * step); };
+    // How the windows after the lead-in plus i and i + 1 steps agree. The tone is first played to the
+    // end of the later one: a processor that renders whole signals renders afresh for a longer tone,
+    // which voids the transforms taken before.
+    const auto pairAt = [&](std::size_t i) {
+        capture.reach(lead + (i + 1) * step + fftLength);
+        return agree(at(i), at(i + 1), k);
+    };
     SettledTone result;
     result.lead = lead;
     // A lead-in of at least a step holds the window a step before the analysed one: when the two agree
     // exactly, the device was settled a whole step before the analysed window began, and the tone needs
     // no more than the lead-in and the window.
-    if (lead >= step && (capture.reach(lead + fftLength), agree(capture.window(lead - step), at(0), k)) == ToneAgreement::Exact) {
-        result.spectrum = at(0);
-        return result;
+    if (lead >= step) {
+        capture.reach(lead + fftLength);
+        if (agree(capture.window(lead - step), at(0), k) == ToneAgreement::Exact) {
+            result.spectrum = at(0);
+            return result;
+        }
     }
-    capture.reach(lead + step + fftLength);
-    const ToneAgreement atOnce = agree(at(0), at(1), k);
+    const ToneAgreement atOnce = pairAt(0);
     if (atOnce == ToneAgreement::Exact) {
         result.spectrum = at(0);
         return result;
@@ -130,7 +137,7 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
     if (atOnce == ToneAgreement::Level) {
         // Agreeing in level only: one window more must agree too.
         capture.reach(lead + 2 * step + fftLength);
-        if (agree(at(0), at(1), k) != ToneAgreement::None && agree(at(1), at(2), k) != ToneAgreement::None) {
+        if (agree(at(0), at(1), k) != ToneAgreement::None && pairAt(1) != ToneAgreement::None) {
             result.spectrum = at(0);
             return result;
         }
@@ -143,11 +150,9 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
     std::size_t chosen = steps;
     result.settled = false;
     for (std::size_t i = 1; i < steps && !result.settled; ++i) {
-        capture.reach(lead + (i + 1) * step + fftLength);
-        const ToneAgreement pair = agree(at(i), at(i + 1), k);
+        const ToneAgreement pair = pairAt(i);
         if (pair == ToneAgreement::Exact ||
-            (pair == ToneAgreement::Level && i + 1 < steps &&
-             (capture.reach(lead + (i + 2) * step + fftLength), agree(at(i + 1), at(i + 2), k)) != ToneAgreement::None)) {
+            (pair == ToneAgreement::Level && i + 1 < steps && pairAt(i + 1) != ToneAgreement::None)) {
             chosen = i;
             result.settled = true;
         }
