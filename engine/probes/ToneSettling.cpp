@@ -20,9 +20,12 @@ namespace {
 // on: it is prepared afresh and the longer tone played from the start.
 class ToneCapture {
 public:
+    // `longest`: the longest tone it may be asked for; the room for it is reserved, and touched only
+    // as far as the tone is played.
     ToneCapture(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                const ToneSample& tone, std::size_t fftLength)
-        : processor_(processor), config_(config), cancel_(cancel), tone_(tone), fftLength_(fftLength)
+                const ToneSample& tone, std::size_t fftLength, std::size_t longest)
+        : processor_(processor), config_(config), cancel_(cancel), tone_(tone), fftLength_(fftLength),
+          longest_(wholeBlocks(longest))
     {
     }
 
@@ -45,13 +48,18 @@ public:
                 output_ = std::move(output);
                 return;
             }
-            output_ = renderBlocks(processor_, toneFrom(0, wholeBlocks(length)), config_, cancel_);
+            output_.reserve(std::max(longest_, wholeBlocks(length)));
+            const std::vector<double> first = renderBlocks(processor_, toneFrom(0, wholeBlocks(length)), config_, cancel_);
+            output_.assign(first.begin(), first.end());
             return;
         }
         const std::vector<double> more =
             renderBlocks(processor_, toneFrom(output_.size(), wholeBlocks(length)), config_, cancel_);
         output_.insert(output_.end(), more.begin(), more.end());
     }
+
+    // Forgets the transforms of the windows that start before `from`.
+    void forgetBefore(std::size_t from) { windows_.erase(windows_.begin(), windows_.lower_bound(from)); }
 
     // The unwindowed transform of the fftLength samples from `from` on (rendered first when needed).
     const ToneSpectrum& window(std::size_t from)
@@ -87,6 +95,7 @@ private:
     const CancelCheck& cancel_;
     const ToneSample& tone_;
     std::size_t fftLength_;
+    std::size_t longest_;
     std::vector<double> output_;
     bool whole_ = false;
     // Transforms of the present output, by where they start.
@@ -107,7 +116,8 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
 {
     const double fs = config.sampleRate;
     const std::size_t step = toneLeadStep(fs, fftLength);
-    ToneCapture capture(processor, config, cancel, tone, fftLength);
+    const std::size_t steps = std::max<std::size_t>(2, static_cast<std::size_t>(samplesOf(toneLeadGrowthSeconds, fs)) / step);
+    ToneCapture capture(processor, config, cancel, tone, fftLength, lead + steps * step + fftLength);
     // The window after the lead-in plus i steps.
     const auto at = [&](std::size_t i) -> const ToneSpectrum& { return capture.window(lead + i * step); };
     // How the windows after the lead-in plus i and i + 1 steps agree. The tone is first played to the
@@ -144,12 +154,12 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
     }
     // The lead-in grows step by step, as far as needed; a processor that cannot run on plays the longest
     // lead-in at once.
-    const std::size_t steps = std::max<std::size_t>(2, static_cast<std::size_t>(samplesOf(toneLeadGrowthSeconds, fs)) / step);
     if (capture.rendersWhole())
         capture.reach(lead + steps * step + fftLength);
     std::size_t chosen = steps;
     result.settled = false;
     for (std::size_t i = 1; i < steps && !result.settled; ++i) {
+        capture.forgetBefore(lead + i * step);
         const ToneAgreement pair = pairAt(i);
         if (pair == ToneAgreement::Exact ||
             (pair == ToneAgreement::Level && i + 1 < steps && pairAt(i + 1) != ToneAgreement::None)) {
