@@ -153,6 +153,8 @@ public:
                       std::vector<double>& outputLeft, std::vector<double>& outputRight,
                       const MeasurementConfig& config, CancelCheck cancel) override;
 
+    // The device it brings to rest.
+    Processor& device() const { return device_; }
     // True when some preparation ran into the cap before the device came to rest.
     bool restMissed() const { return missed_; }
     // The longest silence run by a preparation that ran into the cap, in seconds.

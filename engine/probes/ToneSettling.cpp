@@ -1,7 +1,9 @@
 #include "engine/probes/ToneSettling.h"
 
 #include "engine/Fft.h"
+#include "engine/ChannelTap.h"
 #include "engine/Render.h"
+#include "engine/RestingProcessor.h"
 #include "engine/probes/ProbeSupport.h"
 
 #include <algorithm>
@@ -102,6 +104,18 @@ private:
     std::map<std::size_t, ToneSpectrum> windows_;
 };
 
+// Whether the processor plays through a hardware insert (seen through the resting wrapper, channel taps
+// and chains). Such a processor renders whole signals only, in real time: a longer tone is played again
+// from the start, so a lead-in that may not suffice is not played on its own first.
+bool playsThroughHardware(Processor& processor)
+{
+    if (auto* resting = dynamic_cast<RestingProcessor*>(&processor))
+        return playsThroughHardware(resting->device());
+    if (auto* tap = dynamic_cast<ChannelTap*>(&processor))
+        return tap->inner && playsThroughHardware(*tap->inner);
+    return containsHardwareInsert(processor);
+}
+
 } // namespace
 
 std::size_t toneLeadStep(double sampleRate, std::size_t fftLength)
@@ -131,8 +145,9 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
     result.lead = lead;
     // A lead-in of at least a step holds the window a step before the analysed one: when the two agree
     // exactly, the device was settled a whole step before the analysed window began, and the tone needs
-    // no more than the lead-in and the window.
-    if (lead >= step) {
+    // no more than the lead-in and the window. Not through a hardware insert: what comes back from it
+    // never repeats exactly, and a tone too short would be played again, in real time, from the start.
+    if (lead >= step && !playsThroughHardware(processor)) {
         capture.reach(lead + fftLength);
         if (agree(capture.window(lead - step), at(0), k) == ToneAgreement::Exact) {
             result.spectrum = at(0);

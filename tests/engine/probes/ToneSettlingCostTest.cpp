@@ -4,7 +4,9 @@
 // fresh preparation gives.
 
 #include "engine/Fft.h"
+#include "engine/HardwareInsert.h"
 #include "engine/Render.h"
+#include "engine/RestingProcessor.h"
 #include "engine/probes/HarmonicsProbe.h"
 #include "fixtures/Fixture.h"
 #include "CostDevices.h"
@@ -13,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -78,4 +81,23 @@ TEST(ToneSettlingCost, TheToneRunOnIsTheToneFromAFreshPreparation)
     const std::vector<double> window(out.begin() + static_cast<std::ptrdiff_t>(lead), out.end());
     const auto spectrum = tarnel::realFft(window);
     EXPECT_EQ(r.fundamental, 2.0 * std::abs(spectrum[static_cast<std::size_t>(k)]) / static_cast<double>(n));
+}
+
+TEST(ToneSettlingCost, AHardwareInsertPlaysNoLeadInOnItsOwnThatMayNotSuffice)
+{
+    // Through a hardware insert a longer tone is played again from the start, in real time. Its noise
+    // never repeats exactly, so a window a step before the analysed one could not settle it: the tone
+    // is played at once to the end of the window a step later (48000 + 2 x 32768 samples, plus the
+    // insert's tail of 0.5 s), and, as the two windows agree in level only, once more a step longer.
+    auto duplex = std::make_shared<kelvane_test::NoisyDuplex>();
+    tarnel::HardwareInsert insert;
+    insert.duplex = duplex;
+    insert.latencyMeasured = true;
+    const tarnel::MeasurementConfig config;
+    tarnel::RestingProcessor resting(insert, config, {});
+    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(resting, config, {});
+    EXPECT_TRUE(r.settled);
+    EXPECT_DOUBLE_EQ(r.leadSeconds, 1.0);
+    const std::vector<std::size_t> plays = {48000 + 2 * 32768 + 24000, 48000 + 3 * 32768 + 24000};
+    EXPECT_EQ(duplex->plays, plays);
 }
