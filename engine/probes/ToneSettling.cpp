@@ -44,14 +44,18 @@ public:
             windows_.clear();
             if (cancel_ && cancel_())
                 throw std::runtime_error("Measurement cancelled");
+            std::vector<double> signal = toneFrom(0, length);
             std::vector<double> output;
-            if (renderWholeSignal(processor_, toneFrom(0, length), output, config_, cancel_)) {
+            if (renderWholeSignal(processor_, signal, output, config_, cancel_)) {
                 whole_ = true;
                 output_ = std::move(output);
                 return;
             }
-            output_.reserve(std::max(longest_, wholeBlocks(length)));
-            const std::vector<double> first = renderBlocks(processor_, toneFrom(0, wholeBlocks(length)), config_, cancel_);
+            // Block by block: the tone goes on to the end of its last block.
+            const std::vector<double> end = toneFrom(length, wholeBlocks(length));
+            signal.insert(signal.end(), end.begin(), end.end());
+            output_.reserve(std::max(longest_, signal.size()));
+            const std::vector<double> first = renderBlocks(processor_, signal, config_, cancel_);
             output_.assign(first.begin(), first.end());
             return;
         }
