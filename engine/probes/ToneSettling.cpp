@@ -22,8 +22,8 @@ namespace {
 // on: it is prepared afresh and the longer tone played from the start.
 class ToneCapture {
 public:
-    // `longest`: the longest tone it may be asked for; the room for it is reserved, and touched only
-    // as far as the tone is played.
+    // `longest`: the longest tone it may be asked for; the room for it is reserved once the tone has to
+    // run on, and touched only as far as it is played.
     ToneCapture(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                 const ToneSample& tone, std::size_t fftLength, std::size_t longest)
         : processor_(processor), config_(config), cancel_(cancel), tone_(tone), fftLength_(fftLength),
@@ -54,11 +54,11 @@ public:
             // Block by block: the tone goes on to the end of its last block.
             const std::vector<double> end = toneFrom(length, wholeBlocks(length));
             signal.insert(signal.end(), end.begin(), end.end());
-            output_.reserve(std::max(longest_, signal.size()));
-            const std::vector<double> first = renderBlocks(processor_, signal, config_, cancel_);
-            output_.assign(first.begin(), first.end());
+            output_ = renderBlocks(processor_, signal, config_, cancel_);
             return;
         }
+        // Running on: room for the longest tone at once, rather than a copy at every step.
+        output_.reserve(std::max(longest_, wholeBlocks(length)));
         const std::vector<double> more =
             renderBlocks(processor_, toneFrom(output_.size(), wholeBlocks(length)), config_, cancel_);
         output_.insert(output_.end(), more.begin(), more.end());
