@@ -5,6 +5,7 @@
 #include "report/NoteRendering.h"
 #include "report/ReportCsvWriter.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -12,8 +13,9 @@
 #include <system_error>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 
 #include <fcntl.h>
@@ -194,6 +196,39 @@ int writeWhole(const std::string& path, const std::string& text)
     return 0;
 }
 
+// Hands what is written to it to the real standard output, 64 KB at a time.
+class CommandOutputBuffer : public std::streambuf {
+public:
+    CommandOutputBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    bool failed() const { return failed_; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain()
+    {
+        const auto size = static_cast<std::size_t>(pptr() - pbase());
+        if (!failed_ && size > 0 && !writeCommandOutput(std::string_view(pbase(), size)))
+            failed_ = true;
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return !failed_;
+    }
+
+    std::array<char, 64 * 1024> buffer_{};
+    bool failed_ = false;
+};
+
 } // namespace
 
 void divertPluginOutput()
@@ -268,9 +303,8 @@ void renderReport(const CommandLine& line, const tarnel::Page& page, tarnel::Set
     const tarnel::Language language = parseLanguageOption(line);
     rows.insert(rows.begin(), {"Tool", std::string(productPrefix) + versionText});
 
-    std::ostringstream csv;
-    tarnel::writeReportCsv(csv, page, rows, language);
-    report = std::move(csv).str();
+    // Written once into a text reserved for its largest length, never copied as it grows.
+    report = tarnel::reportCsvText(page, rows, language);
 
     notes.clear();
     for (const tarnel::Note& note : page.notes)
@@ -295,6 +329,25 @@ int deliverReport(const CommandLine& line, const std::string& report, const std:
 
 int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows)
 {
+    std::string path;
+    if (!firstValue(line, "--out", path)) {
+        // Made in this process: straight to standard output as it is written, never held whole.
+        const tarnel::Language language = parseLanguageOption(line);
+        rows.insert(rows.begin(), {"Tool", std::string(productPrefix) + versionText});
+        CommandOutputBuffer buffer;
+        std::ostream out(&buffer);
+        tarnel::writeReportCsv(out, page, rows, language);
+        if (!out.flush() || buffer.failed()) {
+            writeError("Cannot write standard output\n");
+            return 1;
+        }
+        for (const tarnel::Note& note : page.notes) {
+            const std::string text = tarnel::localizeNote(note, language) + "\n";
+            std::fwrite(text.data(), 1, text.size(), stderr);
+        }
+        std::fflush(stderr);
+        return 0;
+    }
     std::string report;
     std::string notes;
     renderReport(line, page, std::move(rows), report, notes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -24,6 +25,18 @@ std::vector<const PluginCall*>& runningCalls()
     return *calls;
 }
 thread_local PluginCall* innermostCall = nullptr;
+// The threads that waitForOverduePluginCallOn watches now (once per watch), and how it is woken when
+// a call begins on one of them; both under callsMutex.
+std::vector<std::thread::id>& watchedThreads()
+{
+    static std::vector<std::thread::id>* threads = new std::vector<std::thread::id>; // outlives exit()
+    return *threads;
+}
+std::condition_variable& callBegan()
+{
+    static std::condition_variable* began = new std::condition_variable; // outlives exit()
+    return *began;
+}
 
 // The fault record's file and the last words, read by the signal and exit handlers without a lock.
 std::mutex recordMutex;
@@ -171,6 +184,9 @@ PluginCall::PluginCall(const PluginEntry& entry, const char* call, std::chrono::
     {
         std::lock_guard<std::mutex> lock(callsMutex);
         runningCalls().push_back(this);
+        const auto& watched = watchedThreads();
+        if (std::find(watched.begin(), watched.end(), thread_) != watched.end())
+            callBegan().notify_all();
     }
     innermostCall = this;
     showOnBoard(this, nullptr);
@@ -242,6 +258,49 @@ std::optional<PluginCallInfo> overduePluginCallOn(std::thread::id thread, std::c
         if (call->thread_ == thread && now - call->start_ > std::min(call->limit_, atMost))
             return describe(*call, now);
     return std::nullopt;
+}
+
+std::optional<PluginCallInfo> waitForOverduePluginCallOn(std::thread::id thread,
+                                                         const std::function<std::chrono::steady_clock::duration()>& atMost,
+                                                         const std::function<bool()>& stop)
+{
+    using Clock = std::chrono::steady_clock;
+    // A limit beyond a day is no deadline to wait for (and start plus it might not be representable).
+    constexpr Clock::duration noDeadline = std::chrono::hours(24);
+    std::unique_lock<std::mutex> lock(callsMutex);
+    auto& watched = watchedThreads();
+    watched.push_back(thread);
+    struct Unwatch {
+        std::vector<std::thread::id>& threads;
+        std::thread::id thread;
+        ~Unwatch() { threads.erase(std::find(threads.begin(), threads.end(), thread)); }
+    } unwatch{watched, thread};
+    while (!stop()) {
+        const auto now = Clock::now();
+        const Clock::duration most = atMost();
+        std::optional<Clock::time_point> deadline;
+        for (const PluginCall* call : runningCalls()) {
+            if (call->thread_ != thread)
+                continue;
+            const Clock::duration limit = std::min(call->limit_, most);
+            if (now - call->start_ > limit)
+                return describe(*call, now);
+            // One tick past the limit: the call is overdue once it has lasted longer than that.
+            if (limit < noDeadline && (!deadline || call->start_ + limit + Clock::duration(1) < *deadline))
+                deadline = call->start_ + limit + Clock::duration(1);
+        }
+        if (deadline)
+            callBegan().wait_until(lock, *deadline);
+        else
+            callBegan().wait(lock);
+    }
+    return std::nullopt;
+}
+
+void wakePluginCallWatches()
+{
+    std::lock_guard<std::mutex> lock(callsMutex);
+    callBegan().notify_all();
 }
 
 void setFaultPhase(const char* phase) { faultPhase = phase ? phase : ""; }

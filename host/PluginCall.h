@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,6 +56,19 @@ std::optional<PluginCallInfo> longestPluginCall();
 
 // As overduePluginCall, among the calls of one thread only.
 std::optional<PluginCallInfo> overduePluginCallOn(std::thread::id thread, std::chrono::steady_clock::duration atMost);
+
+// Waits for a call on `thread` that lasts longer than its limit, or than `atMost()` when that is
+// shorter, and returns it; returns none once `stop()` is true. It sleeps while no call runs on the
+// thread, wakes when one begins there, and then sleeps until that call's deadline: a watch with
+// nothing to watch never wakes. `stop` and `atMost` are asked under the lock of the running calls
+// (they must not make calls into plug-ins); whoever changes what they answer calls
+// wakePluginCallWatches afterwards.
+std::optional<PluginCallInfo> waitForOverduePluginCallOn(std::thread::id thread,
+                                                         const std::function<std::chrono::steady_clock::duration()>& atMost,
+                                                         const std::function<bool()>& stop);
+
+// Wakes every waitForOverduePluginCallOn to ask its stop and atMost again.
+void wakePluginCallWatches();
 
 // The name shown for a plug-in: its name, or its module's path while it has none.
 std::string pluginCallName(const PluginEntry& entry);
