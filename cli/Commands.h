@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CommandLine.h"
+#include "report/ReportModel.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,9 @@ int runParams(const CommandLine& line, const std::vector<std::string>& arguments
 // The same commands inside the helper, with the plug-ins loaded here; the result goes back through
 // sendPluginHelperResult.
 int measureWithPlugins(const CommandLine& line);
+// The measure command's modules and page, checked before any plug-in is loaded: 0 and the page kind,
+// or the exit code of the usage error (printed).
+int checkMeasureUsage(const CommandLine& line, tarnel::PageKind& kind);
 int listParameters(const CommandLine& line);
 // The helper itself: "run-plugins MARK COMMAND ARGUMENTS...".
 int runPluginHelper(int argc, const char* const* argv);

@@ -166,7 +166,7 @@ private:
 
 } // namespace
 
-int measureWithPlugins(const CommandLine& line)
+int checkMeasureUsage(const CommandLine& line, tarnel::PageKind& kind)
 {
     if (line.positionals.empty())
         return printUsage();
@@ -174,10 +174,18 @@ int measureWithPlugins(const CommandLine& line)
         writeError("A chain holds at most " + std::to_string(maxPlugins) + " plugins\n");
         return 2;
     }
-    tarnel::PageKind kind = tarnel::PageKind::Frequency;
+    kind = tarnel::PageKind::Frequency;
     const std::vector<std::string> pages = line.optionValues("--page");
     if (!tarnel::parsePageKind(pages.empty() ? std::string() : pages.front(), kind))
         return printUsage();
+    return 0;
+}
+
+int measureWithPlugins(const CommandLine& line)
+{
+    tarnel::PageKind kind = tarnel::PageKind::Frequency;
+    if (const int refused = checkMeasureUsage(line, kind); refused != 0)
+        return refused;
 
     const bool offline = line.hasOption("--offline");
     PluginWatchdog watchdog; // outlives the plug-ins: their teardown is watched too

@@ -430,16 +430,9 @@ void settlePluginHelper(int exitCode)
 int runMeasure(const CommandLine& line, const std::vector<std::string>& arguments)
 {
     // What can be checked without a plug-in is checked here, before one is loaded.
-    if (line.positionals.empty())
-        return printUsage();
-    if (line.positionals.size() > maxPlugins) {
-        writeError("A chain holds at most " + std::to_string(maxPlugins) + " plugins\n");
-        return 2;
-    }
     tarnel::PageKind kind = tarnel::PageKind::Frequency;
-    const std::vector<std::string> pages = line.optionValues("--page");
-    if (!tarnel::parsePageKind(pages.empty() ? std::string() : pages.front(), kind))
-        return printUsage();
+    if (const int refused = checkMeasureUsage(line, kind); refused != 0)
+        return refused;
     parseLanguageOption(line);
     configFromOptions(line);
     return runApart("measure", line, arguments);

@@ -34,18 +34,10 @@ std::string withoutTrailingSlashes(std::string path)
     return path;
 }
 
-// A relative path made absolute from the current folder, so a module found through it can be opened
-// from any other folder; "." parts are left out, ".." parts kept (a link may stand before them).
-std::string absolutePath(const std::string& path)
+// Appends the parts of path from `from` on to result, one slash apart, leaving out empty and "." parts.
+void appendPathParts(std::string& result, const std::string& path, std::size_t from)
 {
-    if (path.empty() || path.front() == '/')
-        return path;
-    std::error_code ec;
-    std::string result = fs::current_path(ec).string();
-    if (ec || result.empty())
-        return path;
-    std::size_t start = 0;
-    while (start <= path.size()) {
+    for (std::size_t start = from; start <= path.size();) {
         std::size_t slash = path.find('/', start);
         if (slash == std::string::npos)
             slash = path.size();
@@ -57,6 +49,19 @@ std::string absolutePath(const std::string& path)
         }
         start = slash + 1;
     }
+}
+
+// A relative path made absolute from the current folder, so a module found through it can be opened
+// from any other folder; "." parts are left out, ".." parts kept (a link may stand before them).
+std::string absolutePath(const std::string& path)
+{
+    if (path.empty() || path.front() == '/')
+        return path;
+    std::error_code ec;
+    std::string result = fs::current_path(ec).string();
+    if (ec || result.empty())
+        return path;
+    appendPathParts(result, path, 0);
     return result;
 }
 
@@ -75,18 +80,7 @@ std::string withoutParentParts(const std::string& path)
     if (ec)
         return path;
     std::string result = real.string();
-    for (std::size_t start = end + 1; start < path.size();) {
-        std::size_t slash = path.find('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        const std::string part = path.substr(start, slash - start);
-        if (!part.empty() && part != ".") {
-            if (result.back() != '/')
-                result += '/';
-            result += part;
-        }
-        start = slash + 1;
-    }
+    appendPathParts(result, path, end + 1);
     return result;
 }
 
