@@ -159,8 +159,9 @@ void showOnBoard(const PluginCall* call, const PluginCall* returned)
     PluginCallBoard::Side& side = board->sides[next - 1];
     copyText(side.plugin, sizeof side.plugin, call ? pluginCallName(*call->entry_) : std::string());
     copyText(side.call, sizeof side.call, call ? call->call_ : "");
-    std::atomic_thread_fence(std::memory_order_release);
-    board->shown = next;
+    // The side is written whole before it is shown (a release store; a fence would do the same but the
+    // thread sanitizer does not follow fences).
+    std::atomic_ref<std::uint32_t>(board->shown).store(next, std::memory_order_release);
 }
 
 PluginCallInfo describe(const PluginCall& call, std::chrono::steady_clock::time_point now)
