@@ -363,15 +363,19 @@ NVGcolor ColourTheme::smallText(NVGcolor shown) const
                         {colour(ThemeRole::WindowPanelTop), colour(ThemeRole::ControlHoverFill), accentBDarkColour()});
 }
 
+// The colour contrast small text under 8 px starts from: with the real faces (Michroma's strokes are
+// thinner than a pixel at these sizes), 10:1 as a colour is what keeps 4.5:1 on screen in every theme.
+constexpr double kFineTextRatio = 10.0;
+
 NVGcolor ColourTheme::fineText(NVGcolor shown) const
 {
-    return textReaching(shown, 7.0,
+    return textReaching(shown, kFineTextRatio,
                         {colour(ThemeRole::WindowPanelTop), colour(ThemeRole::ControlHoverFill), accentBDarkColour()});
 }
 
 NVGcolor ColourTheme::fineTextOn(NVGcolor shown, NVGcolor background) const
 {
-    return textReaching(shown, 7.0, {background});
+    return textReaching(shown, kFineTextRatio, {background});
 }
 
 NVGcolor ColourTheme::fineDimText() const
