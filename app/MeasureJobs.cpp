@@ -374,8 +374,6 @@ void TNPluginKelvane::finishMeasureJob()
         return;
     }
 
-    // The plug-ins processed and came back (with results or an error of their own).
-    clearStartupMarker();
     const std::string firstPage =
         job->pages.empty() ? std::string() : tarnel::pageKindName(job->pages.front());
     if (!job->error.empty()) {

@@ -144,6 +144,10 @@ TNPluginKelvane::TNPluginKelvane(AppOptions options)
 
     loadReferences();
     readSession();
+    // Written at once: the stages the record of the last run closed are kept closed in it, and a
+    // folder where it cannot be written is told now, not after the work is done.
+    saveSession(false);
+    sessionCheck_ = false;
 
     state_->livePending = !state_->chains[0].empty();
     for (const auto& stage : state_->chains[0])
@@ -178,7 +182,6 @@ TNPluginKelvane::~TNPluginKelvane()
         tarnel::host::setLastWords(appDataFilePath(kSessionFileName), fallback);
     writeSession();
     tarnel::host::setLastWords({}, {});
-    clearStartupMarker(); // an orderly end: whatever the restored plug-ins did, they did not crash it
     mainThreadQueue_->shutdown();
 
     for (auto& chain : state_->chains)
@@ -217,6 +220,7 @@ TNPluginKelvane::~TNPluginKelvane()
     mainThreadWatch_.reset();
     tarnel::host::recordPluginFaultsIn({});
     tarnel::host::setFaultPhase("");
+    endRunRecord(); // the orderly end: every plug-in was asked, closed and unloaded
 }
 
 void TNPluginKelvane::runMainThreadJobs() { mainThreadQueue_->pump(); }
@@ -226,6 +230,8 @@ std::size_t TNPluginKelvane::mainThreadJobsWaiting() const { return mainThreadQu
 void TNPluginKelvane::OnIdle()
 {
     runMainThreadJobs();
+    // Before a measurement starts: a plug-in just loaded is asked for its settings while it is free.
+    saveSessionIfChanged();
 #if KELVANE_HAVE_EDITOR
     pk_editor::serviceEditors(); // the editor windows' events and their plug-ins' timers
 #endif
@@ -233,8 +239,10 @@ void TNPluginKelvane::OnIdle()
         for (auto& stage : chain) {
             if (stage->plugin)
                 stage->plugin->deliverOutputParameters();
-            if (stage->editor && !stage->editor->isOpen())
+            if (stage->editor && !stage->editor->isOpen()) {
                 stage->editor.reset();
+                statesToSave_ = sessionCheck_ = true; // what was set in it is kept
+            }
         }
     if (state_->measureJob && state_->measureJob->done && state_->measureThread.joinable())
         finishMeasureJob();
@@ -289,7 +297,8 @@ void TNPluginKelvane::OnIdle()
 
 bool TNPluginKelvane::wantsIdle() const
 {
-    if (isJobRunning() || state_->autoPreTestPending || state_->livePending || state_->heldLiveStatus)
+    if (isJobRunning() || state_->autoPreTestPending || state_->livePending || state_->heldLiveStatus ||
+        sessionCheck_)
         return true;
     if ((state_->measureJob && state_->measureThread.joinable()) || (state_->scanJob && state_->scanThread.joinable()))
         return true; // finished, to be collected
@@ -377,6 +386,7 @@ void TNPluginKelvane::noteUserAction()
 
 void TNPluginKelvane::markDirty()
 {
+    sessionCheck_ = true; // what is shown changed: perhaps what the session holds, too
     if (frame::Host* host = ui())
         host->setDirty();
 }

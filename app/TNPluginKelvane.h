@@ -285,10 +285,21 @@ private:
     // bound wins when the two cross).
     double clampedToneHz(double hz) const;
     void readSession();
-    // The first measurement after start was collected, or the application ends in order: the
-    // restored plug-ins got through opening, state restore and processing, so the crash marker
-    // that guarded them goes.
-    void clearStartupMarker();
+    // The run record ("loading-plugin.txt"): written at start, before any plug-in is opened, and
+    // removed after the orderly quit; a plug-in being opened, or one that fails inside a call, writes
+    // its own line over it. A start that finds it knows how the last run ended (readSession).
+    bool writeRunRecord(const std::string& line);
+    void startRunRecord();
+    void endRunRecord();
+    // Writes the session now; false (and said, see sessionNotSaved) when it could not be written.
+    // askPlugins: the plug-ins are asked for their settings unless a measurement uses them.
+    bool saveSession(bool askPlugins);
+    // Tells once, in the status line and on standard error, that the session cannot be saved.
+    void sessionNotSaved(const std::string& reason);
+    // The session without the plug-ins' settings: what a change of chains, stages or settings changes.
+    std::string sessionShape();
+    // Writes the session when something it holds changed since it was last written (the idle handler).
+    void saveSessionIfChanged();
     void loadReferences();
     void promptLoadReferenceCsv();
     bool assembleChain(MeasureJob& job, int chain, tarnel::PageKind page);
@@ -323,7 +334,8 @@ private:
 
     // The session text; false when there is none to write (no folder, the file kept, too large).
     // askPlugins false: no plug-in is asked for anything, each stage's last known state is used.
-    bool composeSession(std::string& text, bool askPlugins);
+    // withStates false: the state lines are left out (sessionShape).
+    bool composeSession(std::string& text, bool askPlugins, bool withStates = true);
     // The user changed the chain: the session stages it kept unopened go (see keptStages_).
     void dropKeptStages(int chain);
 
@@ -338,8 +350,15 @@ private:
     std::array<std::vector<KeptStage>, 2> keptStages_;
     // Ends the program when a plug-in does not return to this thread (TNPluginKelvane.cpp).
     std::unique_ptr<class MainThreadWatch> mainThreadWatch_;
-    // The crash marker stays from the first plug-in the session reopens until clearStartupMarker.
-    bool startupMarker_ = false;
+    // Why the run record could not be written at start (empty: it was).
+    std::string runRecordError_;
+    // The session as last written (sessionShape), and why it could not be written (empty: it was).
+    std::string savedShape_;
+    std::string unsavedReason_;
+    // Something the session holds may have changed: the idle handler compares (saveSessionIfChanged).
+    bool sessionCheck_ = false;
+    // A plug-in's editor closed: its settings are written once no measurement uses the plug-ins.
+    bool statesToSave_ = false;
     // The session file could not be read nor moved aside: it is never written over in this run.
     bool keepSessionFile_ = false;
     std::string appDataFolder_;
