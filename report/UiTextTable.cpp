@@ -670,6 +670,46 @@ const std::vector<TextRow>& uiTextTable() {
          "restano nella sessione finché la sua catena non cambia.",
          "{0} sigue cerrado: falló durante {1} en una ejecución anterior. Su etapa y sus ajustes permanecen en la "
          "sesión hasta que se cambie su cadena."},
+        {"{0} stays closed: it was open when the application ended without its quit in an earlier run. Its stage "
+         "and settings stay in the session until its chain is changed.",
+         "{0} bleibt geschlossen: Es war geöffnet, als die Anwendung bei einem früheren Lauf ohne ihr Beenden "
+         "endete. Seine Stufe und Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
+         "{0} reste fermé : il était ouvert quand l'application s'est arrêtée sans sa fermeture lors d'une "
+         "exécution précédente. Son étage et ses réglages restent dans la session jusqu'à ce que sa chaîne soit "
+         "modifiée.",
+         "{0} resta chiuso: era aperto quando l'applicazione è terminata senza la sua chiusura in un'esecuzione "
+         "precedente. Il suo stadio e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
+         "{0} sigue cerrado: estaba abierto cuando la aplicación terminó sin su cierre en una ejecución anterior. "
+         "Su etapa y sus ajustes permanecen en la sesión hasta que se cambie su cadena."},
+        {"The application ended without its quit in the last run, and no plugin was found at fault. The session's "
+         "plugins were not opened: their stages and settings stay in the session, closed, until their chain is "
+         "changed.",
+         "Die Anwendung endete beim letzten Lauf ohne ihr Beenden, und kein Plugin wurde als Ursache gefunden. Die "
+         "Plugins der Sitzung wurden nicht geöffnet: Ihre Stufen und Einstellungen bleiben geschlossen in der "
+         "Sitzung, bis ihre Kette geändert wird.",
+         "L'application s'est arrêtée sans sa fermeture lors de la dernière exécution, et aucun plugin n'a été "
+         "trouvé en faute. Les plugins de la session n'ont pas été ouverts : leurs étages et leurs réglages restent "
+         "fermés dans la session jusqu'à ce que leur chaîne soit modifiée.",
+         "L'applicazione è terminata senza la sua chiusura nell'ultima esecuzione e nessun plugin è risultato "
+         "responsabile. I plugin della sessione non sono stati aperti: i loro stadi e le loro impostazioni restano "
+         "chiusi nella sessione finché la loro catena non cambia.",
+         "La aplicación terminó sin su cierre en la última ejecución y no se encontró ningún plugin culpable. Los "
+         "plugins de la sesión no se abrieron: sus etapas y sus ajustes permanecen cerrados en la sesión hasta que "
+         "se cambie su cadena."},
+        {"It was not opened this time; its stage and settings stay in the session until its chain is changed.",
+         "Es wurde diesmal nicht geöffnet; seine Stufe und Einstellungen bleiben in der Sitzung, bis seine Kette "
+         "geändert wird.",
+         "Il n'a pas été ouvert cette fois ; son étage et ses réglages restent dans la session jusqu'à ce que sa "
+         "chaîne soit modifiée.",
+         "Questa volta non è stato aperto; il suo stadio e le sue impostazioni restano nella sessione finché la sua "
+         "catena non cambia.",
+         "Esta vez no se abrió; su etapa y sus ajustes permanecen en la sesión hasta que se cambie su cadena."},
+        {"The session cannot be saved in {0}: {1}. Changes will be lost at the next start.",
+         "Die Sitzung kann in {0} nicht gespeichert werden: {1}. Änderungen gehen beim nächsten Start verloren.",
+         "La session ne peut pas être enregistrée dans {0} : {1}. Les modifications seront perdues au prochain "
+         "démarrage.",
+         "La sessione non può essere salvata in {0}: {1}. Le modifiche andranno perse al prossimo avvio.",
+         "La sesión no se puede guardar en {0}: {1}. Los cambios se perderán en el próximo inicio."},
         {"Could not open {0} from the session: {1}. Its stage and settings stay in the session until its chain is "
          "changed.",
          "{0} aus der Sitzung konnte nicht geöffnet werden: {1}. Seine Stufe und Einstellungen bleiben in der "
