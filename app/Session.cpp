@@ -173,7 +173,7 @@ struct FaultRecord {
         if (unexplained())
             return tarnel::Note("The application ended without its quit in the last run, and no plugin was found at "
                                 "fault. The session's plugins were not opened: their stages and settings stay in the "
-                                "session, closed, until their chain is changed.", {});
+                                "session, closed; reopen each from the settings menu.", {});
         if (kind == "crashed")
             return tarnel::Note("{0} crashed the application during {1} in the last run. It was not opened this time; "
                                 "its stage and settings stay in the session until its chain is changed.",
@@ -559,6 +559,73 @@ void TNPluginKelvane::saveSessionIfChanged()
     }
     if (sessionShape() != savedShape_)
         saveSession(true);
+}
+
+namespace {
+
+const std::string* keptField(const std::vector<std::pair<std::string, std::string>>& fields, const char* name)
+{
+    for (const auto& [field, value] : fields)
+        if (field == name)
+            return &value;
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<std::string> TNPluginKelvane::closedStageLabels() const
+{
+    std::vector<std::string> labels;
+    for (int chain = 0; chain < 2; ++chain)
+        for (const KeptStage& kept : chainAt(keptStages_, chain)) {
+            const std::string* module = keptField(kept.fields, "module");
+            const std::string* classId = keptField(kept.fields, "class");
+            std::string name = module ? *module : std::string();
+            for (const tarnel::host::PluginEntry& known : state_->catalog.entries)
+                if (module && known.modulePath == *module && classId && known.classId == *classId && !known.name.empty())
+                    name = known.name;
+            labels.push_back(std::string(chain == 0 ? "A" : "B") + std::to_string(kept.position + 1) + ": " + name);
+        }
+    return labels;
+}
+
+void TNPluginKelvane::reopenClosedStage(int which)
+{
+    if (which < 0 || isBusy())
+        return;
+    for (int chain = 0; chain < 2; ++chain) {
+        std::vector<KeptStage>& kept = chainAt(keptStages_, chain);
+        if (static_cast<std::size_t>(which) >= kept.size()) {
+            which -= static_cast<int>(kept.size());
+            continue;
+        }
+        const auto at = kept.begin() + which;
+        tarnel::host::PluginEntry entry;
+        if (const std::string* module = keptField(at->fields, "module"))
+            entry.modulePath = *module;
+        if (const std::string* classId = keptField(at->fields, "class"))
+            entry.classId = *classId;
+        for (const tarnel::host::PluginEntry& known : state_->catalog.entries)
+            if (known.modulePath == entry.modulePath && known.classId == entry.classId)
+                entry = known;
+        const std::string* state = keptField(at->fields, "state");
+        const std::string* muted = keptField(at->fields, "muted");
+        if (!loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted && *muted == "1", -1))
+            return; // it stays closed; the status says why
+        // At its place: among the open stages, after those that stood before it.
+        auto& stages = chainAt(state_->chains, chain);
+        std::size_t place = at->position;
+        for (const KeptStage& other : kept)
+            if (other.position < at->position)
+                --place;
+        place = std::min(place, stages.size() - 1);
+        auto opened = std::move(stages.back().pointer());
+        stages.erase(stages.end() - 1);
+        stages.insert(stages.begin() + static_cast<std::ptrdiff_t>(place), std::move(opened));
+        kept.erase(at);
+        invalidateChainResults(chain);
+        return;
+    }
 }
 
 void TNPluginKelvane::dropKeptStages(int chain)

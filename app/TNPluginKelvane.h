@@ -196,6 +196,12 @@ public:
     // panel, then cancels a one-off measurement between audio blocks. Releases are never handled.
     bool onKey(const frame::KeyPress& key, bool isUp);
     void onSettingsMenu(int tag);
+    // The plug-in stages of the session kept closed ("A2: name", the place as read), chain A first; the
+    // settings menu offers to reopen each (SettingsTag::FirstReopen + its index).
+    std::vector<std::string> closedStageLabels() const;
+    // Opens the closed stage at that index of closedStageLabels at its place with its settings; refused
+    // while a job runs. A plug-in that still cannot be opened stays closed and the status says why.
+    void reopenClosedStage(int which);
     void onAudioMenu(AudioSetting row, const std::vector<std::string>& values, int tag);
     void channelMenuCallback(int chain, int index, bool send, const std::vector<ChannelChoice>& options, int tag);
 

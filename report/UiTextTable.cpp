@@ -682,20 +682,20 @@ const std::vector<TextRow>& uiTextTable() {
          "{0} sigue cerrado: estaba abierto cuando la aplicación terminó sin su cierre en una ejecución anterior. "
          "Su etapa y sus ajustes permanecen en la sesión hasta que se cambie su cadena."},
         {"The application ended without its quit in the last run, and no plugin was found at fault. The session's "
-         "plugins were not opened: their stages and settings stay in the session, closed, until their chain is "
-         "changed.",
+         "plugins were not opened: their stages and settings stay in the session, closed; reopen each from the "
+         "settings menu.",
          "Die Anwendung endete beim letzten Lauf ohne ihr Beenden, und kein Plugin wurde als Ursache gefunden. Die "
          "Plugins der Sitzung wurden nicht geöffnet: Ihre Stufen und Einstellungen bleiben geschlossen in der "
-         "Sitzung, bis ihre Kette geändert wird.",
+         "Sitzung; öffnen Sie jedes über das Einstellungsmenü wieder.",
          "L'application s'est arrêtée sans sa fermeture lors de la dernière exécution, et aucun plugin n'a été "
          "trouvé en faute. Les plugins de la session n'ont pas été ouverts : leurs étages et leurs réglages restent "
-         "fermés dans la session jusqu'à ce que leur chaîne soit modifiée.",
+         "fermés dans la session ; rouvrez chacun depuis le menu des réglages.",
          "L'applicazione è terminata senza la sua chiusura nell'ultima esecuzione e nessun plugin è risultato "
          "responsabile. I plugin della sessione non sono stati aperti: i loro stadi e le loro impostazioni restano "
-         "chiusi nella sessione finché la loro catena non cambia.",
+         "chiusi nella sessione; riapri ciascuno dal menu delle impostazioni.",
          "La aplicación terminó sin su cierre en la última ejecución y no se encontró ningún plugin culpable. Los "
-         "plugins de la sesión no se abrieron: sus etapas y sus ajustes permanecen cerrados en la sesión hasta que "
-         "se cambie su cadena."},
+         "plugins de la sesión no se abrieron: sus etapas y sus ajustes permanecen cerrados en la sesión; vuelva a "
+         "abrir cada uno desde el menú de ajustes."},
         {"It was not opened this time; its stage and settings stay in the session until its chain is changed.",
          "Es wurde diesmal nicht geöffnet; seine Stufe und Einstellungen bleiben in der Sitzung, bis seine Kette "
          "geändert wird.",
@@ -704,6 +704,8 @@ const std::vector<TextRow>& uiTextTable() {
          "Questa volta non è stato aperto; il suo stadio e le sue impostazioni restano nella sessione finché la sua "
          "catena non cambia.",
          "Esta vez no se abrió; su etapa y sus ajustes permanecen en la sesión hasta que se cambie su cadena."},
+        {"Closed plugins", "Geschlossene Plugins", "Plugins fermés", "Plugin chiusi", "Plugins cerrados"},
+        {"Reopen {0}", "{0} wieder öffnen", "Rouvrir {0}", "Riapri {0}", "Volver a abrir {0}"},
         {"The session cannot be saved in {0}: {1}. Changes will be lost at the next start.",
          "Die Sitzung kann in {0} nicht gespeichert werden: {1}. Änderungen gehen beim nächsten Start verloren.",
          "La session ne peut pas être enregistrée dans {0} : {1}. Les modifications seront perdues au prochain "

@@ -25,7 +25,8 @@ namespace {
 
 const char* const kUnexplainedText =
     "The application ended without its quit in the last run, and no plugin was found at fault. The session's "
-    "plugins were not opened: their stages and settings stay in the session, closed, until their chain is changed.";
+    "plugins were not opened: their stages and settings stay in the session, closed; reopen each from the settings "
+    "menu.";
 const char* const kStaysClosedUnexplained = "{0} stays closed: it was open when the application ended without its "
                                             "quit in an earlier run. Its stage and settings stay in the session until "
                                             "its chain is changed.";
@@ -388,4 +389,36 @@ TEST_F(RunSurvival, TheSessionWrittenAfterAFaultAtQuitKeepsTheUsualMode)
     ASSERT_EQ(::stat(file("session.txt").c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 0777, 0644u);
     ::umask(oldMask);
+}
+
+// A stage kept closed is offered for reopening; reopened, it takes its place with its settings, leaves
+// the other closed stages as they are, and its closed line goes from the session.
+TEST_F(RunSurvival, AClosedStageIsReopenedAtItsPlaceWithItsSettings)
+{
+    // The test effect's component state with gain 0.75 (normalised) and secret 0.25.
+    const std::string state = encodeHex("TNPK-VST3-STATE1") + "1400000000000000" + "54535354" +
+                              "000000000000e83f" + "000000000000d03f" + "0000000000000000";
+    seedSession("version\t2\n" + gainLines(0) + faultLines(1) + "chainA.1.state\t" + state +
+                "\nchainA.1.closed\tprocess\nchainA.2.module\t" + bundle("tnpk-mono") + "\nchainA.3.module\t" +
+                bundle("tnpk-gain") + "\nchainA.3.closed\tunexplained end\n");
+    auto app = makeApp();
+    ASSERT_EQ(app->chainStages(0).size(), 2u);
+    EXPECT_EQ(app->closedStageLabels(),
+              (std::vector<std::string>{"A2: " + bundle("tnpk-fault"), "A4: " + bundle("tnpk-gain")}));
+
+    app->onSettingsMenu(SettingsTag::FirstReopen); // through the settings menu, as the user does
+    ASSERT_EQ(app->chainStages(0).size(), 3u);
+    EXPECT_EQ(app->chainStages(0)[0]->entry.name, "TNPK Gain");
+    EXPECT_EQ(app->chainStages(0)[1]->entry.name, "TNPK Fault");
+    EXPECT_EQ(app->chainStages(0)[2]->entry.name, "TNPK Mono");
+    EXPECT_EQ(app->chainStages(0)[1]->lastState, decodeHex(state));
+    EXPECT_EQ(app->closedStageLabels(), std::vector<std::string>{"A4: " + bundle("tnpk-gain")});
+    app->OnIdle(); // the change reaches the session
+    const std::string session = sessionText();
+    EXPECT_EQ(session.find("closed\tprocess"), std::string::npos) << session;
+    EXPECT_NE(session.find("chainA.1.module\t" + bundle("tnpk-fault") + "\n"), std::string::npos) << session;
+    EXPECT_NE(session.find("chainA.1.state\t" + state + "\n"), std::string::npos) << session;
+    EXPECT_NE(session.find("chainA.2.module\t" + bundle("tnpk-mono") + "\n"), std::string::npos) << session;
+    EXPECT_NE(session.find("chainA.3.module\t" + bundle("tnpk-gain") + "\n"), std::string::npos) << session;
+    EXPECT_NE(session.find("chainA.3.closed\tunexplained end\n"), std::string::npos) << session;
 }

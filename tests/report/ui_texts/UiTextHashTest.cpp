@@ -33,7 +33,7 @@ protected:
 
 TEST_F(UiTextHash, HoldsBothTablesWithTheUserInterfaceRowWinning) {
     const TextHash& hash = textHashTable();
-    EXPECT_EQ(hash.size(), 147u + 229u - 2u); // "Input" and "Output" are in both tables
+    EXPECT_EQ(hash.size(), 147u + 231u - 2u); // "Input" and "Output" are in both tables
     for (const TextRow& row : uiTextTable()) {
         const auto it = hash.find(row.english);
         ASSERT_NE(it, hash.end()) << row.english;
