@@ -497,9 +497,14 @@ bool TNPluginKelvane::saveSession(bool askPlugins)
 {
     const std::string path = appDataFilePath(kSessionFile);
     std::string text;
+    // Statuses posted while it is composed (a state too large) do not start another write.
+    const bool wasSaving = savingSession_;
+    savingSession_ = true;
     // The plug-ins are asked for their settings only while no measurement uses them; else each stage's
     // settings last known are written, and the chains as they are now.
-    if (!composeSession(text, askPlugins && !isMeasuring()))
+    const bool composed = composeSession(text, askPlugins && !isMeasuring());
+    savingSession_ = wasSaving;
+    if (!composed)
         return false;
     savedShape_ = sessionShape();
     std::string error;
@@ -549,16 +554,25 @@ std::string TNPluginKelvane::sessionShape()
 
 void TNPluginKelvane::saveSessionIfChanged()
 {
-    if (!sessionCheck_)
+    if (!sessionLive_ || savingSession_)
         return;
-    sessionCheck_ = false;
-    if (statesToSave_ && !isMeasuring()) {
-        statesToSave_ = false;
-        saveSession(true);
-        return;
+    savingSession_ = true;
+    // No plug-in is called from here (this may run inside a plug-in's own callback): the chains and
+    // settings are written with each plug-in's settings last known, and the plug-ins are asked later.
+    const bool changed = sessionShape() != savedShape_;
+    savingSession_ = false;
+    if (changed) {
+        saveSession(false);
+        statesToSave_ = true;
     }
-    if (sessionShape() != savedShape_)
-        saveSession(true);
+}
+
+void TNPluginKelvane::saveSessionStates()
+{
+    if (!statesToSave_ || !sessionLive_ || savingSession_ || isMeasuring())
+        return;
+    statesToSave_ = false;
+    saveSession(true);
 }
 
 namespace {

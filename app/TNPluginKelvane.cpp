@@ -147,7 +147,7 @@ TNPluginKelvane::TNPluginKelvane(AppOptions options)
     // Written at once: the stages the record of the last run closed are kept closed in it, and a
     // folder where it cannot be written is told now, not after the work is done.
     saveSession(false);
-    sessionCheck_ = false;
+    sessionLive_ = true;
 
     state_->livePending = !state_->chains[0].empty();
     for (const auto& stage : state_->chains[0])
@@ -175,6 +175,7 @@ TNPluginKelvane::~TNPluginKelvane()
 
     // The plug-ins are asked for their settings and closed under watch. Should one crash, end the
     // program or hang, the session prepared first from the settings last known is written instead.
+    sessionLive_ = false;
     tarnel::host::setFaultPhase("quit");
     mainThreadWatch_->quitting = true;
     std::string fallback;
@@ -231,7 +232,7 @@ void TNPluginKelvane::OnIdle()
 {
     runMainThreadJobs();
     // Before a measurement starts: a plug-in just loaded is asked for its settings while it is free.
-    saveSessionIfChanged();
+    saveSessionStates();
 #if KELVANE_HAVE_EDITOR
     pk_editor::serviceEditors(); // the editor windows' events and their plug-ins' timers
 #endif
@@ -241,7 +242,7 @@ void TNPluginKelvane::OnIdle()
                 stage->plugin->deliverOutputParameters();
             if (stage->editor && !stage->editor->isOpen()) {
                 stage->editor.reset();
-                statesToSave_ = sessionCheck_ = true; // what was set in it is kept
+                statesToSave_ = true; // what was set in it is kept
             }
         }
     if (state_->measureJob && state_->measureJob->done && state_->measureThread.joinable())
@@ -297,8 +298,7 @@ void TNPluginKelvane::OnIdle()
 
 bool TNPluginKelvane::wantsIdle() const
 {
-    if (isJobRunning() || state_->autoPreTestPending || state_->livePending || state_->heldLiveStatus ||
-        sessionCheck_)
+    if (isJobRunning() || state_->autoPreTestPending || state_->livePending || state_->heldLiveStatus)
         return true;
     if ((state_->measureJob && state_->measureThread.joinable()) || (state_->scanJob && state_->scanThread.joinable()))
         return true; // finished, to be collected
@@ -386,7 +386,7 @@ void TNPluginKelvane::noteUserAction()
 
 void TNPluginKelvane::markDirty()
 {
-    sessionCheck_ = true; // what is shown changed: perhaps what the session holds, too
+    saveSessionIfChanged(); // what is shown changed: perhaps what the session holds, too
     if (frame::Host* host = ui())
         host->setDirty();
 }

@@ -304,8 +304,11 @@ private:
     void sessionNotSaved(const std::string& reason);
     // The session without the plug-ins' settings: what a change of chains, stages or settings changes.
     std::string sessionShape();
-    // Writes the session when something it holds changed since it was last written (the idle handler).
+    // Writes the session when the chains or a setting changed since it was last written (on every
+    // change the view is told of), with the plug-ins' settings last known; saveSessionStates (the idle
+    // handler) then asks the plug-ins for theirs once no measurement uses them.
     void saveSessionIfChanged();
+    void saveSessionStates();
     void loadReferences();
     void promptLoadReferenceCsv();
     bool assembleChain(MeasureJob& job, int chain, tarnel::PageKind page);
@@ -361,9 +364,11 @@ private:
     // The session as last written (sessionShape), and why it could not be written (empty: it was).
     std::string savedShape_;
     std::string unsavedReason_;
-    // Something the session holds may have changed: the idle handler compares (saveSessionIfChanged).
-    bool sessionCheck_ = false;
-    // A plug-in's editor closed: its settings are written once no measurement uses the plug-ins.
+    // Changes are written from the end of the start to the beginning of the quit; not while writing.
+    bool sessionLive_ = false;
+    bool savingSession_ = false;
+    // The chains changed or an editor closed: the plug-ins' settings are written once no measurement
+    // uses them.
     bool statesToSave_ = false;
     // The session file could not be read nor moved aside: it is never written over in this run.
     bool keepSessionFile_ = false;
