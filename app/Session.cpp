@@ -512,10 +512,6 @@ bool TNPluginKelvane::saveSession(bool askPlugins)
         sessionNotSaved(error);
         return false;
     }
-    if (!runRecordError_.empty()) {
-        sessionNotSaved(runRecordError_);
-        return false;
-    }
     unsavedReason_.clear();
     return true;
 }
@@ -712,7 +708,7 @@ bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins, bool wi
                                 module = otherValue;
                         stateLines.push_back(std::move(text));
                         text.clear();
-                        states.push_back({stateLines.size(), decodeHex(value), module});
+                        states.push_back({stateLines.size(), withStates ? decodeHex(value) : std::string(), module});
                         stateLines.push_back(prefix + "state");
                     }
                     ++nextKept;
@@ -741,7 +737,9 @@ bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins, bool wi
                     text.clear();
                     if (askPlugins)
                         stage.lastState = stage.plugin->saveState();
-                    states.push_back({stateLines.size(), stage.lastState, stage.stageName()});
+                    // The shape compared on every change leaves the settings out, uncopied.
+                    states.push_back(
+                        {stateLines.size(), withStates ? stage.lastState : std::string(), stage.stageName()});
                     stateLines.push_back(prefix + "state");
                 }
             }

@@ -146,7 +146,10 @@ TNPluginKelvane::TNPluginKelvane(AppOptions options)
     readSession();
     // Written at once: the stages the record of the last run closed are kept closed in it, and a
     // folder where it cannot be written is told now, not after the work is done.
-    saveSession(false);
+    // Without the run's record a crash could not be told from a quit: that is said like an unwritable
+    // session (the same folder), once.
+    if (saveSession(false) && !runRecordError_.empty())
+        sessionNotSaved(runRecordError_);
     sessionLive_ = true;
 
     state_->livePending = !state_->chains[0].empty();
