@@ -93,7 +93,8 @@ bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginE
         stages[static_cast<std::size_t>(slot)] = std::move(stage); // the old stage closes its editor and plug-in
     }
     invalidateChainResults(chain);
-    if (!state && chain == 0)
+    // A plug-in the user adds is pre-tested at once: in chain A, and in chain B while both are shown.
+    if (!state && (chain == 0 || (state_->viewMode == CompareMode::AAndB && !state_->chains[0].empty())))
         state_->autoPreTestPending = true;
     return true;
 }
@@ -222,6 +223,10 @@ void TNPluginKelvane::invalidateChainResults(int chain)
     chainAt(state_->setupRows, chain).clear();
     if (!state_->chains[0].empty())
         state_->livePending = true;
+    // While the Pre-Test is shown (live measuring waits), a change of a chain it shows measures it again.
+    if (state_->preTestShown && !state_->chains[0].empty() &&
+        (chain == 0 || state_->viewMode == CompareMode::AAndB))
+        state_->autoPreTestPending = true;
     markDirty();
 }
 

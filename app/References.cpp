@@ -245,11 +245,10 @@ bool TNPluginKelvane::writeReference(const StoredReference& reference, std::stri
             continue;
         const fs::path path = target / pageFileName(kind);
         const auto setup = reference.setup.find(kind);
-        std::ostringstream out;
-        tarnel::writeReportCsv(out, page->second,
-                               setup != reference.setup.end() ? setup->second : tarnel::SetupTable{},
-                               tarnel::Language::English);
-        if (!out || tarnel::files::replaceFile(path.string(), out.str()) != tarnel::files::ReplaceResult::Ok)
+        const std::string text =
+            tarnel::reportCsvText(page->second, setup != reference.setup.end() ? setup->second : tarnel::SetupTable{},
+                                  tarnel::Language::English);
+        if (tarnel::files::replaceFile(path.string(), text) != tarnel::files::ReplaceResult::Ok)
             fail(pageFileName(kind));
     }
     if (!fresh)

@@ -52,28 +52,32 @@ public:
     MainThreadWatch() : watched(std::this_thread::get_id()), thread([this] { watch(); }) {}
     ~MainThreadWatch()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        wake.notify_all();
+        stopping = true;
+        tarnel::host::wakePluginCallWatches();
         thread.join();
     }
     MainThreadWatch(const MainThreadWatch&) = delete;
     MainThreadWatch& operator=(const MainThreadWatch&) = delete;
 
-    std::atomic<bool> quitting{false};
+    // From now on a call may last kQuitCallLimit at most.
+    void quit()
+    {
+        quitting = true;
+        tarnel::host::wakePluginCallWatches();
+    }
 
 private:
+    // Sleeps until a call begins on the watched thread and then until its deadline: an idle
+    // application's watch never wakes.
     void watch()
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; })) {
+        const auto atMost = [this] {
+            return quitting.load() ? std::chrono::steady_clock::duration(kQuitCallLimit)
+                                   : std::chrono::steady_clock::duration::max();
+        };
+        const auto stop = [this] { return stopping.load(); };
+        if (const auto overdue = tarnel::host::waitForOverduePluginCallOn(watched, atMost, stop)) {
             const bool ending = quitting.load();
-            const auto overdue = tarnel::host::overduePluginCallOn(
-                watched, ending ? kQuitCallLimit : std::chrono::steady_clock::duration::max());
-            if (!overdue)
-                continue;
             tarnel::host::recordHungPluginCall(watched);
             const std::string text =
                 overdue->plugin + " did not return from " + overdue->call +
@@ -91,9 +95,8 @@ private:
     }
 
     const std::thread::id watched;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stopping = false;
+    std::atomic<bool> quitting{false};
+    std::atomic<bool> stopping{false};
     std::thread thread;
 };
 
@@ -180,7 +183,7 @@ TNPluginKelvane::~TNPluginKelvane()
     // program or hang, the session prepared first from the settings last known is written instead.
     sessionLive_ = false;
     tarnel::host::setFaultPhase("quit");
-    mainThreadWatch_->quitting = true;
+    mainThreadWatch_->quit();
     std::string fallback;
     if (composeSession(fallback, false))
         tarnel::host::setLastWords(appDataFilePath(kSessionFileName), fallback);

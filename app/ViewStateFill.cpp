@@ -127,6 +127,11 @@ std::string TNPluginKelvane::plotNoteText(const tarnel::Page& shown) const
                 reasons.emplace_back("No difference plot: {0} has no curve on this page.", std::vector<std::string>{"A"});
             else if (!hasCurve(*b))
                 reasons.emplace_back("No difference plot: {0} has no curve on this page.", std::vector<std::string>{nameB});
+            else if (std::all_of(a->second.plots.begin(), a->second.plots.end(), [](const tarnel::Plot& plot) {
+                         return plot.compareSideBySide || plot.waterfall || !plot.spectrogram.levels.empty();
+                     }))
+                reasons.emplace_back("No difference plot: this page shows {0} and {1} side by side.",
+                                     std::vector<std::string>{"A", nameB});
             else if (stereoA != stereoB)
                 reasons.emplace_back("No difference plot: {0} is stereo and {1} is mono, so their curves do not pair up.",
                                      stereoA ? std::vector<std::string>{"A", nameB}
@@ -281,9 +286,18 @@ void TNPluginKelvane::fillViewState(ViewState& state)
         // A page that is being measured says so, not what would start its measurement.
         if (isMeasuring() && state_->measureJob->kind != MeasureJobKind::DetectLatency &&
             std::find(state_->measureJob->pages.begin(), state_->measureJob->pages.end(), kind) !=
-                state_->measureJob->pages.end())
+                state_->measureJob->pages.end()) {
             note = tarnel::Note("Measuring {0}: {1}…", {state_->measureJob->measureB ? "A + B" : "A", pageArg});
-        state.emptyPageText = tarnel::localizeNote(note, lang);
+            // The job's own words once it has begun: the plot says what the status line says (which chain,
+            // which page), also while a job of several pages measures another one than this.
+            std::lock_guard<std::mutex> lock(state_->measureJob->mutex);
+            if (!state_->measureJob->progress.empty()) {
+                state.emptyPageText = state_->measureJob->progress;
+                note = tarnel::Note();
+            }
+        }
+        if (!note.pattern.empty())
+            state.emptyPageText = tarnel::localizeNote(note, lang);
     } else {
         state.plotNoteText = plotNoteText(*state.page);
     }

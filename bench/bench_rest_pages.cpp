@@ -1,7 +1,8 @@
 // What bringing the device to rest before every capture costs a page: the time of each page on every
 // built-in test processor (a one-stage chain, as the reference command measures), and on a stereo
 // device that resets on prepare and costs about as much per sample as a light plug-in (the stereo
-// page with both channels and the crosstalk, as the application measures a plug-in; Pre-Test mono).
+// page with both channels and the crosstalk, as the application measures a plug-in; Pre-Test mono), and
+// on the built-in reverb made to keep its tail across preparations, as many plug-in reverbs do.
 // The file builds unchanged against earlier trees, so the same figures can be taken side by side.
 
 #include "bench/CountingFixture.h"
@@ -59,7 +60,35 @@ private:
     }
 };
 
-// range(0): page kind; range(1): 0..6 a built-in processor (FixtureKind), 7 the resetting stereo device.
+// The built-in reverb as a plug-in that keeps its tail when prepared again: only its first preparation
+// clears it. Counts the samples it processed.
+class KeepingReverb : public tarnel::Processor {
+public:
+    tarnel::Fixture inner{tarnel::FixtureKind::Reverb};
+    bool prepared = false;
+    std::uint64_t samples = 0;
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double sampleRate, std::uint64_t blockSize) override
+    {
+        if (!prepared)
+            inner.prepare(sampleRate, blockSize);
+        prepared = true;
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        samples += n;
+        inner.processMono(block, n);
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        samples += n;
+        inner.processStereo(left, right, n);
+    }
+};
+
+// range(0): page kind; range(1): 0..6 a built-in processor (FixtureKind), 7 the resetting stereo device,
+// 8 the reverb that keeps its tail.
 void BM_RestPage(benchmark::State& state)
 {
     const auto kind = static_cast<tarnel::PageKind>(state.range(0));
@@ -76,6 +105,20 @@ void BM_RestPage(benchmark::State& state)
                                                        benchmark::Counter::kAvgIterations);
         return;
     }
+    if (state.range(1) == 8) {
+        // A fresh one for every page, so that no page starts with the tail of the one before.
+        std::uint64_t samples = 0;
+        for (auto _ : state) {
+            KeepingReverb device;
+            tarnel::Chain chain;
+            chain.addStage(&device, "device", false);
+            benchmark::DoNotOptimize(tarnel::measurePage(kind, chain, config, {}));
+            samples += device.samples;
+        }
+        state.counters["audio_s"] = benchmark::Counter(static_cast<double>(samples) / config.sampleRate,
+                                                       benchmark::Counter::kAvgIterations);
+        return;
+    }
     CountingFixture device(static_cast<tarnel::FixtureKind>(state.range(1)));
     tarnel::Chain chain;
     chain.addStage(&device, "device", false);
@@ -89,7 +132,7 @@ void BM_RestPage(benchmark::State& state)
 void pages(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"page", "device"});
-    for (std::int64_t device : {0, 2, 4, 5, 6, 7})
+    for (std::int64_t device : {0, 2, 4, 5, 6, 7, 8})
         for (int page = 0; page <= 6; ++page)
             b->Args({page, device});
 }

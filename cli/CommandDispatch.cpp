@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -12,6 +13,8 @@ int dispatch(int argc, const char* const* argv)
 {
     if (argc < 2)
         return printUsage();
+    if (argv[1] && std::string(argv[1]) == "run-plugins")
+        return runPluginHelper(argc, argv);
     const CommandLine line = parseCommandLine(argc, argv, 2);
     const std::string command = argv[1] ? argv[1] : "";
     if (command == "--version") {
@@ -32,14 +35,15 @@ int dispatch(int argc, const char* const* argv)
         return runReference(line);
     if (command == "compare")
         return runCompare(line);
+    const std::vector<std::string> arguments(argv + 2, argv + argc);
     if (command == "measure")
-        return runMeasure(line);
+        return runMeasure(line, arguments);
     if (command == "scan")
         return runScan(line, argv[0] ? argv[0] : "");
     if (command == "list")
         return runList(line);
     if (command == "params")
-        return runParams(line);
+        return runParams(line, arguments);
     if (command == "scan-module")
         return runScanModule(line);
     return printUsage();

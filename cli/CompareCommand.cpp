@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <string>
 
 namespace cli {
 
@@ -62,7 +63,20 @@ int runCompare(const CommandLine& line)
             if (key != "Tool")
                 rows.emplace_back(name + ": " + key, value);
     }
-    return writeReportOutput(line, result, std::move(rows));
+    std::string report;
+    std::string notes;
+    renderReport(line, result, std::move(rows), report, notes);
+    const int written = deliverReport(line, report, notes);
+    // A comparison holds both reports and their difference: it may outgrow what this program reads
+    // back. It is written all the same, and the user is told.
+    if (written == 0 && report.size() > tarnel::files::reportCsvLimit) {
+        const std::string warning = "Warning: this comparison is " + std::to_string(report.size() >> 20) +
+                                    " MB, above the " + std::to_string(tarnel::files::reportCsvLimit >> 20) +
+                                    " MB of a report this program reads; it cannot be compared or opened again\n";
+        std::fwrite(warning.data(), 1, warning.size(), stderr);
+        std::fflush(stderr);
+    }
+    return written;
 }
 
 } // namespace cli

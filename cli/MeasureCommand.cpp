@@ -1,8 +1,11 @@
-// The measure and params commands: VST3 plug-ins opened in this process, on the main thread.
+// The measure and params commands as the helper process runs them (cli/PluginProcess.cpp): VST3
+// plug-ins opened in this process, on the main thread; the result goes back to the command's own
+// process, which writes it.
 
 #include "cli/Commands.h"
 #include "cli/ModuleSpec.h"
 #include "cli/NumberParsing.h"
+#include "cli/PluginProcess.h"
 #include "cli/ReportOutput.h"
 #include "engine/Chain.h"
 #include "host/PluginCall.h"
@@ -124,6 +127,7 @@ private:
                                  std::to_string(limit) + " s; " +
                                  (late ? "the report was written" : "measurement abandoned") + "\n";
         writeStraight(text);
+        settlePluginHelper(1);
         std::_Exit(1);
     }
 
@@ -136,6 +140,7 @@ private:
         writeStraight(call ? "Error: " + call->plugin + " ended the program during " + call->call +
                                  "; measurement abandoned\n"
                            : std::string("Error: a plugin ended the program; measurement abandoned\n"));
+        settlePluginHelper(1);
         std::_Exit(1);
     }
 
@@ -161,7 +166,7 @@ private:
 
 } // namespace
 
-int runMeasure(const CommandLine& line)
+int checkMeasureUsage(const CommandLine& line, tarnel::PageKind& kind)
 {
     if (line.positionals.empty())
         return printUsage();
@@ -169,14 +174,21 @@ int runMeasure(const CommandLine& line)
         writeError("A chain holds at most " + std::to_string(maxPlugins) + " plugins\n");
         return 2;
     }
-    tarnel::PageKind kind = tarnel::PageKind::Frequency;
+    kind = tarnel::PageKind::Frequency;
     const std::vector<std::string> pages = line.optionValues("--page");
     if (!tarnel::parsePageKind(pages.empty() ? std::string() : pages.front(), kind))
         return printUsage();
+    return 0;
+}
+
+int measureWithPlugins(const CommandLine& line)
+{
+    tarnel::PageKind kind = tarnel::PageKind::Frequency;
+    if (const int refused = checkMeasureUsage(line, kind); refused != 0)
+        return refused;
 
     const bool offline = line.hasOption("--offline");
     PluginWatchdog watchdog; // outlives the plug-ins: their teardown is watched too
-    divertPluginOutput(); // the report alone goes to standard output
     std::vector<std::unique_ptr<tarnel::host::Vst3Plugin>> plugins;
     for (std::size_t i = 0; i < line.positionals.size(); ++i) {
         const std::string& argument = line.positionals[i];
@@ -238,17 +250,19 @@ int runMeasure(const CommandLine& line)
         rows.push_back(row);
     for (std::size_t i = 0; i < plugins.size(); ++i)
         appendParameterRows(rows, prefixOf(i), *plugins[i]);
-    const int result = writeReportOutput(line, page, rows);
+    std::string report;
+    std::string notes;
+    renderReport(line, page, std::move(rows), report, notes);
+    const int result = sendPluginHelperResult(std::to_string(report.size()) + "\n" + report + notes) ? 0 : 1;
     watchdog.reportWritten();
     return result;
 }
 
-int runParams(const CommandLine& line)
+int listParameters(const CommandLine& line)
 {
     if (line.positionals.empty())
         return printUsage();
     PluginWatchdog watchdog;
-    divertPluginOutput(); // the parameter list alone goes to standard output
     std::string error;
     auto plugin = tarnel::host::openVst3Plugin(readModuleArgument(line), error, tarnel::host::PluginOptions());
     if (!plugin) {
@@ -268,10 +282,9 @@ int runParams(const CommandLine& line)
             out << "\thidden";
         out << '\n';
     }
-    if (!writeCommandOutput(out.str())) {
-        writeError("Cannot write standard output\n");
+    const std::string list = out.str();
+    if (!sendPluginHelperResult(std::to_string(list.size()) + "\n" + list))
         return 1;
-    }
     watchdog.reportWritten();
     return 0;
 }

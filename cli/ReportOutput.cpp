@@ -5,14 +5,22 @@
 #include "report/NoteRendering.h"
 #include "report/ReportCsvWriter.h"
 
+#include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,7 +73,8 @@ int writeStream(const std::string& path, const std::string& text)
     }
     std::ofstream file(path, std::ios::out | std::ios::trunc);
     if (!file) {
-        writeError("Cannot open " + path + "\n");
+        const int error = errno;
+        writeError("Cannot open " + path + (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + "\n");
         return 1;
     }
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -77,31 +86,148 @@ int writeStream(const std::string& path, const std::string& text)
     return 0;
 }
 
-// Whether a file could be created at path: its folder can be written and an existing file is
-// writable (a read-only report is not replaced).
-bool canCreate(const std::string& path)
+std::string folderOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return false;
-    return ::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), W_OK) == 0;
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
+// Why a file could not be created or replaced at path, or empty when it can: its folder must exist
+// and be writable, and an existing file must be writable (a read-only report is not replaced, by
+// the superuser neither) and the user's own, as a replacement would take it over.
+std::string whyNotCreated(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return "folder " + folder + " does not exist";
+        if (error == EACCES || error == EPERM)
+            return "no permission to write in folder " + folder;
+        if (error == EROFS)
+            return "folder " + folder + " is on a read-only file system";
+        return std::strerror(error);
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {}; // a new file
+    if (::access(path.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0)
+        return "the file is read-only";
+    if (info.st_uid != ::geteuid() && ::geteuid() != 0)
+        return "the file belongs to another user, and a new report would belong to you";
+    return {};
+}
+
+// While a report replaces its file, a signal that ends the program waits until the file is either
+// replaced or left as it was, with no temporary file beside it. The file size limit's signal is the
+// write's own failure and is reported as such.
+class HeldSignals {
+public:
+    HeldSignals()
+    {
+        sigemptyset(&held_);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ})
+            sigaddset(&held_, s);
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        sizeLimitBefore_ = sigismember(&pending, SIGXFSZ) == 1;
+        pthread_sigmask(SIG_BLOCK, &held_, &previous_);
+    }
+    ~HeldSignals()
+    {
+        if (!sizeLimitBefore_) {
+            sigset_t sizeLimit;
+            sigemptyset(&sizeLimit);
+            sigaddset(&sizeLimit, SIGXFSZ);
+            const timespec none{0, 0};
+            while (sigtimedwait(&sizeLimit, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+    sigset_t held_;
+    sigset_t previous_;
+    bool sizeLimitBefore_ = false;
+};
+
 // A regular file (or a new one) is replaced whole: a kill during the write leaves the earlier
-// report as it was, never a torn one.
+// report as it was, never a torn one. A link is followed: its target gets the report, and keeps its
+// owner, group and mode.
 int writeWhole(const std::string& path, const std::string& text)
 {
-    if (path.empty() || path.back() == '/' || !canCreate(path)) {
-        writeError("Cannot open " + path + "\n");
+    if (path.empty() || path.back() == '/') {
+        writeError("Cannot open " + path + ": it names a folder\n");
         return 1;
     }
-    if (tarnel::files::replaceRegularFile(path, text) != tarnel::files::ReplaceResult::Ok) {
-        writeError("Cannot write " + path + "\n");
+    std::string target = path;
+    struct stat standing {};
+    if (::lstat(path.c_str(), &standing) == 0 && S_ISLNK(standing.st_mode)) {
+        std::error_code ec;
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+        if (!ec)
+            target = resolved.string();
+    }
+    if (const std::string why = whyNotCreated(target); !why.empty()) {
+        writeError("Cannot open " + path + ": " + why + "\n");
         return 1;
+    }
+    struct stat before {};
+    const bool existed = ::stat(target.c_str(), &before) == 0 && S_ISREG(before.st_mode);
+    const HeldSignals held;
+    std::string error;
+    if (tarnel::files::replaceRegularFile(target, text, &error) != tarnel::files::ReplaceResult::Ok) {
+        writeError("Cannot write " + path + (error.empty() ? std::string() : ": " + error) + "\n");
+        return 1;
+    }
+    struct stat after {};
+    if (existed && ::stat(target.c_str(), &after) == 0 &&
+        (after.st_uid != before.st_uid || after.st_gid != before.st_gid)) {
+        // The new file is the writer's: given back to the owner and group the report had (a
+        // change of owner clears the set-ID bits, so the mode is set again).
+        if (::chown(target.c_str(), before.st_uid, before.st_gid) == 0 ||
+            ::chown(target.c_str(), static_cast<uid_t>(-1), before.st_gid) == 0)
+            ::chmod(target.c_str(), before.st_mode & 07777);
     }
     return 0;
 }
+
+// Hands what is written to it to the real standard output, 64 KB at a time.
+class CommandOutputBuffer : public std::streambuf {
+public:
+    CommandOutputBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    bool failed() const { return failed_; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain()
+    {
+        const auto size = static_cast<std::size_t>(pptr() - pbase());
+        if (!failed_ && size > 0 && !writeCommandOutput(std::string_view(pbase(), size)))
+            failed_ = true;
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return !failed_;
+    }
+
+    std::array<char, 64 * 1024> buffer_{};
+    bool failed_ = false;
+};
 
 } // namespace
 
@@ -171,15 +297,22 @@ tarnel::Language parseLanguageOption(const CommandLine& line)
     return language;
 }
 
-int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows)
+void renderReport(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows, std::string& report,
+                  std::string& notes)
 {
     const tarnel::Language language = parseLanguageOption(line);
     rows.insert(rows.begin(), {"Tool", std::string(productPrefix) + versionText});
 
-    std::ostringstream csv;
-    tarnel::writeReportCsv(csv, page, rows, language);
-    const std::string report = std::move(csv).str();
+    // Written once into a text reserved for its largest length, never copied as it grows.
+    report = tarnel::reportCsvText(page, rows, language);
 
+    notes.clear();
+    for (const tarnel::Note& note : page.notes)
+        notes += tarnel::localizeNote(note, language) + "\n";
+}
+
+int deliverReport(const CommandLine& line, const std::string& report, const std::string& notes)
+{
     std::string path;
     if (firstValue(line, "--out", path)) {
         if (const int failed = isStreamTarget(path) ? writeStream(path, report) : writeWhole(path, report); failed != 0)
@@ -189,12 +322,36 @@ int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel:
         return 1;
     }
 
-    for (const tarnel::Note& note : page.notes) {
-        const std::string text = tarnel::localizeNote(note, language) + "\n";
-        std::fwrite(text.data(), 1, text.size(), stderr);
-    }
+    std::fwrite(notes.data(), 1, notes.size(), stderr);
     std::fflush(stderr);
     return 0;
+}
+
+int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows)
+{
+    std::string path;
+    if (!firstValue(line, "--out", path)) {
+        // Made in this process: straight to standard output as it is written, never held whole.
+        const tarnel::Language language = parseLanguageOption(line);
+        rows.insert(rows.begin(), {"Tool", std::string(productPrefix) + versionText});
+        CommandOutputBuffer buffer;
+        std::ostream out(&buffer);
+        tarnel::writeReportCsv(out, page, rows, language);
+        if (!out.flush() || buffer.failed()) {
+            writeError("Cannot write standard output\n");
+            return 1;
+        }
+        for (const tarnel::Note& note : page.notes) {
+            const std::string text = tarnel::localizeNote(note, language) + "\n";
+            std::fwrite(text.data(), 1, text.size(), stderr);
+        }
+        std::fflush(stderr);
+        return 0;
+    }
+    std::string report;
+    std::string notes;
+    renderReport(line, page, std::move(rows), report, notes);
+    return deliverReport(line, report, notes);
 }
 
 } // namespace cli

@@ -6,6 +6,7 @@
 #include "report/SetupTable.h"
 #include "report/Texts.h"
 
+#include <string>
 #include <string_view>
 
 namespace cli {
@@ -27,6 +28,13 @@ tarnel::Language parseLanguageOption(const CommandLine& line);
 // whole, so a reader sees the earlier report or the new one, never a part; a device or FIFO named
 // by "--out" is written as a stream.
 int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows);
+
+// The two halves of writeReportOutput, for a report made in one process and written by another:
+// the report CSV (with the "Tool" row) and the rendered notes, one per line; then both written as
+// writeReportOutput writes them. renderReport throws for a "--lang" that is not recognised.
+void renderReport(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows, std::string& report,
+                  std::string& notes);
+int deliverReport(const CommandLine& line, const std::string& report, const std::string& notes);
 
 // Standard output belongs to the command's own output alone, but plug-ins loaded into this process
 // may write there too (to descriptor 1 or through the C library). Called before the first plug-in

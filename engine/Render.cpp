@@ -32,15 +32,22 @@ std::vector<double> renderWholeAfterCancelCheck(Processor& processor, const std:
                                                 const MeasurementConfig& config, CancelCheck cancel)
 {
     std::vector<double> output;
-    if (processor.renderMono(input, output, config, cancel)) {
-        if (output.size() != input.size())
-            throw std::runtime_error("Device returned a signal of the wrong length");
-        for (double v : output)
-            if (!std::isfinite(v))
-                nonFinite();
+    if (renderWholeSignal(processor, input, output, config, cancel))
         return output;
-    }
     return renderBlocks(processor, input, config, std::move(cancel));
+}
+
+bool renderWholeSignal(Processor& processor, const std::vector<double>& input, std::vector<double>& output,
+                       const MeasurementConfig& config, CancelCheck cancel)
+{
+    if (!processor.renderMono(input, output, config, std::move(cancel)))
+        return false;
+    if (output.size() != input.size())
+        throw std::runtime_error("Device returned a signal of the wrong length");
+    for (double v : output)
+        if (!std::isfinite(v))
+            nonFinite();
+    return true;
 }
 
 std::vector<double> renderBlocks(Processor& processor, const std::vector<double>& input,

@@ -16,6 +16,11 @@ std::vector<double> renderWhole(Processor& processor, const std::vector<double>&
 std::vector<double> renderWholeAfterCancelCheck(Processor& processor, const std::vector<double>& input,
                                                 const MeasurementConfig& config, CancelCheck cancel);
 
+// Whole-signal rendering where the processor offers it, checked as renderWhole checks it (the length,
+// every sample finite); false, with nothing rendered, for a processor that renders block by block.
+bool renderWholeSignal(Processor& processor, const std::vector<double>& input, std::vector<double>& output,
+                       const MeasurementConfig& config, CancelCheck cancel);
+
 // Block rendering of a mono signal through processMono; the last block is zero-padded.
 std::vector<double> renderBlocks(Processor& processor, const std::vector<double>& input,
                                  const MeasurementConfig& config, CancelCheck cancel);

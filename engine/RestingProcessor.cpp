@@ -186,15 +186,20 @@ void RestingProcessor::prepare(double sampleRate, std::uint64_t blockSize)
     // What the capture before showed: how long the device had been unchanging on every output with a
     // silent input when it ended, and whether its output was still changing.
     const std::uint64_t trailed = memory_->trailChannels >= channels ? memory_->trail.samples() : 0;
-    const bool sounding = memory_->sounding;
+    // Still changing with the test signal in its last block: a device that keeps what it was playing
+    // would go on changing after the preparation.
+    const bool sounding = memory_->sounding && memory_->soundAtEnd;
     // Just brought down from a tail, with nothing played since: given one more quiet run, which takes
     // what is left of the tail further below the floor before the first capture.
     const bool fromTail = memory_->heardAtLastRest && !memory_->playedSincePrepare;
+    // Nothing has passed through on this page yet, nor has it been brought to rest.
+    const bool unseen = !memory_->restedBefore && !memory_->playedSincePrepare;
     memory_->playedSincePrepare = false;
     const double floor = restLimits(config_, 0).floor;
     memory_->trail = QuietRun(floor);
     memory_->trailChannels = 0;
     memory_->sounding = false;
+    memory_->soundAtEnd = false;
 
     device_.prepare(sampleRate, blockSize);
     const std::uint64_t latency = device_.latencySamples();
@@ -209,10 +214,17 @@ void RestingProcessor::prepare(double sampleRate, std::uint64_t blockSize)
         memory_->trailChannels = channels;
         return;
     }
-    if (memory_->resetsOnPrepare)
+    // One quiet block whose output does not change shows rest where nothing speaks against it: the device
+    // is known to reset; or the capture before ended with the test signal and the output still changing
+    // in its last block, so a device that keeps what it was playing would go on changing; or nothing at
+    // all is known of it yet. A capture that ended quiet, but not for a whole quiet run, may have ended
+    // in the gap between two echoes, and one whose input fell silent before its last block in the gap
+    // after one: there the quiet run decides, and so it does once anything changes.
+    if (memory_->resetsOnPrepare || sounding || unseen)
         limits.evidenceSamples = blockSize;
     const RestOutcome outcome = runToRest(device_, sampleRate, blockSize, limits, cancel_);
     device_.prepare(sampleRate, blockSize);
+    memory_->restedBefore = true;
     silentSamples_ += outcome.silentSamples;
     memory_->heardAtLastRest = outcome.heardSound;
     if (!outcome.atRest) {
@@ -223,7 +235,7 @@ void RestingProcessor::prepare(double sampleRate, std::uint64_t blockSize)
     }
     if (outcome.heardSound)
         memory_->resetsOnPrepare = false;
-    else if (sounding && outcome.silentSamples >= limits.quietSamples)
+    else if (sounding)
         memory_->resetsOnPrepare = true;
     memory_->trail.assume(limits.quietSamples);
     memory_->trailChannels = channels;
@@ -249,6 +261,7 @@ void RestingProcessor::follow(std::size_t quietFrom, const double* const* output
     const double floor = restLimits(config_, 0).floor;
     const std::size_t last = std::min<std::size_t>(n, static_cast<std::size_t>(std::max<std::uint64_t>(config_.blockSize, 1)));
     memory_->sounding = false;
+    memory_->soundAtEnd = quietFrom > n - last;
     for (int c = 0; c < channels && !memory_->sounding; ++c) {
         const auto [low, high] = std::minmax_element(outputs[c] + (n - last), outputs[c] + n);
         memory_->sounding = last > 0 && !(*high - *low <= floor);

@@ -70,9 +70,10 @@ private:
 // What the preparations of one page learned about its device, shared by all its captures (and by
 // the channel pages and the crosstalk of a stereo page, which play one after the other).
 struct RestMemory {
-    // A preparation right after a capture that ended while the output was still changing found the
-    // device unchanging from its first silent sample on for the whole quiet run: the device resets
-    // when prepared. Later preparations stop at the first quiet block; any change heard voids this.
+    // A preparation right after a capture that ended while the test signal played and the output was
+    // still changing found the device unchanging from its first silent sample on through its first quiet
+    // block: the device resets when prepared. Later preparations stop at the first quiet block; any
+    // change heard voids this.
     bool resetsOnPrepare = false;
     // What passed through since the last preparation: the quiet run at its end, on how many output
     // channels it was judged, whether the output was still changing in the last block, and whether
@@ -81,8 +82,12 @@ struct RestMemory {
     int trailChannels = 0;
     bool sounding = false;
     bool playedSincePrepare = false;
+    // Whether the input was not silent in that last block.
+    bool soundAtEnd = false;
     // Whether the last silence run heard the device still sounding.
     bool heardAtLastRest = false;
+    // Whether any preparation has run silence through the device yet.
+    bool restedBefore = false;
 };
 
 // The limits for a device with this latency, measured with this configuration.
@@ -125,8 +130,11 @@ RestOutcome prepareAtRest(Processor& processor, double sampleRate, std::uint64_t
 // when the capture before ended at rest (its input silent and its output unchanging for the quiet
 // run on every output) or nothing has been played since the last preparation at rest (except right
 // after a rest that still heard a tail: one more quiet run then takes what is left of it further
-// below the floor), and only the first quiet block once the device is known to reset on prepare
-// (RestMemory). A device that keeps its tail pays for the tail it has plus one quiet run. Remembers
+// below the floor), and only the first quiet block when that block does not change and nothing speaks
+// against rest: the device is known to reset on prepare (RestMemory), the capture before ended still
+// changing, or nothing is known of the device yet. After a capture that ended quiet for less than the
+// quiet run (perhaps between two echoes) the quiet run decides. A device that keeps its tail pays for
+// the tail it has plus one quiet run. Remembers
 // whether any preparation reached the cap.
 class RestingProcessor : public Processor {
 public:
@@ -145,6 +153,8 @@ public:
                       std::vector<double>& outputLeft, std::vector<double>& outputRight,
                       const MeasurementConfig& config, CancelCheck cancel) override;
 
+    // The device it brings to rest.
+    Processor& device() const { return device_; }
     // True when some preparation ran into the cap before the device came to rest.
     bool restMissed() const { return missed_; }
     // The longest silence run by a preparation that ran into the cap, in seconds.

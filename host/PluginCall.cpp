@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -24,6 +25,18 @@ std::vector<const PluginCall*>& runningCalls()
     return *calls;
 }
 thread_local PluginCall* innermostCall = nullptr;
+// The threads that waitForOverduePluginCallOn watches now (once per watch), and how it is woken when
+// a call begins on one of them; both under callsMutex.
+std::vector<std::thread::id>& watchedThreads()
+{
+    static std::vector<std::thread::id>* threads = new std::vector<std::thread::id>; // outlives exit()
+    return *threads;
+}
+std::condition_variable& callBegan()
+{
+    static std::condition_variable* began = new std::condition_variable; // outlives exit()
+    return *began;
+}
 
 // The fault record's file and the last words, read by the signal and exit handlers without a lock.
 std::mutex recordMutex;
@@ -147,6 +160,36 @@ void writeFaultRecord(const char* kind)
     writeLastWords();
 }
 
+// The board calls are shown on (showPluginCallsOn); written by the thread that enters or leaves a call.
+std::atomic<PluginCallBoard*> callBoard{nullptr};
+std::mutex boardMutex;
+
+void copyText(char* to, std::size_t size, const std::string& text)
+{
+    const std::size_t n = std::min(size - 1, text.size());
+    std::memcpy(to, text.data(), n);
+    to[n] = '\0';
+}
+
+// Shows call on the board (null: none runs); when `returned` is given, that call becomes the last.
+void showOnBoard(const PluginCall* call, const PluginCall* returned)
+{
+    PluginCallBoard* board = callBoard.load();
+    if (!board)
+        return;
+    std::lock_guard<std::mutex> lock(boardMutex);
+    if (returned) {
+        copyText(board->last.plugin, sizeof board->last.plugin, pluginCallName(*returned->entry_));
+        copyText(board->last.call, sizeof board->last.call, returned->call_);
+    }
+    const std::uint32_t next = board->shown == 1 ? 2 : 1;
+    PluginCallBoard::Side& side = board->sides[next - 1];
+    copyText(side.plugin, sizeof side.plugin, call ? pluginCallName(*call->entry_) : std::string());
+    copyText(side.call, sizeof side.call, call ? call->call_ : "");
+    std::atomic_thread_fence(std::memory_order_release);
+    board->shown = next;
+}
+
 PluginCallInfo describe(const PluginCall& call, std::chrono::steady_clock::time_point now)
 {
     PluginCallInfo info;
@@ -170,13 +213,18 @@ PluginCall::PluginCall(const PluginEntry& entry, const char* call, std::chrono::
     {
         std::lock_guard<std::mutex> lock(callsMutex);
         runningCalls().push_back(this);
+        const auto& watched = watchedThreads();
+        if (std::find(watched.begin(), watched.end(), thread_) != watched.end())
+            callBegan().notify_all();
     }
     innermostCall = this;
+    showOnBoard(this, nullptr);
 }
 
 PluginCall::~PluginCall()
 {
     innermostCall = outer_;
+    showOnBoard(outer_, this);
     std::lock_guard<std::mutex> lock(callsMutex);
     auto& calls = runningCalls();
     calls.erase(std::remove(calls.begin(), calls.end(), this), calls.end());
@@ -242,6 +290,49 @@ std::optional<PluginCallInfo> overduePluginCallOn(std::thread::id thread, std::c
     return std::nullopt;
 }
 
+std::optional<PluginCallInfo> waitForOverduePluginCallOn(std::thread::id thread,
+                                                         const std::function<std::chrono::steady_clock::duration()>& atMost,
+                                                         const std::function<bool()>& stop)
+{
+    using Clock = std::chrono::steady_clock;
+    // A limit beyond a day is no deadline to wait for (and start plus it might not be representable).
+    constexpr Clock::duration noDeadline = std::chrono::hours(24);
+    std::unique_lock<std::mutex> lock(callsMutex);
+    auto& watched = watchedThreads();
+    watched.push_back(thread);
+    struct Unwatch {
+        std::vector<std::thread::id>& threads;
+        std::thread::id thread;
+        ~Unwatch() { threads.erase(std::find(threads.begin(), threads.end(), thread)); }
+    } unwatch{watched, thread};
+    while (!stop()) {
+        const auto now = Clock::now();
+        const Clock::duration most = atMost();
+        std::optional<Clock::time_point> deadline;
+        for (const PluginCall* call : runningCalls()) {
+            if (call->thread_ != thread)
+                continue;
+            const Clock::duration limit = std::min(call->limit_, most);
+            if (now - call->start_ > limit)
+                return describe(*call, now);
+            // One tick past the limit: the call is overdue once it has lasted longer than that.
+            if (limit < noDeadline && (!deadline || call->start_ + limit + Clock::duration(1) < *deadline))
+                deadline = call->start_ + limit + Clock::duration(1);
+        }
+        if (deadline)
+            callBegan().wait_until(lock, *deadline);
+        else
+            callBegan().wait(lock);
+    }
+    return std::nullopt;
+}
+
+void wakePluginCallWatches()
+{
+    std::lock_guard<std::mutex> lock(callsMutex);
+    callBegan().notify_all();
+}
+
 void setFaultPhase(const char* phase) { faultPhase = phase ? phase : ""; }
 
 bool recordHungPluginCall(std::thread::id thread)
@@ -257,6 +348,13 @@ bool recordHungPluginCall(std::thread::id thread)
     writeRecord("hung", *longest->entry_, longest->call_);
     writeLastWords();
     return true;
+}
+
+void showPluginCallsOn(PluginCallBoard* board)
+{
+    if (board)
+        board->magic = pluginCallBoardMagic;
+    callBoard.store(board);
 }
 
 void setLastWords(const std::string& path, const std::string& text)

@@ -3,6 +3,8 @@
 #include "host/PluginEntry.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,6 +57,19 @@ std::optional<PluginCallInfo> longestPluginCall();
 // As overduePluginCall, among the calls of one thread only.
 std::optional<PluginCallInfo> overduePluginCallOn(std::thread::id thread, std::chrono::steady_clock::duration atMost);
 
+// Waits for a call on `thread` that lasts longer than its limit, or than `atMost()` when that is
+// shorter, and returns it; returns none once `stop()` is true. It sleeps while no call runs on the
+// thread, wakes when one begins there, and then sleeps until that call's deadline: a watch with
+// nothing to watch never wakes. `stop` and `atMost` are asked under the lock of the running calls
+// (they must not make calls into plug-ins); whoever changes what they answer calls
+// wakePluginCallWatches afterwards.
+std::optional<PluginCallInfo> waitForOverduePluginCallOn(std::thread::id thread,
+                                                         const std::function<std::chrono::steady_clock::duration()>& atMost,
+                                                         const std::function<bool()>& stop);
+
+// Wakes every waitForOverduePluginCallOn to ask its stop and atMost again.
+void wakePluginCallWatches();
+
 // The name shown for a plug-in: its name, or its module's path while it has none.
 std::string pluginCallName(const PluginEntry& entry);
 
@@ -69,6 +84,26 @@ void setFaultPhase(const char* phase);
 // Writes the fault record "hung" for the longest call running now on the thread, from any thread.
 // False when none runs or no file is named.
 bool recordHungPluginCall(std::thread::id thread);
+
+// A board another process can read after this one has ended, however it ended: memory shared with
+// it (a mapping of a file both hold), on which every call into plug-in code is shown while it runs.
+// Plain bytes only, as the reader may be another build of the program. Each side is written whole
+// before `shown` names it, so a process ended while writing leaves the side shown before intact.
+struct PluginCallBoard {
+    struct Side {
+        char plugin[512];   // the plug-in's name (pluginCallName), cut to fit; empty: no call runs
+        char call[64];      // "initialize", "process", ...
+    };
+    std::uint32_t magic;    // pluginCallBoardMagic once the board is in use
+    std::uint32_t shown;    // 1 or 2: the side that is current; 0: none yet
+    Side sides[2];
+    Side last;              // the last call that returned (its plugin empty: none yet)
+    std::uint32_t settled;  // set by the program itself when it ends in order (its own exit code + 1)
+    std::uint32_t resultSent; // 1 once the program has handed its result over whole
+};
+inline constexpr std::uint32_t pluginCallBoardMagic = 0x4B564342; // "KVCB"
+// Shows every call into plug-in code on board from now on (null: no board).
+void showPluginCallsOn(PluginCallBoard* board);
 
 // A file to replace with the given text when the process ends by a plug-in fault as above (the
 // session as it was before the plug-ins were asked for anything more). Empty path: none.

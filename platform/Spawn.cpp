@@ -187,6 +187,15 @@ SpawnedChild spawnChild(const SpawnOptions& options)
     }
     for (std::size_t i = 0; i < extras.size(); ++i)
         posix_spawn_file_actions_adddup2(&actions, extras[i].write, options.extraOutputs[i]);
+    // A descriptor below 10 could be met in place by a dup2 above: passed on from a copy above it.
+    std::vector<int> passedCopies;
+    for (const auto& [fd, number] : options.passedFds) {
+        const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+        if (copy < 0)
+            continue;
+        passedCopies.push_back(copy);
+        posix_spawn_file_actions_adddup2(&actions, copy, number);
+    }
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -229,6 +238,8 @@ SpawnedChild spawnChild(const SpawnOptions& options)
                        : posix_spawn(&pid, argStore[0].c_str(), &actions, attributesUsed, argv.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    for (const int copy : passedCopies)
+        close(copy);
 
     // The child's ends are the child's alone now.
     closeFd(input.read);

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnel::platform {
@@ -28,6 +29,10 @@ struct SpawnOptions {
     // Descriptors above standard error that the child gets as the writing ends of pipes of their
     // own (say 3 for a result channel); their reading ends are SpawnedChild::extraFds, in order.
     std::vector<int> extraOutputs;
+    // Descriptors of this process the child gets as its own, each as (this process's descriptor,
+    // the child's number), the child's numbers above standard error; no other descriptor of this
+    // process is handed over unless it lacks close-on-exec.
+    std::vector<std::pair<int, int>> passedFds;
     bool ownProcessGroup = false;    // the child leads a new process group
     bool emptySignalMask = false;    // the child starts with no signal blocked
     std::vector<int> defaultSignals; // signals whose handling the child starts with reset to default

@@ -56,7 +56,7 @@ constexpr std::array<PageKindInfo, pageKindCount> kPageKinds{{
     {PageKind::PreTest, "Pre-Test", "pretest", -1, nullptr, 5, preTestPage},
     {PageKind::Reverb, "Reverb", "reverb", 5, "Reverb: energy decay and reverb time per octave.", 4, reverbPage},
     {PageKind::Aliasing, "Aliasing", "aliasing", 2,
-     "Aliasing: sweep spectrogram; red lines are mirror frequencies above Nyquist.", -1, aliasingPage},
+     "Aliasing: sweep spectrogram; red lines are mirror frequencies above Nyquist.", 6, aliasingPage},
 }};
 
 constexpr bool rowsAtTheirValues()

@@ -80,6 +80,22 @@ public:
         const auto it = byName.find({s.name, s.channel});
         return it == byName.end() ? nullptr : it->second;
     }
+    // The series s is set against: the one of its name and channel; where there is none, a device
+    // measured in stereo whose two outputs were identical (merged into one series without a channel)
+    // stands for both channels: one channel's series is set against the merged one, the merged one
+    // against each channel's.
+    std::vector<const Series*> partnersOf(const Series& s) const
+    {
+        if (const Series* same = matching(s))
+            return {same};
+        std::vector<const Series*> partners;
+        for (std::int32_t channel : s.channel == 0 ? std::vector<std::int32_t>{1, 2} : std::vector<std::int32_t>{0}) {
+            const auto it = byName.find({s.name, channel});
+            if (it != byName.end())
+                partners.push_back(it->second);
+        }
+        return partners;
+    }
 
 private:
     std::map<std::pair<std::string, std::int32_t>, const Series*> byName;
@@ -166,9 +182,42 @@ bool silentCurve(const Series& s, bool levels)
     return levels && !s.points.empty() && largestLevel(s.points) <= -300.0;
 }
 
+// The spectrum of a steady tone stands on a floor of its own: a few lines over thousands of bins of the
+// device's noise, or of the rounding of the arithmetic, anywhere from -300 dB to -100 dBFS and sloping
+// across the band. Two such floors differ by chance, by tens of dB from bin to bin, and say nothing of
+// the device. The floor at a point is the median level of the block of floorBlock neighbouring points
+// it belongs to: a line takes one or a few of them and leaves the median to the floor, and a floor that
+// slopes is followed block by block. A point stands above its floor when it is aboveFloorDb over it: the
+// power of a bin of noise exceeds the median power 100-fold with a probability of 2^-100.
+constexpr std::size_t floorBlock = 64;
+constexpr double aboveFloorDb = 20.0;
+
+// The floor of each point of a spectrum, as a curve over the same x (see floorBlock).
+std::vector<Point> spectrumFloor(const std::vector<Point>& points)
+{
+    std::vector<Point> floor(points.size());
+    std::vector<double> block;
+    std::size_t from = 0;
+    while (from < points.size()) {
+        std::size_t to = std::min(points.size(), from + floorBlock);
+        if (points.size() - to < floorBlock / 2)
+            to = points.size(); // a short remainder joins the last block
+        block.clear();
+        for (std::size_t i = from; i < to; ++i)
+            block.push_back(std::isfinite(points[i].second) ? points[i].second : -300.0);
+        const auto middle = block.begin() + static_cast<std::ptrdiff_t>(block.size() / 2);
+        std::nth_element(block.begin(), middle, block.end());
+        for (std::size_t i = from; i < to; ++i)
+            floor[i] = {points[i].first, *middle};
+        from = to;
+    }
+    return floor;
+}
+
 // Overlay of one plot pair with its difference plot; returns the largest-difference note, if any.
+// `spectra`: the plots are spectra of a steady tone, each curve on a floor of its own (spectrumFloor).
 void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOptions& options,
-                   std::vector<Note>& levelNotes, Note& parent)
+                   std::vector<Note>& levelNotes, Note& parent, bool spectra)
 {
     Plot overlay(a.title, a.xLabel, a.yLabel, a.logX);
     overlay.xMarkers = a.xMarkers;
@@ -217,7 +266,8 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         Series copy = s;
         copy.prefix = options.nameA;
         copy.secondary = false;
-        copy.colourIndex = single ? 0 : names.of(s.name);
+        // A series coloured by its page (the Pre-Test's levels) keeps its colour; the sides differ in dashes.
+        copy.colourIndex = single ? 0 : (s.colourIndex >= 0 ? s.colourIndex : names.of(s.name));
         if (single)
             copy.name.clear();
         overlay.series.push_back(std::move(copy));
@@ -229,7 +279,7 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         copy.prefix = options.nameB;
         for (auto& p : copy.points)
             p.second += d;
-        copy.colourIndex = single ? 1 : names.of(s.name);
+        copy.colourIndex = single ? 1 : (s.colourIndex >= 0 ? s.colourIndex : names.of(s.name));
         copy.secondary = !single;
         if (single)
             copy.name.clear();
@@ -260,12 +310,20 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
         double largest;
     };
     std::unordered_map<const Series*, PartnerFacts> partnerFacts;
+    std::vector<std::pair<const Series*, const Series*>> pairs;
     for (const auto& s : a.series) {
         if (s.auxiliary || silentCurve(s, levels))
             continue;
-        const Series* partner = single ? lastPrimary(b) : bPrimaries.matching(s);
-        if (!partner)
+        if (single) {
+            if (const Series* partner = lastPrimary(b))
+                pairs.emplace_back(&s, partner);
             continue;
+        }
+        for (const Series* partner : bPrimaries.partnersOf(s))
+            pairs.emplace_back(&s, partner);
+    }
+    for (const auto& [pairedA, partner] : pairs) {
+        const Series& s = *pairedA;
         auto facts = partnerFacts.find(partner);
         if (facts == partnerFacts.end())
             facts = partnerFacts.emplace(partner, PartnerFacts{isSortedByX(partner->points), silentCurve(*partner, levels),
@@ -275,25 +333,49 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
             continue;
         const double maxA = largestLevel(s.points);
         const double maxB = facts->second.largest + d;
+        const bool floors = spectra && levels;
+        const std::vector<Point> floorA = floors ? spectrumFloor(s.points) : std::vector<Point>();
+        const std::vector<Point> floorB = floors ? spectrumFloor(partner->points) : std::vector<Point>();
         std::vector<double> measured;
         Series ds;
         ds.name = single ? std::string() : s.name;
         ds.prefix = single ? options.nameA + " - " + options.nameB : std::string();
-        ds.colourIndex = single ? 2 : names.of(s.name);
+        ds.colourIndex = single ? 2 : (s.colourIndex >= 0 ? s.colourIndex : names.of(s.name));
         ds.secondary = false;
-        ds.channel = s.channel;
-        for (const auto& [x, y] : s.points) {
+        ds.channel = s.channel != 0 ? s.channel : partner->channel;
+        for (std::size_t i = 0; i < s.points.size(); ++i) {
+            const auto [x, y] = s.points[i];
             if (!std::isfinite(x) || !std::isfinite(y))
                 continue;
             double yB = 0.0;
             if (interpolateSeries(partner->points, x, a.logX, yB) && std::isfinite(yB)) {
                 ds.points.emplace_back(x, y - (yB + d));
-                if (!levels)
+                if (!levels) {
                     measured.push_back(y - (yB + d));
-                else if (atNumericalFloor(y, maxA) && atNumericalFloor(yB + d, maxB))
+                    continue;
+                }
+                // Each side no lower than its floor: the numerical one and, for spectra, its own.
+                bool floorOfA = atNumericalFloor(y, maxA);
+                bool floorOfB = atNumericalFloor(yB + d, maxB);
+                double valueA = levelAboveFloor(y, maxA);
+                double valueB = levelAboveFloor(yB + d, maxB);
+                double noiseB = 0.0;
+                if (floors && interpolateSeries(floorB, x, a.logX, noiseB)) {
+                    const double noiseA = floorA[i].second;
+                    noiseB += d;
+                    if (y < noiseA + aboveFloorDb) {
+                        floorOfA = true;
+                        valueA = std::max(levelAboveFloor(-300.0, maxA), noiseA);
+                    }
+                    if (yB + d < noiseB + aboveFloorDb) {
+                        floorOfB = true;
+                        valueB = std::max(levelAboveFloor(-300.0, maxB), noiseB);
+                    }
+                }
+                if (floorOfA && floorOfB)
                     measured.push_back(std::numeric_limits<double>::quiet_NaN());
                 else
-                    measured.push_back(levelAboveFloor(y, maxA) - levelAboveFloor(yB + d, maxB));
+                    measured.push_back(valueA - valueB);
             }
         }
         if (!ds.points.empty()) {
@@ -410,7 +492,7 @@ Page compareReports(const Page& a, const Page& b, const CompareOptions& options)
         if (pa.waterfall || pb->waterfall)
             appendWaterfalls(result, pa, *pb, options);
         else
-            appendOverlay(result, pa, *pb, options, levelNotes, parent);
+            appendOverlay(result, pa, *pb, options, levelNotes, parent, a.kind == PageKind::Harmonics);
     }
 
     arrangeRows(result.plots);

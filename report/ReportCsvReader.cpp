@@ -1,4 +1,6 @@
 #include "report/ReportCsvReader.h"
+#include "report/pages/ImpulseWindow.h"
+#include "report/pages/PageBuilders.h"
 
 #include "report/Texts.h"
 
@@ -246,6 +248,10 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
     // when the run ends, so a long series is not copied again each time its vector would grow.
     std::string lastPlotText, lastSeriesText;
     std::size_t lastPlot = 0;
+    // The plots declared by plot lines come first in page.plots, in the order of their lines; which
+    // plots have rows.
+    std::size_t declaredPlots = 0;
+    std::vector<char> plotHasRows;
     Series* lastSeries = nullptr;
     std::vector<Point> run;
     const auto endRun = [&] {
@@ -311,6 +317,7 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
                 if (plotIndex.find(key) == plotIndex.end()) {
                     plotIndex[key] = page.plots.size();
                     page.plots.push_back(std::move(plot));
+                    declaredPlots = page.plots.size();
                 }
             } else if (setup) {
                 const std::size_t colon = comment.find(": ");
@@ -372,16 +379,30 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
                 plot.series.push_back(std::move(series));
             }
             lastSeries = &plot.series[seriesIt->second];
+            if (plotHasRows.size() <= lastPlot)
+                plotHasRows.resize(lastPlot + 1, 0);
+            plotHasRows[lastPlot] = 1;
         }
         run.emplace_back(x, y);
     }
     endRun();
 
-    // Every line the writer writes ends with a line end: a last line without one is a file cut
-    // short (a writer killed, a copy broken off), whose missing rows would pass unnoticed.
-    if (lines.lastLineUnterminated() && pageSeen) {
-        error = "Line " + std::to_string(lineNumber) + ": no line end (the file is cut short)";
-        return false;
+    // The writer writes the rows of the plots in the order of their plot lines. A report cut short
+    // (a writer killed, a copy broken off, the first lines of a file) shows where a declared plot
+    // has no rows after one that has: its rows were in the part that is missing. A last line without
+    // a line end is read as it stands (a file made by hand or exported may end so).
+    if (pageSeen && tableSeen) {
+        std::size_t lastWithRows = declaredPlots;
+        for (std::size_t i = 0; i < declaredPlots && i < plotHasRows.size(); ++i)
+            if (plotHasRows[i])
+                lastWithRows = i;
+        if (lastWithRows < declaredPlots)
+            for (std::size_t i = lastWithRows + 1; i < declaredPlots; ++i)
+                if (i >= plotHasRows.size() || !plotHasRows[i]) {
+                    error = "Line " + std::to_string(lineNumber) + ": the file is cut short (no rows of the plot \"" +
+                            page.plots[i].title + "\")";
+                    return false;
+                }
     }
     if (!pageSeen) {
         error = "Not a TN Plugin Kelvane CSV (no page line)";
@@ -398,6 +419,9 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
     page.plots = std::move(kept);
     for (auto& plot : page.plots)
         plot.autoRange(plot.logX ? 12.0 : 1e-6, 0.08);
+    restoreImpulsePlotRanges(page);
+    for (auto& plot : page.plots)
+        applyPreTestLevelColours(page.kind, plot);
     return true;
 }
 

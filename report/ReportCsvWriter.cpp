@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <streambuf>
 
 namespace tarnel {
 
@@ -62,7 +63,57 @@ std::string plotLine(const Plot& plot, Language language)
     return line;
 }
 
+// A stream buffer that appends to a string reserved beforehand.
+class AppendingBuffer : public std::streambuf {
+public:
+    explicit AppendingBuffer(std::string& text) : text_(text) {}
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize count) override
+    {
+        text_.append(data, static_cast<std::size_t>(count));
+        return count;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            text_.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+
+private:
+    std::string& text_;
+};
+
+// The longest number appendNumber writes: a sign, nine digits, the point and an exponent of up to
+// three digits with its sign ("-1.23456789e-308").
+constexpr std::size_t longestNumber = 16;
+// Room for the comment lines above the table; a report whose notes need more grows past it.
+constexpr std::size_t commentRoom = 64 * 1024;
+
+// The largest length the report's table can have: every row with the longest numbers.
+std::size_t largestLength(const Page& page, Language language)
+{
+    std::size_t length = commentRoom;
+    for (const Plot& plot : page.plots) {
+        const std::size_t title = plot.displayTitle(language).size() + 1;
+        for (const Series& series : plot.series)
+            length += series.points.size() * (title + series.csvLabel().size() + 1 + 2 * longestNumber + 2);
+    }
+    return length;
+}
+
 } // namespace
+
+std::string reportCsvText(const Page& page, const SetupTable& setup, Language language)
+{
+    std::string text;
+    text.reserve(largestLength(page, language));
+    AppendingBuffer buffer(text);
+    std::ostream out(&buffer);
+    writeReportCsv(out, page, setup, language);
+    return text;
+}
 
 std::string barsToSlashes(std::string text)
 {

@@ -14,6 +14,11 @@ namespace tarnel {
 // Lines end with LF. Stream errors are left in the stream's state for the caller to test.
 void writeReportCsv(std::ostream& out, const Page& page, const SetupTable& setup, Language language);
 
+// The same report CSV as one text, written once into a buffer reserved for its largest possible
+// length: the rows are never copied as the text grows, and the part of the buffer left unused is
+// never touched.
+std::string reportCsvText(const Page& page, const SetupTable& setup, Language language);
+
 // Writes the text as comment lines: split at line feeds, one trailing carriage return per piece
 // dropped, each piece as "# " + piece; an empty text as the single line "#".
 void writeCommentLines(std::ostream& out, const std::string& text);

@@ -169,15 +169,16 @@ const std::vector<TextRow>& reportTextTable() {
          "Spettro alla frequenza di test", "Espectro a la frecuencia de prueba"},
         {"Level / dB re fundamental", "Pegel / dB rel. Grundwelle", "Niveau / dB réf. fondamental",
          "Livello / dB rif. fondamentale", "Nivel / dB ref. fundamental"},
-        {"Aliasing {0} dB re fundamental (all mirrored components at {1} Hz); strongest: {2} at {3} Hz, {4} dB.",
-         "Aliasing {0} dB relativ zur Grundwelle (alle gespiegelten Anteile bei {1} Hz); stärkster: {2} bei {3} Hz, "
-         "{4} dB.",
-         "Aliasing {0} dB par rapport au fondamental (toutes les composantes repliées à {1} Hz) ; la plus forte : {2} à "
-         "{3} Hz, {4} dB.",
-         "Aliasing {0} dB rispetto alla fondamentale (tutte le componenti speculari a {1} Hz); la più forte: {2} a "
-         "{3} Hz, {4} dB.",
-         "Aliasing {0} dB respecto a la fundamental (todas las componentes reflejadas a {1} Hz); la más fuerte: {2} a "
-         "{3} Hz, {4} dB."},
+        {"Aliasing {0} dB re fundamental (the mirrored harmonics of orders 2 to 60 at {1} Hz, summed); strongest: {2} "
+         "at {3} Hz, {4} dB.",
+         "Aliasing {0} dB relativ zur Grundwelle (die gespiegelten Harmonischen der Ordnungen 2 bis 60 bei {1} Hz, "
+         "summiert); stärkster: {2} bei {3} Hz, {4} dB.",
+         "Aliasing {0} dB par rapport au fondamental (les harmoniques repliées des ordres 2 à 60 à {1} Hz, sommées) ; "
+         "la plus forte : {2} à {3} Hz, {4} dB.",
+         "Aliasing {0} dB rispetto alla fondamentale (le armoniche speculari degli ordini da 2 a 60 a {1} Hz, "
+         "sommate); la più forte: {2} a {3} Hz, {4} dB.",
+         "Aliasing {0} dB respecto a la fundamental (los armónicos reflejados de los órdenes 2 a 60 a {1} Hz, "
+         "sumados); la más fuerte: {2} a {3} Hz, {4} dB."},
         {"No mirrored components above -140 dB at {0} Hz.", "Keine gespiegelten Anteile über -140 dB bei {0} Hz.",
          "Aucune composante repliée au-dessus de -140 dB à {0} Hz.",
          "Nessuna componente speculare sopra -140 dB a {0} Hz.",
@@ -478,9 +479,10 @@ const std::vector<TextRow>& reportTextTable() {
          "I parametri del plugin sono stati modificati durante la misura: ripeterla senza toccare le impostazioni.",
          "Los parámetros del plugin se cambiaron durante la medida: repítala sin tocar los ajustes."},
         // Aliasing, reverb and comparison notes added later (rows are appended to keep the numbering)
-        {"The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
+        {"The response to the tone had not settled after a {0} s lead-in (the device's output still builds up or "
+         "changes over time): "
          "its spread at {1} Hz is not reported as aliasing.",
-         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Signal baut sich langsam auf oder "
+         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (die Antwort baut sich noch auf oder "
          "ändert sich mit der Zeit): ihre Streuung bei {1} Hz wird nicht als Aliasing gemeldet.",
          "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (la réponse s'établit lentement ou varie "
          "dans le temps) : sa dispersion à {1} Hz n'est pas comptée comme aliasing.",
@@ -500,9 +502,10 @@ const std::vector<TextRow>& reportTextTable() {
         {"{0}: max. {1}{2} at {3}{4} ({5} {6})", "{0}: max. {1}{2} bei {3}{4} ({5} {6})",
          "{0} : max. {1}{2} à {3}{4} ({5} {6})", "{0}: max. {1}{2} a {3}{4} ({5} {6})",
          "{0}: máx. {1}{2} en {3}{4} ({5} {6})"},
-        {"The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
+        {"The response to the tone had not settled after a {0} s lead-in (the device's output still builds up or "
+         "changes over time): "
          "THD+N counts the change as noise.",
-         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Signal baut sich langsam auf oder "
+         "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (die Antwort baut sich noch auf oder "
          "ändert sich mit der Zeit): THD+N zählt die Änderung als Rauschen.",
          "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (la réponse s'établit lentement ou varie "
          "dans le temps) : le THD+N compte cette variation comme du bruit.",
@@ -510,32 +513,33 @@ const std::vector<TextRow>& reportTextTable() {
          "il THD+N conta la variazione come rumore.",
          "La respuesta al tono no se había estabilizado tras {0} s de arranque (la respuesta aún se está "
          "estableciendo o varía con el tiempo): el THD+N cuenta el cambio como ruido."},
-        {"No mirrored components above {1} dB at {0} Hz; weaker ones would hide in what the output carries beside "
-         "them (up to {2} dB).",
-         "Keine gespiegelten Anteile über {1} dB bei {0} Hz; schwächere gingen in dem unter, was der Ausgang daneben "
-         "enthält (bis {2} dB).",
-         "Aucune composante repliée au-dessus de {1} dB à {0} Hz ; de plus faibles se perdraient dans ce que la sortie "
-         "porte à côté d'elles (jusqu'à {2} dB).",
-         "Nessuna componente speculare sopra {1} dB a {0} Hz; quelle più deboli si perderebbero in ciò che l'uscita "
-         "porta accanto a esse (fino a {2} dB).",
-         "Ninguna componente reflejada por encima de {1} dB a {0} Hz; las más débiles se perderían en lo que la salida "
-         "lleva junto a ellas (hasta {2} dB)."},
+        {"No mirrored components above {1} dB at {0} Hz; weaker ones would hide in the noise beside them in the "
+         "output (up to {2} dB).",
+         "Keine gespiegelten Anteile über {1} dB bei {0} Hz; schwächere gingen im Rauschen unter, das der Ausgang "
+         "daneben enthält (bis {2} dB).",
+         "Aucune composante repliée au-dessus de {1} dB à {0} Hz ; de plus faibles se perdraient dans le bruit que la "
+         "sortie contient à côté d'elles (jusqu'à {2} dB).",
+         "Nessuna componente speculare sopra {1} dB a {0} Hz; quelle più deboli si perderebbero nel rumore che "
+         "l'uscita contiene accanto a esse (fino a {2} dB).",
+         "Ninguna componente reflejada por encima de {1} dB a {0} Hz; las más débiles se perderían en el ruido que la "
+         "salida contiene junto a ellas (hasta {2} dB)."},
         {"The device was still sounding after {0} s of silence before a capture (less than 120 dB below the input "
          "level): earlier test signals may reach into this page.",
          "Das Gerät klang nach {0} s Stille vor einer Aufnahme noch nach (weniger als 120 dB unter dem "
          "Eingangspegel): frühere Testsignale können in die Messungen dieser Seite einfließen.",
          "L'appareil résonnait encore après {0} s de silence avant une capture (moins de 120 dB sous le niveau "
-         "d'entrée) : des signaux de test antérieurs peuvent déborder sur cette page.",
+         "d'entrée) : des signaux de test antérieurs peuvent se mêler aux mesures de cette page.",
          "Il dispositivo risuonava ancora dopo {0} s di silenzio prima di una cattura (meno di 120 dB sotto il "
          "livello di ingresso): segnali di test precedenti possono influire sulle misure di questa pagina.",
          "El dispositivo seguía sonando tras {0} s de silencio antes de una captura (a menos de 120 dB bajo el nivel "
-         "de entrada): señales de prueba anteriores pueden colarse en esta página."},
+         "de entrada): señales de prueba anteriores pueden mezclarse con las mediciones de esta página."},
         // Dynamics, stereo and reverb notes added later (appended to keep the numbering)
-        {"No level-dependent gain change in time at {0}: the gain follows the level at once (see the static curve), "
+        {"No level-dependent gain change over time at {0}: the gain follows the level at once (see the static "
+         "curve), "
          "so attack and release are not timed.",
          "Keine pegelabhängige Verstärkungsänderung über die Zeit bei {0}: die Verstärkung folgt dem Pegel sofort "
          "(siehe statische Kennlinie), daher werden Attack und Release nicht gemessen.",
-         "Aucune variation de gain dans le temps dépendant du niveau à {0} : le gain suit le niveau immédiatement "
+         "Aucune variation temporelle du gain dépendante du niveau à {0} : le gain suit le niveau immédiatement "
          "(voir la courbe statique), l'attaque et le relâchement ne sont donc pas mesurés.",
          "Nessuna variazione di guadagno nel tempo dipendente dal livello a {0}: il guadagno segue subito il "
          "livello (vedi la curva statica), quindi attacco e rilascio non sono misurati.",
@@ -547,7 +551,7 @@ const std::vector<TextRow>& reportTextTable() {
          "zeigt nur den rechten Ausgang.",
          "La sortie gauche ne donne aucune réponse mesurable (elle est muette ou supprime le signal de test) : la "
          "page ne montre que la sortie droite.",
-         "L'uscita sinistra non dà alcuna risposta misurabile (è muta o sopprime il segnale di prova): la pagina "
+         "L'uscita sinistra non dà alcuna risposta misurabile (è muta o sopprime il segnale di test): la pagina "
          "mostra solo l'uscita destra.",
          "La salida izquierda no da ninguna respuesta medible (está en silencio o suprime la señal de prueba): la "
          "página muestra solo la salida derecha."},
@@ -557,35 +561,199 @@ const std::vector<TextRow>& reportTextTable() {
          "zeigt nur den linken Ausgang.",
          "La sortie droite ne donne aucune réponse mesurable (elle est muette ou supprime le signal de test) : la "
          "page ne montre que la sortie gauche.",
-         "L'uscita destra non dà alcuna risposta misurabile (è muta o sopprime il segnale di prova): la pagina "
+         "L'uscita destra non dà alcuna risposta misurabile (è muta o sopprime il segnale di test): la pagina "
          "mostra solo l'uscita sinistra.",
          "La salida derecha no da ninguna respuesta medible (está en silencio o suprime la señal de prueba): la "
          "página muestra solo la salida izquierda."},
-        {"The tail outlasts the {0} s capture: its decay was continued past the end of the capture, and the decay "
+        {"The tail outlasts the {0} s capture: its decay was extrapolated past the end of the capture, and the decay "
          "times are reliable.",
          "Der Ausklang dauert länger als die Aufnahme von {0} s: sein Abklingen wurde über das Ende der Aufnahme "
-         "hinaus fortgesetzt, die Abklingzeiten sind verlässlich.",
-         "La traîne dure plus longtemps que la capture de {0} s : sa décroissance a été prolongée au-delà de la fin "
+         "hinaus extrapoliert, die Abklingzeiten sind verlässlich.",
+         "La traîne dure plus longtemps que la capture de {0} s : sa décroissance a été extrapolée au-delà de la fin "
          "de la capture, et les temps de décroissance sont fiables.",
-         "La coda dura più della cattura di {0} s: il suo decadimento è stato prolungato oltre la fine della "
+         "La coda dura più della cattura di {0} s: il suo decadimento è stato estrapolato oltre la fine della "
          "cattura, e i tempi di decadimento sono affidabili.",
-         "La cola dura más que la captura de {0} s: su caída se prolongó más allá del final de la captura, y los "
+         "La cola dura más que la captura de {0} s: su caída se extrapoló más allá del final de la captura, y los "
          "tiempos de caída son fiables."},
         {"The tail outlasts the {0} s capture: decay times at {1} are underestimated (command line: raise "
-         "--reverb-seconds); in the other bands the decay was continued past the end of the capture and the times "
+         "--reverb-seconds); in the other bands the decay was extrapolated past the end of the capture and the times "
          "are reliable.",
          "Der Ausklang dauert länger als die Aufnahme von {0} s: die Abklingzeiten bei {1} werden unterschätzt "
          "(Kommandozeile: --reverb-seconds erhöhen); in den übrigen Bändern wurde das Abklingen über das Ende der "
-         "Aufnahme hinaus fortgesetzt, die Zeiten sind verlässlich.",
+         "Aufnahme hinaus extrapoliert, die Zeiten sind verlässlich.",
          "La traîne dure plus longtemps que la capture de {0} s : les temps de décroissance à {1} sont sous-estimés "
          "(ligne de commande : augmentez --reverb-seconds) ; dans les autres bandes, la décroissance a été "
-         "prolongée au-delà de la fin de la capture et les temps sont fiables.",
+         "extrapolée au-delà de la fin de la capture et les temps sont fiables.",
          "La coda dura più della cattura di {0} s: i tempi di decadimento a {1} sono sottostimati (riga di comando: "
-         "aumentare --reverb-seconds); nelle altre bande il decadimento è stato prolungato oltre la fine della "
+         "aumentare --reverb-seconds); nelle altre bande il decadimento è stato estrapolato oltre la fine della "
          "cattura e i tempi sono affidabili.",
          "La cola dura más que la captura de {0} s: los tiempos de caída en {1} se subestiman (línea de comandos: "
-         "aumente --reverb-seconds); en las demás bandas la caída se prolongó más allá del final de la captura y "
+         "aumente --reverb-seconds); en las demás bandas la caída se extrapoló más allá del final de la captura y "
          "los tiempos son fiables."},
+        {"Quiet levels come back silent while louder ones pass: a gate or expander closes there",
+         "Leise Pegel kommen stumm zurück, lautere passieren: dort schließt ein Gate oder Expander",
+         "Les niveaux faibles reviennent muets alors que les plus forts passent : un gate ou un expandeur s'y ferme",
+         "I livelli bassi tornano muti mentre quelli più alti passano: lì si chiude un gate o un expander",
+         "Los niveles bajos vuelven en silencio mientras los más altos pasan: ahí se cierra una puerta o un expansor"},
+        {"Step test skipped: its -42 dBFS quiet probe comes back silent",
+         "Sprungtest ausgelassen: sein leiser Messpegel von -42 dBFS kommt stumm zurück",
+         "Test d'échelon omis : sa sonde faible à -42 dBFS revient muette",
+         "Test a gradino omesso: la sua sonda bassa a -42 dBFS torna muta",
+         "Prueba de escalón omitida: su sonda baja de -42 dBFS vuelve en silencio"},
+        {"The -42 dBFS quiet probe comes back silent: a gate or expander closes there. Set its threshold below "
+         "-42 dBFS (or give it a range that lets the probe through) to time attack and release.",
+         "Der leise Messpegel von -42 dBFS kommt stumm zurück: dort schließt ein Gate oder Expander. Seine "
+         "Schwelle unter -42 dBFS legen (oder einen Bereich geben, der den Messpegel durchlässt), um Attack und "
+         "Release zu messen.",
+         "La sonde faible à -42 dBFS revient muette : un gate ou un expandeur s'y ferme. Placez son seuil sous "
+         "-42 dBFS (ou donnez-lui une plage qui laisse passer la sonde) pour mesurer l'attaque et le relâchement.",
+         "La sonda bassa a -42 dBFS torna muta: lì si chiude un gate o un expander. Portarne la soglia sotto "
+         "-42 dBFS (o dargli un'escursione che lasci passare la sonda) per misurare attacco e rilascio.",
+         "La sonda baja de -42 dBFS vuelve en silencio: ahí se cierra una puerta o un expansor. Ponga su umbral "
+         "por debajo de -42 dBFS (o dele un rango que deje pasar la sonda) para medir ataque y liberación."},
+        {"The response still sounded {0} dB below its peak when its capture ended after {1} s: what followed is "
+         "missing from the curves.",
+         "Die Antwort klang noch {0} dB unter ihrer Spitze, als ihre Aufnahme nach {1} s endete: was danach kam, "
+         "fehlt in den Kurven.",
+         "La réponse sonnait encore à {0} dB sous sa crête quand sa capture s'est arrêtée après {1} s : la suite "
+         "manque dans les courbes.",
+         "La risposta suonava ancora {0} dB sotto il suo picco quando la cattura è terminata dopo {1} s: il "
+         "seguito manca dalle curve.",
+         "La respuesta aún sonaba {0} dB por debajo de su pico cuando su captura terminó tras {1} s: lo que siguió "
+         "falta en las curvas."},
+        {"Pre-ringing: {0} ms before zero (down to -60 dB), strongest {1} dB re peak. Post-ringing: beyond the capture "
+         "(still above -60 dB {2} ms after the peak).",
+         "Vorschwingen: {0} ms vor dem Nullpunkt (bis -60 dB), am stärksten {1} dB relativ zur Spitze. Nachschwingen: "
+         "über die Aufnahme hinaus (noch über -60 dB {2} ms nach der Spitze).",
+         "Pré-oscillation : {0} ms avant le zéro (jusqu'à -60 dB), la plus forte à {1} dB du pic. Post-oscillation : "
+         "au-delà de la capture (encore au-dessus de -60 dB {2} ms après le pic).",
+         "Pre-oscillazione: {0} ms prima dello zero (fino a -60 dB), massima {1} dB rispetto al picco. "
+         "Post-oscillazione: oltre la cattura (ancora sopra -60 dB {2} ms dopo il picco).",
+         "Preoscilación: {0} ms antes del cero (hasta -60 dB), la más fuerte {1} dB respecto al pico. Postoscilación: "
+         "más allá de la captura (aún por encima de -60 dB {2} ms después del pico)."},
+        {"No pre-ringing above -60 dB. Post-ringing: beyond the capture (still above -60 dB {0} ms after the peak).",
+         "Kein Vorschwingen über -60 dB. Nachschwingen: über die Aufnahme hinaus (noch über -60 dB {0} ms nach der "
+         "Spitze).",
+         "Aucune pré-oscillation au-dessus de -60 dB. Post-oscillation : au-delà de la capture (encore au-dessus de "
+         "-60 dB {0} ms après le pic).",
+         "Nessuna pre-oscillazione sopra -60 dB. Post-oscillazione: oltre la cattura (ancora sopra -60 dB {0} ms dopo "
+         "il picco).",
+         "Sin preoscilación por encima de -60 dB. Postoscilación: más allá de la captura (aún por encima de -60 dB {0} "
+         "ms después del pico)."},
+        {"Waterfall: {0} slices over {1} ms (limited; the time to fall 60 dB is {2} ms); each slice is the spectrum "
+         "from its start time on, in dB re the first slice.",
+         "Wasserfall: {0} Schnitte über {1} ms (begrenzt; die Zeit für einen Abfall um 60 dB beträgt {2} ms); jeder "
+         "Schnitt ist das Spektrum ab seiner Startzeit, in dB relativ zum ersten Schnitt.",
+         "Cascade : {0} tranches sur {1} ms (limité ; le temps de chute de 60 dB est de {2} ms) ; chaque tranche est "
+         "le spectre à partir de son instant de début, en dB par rapport à la première tranche.",
+         "Cascata: {0} sezioni su {1} ms (limitato; il tempo per scendere di 60 dB è {2} ms); ogni sezione è lo "
+         "spettro dal suo istante iniziale in poi, in dB rispetto alla prima sezione.",
+         "Cascada: {0} cortes en {1} ms (limitado; el tiempo de caída de 60 dB es {2} ms); cada corte es el espectro "
+         "desde su instante inicial, en dB respecto al primer corte."},
+        {"Waterfall: {0} slices over {1} ms (limited; the response does not fall 60 dB within the capture); each slice "
+         "is the spectrum from its start time on, in dB re the first slice.",
+         "Wasserfall: {0} Schnitte über {1} ms (begrenzt; die Antwort fällt innerhalb der Aufnahme nicht um 60 dB); "
+         "jeder Schnitt ist das Spektrum ab seiner Startzeit, in dB relativ zum ersten Schnitt.",
+         "Cascade : {0} tranches sur {1} ms (limité ; la réponse ne chute pas de 60 dB pendant la capture) ; chaque "
+         "tranche est le spectre à partir de son instant de début, en dB par rapport à la première tranche.",
+         "Cascata: {0} sezioni su {1} ms (limitato; la risposta non scende di 60 dB entro la cattura); ogni sezione è "
+         "lo spettro dal suo istante iniziale in poi, in dB rispetto alla prima sezione.",
+         "Cascada: {0} cortes en {1} ms (limitado; la respuesta no cae 60 dB dentro de la captura); cada corte es el "
+         "espectro desde su instante inicial, en dB respecto al primer corte."},
+        {"No level-dependent gain change at {0}: the gain at {1} dBFS is that at -42 dBFS (within 0.3 dB), so attack "
+         "and release are not timed.",
+         "Keine pegelabhängige Verstärkungsänderung bei {0}: die Verstärkung bei {1} dBFS entspricht der bei -42 dBFS "
+         "(auf 0,3 dB genau), daher werden Attack und Release nicht gemessen.",
+         "Aucune variation de gain dépendant du niveau à {0} : le gain à {1} dBFS est celui à -42 dBFS (à 0,3 dB "
+         "près), l'attaque et le relâchement ne sont donc pas mesurés.",
+         "Nessuna variazione di guadagno dipendente dal livello a {0}: il guadagno a {1} dBFS è quello a -42 dBFS "
+         "(entro 0,3 dB), quindi attacco e rilascio non sono misurati.",
+         "Ningún cambio de ganancia dependiente del nivel a {0}: la ganancia a {1} dBFS es la de -42 dBFS (dentro "
+         "de 0,3 dB), por lo que el ataque y la liberación no se miden."},
+        {"The output at {0} is a delayed or filtered copy of the input (a linear response): the curves show its "
+         "delay or build-up, not a gain change.",
+         "Der Ausgang bei {0} ist eine verzögerte oder gefilterte Kopie des Eingangs (eine lineare Antwort): die "
+         "Kurven zeigen seine Verzögerung oder sein Einschwingen, keine Verstärkungsänderung.",
+         "La sortie à {0} est une copie retardée ou filtrée de l'entrée (une réponse linéaire) : les courbes "
+         "montrent son retard ou sa mise en régime, pas une variation de gain.",
+         "L'uscita a {0} è una copia ritardata o filtrata dell'ingresso (una risposta lineare): le curve mostrano "
+         "il suo ritardo o il suo assestamento, non una variazione di guadagno.",
+         "La salida a {0} es una copia retardada o filtrada de la entrada (una respuesta lineal): las curvas "
+         "muestran su retardo o su asentamiento, no un cambio de ganancia."},
+        {"The output's strongest component lies at {0} Hz, {1} dB above the tone at {2} Hz: the output is not mainly "
+         "the tone (a pitch shifter, a modulator, or a filter that removes it), so THD and THD+N describe no "
+         "distortion.",
+         "Der stärkste Anteil des Ausgangs liegt bei {0} Hz, {1} dB über dem Ton bei {2} Hz: der Ausgang ist nicht "
+         "vor allem der Ton (ein Pitch-Shifter, ein Modulator oder ein Filter, das ihn entfernt), daher beschreiben "
+         "THD und THD+N keine Verzerrung.",
+         "La composante la plus forte de la sortie se trouve à {0} Hz, {1} dB au-dessus du son à {2} Hz : la sortie "
+         "n'est pas principalement le son (un transpositeur, un modulateur ou un filtre qui le supprime), THD et "
+         "THD+N ne décrivent donc aucune distorsion.",
+         "La componente più forte dell'uscita si trova a {0} Hz, {1} dB sopra il tono a {2} Hz: l'uscita non è "
+         "principalmente il tono (un pitch shifter, un modulatore o un filtro che lo elimina), quindi THD e THD+N "
+         "non descrivono alcuna distorsione.",
+         "La componente más fuerte de la salida está en {0} Hz, {1} dB por encima del tono en {2} Hz: la salida no "
+         "es principalmente el tono (un cambiador de tono, un modulador o un filtro que lo elimina), por lo que THD "
+         "y THD+N no describen ninguna distorsión."},
+        {"At {0} the tone carries less than half of the output's power at the step level: the device changes the "
+         "frequency or adds much of its own (a pitch shifter, a modulator, noise), and the curves follow only what "
+         "is left at the tone, so attack and release are not timed.",
+         "Bei {0} trägt der Ton weniger als die Hälfte der Ausgangsleistung beim Sprungpegel: das Gerät ändert die "
+         "Frequenz oder fügt viel Eigenes hinzu (ein Pitch-Shifter, ein Modulator, Rauschen), und die Kurven folgen "
+         "nur dem, was beim Ton übrig bleibt, daher werden Attack und Release nicht gemessen.",
+         "À {0}, le son porte moins de la moitié de la puissance de sortie au niveau du saut : l'appareil change la "
+         "fréquence ou ajoute beaucoup de lui-même (un transpositeur, un modulateur, du bruit), et les courbes ne "
+         "suivent que ce qui reste au son, l'attaque et le relâchement ne sont donc pas mesurés.",
+         "A {0} il tono porta meno della metà della potenza di uscita al livello del gradino: il dispositivo cambia "
+         "la frequenza o aggiunge molto di suo (un pitch shifter, un modulatore, rumore), e le curve seguono solo "
+         "ciò che resta al tono, quindi attacco e rilascio non sono misurati.",
+         "A {0} el tono lleva menos de la mitad de la potencia de salida al nivel del escalón: el dispositivo cambia "
+         "la frecuencia o añade mucho propio (un cambiador de tono, un modulador, ruido), y las curvas solo siguen "
+         "lo que queda en el tono, por lo que el ataque y la liberación no se miden."},
+        {"The tail outlasts the {0} s capture: at {1} the decay extrapolated past the end of the capture does not agree "
+         "closely enough with the capture itself, so those decay times are provisional (command line: raise "
+         "--reverb-seconds).",
+         "Der Ausklang dauert länger als die Aufnahme von {0} s: bei {1} stimmt das über das Ende der Aufnahme "
+         "hinaus extrapolierte Abklingen nicht genau genug mit der Aufnahme selbst überein, diese Abklingzeiten sind "
+         "daher vorläufig (Kommandozeile: --reverb-seconds erhöhen).",
+         "La traîne dure plus longtemps que la capture de {0} s : à {1}, la décroissance extrapolée au-delà de la fin "
+         "de la capture ne concorde pas assez avec la capture elle-même, ces temps de décroissance sont donc "
+         "provisoires (ligne de commande : augmentez --reverb-seconds).",
+         "La coda dura più della cattura di {0} s: a {1} il decadimento estrapolato oltre la fine della cattura non "
+         "concorda abbastanza con la cattura stessa, quindi quei tempi di decadimento sono provvisori (riga di "
+         "comando: aumentare --reverb-seconds).",
+         "La cola dura más que la captura de {0} s: en {1} la caída extrapolada más allá del final de la captura no "
+         "concuerda lo bastante con la propia captura, por lo que esos tiempos de caída son provisionales (línea de "
+         "comandos: aumente --reverb-seconds)."},
+        {"The tail outlasts the {0} s capture: the broadband decay extrapolated past the end of the capture does not "
+         "agree closely enough with the capture itself, so its decay time is provisional (command line: raise "
+         "--reverb-seconds).",
+         "Der Ausklang dauert länger als die Aufnahme von {0} s: das über das Ende der Aufnahme hinaus extrapolierte "
+         "Breitband-Abklingen stimmt nicht genau genug mit der Aufnahme selbst überein, seine Abklingzeit ist daher "
+         "vorläufig (Kommandozeile: --reverb-seconds erhöhen).",
+         "La traîne dure plus longtemps que la capture de {0} s : la décroissance large bande extrapolée au-delà de "
+         "la fin de la capture ne concorde pas assez avec la capture elle-même, son temps de décroissance est donc "
+         "provisoire (ligne de commande : augmentez --reverb-seconds).",
+         "La coda dura più della cattura di {0} s: il decadimento a banda larga estrapolato oltre la fine della "
+         "cattura non concorda abbastanza con la cattura stessa, quindi il suo tempo di decadimento è provvisorio "
+         "(riga di comando: aumentare --reverb-seconds).",
+         "La cola dura más que la captura de {0} s: la caída de banda ancha extrapolada más allá del final de la "
+         "captura no concuerda lo bastante con la propia captura, por lo que su tiempo de caída es provisional "
+         "(línea de comandos: aumente --reverb-seconds)."},
+        {"The device still sounds {0} s after its input stops: below the sweep line lies its tail of the "
+         "frequencies already swept, which is not aliasing; red marks only folded lines that stand out of it.",
+         "Das Gerät klingt nach dem Ende seines Eingangssignals noch {0} s nach: unter der Sweep-Linie liegt sein "
+         "Ausklang der schon durchlaufenen Frequenzen, der kein Aliasing ist; rot sind nur gespiegelte Linien, die "
+         "daraus hervortreten.",
+         "L'appareil sonne encore {0} s après l'arrêt de son entrée : sous la ligne du balayage se trouve sa traîne "
+         "des fréquences déjà balayées, qui n'est pas du repliement ; le rouge ne marque que les lignes repliées qui "
+         "en ressortent.",
+         "Il dispositivo suona ancora {0} s dopo la fine del suo ingresso: sotto la linea dello sweep si trova la sua "
+         "coda delle frequenze già percorse, che non è aliasing; il rosso segna solo le linee ripiegate che ne "
+         "emergono.",
+         "El dispositivo sigue sonando {0} s después de que cesa su entrada: bajo la línea del barrido está su cola "
+         "de las frecuencias ya barridas, que no es aliasing; el rojo marca solo las líneas reflejadas que "
+         "sobresalen de ella."},
     };
     return table;
 }

@@ -3,9 +3,11 @@
 #include "engine/ChannelTap.h"
 #include "engine/RestingProcessor.h"
 #include "engine/probes/CrosstalkProbe.h"
+#include "engine/probes/DynamicsProbe.h"
 #include "report/PageBuilder.h"
 #include "report/PointList.h"
 #include "report/Texts.h"
+#include "report/pages/PageBuilders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +39,7 @@ bool noMeasurableResponse(const std::exception& e)
 {
     const std::string text = e.what();
     return text == "No measurable fundamental" || text == "No measurable impulse response" ||
-           text == "Probe fundamental below measurement floor";
+           text == "Probe fundamental below measurement floor" || text == dynamicsQuietProbeSilent;
 }
 
 // The page of one output; an output that gives no measurable response leaves an empty page and its error
@@ -223,6 +225,14 @@ Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementCon
         crosstalk = -300.0;
     }
     Page page = combineStereoPages(left, right, channelNote, crosstalk);
+    // The joined page carries the left page's notes; a right response cut short by its capture bound is
+    // said as well.
+    const auto cutNote = [](const Note& note) { return note.pattern == frequencyCutNote; };
+    if (std::none_of(page.notes.begin(), page.notes.end(), cutNote)) {
+        const auto rightCut = std::find_if(right.notes.begin(), right.notes.end(), cutNote);
+        if (rightCut != right.notes.end())
+            page.notes.push_back(*rightCut);
+    }
     if (resting.restMissed())
         addRestMissedNote(page, resting.missedSeconds());
     return page;

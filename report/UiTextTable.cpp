@@ -55,7 +55,7 @@ const std::vector<TextRow>& uiTextTable() {
          "Mantieni la frequenza dell'interfaccia", "Mantener la frecuencia de la interfaz"},
         {"interface rate", "Samplerate des Interfaces", "fréquence de l'interface", "frequenza dell'interfaccia",
          "frecuencia de la interfaz"},
-        {"Scan", "Scannen", "Analyser", "Scansiona", "Escanear"},
+        {"Scan", "Scannen", "Rechercher", "Scansiona", "Escanear"},
         {"Show Plugin", "Plugin zeigen", "Afficher le plugin", "Mostra plugin", "Mostrar plugin"},
         {"Pre-Test", "Vortest", "Pré-test", "Pre-test", "Prueba previa"},
         {"View", "Ansicht", "Affichage", "Vista", "Vista"},
@@ -575,6 +575,11 @@ const std::vector<TextRow>& uiTextTable() {
          "Analyse des plugins… Ils apparaîtront ici à la fin de l'analyse.",
          "Scansione dei plugin… Compariranno qui al termine della scansione.",
          "Escaneando plugins… Aparecerán aquí cuando termine el escaneo."},
+        {"Scanning for more plugins…",
+         "Weitere Plugins werden gescannt…",
+         "Recherche d'autres plugins…",
+         "Scansione di altri plugin…",
+         "Escaneando más plugins…"},
         {"No difference plot: {0} has no curve on this page.",
          "Keine Differenzkurve: {0} hat auf dieser Seite keine Kurve.",
          "Pas de courbe de différence : {0} n'a aucune courbe sur cette page.",
@@ -582,7 +587,7 @@ const std::vector<TextRow>& uiTextTable() {
          "Sin curva de diferencia: {0} no tiene ninguna curva en esta página."},
         {"No difference plot: {0} is stereo and {1} is mono, so their curves do not pair up.",
          "Keine Differenzkurve: {0} ist stereo, {1} mono; ihre Kurven lassen sich nicht paarweise vergleichen.",
-         "Pas de courbe de différence : {0} est stéréo et {1} mono, leurs courbes ne se correspondent pas.",
+         "Pas de courbe de différence : {0} est stéréo et {1} mono, leurs courbes ne peuvent donc pas être appariées.",
          "Nessuna curva di differenza: {0} è stereo e {1} mono, quindi le loro curve non si abbinano.",
          "Sin curva de diferencia: {0} es estéreo y {1} mono, así que sus curvas no se emparejan."},
         {"No difference plot: {0} and {1} have no curves in common.",
@@ -722,6 +727,13 @@ const std::vector<TextRow>& uiTextTable() {
          "finché la sua catena non cambia.",
          "No se pudo abrir {0} de la sesión: {1}. Su etapa y sus ajustes permanecen en la sesión hasta que se "
          "cambie su cadena."},
+        // One muted stage: Italian and Spanish agree in number.
+        {"1 muted", "1 stumm", "1 en sourdine", "1 silenziato", "1 silenciado"},
+        {"No difference plot: this page shows {0} and {1} side by side.",
+         "Keine Differenzkurve: diese Seite zeigt {0} und {1} nebeneinander.",
+         "Pas de courbe de différence : cette page montre {0} et {1} côte à côte.",
+         "Nessuna curva di differenza: questa pagina mostra {0} e {1} affiancati.",
+         "Sin curva de diferencia: esta página muestra {0} y {1} uno al lado del otro."},
     };
     return table;
 }

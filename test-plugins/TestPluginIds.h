@@ -168,7 +168,12 @@
 // hangs in one chosen call. TNPK_FAULT_CALL_ENV names the call: ModuleEntry, GetPluginFactory,
 // createInstance, initialize, setupProcessing, setActive, setProcessing, getLatencySamples, process,
 // getState, setState, terminate or ModuleExit; "setActive(1)", "setActive(0)", "setProcessing(1)" and
-// "setProcessing(0)" choose one direction. TNPK_FAULT_KIND_ENV says how: crash, abort, exit or hang.
+// "setProcessing(0)" choose one direction. TNPK_FAULT_KIND_ENV says how: crash, abort, exit or hang;
+// _exit (_exit(0)), handler (installs a SIGSEGV handler that calls _exit(0), then crashes); or, once
+// per process and then going on with the call: inject (writes "INJECTED-BY-PLUGIN" to descriptors 3 to
+// 63), dup2 (puts /dev/null at descriptor 3), chdir (to "/"), fork (a child that keeps every descriptor
+// and sleeps 60 s, logged "forked PID"), spawn (fork and exec of /bin/sleep 60, logged "spawned PID"; with a log, through a shell that
+// first logs the descriptors it got, "fd N -> TARGET").
 #define TNPK_UID_FAULT 0x544E504B, 0x4641554C, 0x54000000, 0x00000070
 #define TNPK_UID_FAULT_TEXT "544E504B4641554C5400000000000070"
 #define TNPK_FAULT_CALL_ENV "TNPK_FAULT_CALL"

@@ -26,7 +26,7 @@ void paintAudioPanel(const PaintContext& pc)
     const ViewState& s = pc.state ? *pc.state : empty;
     const UiRect P = drawPopover(pc, pc.record.audioButtonRect.right(), true, 480.0f, 278.0f,
                                  pc.record.audioButtonRect.bottom() + 6.0f);
-    drawPanelHeader(pc, P, "Audio I/O", pc.tr("interface for hardware inserts"));
+    drawPanelHeader(pc, P, pc.tr("Audio I/O"), pc.tr("interface for hardware inserts"));
     float y = P.y + 40.0f;
     y = drawAudioPanelRow(pc, P, y, "Driver", s.driverText, ZoneKind::AudioDriver);
     y = drawAudioPanelRow(pc, P, y, "Output", s.outputText, ZoneKind::AudioOutput);

@@ -43,12 +43,14 @@ void paintFooter(const PaintContext& pc, float W, float H)
         drawSeparator(pc.vg, pc.theme, 9.0f, W - 9.0f, H - 46.0f);
         const float F = H - 27.0f;
         const float isoWidth = drawSpacedText(pc.vg, 24.0f, F, "ISO 3382 \xC2\xB7 IMPULSE \xC2\xB7 STEPPED SINE", 7.5f,
-                                              pc.theme.smallDimText(), 1.6f, AlignLeft, fontMichroma);
-        const float versionWidth = drawSpacedText(pc.vg, W - 24.0f, F, s.versionText, 7.5f, pc.theme.smallText(pc.theme.disabledText()),
-                                                  1.6f, AlignRight, fontMichroma);
+                                              pc.theme.fineDimText(), 1.6f, AlignLeft, fontMichroma);
+        const float versionWidth = drawSpacedText(pc.vg, W - 24.0f, F, s.versionText, 7.5f,
+                                                  pc.theme.fineText(pc.theme.disabledText()), 1.6f, AlignRight,
+                                                  fontMichroma);
         const float makerRight = W - 24.0f - versionWidth - 10.0f;
-        const float makerWidth = drawSpacedText(pc.vg, makerRight, F, "TARNEL AUDIO", 7.5f, pc.theme.smallText(pc.theme.secondaryText()),
-                                                0.9f, AlignRight, fontMichroma);
+        const float makerWidth = drawSpacedText(pc.vg, makerRight, F, "TARNEL AUDIO", 7.5f,
+                                                pc.theme.fineText(pc.theme.secondaryText()), 0.9f, AlignRight,
+                                                fontMichroma);
         const float makerX = makerRight - makerWidth;
         drawLogoIcon(pc.vg, makerX - 13.578125f - 7.0f, F, 11.0f, pc.theme.secondaryText(), pc.theme.accentColour(219));
         const float statusX = 24.0f + isoWidth + 28.0f;

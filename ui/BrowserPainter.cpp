@@ -208,13 +208,19 @@ std::string browserPopoverTitle(const PaintContext& p, const BrowserState& b)
 
 std::string browserPopoverSubtitle(const PaintContext& p, const BrowserState& b)
 {
-    return std::to_string(b.rows.size()) + " " + p.tr("of") + " " + std::to_string(b.catalogCount) + " " +
-           p.tr("plugins");
+    std::string subtitle = std::to_string(b.rows.size()) + " " + p.tr("of") + " " + std::to_string(b.catalogCount) +
+                           " " + p.tr("plugins");
+    // A scan adds to the entries listed; an empty catalog says so in its list instead.
+    const bool scanning = p.state && p.state->scanFraction >= 0.0f;
+    if (scanning && (b.catalogCount != 0 || !b.rows.empty()))
+        subtitle += " \xC2\xB7 " + p.tr("Scanning for more plugins\xE2\x80\xA6");
+    return subtitle;
 }
 
 void drawBrowserColumnHeader(const PaintContext& painter, float x, float listTop, const std::string& english)
 {
-    drawSpacedText(painter.vg, x, listTop + 16.0f, upperCaseUtf8(painter.tr(english)), 7.0f, painter.theme.dimText(),
+    drawSpacedText(painter.vg, x, listTop + 16.0f, upperCaseUtf8(painter.tr(english)), 7.0f,
+                   painter.theme.fineTextOn(painter.theme.dimText(), painter.theme.colour(ThemeRole::InsetFill)),
                    1.2f, AlignLeft, fontMichroma);
 }
 

@@ -100,7 +100,7 @@ std::string chainSummary(const PaintContext& pc, const std::vector<StageRow>& ro
     std::string summary = std::to_string(rows.size()) + " " + pc.tr(rows.size() == 1 ? "plugin" : "plugins");
     const auto muted = std::count_if(rows.begin(), rows.end(), [](const StageRow& row) { return row.muted; });
     if (muted > 0)
-        summary += " \xC2\xB7 " + std::to_string(muted) + " " + pc.tr("muted");
+        summary += " \xC2\xB7 " + (muted == 1 ? pc.tr("1 muted") : std::to_string(muted) + " " + pc.tr("muted"));
     return summary;
 }
 

@@ -86,7 +86,9 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
             strokeRoundedRect(pc.vg, {x + 0.5f, c - 7.5f, bw - 1.0f, 15.0f}, 3.0f,
                               mono ? pc.theme.colour(ThemeRole::MonoBadgeBorder) : pc.theme.accentBColour(180), 1.0f);
             drawSpacedText(pc.vg, x + bw / 2.0f, c, row.badge, 7.0f,
-                           mono ? pc.theme.dimText() : pc.theme.accentBColour(), 0.8f, AlignCentre, fontMichroma);
+                           pc.theme.fineTextOn(mono ? pc.theme.dimText() : pc.theme.accentBColour(),
+                                               pc.theme.colour(ThemeRole::ListRowFill)),
+                           0.8f, AlignCentre, fontMichroma);
             x += bw + 6.0f;
         }
 
@@ -110,7 +112,9 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
                 name += " \xC2\xB7 " + pc.tr("latency not measured");
         }
         const float maxWidth = muteLeft - x - 14.0f;
-        const NVGcolor grey = pc.theme.colour(ThemeRole::InactiveMark);
+        // A muted stage's name is greyed and struck through, still readable.
+        const NVGcolor grey =
+            pc.theme.fineTextOn(pc.theme.disabledText(), pc.theme.colour(ThemeRole::ListRowFill));
         drawFittedText(pc.vg, x, c + 0.5f, name, 10.0f, maxWidth, row.muted ? grey : pc.theme.brightText(), 0.1f,
                        AlignLeft, fontSaira);
         if (row.muted) {

@@ -337,13 +337,10 @@ double contrastRatio(NVGcolor a, NVGcolor b)
 
 } // namespace
 
-NVGcolor ColourTheme::smallText(NVGcolor shown) const
+// Moves a colour towards the theme's bright text in 1/64 steps until it reaches `ratio` against each
+// of the backgrounds.
+NVGcolor ColourTheme::textReaching(NVGcolor shown, double ratio, std::initializer_list<NVGcolor> panels) const
 {
-    // Against the fills small text lies on that are nearest to text in lightness (the window frame's
-    // and popovers' top, a hovered control, a selected row), moved towards the theme's bright text in
-    // 1/64 steps.
-    const NVGcolor panels[] = {colour(ThemeRole::WindowPanelTop), colour(ThemeRole::ControlHoverFill),
-                               accentBDarkColour()};
     const NVGcolor bright = brightText();
     for (int step = 0; step <= 64; ++step) {
         NVGcolor c = nvgLerpRGBA(shown, bright, static_cast<float>(step) / 64.0f);
@@ -351,11 +348,35 @@ NVGcolor ColourTheme::smallText(NVGcolor shown) const
         c = nvgRGBAf(q(c.r), q(c.g), q(c.b), shown.a);
         bool enough = true;
         for (const NVGcolor& panel : panels)
-            enough = enough && contrastRatio(c, panel) >= 4.5;
+            enough = enough && contrastRatio(c, panel) >= ratio;
         if (enough)
             return c;
     }
     return bright;
+}
+
+// Small text is held against the fills it lies on that are nearest to text in lightness: the window
+// frame's and popovers' top, a hovered control, a selected row.
+NVGcolor ColourTheme::smallText(NVGcolor shown) const
+{
+    return textReaching(shown, 4.5,
+                        {colour(ThemeRole::WindowPanelTop), colour(ThemeRole::ControlHoverFill), accentBDarkColour()});
+}
+
+NVGcolor ColourTheme::fineText(NVGcolor shown) const
+{
+    return textReaching(shown, 7.0,
+                        {colour(ThemeRole::WindowPanelTop), colour(ThemeRole::ControlHoverFill), accentBDarkColour()});
+}
+
+NVGcolor ColourTheme::fineTextOn(NVGcolor shown, NVGcolor background) const
+{
+    return textReaching(shown, 7.0, {background});
+}
+
+NVGcolor ColourTheme::fineDimText() const
+{
+    return fineText(dimText());
 }
 
 NVGcolor ColourTheme::smallDimText() const

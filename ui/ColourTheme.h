@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 // One colour of a theme table: 8-bit red, green, blue.
 struct ThemeRgb {
@@ -149,11 +150,24 @@ struct ColourTheme {
     // text so moved.
     NVGcolor smallText(NVGcolor shown) const;
     NVGcolor smallDimText() const;
+    // Captions, badges and labels under 8 px (and the small buttons' labels): single strokes narrower
+    // than a pixel, which antialiasing leaves at two thirds of their contrast or less depending on where
+    // they fall on the pixel grid. Their colour starts from 7:1 so that what the screen shows still
+    // reaches 4.5:1; fineDimText is the dim text so moved.
+    NVGcolor fineText(NVGcolor shown) const;
+    NVGcolor fineDimText() const;
+    // The same on one known background only (a list row, a list's inset): text that stays further
+    // from the bright text where its background is darker than the panels.
+    NVGcolor fineTextOn(NVGcolor shown, NVGcolor background) const;
     // The accent of captions and values of a control that does not act on the page shown (the test
     // frequency outside Harmonics and Aliasing): fainter than the accent, still 3:1 on the panels.
     NVGcolor dimmedAccentText() const;
     // The curve palette; the index wraps.
     NVGcolor paletteColour(int index) const;
+
+private:
+    // The colour moved towards the bright text until it reaches the ratio against every background.
+    NVGcolor textReaching(NVGcolor shown, double ratio, std::initializer_list<NVGcolor> backgrounds) const;
 };
 
 constexpr int colourThemeCount = 6;

@@ -315,7 +315,7 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
     const double t = (mouseX - D.x) / D.w;
     const double value =
         window.log ? window.lo * std::pow(window.hi / window.lo, t) : window.lo + t * (window.hi - window.lo);
-    std::string text = formatTickLabel(roundToThreeDigits(value)) + readoutUnit(plot);
+    std::string text = formatTickLabel(roundToThreeDigits(value), language) + readoutUnit(plot);
 
     if (hasSpectrogram(plot)) {
         const tarnel::Spectrogram& sg = plot.spectrogram;
@@ -511,18 +511,25 @@ LegendPlacement legendPlacement(const UiRect& D, float boxWidth, float boxHeight
 
 namespace {
 
-void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiRect& D, const PlotContext& context,
-                const std::vector<std::vector<float>>& curves)
-{
-    const ColourTheme& theme = *context.theme;
-    if (items.empty())
-        return;
+// The legend's items broken into lines that fit the data rectangle's width, and the box they need.
+struct LegendLayout {
     struct Placed {
         std::size_t item;
         float width;
     };
     std::vector<std::vector<Placed>> lines;
     std::vector<float> lineWidths;
+    std::size_t shownLines = 0;
+    float widest = 0.0f;
+    float boxWidth = 0.0f;
+    float boxHeight = 0.0f;
+};
+
+LegendLayout layoutLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiRect& D)
+{
+    LegendLayout layout;
+    auto& lines = layout.lines;
+    auto& lineWidths = layout.lineWidths;
     const float maxLine = 0.7f * D.w - 8.0f;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const float width = 26.0f + spacedTextWidth(ctx, items[i].text, 12.0f, 0.2f, fontSaira);
@@ -535,22 +542,32 @@ void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiR
         lines.back().push_back({i, width});
         lineWidths.back() += width;
     }
-    std::size_t shownLines = 0;
-    float widest = 0.0f;
     for (std::size_t l = 0; l < lines.size(); ++l) {
         const float middle = D.y + 13.0f + 17.0f * static_cast<float>(l);
         if (middle > D.y + D.h - 8.0f)
             break;
-        ++shownLines;
-        widest = std::max(widest, lineWidths[l]);
+        ++layout.shownLines;
+        layout.widest = std::max(layout.widest, lineWidths[l]);
     }
-    if (shownLines == 0)
-        return;
     // The box reaches 6 px left of the widest line and 6 px right of the lines' right end; 10 px
     // above the first line's middle and 11 px below the last one's.
-    const float boxWidth = widest + 12.0f;
-    const float boxHeight = 17.0f * static_cast<float>(shownLines - 1) + 21.0f;
-    const LegendPlacement place = legendPlacement(D, boxWidth, boxHeight, curves);
+    layout.boxWidth = layout.widest + 12.0f;
+    layout.boxHeight = layout.shownLines > 0 ? 17.0f * static_cast<float>(layout.shownLines - 1) + 21.0f : 0.0f;
+    return layout;
+}
+
+// Draws the laid-out legend in D at the given place.
+void drawLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const LegendLayout& layout, const UiRect& D,
+                const PlotContext& context, const LegendPlacement& place)
+{
+    const ColourTheme& theme = *context.theme;
+    const std::size_t shownLines = layout.shownLines;
+    if (items.empty() || shownLines == 0)
+        return;
+    const auto& lines = layout.lines;
+    const auto& lineWidths = layout.lineWidths;
+    const float widest = layout.widest;
+    using Placed = LegendLayout::Placed;
     const float right = D.x + D.w - 8.0f - place.shift;
     const auto middle = [&](std::size_t l) {
         return place.bottom ? D.y + D.h - 14.0f - 17.0f * static_cast<float>(shownLines - 1 - l)
@@ -593,8 +610,6 @@ void drawPlotHeader(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cel
                     const PlotContext& context)
 {
     const ColourTheme& theme = *context.theme;
-    drawFittedText(ctx, cell.x + 8.0f, cell.y + 13.0f, upperCaseUtf8(plot.displayTitle(language)), 11.0f, 0.5f * cell.w,
-                   theme.brightText(), 1.4f, AlignLeft, fontMichroma);
     float e = cell.x + cell.w - 12.0f;
     if (context.companion) {
         const tarnel::Series first =
@@ -605,15 +620,24 @@ void drawPlotHeader(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cel
                        fontSaira);
         e -= 14.0f + width;
     }
-    drawFittedText(ctx, e, cell.y + 13.0f, plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language),
-                   12.0f, 0.45f * cell.w, theme.dimText(), 0.2f, AlignRight, fontSaira);
+    const std::string labels = plot.displayYLabel(language) + "   x: " + plot.displayXLabel(language);
+    const float labelsWidth = std::min(spacedTextWidth(ctx, labels, 12.0f, 0.2f, fontSaira), 0.45f * cell.w);
+    drawFittedText(ctx, e, cell.y + 13.0f, labels, 12.0f, 0.45f * cell.w, theme.dimText(), 0.2f, AlignRight, fontSaira);
+    // The title takes what the labels leave, at least half the cell.
+    const float titleWidth = std::max(0.5f * cell.w, e - labelsWidth - 16.0f - (cell.x + 8.0f));
+    const FittedText title = fitPlotTitle(ctx, plot, language, 11.0f, titleWidth, 1.4f, fontMichroma);
+    drawSpacedText(ctx, cell.x + 8.0f, cell.y + 13.0f, title.text, title.size, theme.brightText(), 1.4f, AlignLeft,
+                   fontMichroma);
 }
 
 // The data rectangle's background, the grid lines with their tick labels on both axes and the
 // dotted x markers.
 void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot& plot, const UiRect& D,
-                  const XWindow& window, const XMapping& xMap, const YMapping& yMap, bool hasYRange)
+                  const XWindow& window, const XMapping& xMap, const YMapping& yMap, bool hasYRange,
+                  tarnel::Language language)
 {
+    // Tick labels carry the decimal comma in the languages that write one.
+    auto tick = [language](double v) { return formatTickLabel(v, language); };
     const double yLo = yMap.lo, yHi = yMap.hi;
     fillRoundedRect(ctx, D, 3.0f, theme.colour(ThemeRole::PlotBackground));
     std::vector<double> yTicks = yGridTicks(D, yLo, yHi, hasYRange);
@@ -622,7 +646,7 @@ void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot&
     for (double v : yTicks) {
         const float y = yToPixel(yMap, v);
         fillRect(ctx, D.x, y - 0.5f, D.w, 1.0f, theme.colour(ThemeRole::GridLine));
-        drawTickLabel(ctx, theme, D.x - 6.0f, y, formatTickLabel(roundToThreeDigits(v)), AlignRight);
+        drawTickLabel(ctx, theme, D.x - 6.0f, y, tick(roundToThreeDigits(v)), AlignRight);
     }
     if (plot.difference)
         fillRect(ctx, D.x, yToPixel(yMap, 0.0) - 0.5f, D.w, 1.0f, theme.dimText());
@@ -630,10 +654,10 @@ void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot&
     std::vector<std::pair<double, std::string>> xTicks;
     if (window.log) {
         for (double v : logAxisTicks(window.lo, window.hi))
-            xTicks.emplace_back(v, formatTickLabel(v));
+            xTicks.emplace_back(v, tick(v));
     } else {
         for (double v : niceTicks(window.lo, window.hi, 5))
-            xTicks.emplace_back(v, formatTickLabel(roundToThreeDigits(v)));
+            xTicks.emplace_back(v, tick(roundToThreeDigits(v)));
     }
     for (const auto& [v, label] : xTicks) {
         const float x = std::min(xToPixel(xMap, v), D.x + D.w); // a tick just past the end sits on it
@@ -718,22 +742,31 @@ void drawGuideLines(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plo
 
 // The companion's (phase) axis: its mapping, and its tick labels right of the data rectangle, drawn
 // outside the data rectangle's scissor, which is set again afterwards.
-YMapping companionAxis(NVGcontext* ctx, const PlotContext& context, const UiRect& D)
+// The companion's (phase) mapping in D, without drawing anything.
+YMapping companionMapping(const PlotContext& context, const UiRect& D)
+{
+    if (!context.companion)
+        return YMapping{D, 0.0, 1.0};
+    const tarnel::Plot& companion = *context.companion;
+    const double lo = context.hasPhaseRange ? context.phaseMin : companion.yMin;
+    double hi = context.hasPhaseRange ? context.phaseMax : companion.yMax;
+    if (hi <= lo)
+        hi = lo + 1.0;
+    return YMapping{D, lo, hi};
+}
+
+YMapping companionAxis(NVGcontext* ctx, const PlotContext& context, const UiRect& D, tarnel::Language language)
 {
     const ColourTheme& theme = *context.theme;
-    YMapping phaseMap{D, 0.0, 1.0};
+    const YMapping phaseMap = companionMapping(context, D);
     if (context.companion) {
         const tarnel::Plot& companion = *context.companion;
-        double lo = context.hasPhaseRange ? context.phaseMin : companion.yMin;
-        double hi = context.hasPhaseRange ? context.phaseMax : companion.yMax;
-        if (hi <= lo)
-            hi = lo + 1.0;
-        phaseMap = YMapping{D, lo, hi};
+        const double lo = phaseMap.lo, hi = phaseMap.hi;
         const tarnel::Series first = companion.series.empty() ? tarnel::Series{} : companion.series.front();
         nvgRestore(ctx);
         for (double v : yGridTicks(D, lo, hi, context.hasPhaseRange))
             drawSpacedText(ctx, D.x + D.w + 6.0f, yToPixel(phaseMap, v),
-                           formatTickLabel(roundToThreeDigits(v)) + "\xC2\xB0", 12.0f,
+                           formatTickLabel(roundToThreeDigits(v), language) + "\xC2\xB0", 12.0f,
                            scaleAlpha(phaseCurveColour(theme, first), 0.9f), 0.2f, AlignLeft, fontRajdhani);
         nvgSave(ctx);
         nvgScissor(ctx, D.x, D.y, D.w, D.h);
@@ -820,40 +853,112 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
             drawWaterfallPlot(ctx, theme, context.curveWidth, plot, cell, language);
         return;
     }
-    const UiRect D = curvePlotDataRect(cell, context.companion != nullptr);
+    UiRect D = curvePlotDataRect(cell, context.companion != nullptr);
     if (D.w < 20.0f || D.h < 12.0f)
         return;
-    if (context.readoutRects)
-        context.readoutRects->push_back(D);
     const bool spectrogram = hasSpectrogram(plot);
-
-    drawPlotHeader(ctx, plot, cell, language, context);
 
     const XWindow window = plotXWindow(plot, context.zoomLo, context.zoomHi);
     double yLo = context.hasYRange ? context.yMin : plot.yMin;
     double yHi = context.hasYRange ? context.yMax : plot.yMax;
     if (yHi <= yLo)
         yHi = yLo + 1.0;
+
+    // The legend goes where it covers the fewest curve points; where every place inside the data would
+    // cover some, it stands in a strip of its own above the data, which gives up that much height.
+    const std::vector<LegendItem> items = legendItems(plot, context, language);
+    LegendLayout legend;
+    LegendPlacement legendPlace;
+    UiRect legendRect = D;
+    if (!items.empty()) {
+        legend = layoutLegend(ctx, items, D);
+        if (legend.shownLines > 0) {
+            const std::vector<std::vector<float>> curves =
+                visibleCurvePixels(plot, context, language, XMapping{window.log, window.lo, window.hi, D},
+                                   YMapping{D, yLo, yHi}, companionMapping(context, D));
+            legendPlace = legendPlacement(D, legend.boxWidth, legend.boxHeight, curves);
+            const float strip = legend.boxHeight + 3.0f;
+            if (legendPlace.coveredPoints > 0 && !spectrogram && D.h - strip >= std::max(60.0f, 0.5f * D.h)) {
+                legendRect = {D.x, D.y - 3.0f, D.w, legend.boxHeight + 3.0f};
+                legendPlace = LegendPlacement{};
+                D.y += strip;
+                D.h -= strip;
+            }
+        }
+    }
+    if (context.readoutRects)
+        context.readoutRects->push_back(D);
+
+    drawPlotHeader(ctx, plot, cell, language, context);
+
     const XMapping xMap{window.log, window.lo, window.hi, D};
     const YMapping yMap{D, yLo, yHi};
 
-    drawPlotGrid(ctx, theme, plot, D, window, xMap, yMap, context.hasYRange);
+    drawPlotGrid(ctx, theme, plot, D, window, xMap, yMap, context.hasYRange, language);
 
     nvgSave(ctx);
     nvgScissor(ctx, D.x, D.y, D.w, D.h);
     if (spectrogram)
         drawSpectrogramImage(ctx, context.spectrogramImages, theme, plot, D, window, xMap, yMap);
     drawGuideLines(ctx, theme, plot, D, language, window, xMap, yMap);
-    const YMapping phaseMap = companionAxis(ctx, context, D);
+    const YMapping phaseMap = companionAxis(ctx, context, D, language);
     drawCurveLayer(ctx, plot, D, language, context, xMap, yMap, phaseMap);
     drawPointMarkers(ctx, theme, context.curveWidth, plot, D, window, xMap, yMap, spectrogram);
     nvgRestore(ctx);
 
-    const std::vector<LegendItem> items = legendItems(plot, context, language);
     if (!items.empty())
-        drawLegend(ctx, items, D, context, visibleCurvePixels(plot, context, language, xMap, yMap, phaseMap));
+        drawLegend(ctx, items, legend, legendRect, context, legendPlace);
 
     if (D.contains(mouseX, mouseY))
         drawReadoutBox(ctx, theme, D, mouseX,
                        readoutText(plot, context, language, D, window, yLo, yHi, mouseX, mouseY));
+}
+
+// The title of a plot in upper case, fitted into maxWidth: where it is too long, the names in it (the
+// compared sides of a difference, the name after a side-by-side plot's title) are shortened with ".."
+// and the quantity stays whole.
+FittedText fitPlotTitle(NVGcontext* ctx, const tarnel::Plot& plot, tarnel::Language language, float size,
+                        float maxWidth, float spacing, const char* face)
+{
+    const std::string full = upperCaseUtf8(plot.displayTitle(language));
+    FittedText fitted = fitText(ctx, full, size, maxWidth, spacing, face);
+    if (fitted.text == full)
+        return fitted;
+    const std::string quantity = upperCaseUtf8(tarnel::translateText(plot.title, language));
+    std::string head, names, tail;
+    if (plot.difference) {
+        head = upperCaseUtf8(tarnel::translateText("Difference", language)) + " ";
+        names = upperCaseUtf8(plot.differenceSubject);
+        tail = ": " + quantity;
+    } else if (!plot.titleQualifier.empty()) {
+        head = quantity + ": ";
+        names = upperCaseUtf8(plot.titleQualifier);
+    } else {
+        return fitted;
+    }
+    // The ends of the names' characters (UTF-8).
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= names.size(); ++i)
+        if (i == names.size() || (static_cast<unsigned char>(names[i]) & 0xC0) != 0x80)
+            ends.push_back(i);
+    const auto candidate = [&](std::size_t count) {
+        return head + names.substr(0, count == 0 ? 0 : ends[count - 1]) + ".." + tail;
+    };
+    // The most characters of the names with which the whole title still fits.
+    std::size_t lo = 0, hi = ends.size();
+    bool any = false;
+    FittedText best;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const std::string text = candidate(mid);
+        FittedText tried = fitText(ctx, text, size, maxWidth, spacing, face);
+        if (tried.text == text) {
+            best = std::move(tried);
+            any = true;
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return any ? best : fitted;
 }

@@ -3,6 +3,7 @@
 #include "ui/ColourTheme.h"
 #include "ui/PlotAxes.h"
 #include "ui/Polyline.h"
+#include "ui/TextDrawing.h"
 #include "ui/UiRect.h"
 
 #include "nanovg.h"
@@ -63,6 +64,12 @@ struct LegendPlacement {
 // data that a free place would have left visible.
 LegendPlacement legendPlacement(const UiRect& D, float boxWidth, float boxHeight,
                                 const std::vector<std::vector<float>>& curves);
+
+// The title of a plot in upper case, fitted into maxWidth: where it is too long, the names in it (the
+// compared sides of a difference, the name after a side-by-side plot's title) are shortened with ".."
+// and the quantity stays whole.
+FittedText fitPlotTitle(NVGcontext* ctx, const tarnel::Plot& plot, tarnel::Language language, float size,
+                        float maxWidth, float spacing, const char* face);
 
 // " Hz" for a frequency axis, " ms" for a time axis in milliseconds, else nothing.
 std::string readoutUnit(const tarnel::Plot& plot);

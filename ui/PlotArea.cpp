@@ -11,31 +11,43 @@
 
 namespace {
 
-// The reason for empty or flat plots in a box of its own over the plot area, centred across it near the
-// top, below the first plot's title: over the first plot's data, clear of the axes between plots.
-void drawPlotNote(const PaintContext& pc, const UiRect& area, const std::string& text)
+// The reason for empty or flat plots in a box of its own at the top of the plot area, centred across it:
+// the plots are laid out below it, so it covers no legend, label or curve.
+struct PlotNoteBox {
+    UiRect box;
+    float textWidth = 0.0f;
+};
+
+constexpr float plotNoteSize = 12.0f, plotNoteLineHeight = 1.3f, plotNotePad = 10.0f;
+
+// The note's box at the top of area; an empty box when the area is too narrow for it.
+PlotNoteBox plotNoteBox(const PaintContext& pc, const UiRect& area, const std::string& text)
 {
-    constexpr float size = 12.0f, lineHeight = 1.3f, pad = 10.0f;
     const float maxWidth = std::min(area.w - 120.0f, 720.0f);
     if (maxWidth < 60.0f)
-        return;
+        return {};
     nvgSave(pc.vg);
     nvgFontFace(pc.vg, fontSaira);
-    nvgFontSize(pc.vg, size * fontScale(fontSaira));
-    nvgTextLineHeight(pc.vg, lineHeight);
+    nvgFontSize(pc.vg, plotNoteSize * fontScale(fontSaira));
+    nvgTextLineHeight(pc.vg, plotNoteLineHeight);
     nvgTextAlign(pc.vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
     float bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     nvgTextBoxBounds(pc.vg, 0.0f, 0.0f, maxWidth, text.data(), text.data() + text.size(), bounds);
     nvgRestore(pc.vg);
     const float textW = std::min(bounds[2] - bounds[0], maxWidth);
     const float textH = bounds[3] - bounds[1];
-    const float boxW = textW + 2.0f * pad, boxH = textH + 2.0f * pad;
-    const float x = area.x + (area.w - boxW) / 2.0f;
-    const float y = area.y + 40.0f;
-    fillRoundedRect(pc.vg, {x, y, boxW, boxH}, 4.0f, pc.theme.colour(ThemeRole::InsetFill));
-    strokeRoundedRect(pc.vg, {x + 0.5f, y + 0.5f, boxW - 1.0f, boxH - 1.0f}, 4.0f,
+    const float boxW = textW + 2.0f * plotNotePad, boxH = textH + 2.0f * plotNotePad;
+    return {{area.x + (area.w - boxW) / 2.0f, area.y, boxW, boxH}, maxWidth};
+}
+
+void drawPlotNote(const PaintContext& pc, const PlotNoteBox& note, const std::string& text)
+{
+    const UiRect& b = note.box;
+    fillRoundedRect(pc.vg, b, 4.0f, pc.theme.colour(ThemeRole::InsetFill));
+    strokeRoundedRect(pc.vg, {b.x + 0.5f, b.y + 0.5f, b.w - 1.0f, b.h - 1.0f}, 4.0f,
                       pc.theme.colour(ThemeRole::InsetBorder), 1.0f);
-    drawTextBlock(pc.vg, {x + pad, y + pad, maxWidth, 0.0f}, text, size, pc.theme.normalText(), lineHeight);
+    drawTextBlock(pc.vg, {b.x + plotNotePad, b.y + plotNotePad, note.textWidth, 0.0f}, text, plotNoteSize,
+                  pc.theme.normalText(), plotNoteLineHeight);
 }
 
 } // namespace
@@ -51,8 +63,20 @@ void paintPlotArea(const PaintContext& pc, float W, float H, float T)
         pc.addZone(pc.record.plotRect.x, pc.record.plotRect.y, pc.record.plotRect.w, pc.record.plotRect.h,
                    ZoneKind::PlotArea, 0, true);
         if (s.page) {
-            const UiRect inner{pc.record.plotRect.x + 6.0f, pc.record.plotRect.y + 6.0f, pc.record.plotRect.w - 12.0f,
-                               pc.record.plotRect.h - 12.0f};
+            UiRect inner{pc.record.plotRect.x + 6.0f, pc.record.plotRect.y + 6.0f, pc.record.plotRect.w - 12.0f,
+                         pc.record.plotRect.h - 12.0f};
+            // The note's box takes a strip of its own above the plots, where there is room for both.
+            PlotNoteBox note;
+            if (!s.plotNoteText.empty()) {
+                note = plotNoteBox(pc, inner, s.plotNoteText);
+                const float strip = note.box.h + 6.0f;
+                if (note.box.w > 0.0f && inner.h - strip >= 160.0f) {
+                    inner.y += strip;
+                    inner.h -= strip;
+                } else if (note.box.w > 0.0f) {
+                    note.box.y = inner.y + 40.0f; // too little room: over the first plot's data, as a last resort
+                }
+            }
             drawPagePlots(pc.vg, pc.theme, pc.curveWidth, inner, *s.page, language, s.hoverX, s.hoverY, s.showPhase,
                           s.impulseView, pc.record.axisRangeMemory, pc.record.spectrogramImages, s.xLo, s.xHi, s.showStaticCurve, &s.hiddenSeries,
                           pc.keepsRecord() ? nullptr : &pc.record.legendZones,
@@ -61,8 +85,8 @@ void paintPlotArea(const PaintContext& pc, float W, float H, float T)
                 const LegendZone& zone = pc.record.legendZones[i];
                 pc.addZone(zone.x, zone.y, zone.w, zone.h, ZoneKind::LegendEntry, static_cast<int>(i), true);
             }
-            if (!s.plotNoteText.empty())
-                drawPlotNote(pc, inner, s.plotNoteText);
+            if (note.box.w > 0.0f)
+                drawPlotNote(pc, note, s.plotNoteText);
         } else {
             drawSpacedText(pc.vg, pc.record.plotRect.x + pc.record.plotRect.w / 2.0f,
                            pc.record.plotRect.y + pc.record.plotRect.h / 2.0f, s.emptyPageText, 11.0f,

@@ -167,6 +167,14 @@ std::string formatTickLabel(double value)
     return buffer;
 }
 
+std::string formatTickLabel(double value, tarnel::Language language)
+{
+    std::string text = formatTickLabel(value);
+    if (language != tarnel::Language::English)
+        std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
 double roundToThreeDigits(double value)
 {
     char buffer[64];

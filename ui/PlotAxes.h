@@ -68,6 +68,8 @@ void stickyYAxisRange(AxisRangeMemory& memory, const std::string& key, const tar
                       double& hi);
 std::string plotRangeKey(const tarnel::Plot& plot);
 std::string formatTickLabel(double value);
+// The same label with the decimal comma of the languages that write one ("1,5k" in German).
+std::string formatTickLabel(double value, tarnel::Language language);
 double roundToThreeDigits(double value);
 
 double toAxisSpace(bool log, double x);

@@ -246,13 +246,13 @@ void drawSpectrogramPlot(NVGcontext* ctx, const ColourTheme& theme, const tarnel
     for (double v : decadeTicksFrom10(r.fMin, r.fMax)) {
         const float x = edgeX(v);
         fillRect(ctx, x - 0.5f, D.y, 1.0f, D.h, grid);
-        drawSpacedText(ctx, x, D.y + D.h + 13.0f, formatTickLabel(v), 12.0f, theme.dimText(), 0.2f, AlignCentre,
+        drawSpacedText(ctx, x, D.y + D.h + 13.0f, formatTickLabel(v, language), 12.0f, theme.dimText(), 0.2f, AlignCentre,
                        fontRajdhani);
     }
     for (double v : niceTicks(0.0, r.span, 4)) {
         const float y = static_cast<float>(D.y + D.h - v / r.span * D.h);
         fillRect(ctx, D.x, y - 0.5f, D.w, 1.0f, grid);
-        drawSpacedText(ctx, D.x - 6.0f, y, tarnel::localizeNumber(formatTickLabel(roundToThreeDigits(v)), language),
+        drawSpacedText(ctx, D.x - 6.0f, y, formatTickLabel(roundToThreeDigits(v), language),
                        12.0f, theme.dimText(), 0.2f, AlignRight, fontRajdhani);
     }
 
@@ -339,7 +339,7 @@ void drawWaterfallPlot(NVGcontext* ctx, const ColourTheme& theme, float curveWid
         strokeSegment(ctx, g.x(-half, back), g.y(-half, back) - h, g.x(half, back), g.y(half, back) - h, axisColour);
         strokeSegment(ctx, g.x(-half, back), g.y(-half, back) - h, g.x(-half, front), g.y(-half, front) - h,
                       gridColour);
-        drawSpacedText(ctx, g.x(-half, front) - 8.0f, g.y(-half, front) - h, formatTickLabel(roundToThreeDigits(v)),
+        drawSpacedText(ctx, g.x(-half, front) - 8.0f, g.y(-half, front) - h, formatTickLabel(roundToThreeDigits(v), language),
                        12.0f, theme.dimText(), 0.2f, AlignRight, fontRajdhani);
     }
     for (auto [u, d] : {std::pair{-half, back}, std::pair{half, back}, std::pair{-half, front}})
@@ -349,7 +349,7 @@ void drawWaterfallPlot(NVGcontext* ctx, const ColourTheme& theme, float curveWid
         const float u = uOf(v);
         strokeSegment(ctx, g.x(u, back), g.y(u, back), g.x(u, front), g.y(u, front), gridColour);
         strokeSegment(ctx, g.x(u, back), g.y(u, back), g.x(u, back), g.y(u, back) - g.H, gridColour);
-        drawSpacedText(ctx, g.x(u, front), g.y(u, front) + 11.0f, formatTickLabel(v), 12.0f, theme.dimText(), 0.2f,
+        drawSpacedText(ctx, g.x(u, front), g.y(u, front) + 11.0f, formatTickLabel(v, language), 12.0f, theme.dimText(), 0.2f,
                        AlignCentre, fontRajdhani);
     }
     for (int i = 0; i <= 5; ++i) {

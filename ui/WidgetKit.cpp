@@ -249,7 +249,7 @@ float drawSmallButton(const PaintContext& pc, float x, float centreY, const std:
     } else {
         border = hover ? pc.theme.accentBColour() : pc.theme.colour(ThemeRole::FieldBorder);
         text = hover ? pc.theme.brightText()
-                     : pc.theme.smallText(enabled ? pc.theme.dimText() : pc.theme.disabledText());
+                     : (enabled ? pc.theme.fineDimText() : pc.theme.smallText(pc.theme.disabledText()));
     }
     fillRoundedRect(pc.vg, {x, top, width, 24.0f}, 4.0f, fill);
     strokeRoundedRect(pc.vg, {x + 0.5f, top + 0.5f, width - 1.0f, 23.0f}, 4.0f, border, 1.0f);
@@ -372,7 +372,7 @@ float drawSegmented(const PaintContext& pc, float x, float y, float h, const std
             fillRect(pc.vg, sx, y + 6.0f, 1.0f, h - 12.0f, pc.theme.colour(ThemeRole::SegmentDivider));
         // A disabled selected segment keeps 3:1 on its dark selection fill with the dim text grey.
         const NVGcolor colour = !enabled ? (isSelected ? pc.theme.dimText() : pc.theme.disabledText())
-                                         : (isSelected ? pc.theme.accentBColour() : pc.theme.dimText());
+                                         : (isSelected ? pc.theme.accentBColour() : pc.theme.fineDimText());
         drawSpacedText(pc.vg, sx + sw / 2.0f, y + h / 2.0f + 0.5f, text, 7.5f * s, colour, 1.2f, AlignCentre,
                        fontMichroma);
         pc.addZone(sx, y, sw, h, kind, static_cast<int>(i), enabled);

@@ -59,7 +59,7 @@ std::string harmonicLabel(int order)
 std::string mirrorLabel(int order) { return std::to_string(order) + timesSign; }
 
 // Whether the response to the tone has settled between two windows a step apart, judged at the bins that
-// are not harmonics of the tone bin k. Settled when the two windows agree there within -160 dB of the
+// are not harmonics of the tone bin k, and at k itself. Settled when the two windows agree there within -160 dB of the
 // fundamental: 20 dB below the weakest component the result counts (-140 dB), so no counted level moves by
 // more than 1 dB, and well above the rounding noise of a device computing in single precision (about
 // -180 dB per bin). A device with its own noise never agrees that closely; it counts as settled when the
@@ -67,14 +67,19 @@ std::string mirrorLabel(int order) { return std::to_string(order) + timesSign; }
 // a slow modulation do not.
 ToneAgreement toneSettled(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
 {
+    // Every level the page reports is relative to the fundamental, so its own bin must hold as well: by
+    // the same 1e-8 of itself, or within a factor 1.1 in power where only the levels agree.
     const double fundamental = std::abs(a[k]);
     double largestChange = 0.0;
     for (std::size_t j = 1; j < toneHalf; ++j)
         if (j % k != 0)
             largestChange = std::max(largestChange, std::abs(b[j] - a[j]));
-    if (largestChange <= 1e-8 * fundamental)
+    if (largestChange <= 1e-8 * fundamental && std::abs(b[k] - a[k]) <= 1e-8 * fundamental)
         return ToneAgreement::Exact;
-    return levelHolds(a, b, [k](std::size_t j) { return j % k != 0; }) ? ToneAgreement::Level : ToneAgreement::None;
+    return levelHolds(a, b, [k](std::size_t j) { return j == k; }) &&
+                   levelHolds(a, b, [k](std::size_t j) { return j % k != 0; })
+               ? ToneAgreement::Level
+               : ToneAgreement::None;
 }
 
 // The page shows the tone's spectrum and counts mirrors from -140 dB re fundamental up.
@@ -146,6 +151,65 @@ SweepLayout sweepLayout(std::size_t sweepLength, double fs)
     return layout;
 }
 
+// How long the device still sounds once its input stops, run last, after the tone, so that nothing the
+// probe measures follows it: silence is rendered on, 10 ms and then 50 ms at a time, until a whole stretch
+// stays more than 120 dB below `loudest` (the loudest 10 ms of the sweep's output; 20 dB beyond the depth
+// the spectrogram draws, for a cell's scatter about the tail's mean and a tail that lasts longer at other
+// frequencies than at the tone's), at most `cap` samples; the time to the end of the last louder 10 ms.
+// After a steady tone a linear device's output runs on without a gap for as long as any of its paths
+// delays. The first `latency` samples of output still belong to the input before. A device without memory
+// is silent at once and pays for its latency and 10 ms. A hardware insert plays each rendering on its own,
+// so its tail cannot be followed past the first: it counts as without memory here.
+double deviceTail(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
+                  std::size_t latency, double loudest, std::size_t cap)
+{
+    const double audible = 1e-12 * loudest;
+    if (containsHardwareInsert(processor) || !(audible > 0.0))
+        return 0.0;
+    const double fs = config.sampleRate;
+    const std::size_t window = std::max<std::size_t>(1, static_cast<std::size_t>(samplesOf(0.01, fs)));
+    const auto windowPower = [window](const double* x) {
+        double p = 0.0;
+        for (std::size_t i = 0; i < window; ++i)
+            p += x[i] * x[i];
+        return p;
+    };
+    std::vector<double> tail;
+    std::size_t lastLoud = 0; // end of the last louder window, in samples after the input stopped
+    std::size_t judged = 0;
+    // The first rendering reaches one window past the latency; then 50 ms at a time.
+    std::vector<double> silence(latency + window, 0.0);
+    while (true) {
+        const std::vector<double> more = renderWhole(processor, silence, config, cancel);
+        tail.insert(tail.end(), more.begin(), more.end());
+        silence.assign(5 * window, 0.0);
+        const std::size_t available = tail.size() - latency;
+        bool loud = false;
+        for (; judged + window <= available; judged += window)
+            if (windowPower(&tail[latency + judged]) > audible) {
+                lastLoud = judged + window;
+                loud = true;
+            }
+        if (!loud || available >= cap)
+            break;
+    }
+    return static_cast<double>(std::min(lastLoud, cap)) / fs;
+}
+
+// The loudest 10 ms of the sweep's output, as a sum of squares.
+double loudestWindow(const SweepCapture& capture, double fs)
+{
+    const std::size_t window = std::max<std::size_t>(1, static_cast<std::size_t>(samplesOf(0.01, fs)));
+    double loudest = 0.0;
+    for (std::size_t i = capture.latency; i + window <= capture.output.size(); i += window) {
+        double p = 0.0;
+        for (std::size_t k = i; k < i + window; ++k)
+            p += capture.output[k] * capture.output[k];
+        loudest = std::max(loudest, p);
+    }
+    return loudest;
+}
+
 // Excite: a sweep from 20 Hz to Nyquist in four seconds, faded in and out over 5 ms.
 SweepCapture exciteSweep(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel)
 {
@@ -211,8 +275,73 @@ std::vector<double> analyseSweep(const SweepCapture& capture, const SweepLayout&
     return power;
 }
 
+// Levels at or below this are drawn as background, whatever their class.
+constexpr float drawnAboveDb = -100.0f;
+
+// A rising sweep through a device with memory leaves, below the sweep line, the tail of every frequency it
+// has passed for as long as the device sounds (tailSeconds, measured after the sweep). At a fixed output
+// frequency that tail only decays from frame to frame once the sweep has passed. A folded harmonic is a
+// line that crosses the rows far faster than the sweep (n times its rate): at a fixed row it arrives, and
+// its cell stands out of what that row held a few frames before. Where a folded harmonic is expected in a
+// row that the sweep passed within tailSeconds before the cell's frame began, a drawn cell keeps its mirror
+// class only when it stands at least 10 dB above the median of the same row over up to five earlier
+// columns that began after the sweep had passed the row: the five ending one frame length before the cell
+// (frames that share no samples with it) where the row was passed early enough, else those since it was
+// passed. A tail's cell scatters (the largest of about three bins of exponentially distributed power) and
+// lies 10 dB above such a median rarely; a passing harmonic or another line in one or two of those columns
+// does not lift the median. Everywhere else (a device without memory, cells above the sweep line, where a
+// causal device holds nothing of the sweep yet, cells the sweep passed longer ago than the device sounds,
+// and cells of the column right after the sweep passed them) the class of the expected folds stands.
+// Returns how many cells it took the mirror class from.
+std::int32_t clearTailCells(const SweepLayout& layout, double fs, double tailSeconds, SpectrogramGrid& grid)
+{
+    std::int32_t cleared = 0;
+    if (!(tailSeconds > 0.0))
+        return cleared;
+    const double nyq = fs / 2.0;
+    const double sweepRate = (nyq - 20.0) / 4.0;
+    const int apart = static_cast<int>((layout.frame + layout.hop - 1) / layout.hop);
+    constexpr int compared = 5;
+    const auto frameStart = [&](int c) { return static_cast<double>(static_cast<std::size_t>(c) * layout.hop) / fs; };
+    const auto at = [](int row, int c) {
+        return static_cast<std::size_t>(row) * gridSize + static_cast<std::size_t>(c);
+    };
+    std::vector<float> earlier;
+    for (int row = 0; row < gridSize; ++row) {
+        // When the sweep had passed the whole row, and the first column whose frame began after that.
+        const double passed = (static_cast<double>(row + 1) * layout.rowHz - 20.0) / sweepRate;
+        int firstAfter = 0;
+        while (firstAfter < gridSize && frameStart(firstAfter) < passed)
+            ++firstAfter;
+        for (int c = firstAfter + 1; c < gridSize; ++c) {
+            const std::size_t cell = at(row, c);
+            if (grid.cellClass[cell] == 0 || !(grid.levels[cell] > drawnAboveDb) ||
+                frameStart(c) - passed > tailSeconds)
+                continue;
+            int from = c - apart - compared + 1;
+            int to = c - apart;
+            if (to < firstAfter) {
+                from = firstAfter;
+                to = c - 1;
+            }
+            from = std::max(from, firstAfter);
+            earlier.clear();
+            for (int e = from; e <= to; ++e)
+                earlier.push_back(grid.levels[at(row, e)]);
+            const auto middle = earlier.begin() + static_cast<std::ptrdiff_t>(earlier.size() / 2);
+            std::nth_element(earlier.begin(), middle, earlier.end());
+            if (grid.levels[cell] < *middle + 10.0f) {
+                grid.cellClass[cell] = 0;
+                ++cleared;
+            }
+        }
+    }
+    return cleared;
+}
+
 // Fill: the grid's levels relative to its largest power, and the cells where a folded harmonic of
-// the sweep is expected, minus the rows of the unfolded harmonics.
+// the sweep is expected, minus the rows of the unfolded harmonics; below the sweep line, cells that hold
+// the device's tail rather than a folded line are not mirror cells (clearTailCells).
 void fillSweepGrid(const std::vector<double>& power, const SweepLayout& layout, double fs, SpectrogramGrid& grid)
 {
     const double nyq = fs / 2.0;
@@ -382,8 +511,8 @@ ToneSpectrum exciteTone(Processor& processor, const MeasurementConfig& config,
         static_cast<std::size_t>(toneLatency) + static_cast<std::size_t>(samplesOf(std::min(config.settleSeconds, 0.3), fs));
     const double amplitude = dbToGain(config.levelDbfs);
     const double toneHz = result.toneHz;
-    const ToneSample sample = [amplitude, toneHz, fs](std::size_t j) {
-        return std::sin(static_cast<double>(j) * 2.0 * pi * toneHz / fs) * amplitude;
+    const ToneSample sample = [amplitude, toneHz, fs, k](std::size_t j) {
+        return wholePeriodSine(j, k, toneFft, std::sin(static_cast<double>(j) * 2.0 * pi * toneHz / fs)) * amplitude;
     };
     const ChangeUnseen unseen = [&config](const ToneSpectrum& a, const ToneSpectrum& b, std::size_t toneBinK) {
         return toneReportUnchanged(a, b, toneBinK, config);
@@ -534,6 +663,9 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
     std::size_t k = 0;
     const std::vector<std::complex<double>> x = exciteTone(processor, config, cancel, result, k);
     fillToneResults(x, k, config, result);
+    result.tailSeconds = deviceTail(processor, config, cancel, static_cast<std::size_t>(processor.latencySamples()),
+                                    loudestWindow(sweep, fs), sweep.length);
+    result.tailCells = clearTailCells(layout, fs, result.tailSeconds, result.sweep);
     result.sweepSeconds = 4.0;
     return result;
 }

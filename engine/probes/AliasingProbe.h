@@ -44,6 +44,8 @@ struct AliasingResult {
     double toneFloorDb = -140.0;                          // weakest mirror that counts at every folded bin (dB re fundamental)
     double toneLeadSeconds = 0.0;                         // lead-in before the analysed tone window
     bool toneSettled = true;                              // false: the lead-in reached its cap unsettled
+    double tailSeconds = 0.0;                             // how long the output still sounds once the input stops
+    std::int32_t tailCells = 0;                           // expected mirror cells of the sweep found to hold that tail
 };
 
 // Next number of the process-wide spectrogram counter (the first is 1); safe from any thread.

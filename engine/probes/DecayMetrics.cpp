@@ -302,15 +302,36 @@ std::size_t bandSections(double centreHz, double sampleRate, Biquad (&out)[4])
 constexpr double minFallPerTenthDb = 0.6;
 constexpr double maxBendDb = 0.5;
 constexpr double maxLastAboveLineDb = 2.0;
+// A decay may turn into a second, slower one (the longest-lasting modes or bands take over: the broadband
+// response of any reverb whose bands decay at different rates): its last five tenths then fall much slower
+// than the tenths 1 to 4, yet in a straight line. A floor reached within them bends them: the sum of a decay
+// falling a dB per tenth and a steady floor has a quadratic coefficient of about 0.029 a^2 at its knee, so
+// a knee that stays within this bend falls by at most 2.9 dB per tenth (an RT60 above about four times the
+// capture); such a continuation must still agree with the capture itself (continuationMovesTimes).
+constexpr double maxSecondSlopeBendDb = 0.25;
 
-// The energy that a band's tail still has beyond the end of the capture when the tail is still falling there
-// (above); 0 otherwise. The tail is continued along the line through the last five tenths: from the line's
-// level at the capture's end, power falling by the line's slope, summed over the samples to come.
-double continuingTail(const std::vector<double>& x, std::size_t start, std::size_t tenth)
+// The line a tail still falling at the capture's end is continued along: its power at the end and the factor
+// exp(-k) by which it falls per sample; endPower 0 when there is no such tail.
+struct TailLine {
+    double endPower = 0.0;
+    double k = 0.0;
+    double uncertainty = 0.0; // relative standard uncertainty of beyond(), from the scatter about the line
+    // The energy over all samples beyond the end.
+    double beyond() const { return endPower > 0.0 ? endPower / -std::expm1(-k) : 0.0; }
+    // The energy over the first `count` samples beyond the end.
+    double over(std::size_t count) const
+    {
+        return endPower > 0.0 ? endPower * -std::expm1(-k * static_cast<double>(count)) / -std::expm1(-k) : 0.0;
+    }
+};
+
+// The line of a band's tail when the tail is still falling at the end of the n samples of x (above); none
+// otherwise. The tail is continued along the line through the last five tenths: from the line's level at the
+// end, power falling by the line's slope; beyond() sums it over the samples to come.
+TailLine continuingTailLine(const double* x, std::size_t n, std::size_t start, std::size_t tenth)
 {
-    const std::size_t n = x.size();
     if (tenth < 2 || n < 10 * tenth || start > tenth)
-        return 0.0;
+        return {};
     // Mean power of tenth j of the capture in dB, or NaN when it is silent.
     const auto tenthLevel = [&](std::size_t j) {
         double power = 0.0;
@@ -326,29 +347,89 @@ double continuingTail(const std::vector<double>& x, std::size_t start, std::size
     for (std::size_t j = 0; j < 5; ++j) {
         last[j] = tenthLevel(5 + j);
         if (std::isnan(last[j]))
-            return 0.0;
+            return {};
         const double at = static_cast<double>(j) - 2.0;
         mean += last[j] / 5.0;
         slope += at * last[j] / 10.0;
         bend += (at * at - 2.0) * last[j] / 14.0;
     }
     if (!(slope < -minFallPerTenthDb) || !(bend <= maxBendDb))
-        return 0.0;
+        return {};
     double earlierSlope = 0.0;
     for (std::size_t j = 0; j < 4; ++j) {
         const double level = tenthLevel(1 + j);
         if (std::isnan(level))
-            return 0.0;
+            return {};
         earlierSlope += (static_cast<double>(j) - 1.5) * level / 5.0;
     }
     const double lastAboveLine = last[4] - (mean + 2.0 * slope);
-    if (!(slope <= 0.5 * earlierSlope) || !(lastAboveLine <= maxLastAboveLineDb))
-        return 0.0;
+    const bool sameDecay = slope <= 0.5 * earlierSlope;
+    const bool straightSecondSlope = std::fabs(bend) <= maxSecondSlopeBendDb;
+    if (!(sameDecay || straightSecondSlope) || !(lastAboveLine <= maxLastAboveLineDb))
+        return {};
     // The capture ends half a tenth after the last tenth's centre; the power falls by a factor exp(-k) per
     // sample.
     const double endPower = std::pow(10.0, (mean + 2.5 * slope) / 10.0);
     const double k = -slope / 10.0 * std::log(10.0) / static_cast<double>(tenth);
-    return endPower / -std::expm1(-k);
+    // The scatter of the five levels about their line (three degrees of freedom) makes the line's level at
+    // the end uncertain by sqrt(1/5 + 2.5^2/10) of it and its slope by 1/sqrt(10); the energy beyond is
+    // proportional to the end power and inversely to the slope.
+    double scatter = 0.0;
+    for (std::size_t j = 0; j < 5; ++j) {
+        const double r = last[j] - (mean + (static_cast<double>(j) - 2.0) * slope);
+        scatter += r * r / 3.0;
+    }
+    scatter = std::sqrt(scatter);
+    const double levelUncertainty = std::log(10.0) / 10.0 * scatter * std::sqrt(0.2 + 0.625);
+    const double slopeUncertainty = scatter / std::sqrt(10.0) / -slope;
+    return {endPower, k, std::hypot(levelUncertainty, slopeUncertainty)};
+}
+
+// The energy of x over [from, to).
+double capturedEnergy(const double* x, std::size_t from, std::size_t to)
+{
+    double e = 0.0;
+    for (std::size_t i = from; i < to; ++i)
+        e += x[i] * x[i];
+    return e;
+}
+
+// Printed decay times have two decimals: a time is settled when its possible range lies within half a unit of
+// the last digit.
+constexpr double settledSeconds = 0.005;
+
+// Whether the times of a band whose tail was continued past the capture rest on that continuation more than
+// the capture can vouch for. The continuation is tried on the capture itself: continued along its line from
+// the capture without its last fifth, the tail must predict the energy that the last fifth holds. Twice their
+// relative disagreement, or twice the uncertainty that the scatter of the whole capture's last five tenths
+// leaves in the continued energy when that is larger, is taken as the continuation's possible error; the
+// band's times are recomputed with the continued energy that much larger and smaller, and a printed time
+// (RT60, EDT) that moves by more than half its last digit, or appears or disappears, is not settled. Where
+// the shortened capture shows no steadily falling tail at all, the continuation may be off by a factor of two.
+template <class Integrate>
+bool continuationMovesTimes(const std::vector<double>& x, std::size_t s, std::size_t tenth, double beyond,
+                            double fullUncertainty, const ReverbBand& band, const Integrate& integrate)
+{
+    const std::size_t n = x.size();
+    const std::size_t m = n - 2 * tenth;
+    const TailLine line = continuingTailLine(x.data(), m, s, m / 10);
+    const double predicted = line.over(n - m);
+    const double held = capturedEnergy(x.data(), m, n);
+    double spread = 1.0;
+    if (predicted > 0.0 && held > 0.0)
+        spread = 2.0 * std::max(std::fabs(predicted / held - 1.0), fullUncertainty);
+    for (double factor : {1.0 + spread, 1.0 / (1.0 + spread)}) {
+        ReverbBand other;
+        other.edt = other.t20 = other.t30 = std::numeric_limits<double>::quiet_NaN();
+        integrate(beyond * factor, other);
+        for (const auto& [mine, theirs] : {std::pair{band.rt60(), other.rt60()}, std::pair{band.edt, other.edt}}) {
+            if (std::isfinite(mine) != std::isfinite(theirs))
+                return true;
+            if (std::isfinite(mine) && std::fabs(mine - theirs) > settledSeconds)
+                return true;
+        }
+    }
+    return false;
 }
 
 // A time as a sample count, truncated; counts below 2 become 1.
@@ -448,6 +529,7 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
     const std::size_t count = n / 10 < 2 ? 1 : n / 10;
     double noise = 0.0;
     double tailBeyondCapture = 0.0;
+    double tailUncertainty = 0.0;
     for (std::size_t i = n - count; i < n; ++i)
         noise += x[i] * x[i];
     noise /= static_cast<double>(count);
@@ -473,16 +555,30 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
         // strongest window (so its subtraction bends the decay in the fitted range) and is still falling: more
         // than 3 dB below the tenth two before it. A steady floor holds its level; between two tenths of even
         // the narrowest band its power differs by about 1 dB (standard deviation) at the default capture.
+        // Further down that tenth may be the knee where a decay meets its floor; such a tail is only caught
+        // by its course (below).
         const double strongest = windowPower.empty() ? 0.0 : *std::max_element(windowPower.begin(), windowPower.end());
-        if (count >= 2 && n >= 3 * count && noise >= 1e-6 * strongest) {
-            double earlier = 0.0;
-            for (std::size_t i = n - 3 * count; i < n - 2 * count; ++i)
-                earlier += x[i] * x[i];
-            earlier /= static_cast<double>(count);
-            band.tailOutlastsCapture = earlier > 2.0 * noise;
-            tailBeyondCapture = continuingTail(x, s, count);
+        if (count >= 2 && n >= 3 * count) {
+            const bool nearStrongest = noise >= 1e-6 * strongest;
+            if (nearStrongest) {
+                double earlier = 0.0;
+                for (std::size_t i = n - 3 * count; i < n - 2 * count; ++i)
+                    earlier += x[i] * x[i];
+                earlier /= static_cast<double>(count);
+                band.tailOutlastsCapture = earlier > 2.0 * noise;
+            }
+            // Whether the end is a floor or still the tail is judged by its course, not by its depth: a long
+            // tail may end far more than 60 dB below its strongest window and still be tail. Only an end
+            // whose tenth holds less than 1e-9 of the energy captured is left alone: whatever it is, it moves
+            // the curve in the fitted ranges (down to -35 dB) by less than 1e-4 dB.
+            const TailLine line = continuingTailLine(x.data(), n, s, count);
+            band.endStillFalling = line.endPower > 0.0;
+            if (nearStrongest || noise * static_cast<double>(count) > 1e-9 * capturedEnergy(x.data(), s, n)) {
+                tailBeyondCapture = line.beyond();
+                tailUncertainty = line.uncertainty;
+            }
         }
-        // A tail that falls steadily to the capture's end (see continuingTail) has no floor in the capture:
+        // A tail that falls steadily to the capture's end (see continuingTailLine) has no floor in the capture:
         // its last tenth is tail, and subtracting it as noise would end the decay early and steepen it many
         // times over. Nothing is subtracted, and the integral starts from the tail's energy beyond the end,
         // so the curve follows the decay as far as the capture reaches and no further: a fit whose range
@@ -510,30 +606,35 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
 
     // Backward integral with the noise subtracted; a tail still falling at the capture's end starts from the
     // energy it still has beyond the capture.
-    std::vector<double> energy(end - s + 1, 0.0);
-    energy[end - s] = tailBeyondCapture;
-    for (std::size_t k = end; k-- > s;)
-        energy[k - s] = energy[k - s + 1] + std::max(x[k] * x[k] - noise, 0.0);
-    const double total = energy[0];
-    if (!(total > 0.0))
-        return band;
-
     const std::size_t t = stepSamples(stepMs / 1000.0, sampleRate);
-    double last = 0.0;
-    for (std::size_t k = s; k < end; k += t) {
-        const double e = energy[k - s];
-        if (!(e > 0.0))
-            break;
-        const double y = 10.0 * std::log10(e / total);
-        band.decay.emplace_back(static_cast<double>(k) * 1000.0 / sampleRate, y);
-        last = y;
-        if (y < -120.0)
-            break;
-    }
-    band.decayRangeDb = -last;
-    band.edt = fitDecayRt60(band.decay, 0.0, -10.0);
-    band.t20 = fitDecayRt60(band.decay, -5.0, -25.0);
-    band.t30 = fitDecayRt60(band.decay, -5.0, -35.0);
+    std::vector<double> energy(end - s + 1, 0.0);
+    const auto integrate = [&](double beyond, ReverbBand& out) {
+        energy[end - s] = beyond;
+        for (std::size_t k = end; k-- > s;)
+            energy[k - s] = energy[k - s + 1] + std::max(x[k] * x[k] - noise, 0.0);
+        const double total = energy[0];
+        if (!(total > 0.0))
+            return;
+        double last = 0.0;
+        for (std::size_t k = s; k < end; k += t) {
+            const double e = energy[k - s];
+            if (!(e > 0.0))
+                break;
+            const double y = 10.0 * std::log10(e / total);
+            out.decay.emplace_back(static_cast<double>(k) * 1000.0 / sampleRate, y);
+            last = y;
+            if (y < -120.0)
+                break;
+        }
+        out.decayRangeDb = -last;
+        out.edt = fitDecayRt60(out.decay, 0.0, -10.0);
+        out.t20 = fitDecayRt60(out.decay, -5.0, -25.0);
+        out.t30 = fitDecayRt60(out.decay, -5.0, -35.0);
+    };
+    integrate(tailBeyondCapture, band);
+    if (tailBeyondCapture > 0.0 && !band.decay.empty())
+        band.continuationUncertain =
+            continuationMovesTimes(x, s, count, tailBeyondCapture, tailUncertainty, band, integrate);
     return band;
 }
 

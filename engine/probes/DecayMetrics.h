@@ -19,6 +19,10 @@ struct ReverbBand {
     bool tailOutlastsCapture = false;             // the last tenth is still falling, within 60 dB of the strongest
     bool tailStillFalling = false;                // falling steadily to the capture's end: nothing subtracted as
                                                   // noise, the decay continued beyond the capture
+    bool endStillFalling = false;                 // the capture ends on the falling tail, not on a floor (also
+                                                  // where it lies too deep to matter and is left as it was)
+    bool continuationUncertain = false;           // continued, but the continuation tried on the capture itself
+                                                  // moves the printed times by more than half a digit
 
     // t30 when finite, else t20.
     double rt60() const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <stdexcept>
 
@@ -14,28 +15,99 @@ namespace {
 
 constexpr double twoPi = 2.0 * std::numbers::pi;
 
+// The tone makes `cycles` whole periods in every `period` samples.
 std::vector<double> toneSignal(std::uint64_t length, std::uint64_t phaseOffset, double toneHz, double sampleRate,
-                               double amplitude)
+                               double amplitude, std::uint64_t cycles, std::uint64_t period)
 {
     const double step = twoPi * toneHz / sampleRate;
     std::vector<double> signal(length);
-    for (std::uint64_t i = 0; i < length; ++i)
-        signal[i] = std::sin(static_cast<double>(i + phaseOffset) * step) * amplitude;
+    for (std::uint64_t i = 0; i < length; ++i) {
+        const std::uint64_t j = i + phaseOffset;
+        signal[i] = wholePeriodSine(j, cycles, period, std::sin(static_cast<double>(j) * step)) * amplitude;
+    }
     return signal;
 }
 
-double windowAmplitude(const QuadratureSums& sums, std::uint64_t start)
+// The smallest tone amplitude a window measures.
+constexpr double amplitudeFloor = 1e-12;
+
+double rawWindowAmplitude(const QuadratureSums& sums, std::uint64_t start)
 {
     const std::uint64_t end = start + sums.window;
     const double i = sums.inPhase[end] - sums.inPhase[start];
     const double q = sums.quadrature[end] - sums.quadrature[start];
-    const double a = 2.0 * std::sqrt(i * i + q * q) / static_cast<double>(sums.window);
-    if (a < 1e-12)
+    return 2.0 * std::sqrt(i * i + q * q) / static_cast<double>(sums.window);
+}
+
+double windowAmplitude(const QuadratureSums& sums, std::uint64_t start)
+{
+    const double a = rawWindowAmplitude(sums, start);
+    if (a < amplitudeFloor)
         throw std::runtime_error("Probe fundamental below measurement floor");
     return a;
 }
 
+// The tone's complex amplitude in the window [start, start + W), on the scale of the sums: the phase
+// reference runs on from the first sample, and the window holds whole periods, so windows anywhere
+// compare in phase as well as in level.
+std::complex<double> windowPhasor(const QuadratureSums& sums, std::uint64_t start)
+{
+    const std::uint64_t end = start + sums.window;
+    return {sums.inPhase[end] - sums.inPhase[start], sums.quadrature[end] - sums.quadrature[start]};
+}
+
+// How closely the step test must follow a linear device's response to count as one: 1 % of the
+// response (0.09 dB). A gain that changes with the level by 0.3 dB (3.5 %) misses it by 0.5 and more
+// at a step of 24 dB (see linearStepResponse), the rounding of a device computing in single precision
+// by less than 1e-4.
+constexpr double linearTolerance = 0.01;
+
 } // namespace
+
+bool linearStepResponse(const QuadratureSums& sums, std::uint64_t second, double quiet, double loud)
+{
+    // A linear, time-invariant device answers the tone that starts at 0 with the phasor q G(t) in the
+    // window at t, G being its response to the tone switched on (settling to the transfer H once its
+    // memory is over). The probe is the quiet tone from 0 plus (loud - quiet) times the tone from S to
+    // 2 S, so for 0 <= k <= S - W:
+    //     Z(k)      = q G(k)
+    //     Z(S + k)  = q G(S + k) + (l - q) G(k)
+    //     Z(2S + k) = q G(2S + k) + (l - q) (G(S + k) - G(k))
+    //     Z(3S + k) = q G(3S + k) + (l - q) (G(2S + k) - G(S + k)).
+    // With its memory shorter than 2 S - W (G(2S + k) = G(3S + k) = H) that leaves two sums that must
+    // stand still at every k, whatever G does in the first two seconds, and agree with each other:
+    //     Z(3S + k) + (l - q) G(S + k)               = l H, G(S + k) from the first two lines,
+    //     Z(2S + k) + Z(3S + k) + (l / q - 1) Z(k)    = (q + l) H.
+    // H itself is not at hand: the last window still carries the end of the loud second's response,
+    // (l - q) (G(3S - W) - G(2S - W)), an echo that arrives after two seconds. So H is taken from the
+    // first sum at the last k. A gain that changes with the level at once sets the two sums apart (the
+    // first moves by about l / q times the relative change of the gain, the second not at all), a gain
+    // that moves after the step moves them from k to k. Neither needs more than the l / q of the step
+    // from the sums, so rounding stays small.
+    const std::uint64_t w = sums.window;
+    if (second < w)
+        return false;
+    const double r = loud / quiet - 1.0;
+    const std::uint64_t hop = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(sums.sampleRate * 0.002));
+    const auto sumsAt = [&](std::uint64_t k) {
+        const std::complex<double> z0 = windowPhasor(sums, k);
+        const std::complex<double> z1 = windowPhasor(sums, second + k);
+        const std::complex<double> z2 = windowPhasor(sums, 2 * second + k);
+        const std::complex<double> z3 = windowPhasor(sums, 3 * second + k);
+        const std::complex<double> afterStep = (z1 - r * z0) / quiet; // G(S + k)
+        return std::pair{(z3 + (loud - quiet) * afterStep) / loud, (z2 + z3 + r * z0) / (quiet + loud)};
+    };
+    const std::complex<double> h = sumsAt((second - w) / hop * hop).first;
+    const double size = std::abs(h);
+    if (!(size > 0.0) || !std::isfinite(size))
+        return false;
+    for (std::uint64_t k = 0; k + w <= second; k += hop) {
+        const auto [held, both] = sumsAt(k);
+        if (std::abs(held - h) > linearTolerance * size || std::abs(both - h) > linearTolerance * size)
+            return false;
+    }
+    return true;
+}
 
 QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t offset, std::uint64_t count,
                               double toneHz, double sampleRate, std::uint64_t window)
@@ -93,6 +165,44 @@ std::vector<std::pair<double, double>> gainChangeCurve(const QuadratureSums& sum
     return curve;
 }
 
+double restingScatterDb(const std::vector<std::pair<double, double>>& curve)
+{
+    const std::size_t from = curve.size() / 2;
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (std::size_t k = from + 1; k < curve.size(); ++k) {
+        const double d = curve[k].second - curve[k - 1].second;
+        if (std::isfinite(d)) {
+            sum += d * d;
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(count) / 2.0);
+}
+
+double timedChangeThresholdDb(double scatterDb)
+{
+    // The attack and release plots span at least 4 dB over a few hundred pixels, so a change of 0.01 dB is
+    // about the least they show; a tenth of it is no change. A device without memory gives curves flat to
+    // within the detector's rounding, some 1e-11 dB. A change must also stand clear of the detector's own
+    // scatter on the device's output.
+    constexpr double smallestTimedChangeDb = 0.001;
+    constexpr double scatterMargin = 8.0;
+    return std::max(smallestTimedChangeDb, scatterMargin * scatterDb);
+}
+
+std::size_t releaseStartIndex(const std::vector<std::pair<double, double>>& release, double plateauDb,
+                              double thresholdDb)
+{
+    // How far a point stands out from the baseline towards the plateau.
+    const double side = plateauDb < 0.0 ? -1.0 : 1.0;
+    std::size_t start = 0;
+    while (start + 1 < release.size() &&
+           side * release[start + 1].second > side * release[start].second + thresholdDb)
+        ++start;
+    return start;
+}
+
 std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,
                                             bool withLevelCurve)
 {
@@ -124,30 +234,67 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     const std::uint64_t latency = processor.latencySamples();
     checkLatencyLimit(latency, fs, "Reported latency exceeds ten seconds");
 
+    // A device that reports latency may look ahead: its gain can move as soon as the step enters it, its
+    // latency before the aligned step, and up to a block earlier still where it takes its look-ahead a
+    // block at a time. Its quiet run is lengthened by the latency and a block, so that the baseline window
+    // still lies a second into the quiet tone yet ends before the device can have met the step. A device
+    // without latency cannot look ahead; its run stays one second.
+    const std::uint64_t lead = latency > 0 ? latency + config.blockSize : 0;
+    const std::uint64_t stepUp = lead + second;
+
     // sin(i x step) serves three times: the quiet and the loud tone, and the quadrature sums (whose phase
     // starts at the first analysed sample with the same step), so each value is computed once.
     const double step = twoPi * tone / fs;
-    std::vector<double> sines(latency + 4 * second);
+    std::vector<double> sines(lead + latency + 4 * second);
     for (std::uint64_t i = 0; i < sines.size(); ++i)
-        sines[i] = std::sin(static_cast<double>(i) * step);
+        sines[i] = wholePeriodSine(i, static_cast<std::uint64_t>(periods), window,
+                                   std::sin(static_cast<double>(i) * step));
     const double quiet = dbToGain(dynamicsQuietLevelDbfs);
     const double loud = dbToGain(config.levelDbfs);
     std::vector<double> signal(sines.size());
     for (std::uint64_t i = 0; i < signal.size(); ++i)
-        signal[i] = sines[i] * (i >= second && i < 2 * second ? loud : quiet);
+        signal[i] = sines[i] * (i >= stepUp && i < stepUp + second ? loud : quiet);
 
     const std::vector<double> output = renderWhole(processor, signal, config, cancel);
     signal.clear();
     signal.shrink_to_fit();
-    const QuadratureSums sums = quadratureSums(output, latency, 4 * second, tone, fs, window, sines.data());
+    // Sums over the output aligned on the latency, from the start of the tone: index i holds the answer to
+    // the input sample i.
+    const QuadratureSums sums = quadratureSums(output, latency, lead + 4 * second, tone, fs, window, sines.data());
+
+    // The baseline window ends with the device's output sample latency + second: a block before the step
+    // enters a device with latency (at latency + block + second), at the step for one without.
+    const std::uint64_t baselineStart = second - window;
+    const std::uint64_t plateauStart = stepUp + second - window;
+    if (rawWindowAmplitude(sums, baselineStart) < amplitudeFloor &&
+        rawWindowAmplitude(sums, plateauStart) >= amplitudeFloor)
+        throw std::runtime_error(dynamicsQuietProbeSilent);
 
     DynamicsResult result;
     result.toneHz = tone;
     result.windowMs = static_cast<double>(window) * 1000.0 / fs;
-    result.baselineGainDb = windowGainDb(sums, second - window, dynamicsQuietLevelDbfs);
-    result.attack = gainChangeCurve(sums, second, second, config.levelDbfs, result.baselineGainDb);
-    result.release = gainChangeCurve(sums, 2 * second, 2 * second, dynamicsQuietLevelDbfs, result.baselineGainDb);
-    result.plateauDb = windowGainDb(sums, 2 * second - window, config.levelDbfs) - result.baselineGainDb;
+    result.baselineGainDb = windowGainDb(sums, baselineStart, dynamicsQuietLevelDbfs);
+    result.attack = gainChangeCurve(sums, stepUp, second, config.levelDbfs, result.baselineGainDb);
+    result.release =
+        gainChangeCurve(sums, stepUp + second, 2 * second, dynamicsQuietLevelDbfs, result.baselineGainDb);
+    result.plateauDb = windowGainDb(sums, plateauStart, config.levelDbfs) - result.baselineGainDb;
+
+    result.linear = linearStepResponse(sums, second, quiet, loud);
+    {
+        // Whole windows over the last 0.1 s of the loud second: the tone's power a^2 / 2 there against the
+        // output's mean square.
+        const std::uint64_t windows = std::max<std::uint64_t>(1, second / 10 / window);
+        const std::uint64_t from = 2 * second - windows * window;
+        const std::complex<double> z(sums.inPhase[2 * second] - sums.inPhase[from],
+                                     sums.quadrature[2 * second] - sums.quadrature[from]);
+        const double a = 2.0 * std::abs(z) / static_cast<double>(windows * window);
+        double power = 0.0;
+        for (std::uint64_t i = from; i < 2 * second; ++i)
+            power += output[latency + i] * output[latency + i];
+        power /= static_cast<double>(windows * window);
+        if (power > 0.0)
+            result.toneShare = std::min(1.0, a * a / 2.0 / power);
+    }
 
     if (!result.attack.empty() && !result.release.empty()) {
         const std::size_t n = result.attack.size();
@@ -173,14 +320,15 @@ std::vector<std::pair<double, double>> measureLevelCurve(Processor& processor, M
     const auto window = static_cast<std::uint64_t>(std::ceil(0.1 * fs));
     std::uint64_t stepLength = static_cast<std::uint64_t>(std::ceil(std::max(config.settleSeconds, 0.2) * fs)) + window;
     stepLength = (stepLength + blockSize - 1) / blockSize * blockSize;
-    const long long cycles = std::llround(static_cast<double>(window) * config.toneHz / fs);
-    const double tone = static_cast<double>(std::max(cycles, 1LL)) * fs / static_cast<double>(window);
+    const long long cycles = std::max(std::llround(static_cast<double>(window) * config.toneHz / fs), 1LL);
+    const double tone = static_cast<double>(cycles) * fs / static_cast<double>(window);
 
     std::vector<std::pair<double, double>> curve;
     curve.reserve(31);
     std::uint64_t offset = 0;
     for (int level = -60; level <= 0; level += 2) {
-        const std::vector<double> input = toneSignal(stepLength, offset, tone, fs, dbToGain(level));
+        const std::vector<double> input = toneSignal(stepLength, offset, tone, fs, dbToGain(level),
+                                                     static_cast<std::uint64_t>(cycles), window);
         if (cancel && cancel())
             throw std::runtime_error("Measurement cancelled");
         const std::vector<double> output = renderWholeAfterCancelCheck(processor, input, config, cancel);

@@ -3,6 +3,7 @@
 #include "engine/MeasurementConfig.h"
 #include "engine/Processor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -14,16 +15,31 @@ namespace tarnel {
 struct DynamicsResult {
     double toneHz = 0.0;         // tone used: the analysis window holds whole periods of it
     double windowMs = 0.0;       // analysis window length
-    double baselineGainDb = 0.0; // gain of the last full window before the step, at the quiet level
+    double baselineGainDb = 0.0; // quiet-level gain of the last full window before the device meets the step
     double plateauDb = 0.0;      // gain change of the last full window of the loud second
     bool settled = false;        // both curves came to rest
     std::vector<std::pair<double, double>> attack;     // (ms after the step up, dB re baseline)
     std::vector<std::pair<double, double>> release;    // (ms after the step down, dB re baseline)
     std::vector<std::pair<double, double>> levelCurve; // (input dBFS, output dBFS) when asked for
+    // The output is the response of a linear, time-invariant device to the probe's tone (a delayed or
+    // filtered copy, its memory shorter than the two seconds after the step up): its gain is the same at
+    // every level, whatever the curves show of its delay.
+    bool linear = false;
+    // The share of the output's power that the tone carries over the last 0.1 s of the loud second
+    // (whole windows): near 1 for a device that passes, filters, compresses or bends the tone; small
+    // where the output is mostly something else (a pitch shifter, a modulator, its own noise).
+    double toneShare = 1.0;
 };
 
 // The quiet level before and after the loud second.
 inline constexpr double dynamicsQuietLevelDbfs = -42.0;
+
+// The failure of a device that returns the quiet probe silent while the loud second comes through: a gate
+// or expander that closes at the quiet level. A device silent throughout fails with "Probe fundamental
+// below measurement floor".
+inline constexpr const char* dynamicsQuietProbeSilent =
+    "The -42 dBFS quiet probe comes back silent: a gate or expander closes there. Set its threshold below "
+    "-42 dBFS (or give it a range that lets the probe through) to time attack and release.";
 
 // Running quadrature sums of an output aligned on the latency, against the tone's cosine and sine:
 // inPhase[i] and quadrature[i] hold the sums over the first i samples.
@@ -49,6 +65,27 @@ double windowGainDb(const QuadratureSums& sums, std::uint64_t start, double leve
 std::vector<std::pair<double, double>> gainChangeCurve(const QuadratureSums& sums, std::uint64_t start,
                                                        std::uint64_t span, double levelDbfs,
                                                        double baselineGainDb);
+
+// The scatter of a gain-change curve at rest: the root mean square of the steps between neighbouring points
+// over its second half, divided by sqrt(2) (the steps of independent values scatter sqrt(2) times as much).
+// A slow drift adds little: a 5 dB release spread over that second half moves some 0.01 dB per 2 ms step.
+double restingScatterDb(const std::vector<std::pair<double, double>>& curve);
+
+// The least gain change in time that counts on a curve of the given resting scatter: 0.001 dB, and eight
+// times the scatter.
+double timedChangeThresholdDb(double scatterDb);
+
+// Index of the first release point that is not a transient of the step down. A crossover's ringing or a
+// filter's step response can lift the first windows after the step towards the baseline or beyond it,
+// after which the curve moves back out to the gain change the device holds. A release only ever moves
+// towards the baseline, so leading points are passed over while the next one stands further out on the
+// plateau's side by more than thresholdDb. 0 for a curve that starts with its release.
+std::size_t releaseStartIndex(const std::vector<std::pair<double, double>>& release, double plateauDb,
+                              double thresholdDb);
+
+// Whether the quadrature sums of the step test (count 4 seconds, quiet / loud / quiet / quiet at the
+// amplitudes quiet and loud) are those of a linear, time-invariant device (see DynamicsResult::linear).
+bool linearStepResponse(const QuadratureSums& sums, std::uint64_t second, double quiet, double loud);
 
 // The step test at 60, 250, 1000, 4000 and 12000 Hz, skipping tones above a quarter of the rate.
 std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,

@@ -24,6 +24,11 @@ constexpr double twoPi = 2.0 * std::numbers::pi;
 // floor and a residue below it. A device with its own noise, or computing in single precision, never
 // agrees that closely; it counts as settled when the power at those bins holds from step to step
 // (levelHolds), which leaves THD+N within 5 % of its settled value.
+//
+// THD and THD+N are ratios to the fundamental, so its own bin must hold as well: by the same 1e-11 of
+// itself for an exact agreement, within the same factor 1.1 in power for agreement in level. Where
+// the output is not the tone (a pitch shifter, a modulator), that bin holds only the leakage of
+// components off the bins, which turns with their phase from window to window.
 ToneAgreement harmonicWindowsAgree(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
 {
     const std::size_t half = a.size() / 2;
@@ -31,9 +36,11 @@ ToneAgreement harmonicWindowsAgree(const ToneSpectrum& a, const ToneSpectrum& b,
     for (std::size_t j = 1; j < half; ++j)
         if (j != k)
             change += std::norm(b[j] - a[j]);
-    if (std::sqrt(change) <= 1e-11 * std::abs(a[k]))
+    if (std::sqrt(change) <= 1e-11 * std::abs(a[k]) && std::abs(b[k] - a[k]) <= 1e-11 * std::abs(a[k]))
         return ToneAgreement::Exact;
-    return levelHolds(a, b, [k](std::size_t j) { return j != k; }) ? ToneAgreement::Level : ToneAgreement::None;
+    const bool fundamentalHolds = levelHolds(a, b, [k](std::size_t j) { return j == k; });
+    return fundamentalHolds && levelHolds(a, b, [k](std::size_t j) { return j != k; }) ? ToneAgreement::Level
+                                                                                        : ToneAgreement::None;
 }
 
 // The page prints THD and THD+N to five decimals of a percent: its last digit is 1e-7 of the fundamental.
@@ -112,7 +119,10 @@ HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config,
     const auto settle = static_cast<std::uint64_t>(fs * config.settleSeconds);
     const double amplitude = dbToGain(config.levelDbfs);
     const double step = twoPi * tone / fs;
-    const ToneSample sample = [step, amplitude](std::size_t i) { return std::sin(static_cast<double>(i) * step) * amplitude; };
+    const ToneSample sample = [step, amplitude, k, n](std::size_t i) {
+        const double sine = std::sin(static_cast<double>(i) * step);
+        return wholePeriodSine(i, static_cast<std::uint64_t>(k), n, sine) * amplitude;
+    };
     // At the cap, a change moves nothing the page reports when it is unseen bin by bin and in the sums, and
     // tips no harmonic into or out of THD (a change below the floor beside a weak harmonic could).
     const ChangeUnseen unseen = [&config](const ToneSpectrum& a, const ToneSpectrum& b, std::size_t toneBin) {

@@ -16,6 +16,13 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 constexpr std::size_t waterfallSliceCount = 48;
+// Ringing counts down to this fraction of the peak (-60 dB).
+constexpr double ringFraction = 0.001;
+// The end of a capture: its last half second, the gap a delay's echoes or a reverb's pre-delay may
+// leave, looked at in windows of 50 ms; a window above this share of the whole energy still sounds.
+constexpr double endSeconds = 0.5;
+constexpr double tailWindowSeconds = 0.05;
+constexpr double tailQuietShare = 1e-6;
 
 // Magnitude of the analytic signal of x, divided by the transform length as the envelope wants it.
 std::vector<double> analyticMagnitude(const double* x, std::size_t m)
@@ -66,6 +73,52 @@ std::vector<double> guardedMovingAverage(const std::vector<double>& raw, std::si
         smoothed[k] = (prefix[hi] - prefix[lo]) / static_cast<double>(hi - lo);
     }
     return smoothed;
+}
+
+// Largest magnitude of x over every window of w + 1 samples: out[t] covers x[t - w .. t] (samples before
+// the start count as zero). Blocks of w + 1 samples with running maxima from either end give each window
+// from two lookups.
+std::vector<double> trailingMaxima(const double* x, std::size_t m, std::size_t w)
+{
+    const std::size_t block = w + 1;
+    // y: w zeros, then abs(x), padded with zeros to whole blocks.
+    const std::size_t length = (w + m + block - 1) / block * block;
+    std::vector<double> y(length, 0.0);
+    for (std::size_t i = 0; i < m; ++i)
+        y[w + i] = std::fabs(x[i]);
+    std::vector<double> fromStart(length), toEnd(length);
+    for (std::size_t b = 0; b < length; b += block) {
+        fromStart[b] = y[b];
+        for (std::size_t i = b + 1; i < b + block; ++i)
+            fromStart[i] = std::max(fromStart[i - 1], y[i]);
+        toEnd[b + block - 1] = y[b + block - 1];
+        for (std::size_t i = b + block - 1; i-- > b;)
+            toEnd[i] = std::max(toEnd[i + 1], y[i]);
+    }
+    // The window of y starting at t (t .. t + w) ends at x index t.
+    std::vector<double> out(m);
+    for (std::size_t t = 0; t < m; ++t)
+        out[t] = std::max(toEnd[t], fromStart[t + w]);
+    return out;
+}
+
+// The analytic magnitude of a response with a large gain at low frequencies carries a slow 1/t tail (the
+// Hilbert transform of its sum) into stretches where the response itself is zero. A real oscillation
+// reaches its envelope within half a period on either side; half a period of the lowest band shown
+// (20 Hz) is 25 ms. The envelope at k is therefore held to twice the smaller of the largest magnitudes
+// within 25 ms before and after k: a ringing that takes five periods or more to fall 60 dB falls less
+// than 6 dB in the half period to its next crest and keeps its analytic envelope, while a point with no
+// response on one side within 25 ms falls to the floor.
+void holdToNearbySamples(std::vector<double>& envelope, const double* x, std::size_t m, std::size_t from,
+                         double fs)
+{
+    const std::size_t w = std::max<std::size_t>(1, static_cast<std::size_t>(samplesOf(0.025, fs)));
+    const std::vector<double> before = trailingMaxima(x, m, w);
+    std::vector<double> reversed(x, x + m);
+    std::reverse(reversed.begin(), reversed.end());
+    const std::vector<double> after = trailingMaxima(reversed.data(), m, w);
+    for (std::size_t k = from; k < m; ++k)
+        envelope[k] = std::min(envelope[k], 2.0 * std::min(before[k], after[m - 1 - k]));
 }
 
 struct WaterfallFrame {
@@ -151,7 +204,59 @@ struct ImpulseCaptures {
     std::vector<double> a, b, c;
     std::uint64_t position = 0;
     std::uint64_t origin = 0;
+    // Samples captured after the origin; whether the last capture still rang in its last half second,
+    // and the energy of its loudest 50 ms there relative to the whole capture.
+    std::uint64_t afterOrigin = 0;
+    bool ringsBeyond = false;
+    double tailShare = 0.0;
 };
+
+// How a capture ends: whether a sample of its last half second lies above -60 dB of the peak, the
+// energy of its loudest 50 ms there relative to the whole capture, and whether its energy lies within
+// 1 dB of that of the half second before. A tail that still falls (a decay, an echo train) or still
+// rises (an echo yet to come after a silence) is worth a longer capture; a steady end (a noise floor,
+// an output that never dies away, a tail falling by less than 1 dB per half second, over 30 s to fall
+// 60 dB) would run the capture to its longest for nothing.
+struct CaptureEnd {
+    bool ringing = false;
+    double tailShare = 0.0;
+    bool steady = false;
+    bool worthLonger() const { return (ringing || tailShare >= tailQuietShare) && !steady; }
+};
+
+CaptureEnd captureEnd(const std::vector<double>& a, double fs)
+{
+    const std::size_t n = a.size();
+    double peak = 0.0, energy = 0.0;
+    for (double x : a) {
+        peak = std::max(peak, std::fabs(x));
+        energy += x * x;
+    }
+    const std::size_t near = std::min(n, static_cast<std::size_t>(samplesOf(endSeconds, fs)));
+    const std::size_t window = std::min(near, static_cast<std::size_t>(samplesOf(tailWindowSeconds, fs)));
+    CaptureEnd end;
+    double lastPeak = 0.0, lastEnergy = 0.0, beforeEnergy = 0.0;
+    for (std::size_t i = n - near; i < n; ++i) {
+        lastPeak = std::max(lastPeak, std::fabs(a[i]));
+        lastEnergy += a[i] * a[i];
+    }
+    for (std::size_t i = n - std::min(n, 2 * near); i < n - near; ++i)
+        beforeEnergy += a[i] * a[i];
+    end.ringing = lastPeak > ringFraction * peak;
+    const double oneDb = std::pow(10.0, 1.0 / 10.0);
+    end.steady = lastEnergy > 0.0 && lastEnergy * oneDb >= beforeEnergy && lastEnergy <= beforeEnergy * oneDb;
+    // Every window of the last half second, slid one sample at a time.
+    double sum = 0.0, loudest = 0.0;
+    for (std::size_t i = n - near; i < n; ++i) {
+        sum += a[i] * a[i];
+        if (i >= n - near + window)
+            sum -= a[i - window] * a[i - window];
+        if (i + 1 >= n - near + window)
+            loudest = std::max(loudest, sum);
+    }
+    end.tailShare = energy > 0.0 ? loudest / energy : 0.0;
+    return end;
+}
 
 // The largest magnitude of the first capture and where it lies.
 struct ImpulsePeak {
@@ -159,18 +264,34 @@ struct ImpulsePeak {
     std::size_t index = 0;
 };
 
-// Excite: the impulse after the settle time (at least 0.1 s), followed by one second of capture.
+// Excite: the impulse after the settle time (at least 0.1 s), followed by one second of capture. A
+// response that still sounds in the last half second, and still falls or rises there, is captured
+// again, twice as long each time, up to the reverb capture's length; a response that has died away by
+// then costs nothing more.
 ImpulseCaptures exciteImpulses(Processor& processor, const MeasurementConfig& config, std::uint64_t latency,
                                const CancelCheck& cancel)
 {
     const double fs = config.sampleRate;
     ImpulseCaptures captures;
     captures.position = samplesOf(std::max(config.settleSeconds, 0.1), fs);
-    const std::uint64_t length = latency + captures.position + samplesOf(1.0, fs);
     captures.origin = latency + captures.position;
     const std::uint64_t position = captures.position;
+    const std::uint64_t second = samplesOf(1.0, fs);
+    const std::uint64_t longest = std::max(second, samplesOf(config.reverbSeconds, fs));
 
+    captures.afterOrigin = second;
+    std::uint64_t length = captures.origin + captures.afterOrigin;
     captures.a = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
+    CaptureEnd end = captureEnd(captures.a, fs);
+    while (end.worthLonger() && captures.afterOrigin < longest) {
+        captures.afterOrigin = std::min(2 * captures.afterOrigin, longest);
+        length = captures.origin + captures.afterOrigin;
+        captures.a = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
+        end = captureEnd(captures.a, fs);
+    }
+    captures.ringsBeyond = end.ringing;
+    captures.tailShare = end.tailShare;
+
     captures.b = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
     captures.c = captureImpulseResponse(processor, config, std::max(config.levelDbfs - 12.0, -120.0), length,
                                         position, latency, cancel);
@@ -185,8 +306,7 @@ ImpulsePeak analyseImpulses(const ImpulseCaptures& captures, double fs, ImpulseR
     const std::vector<double>& c = captures.c;
     const std::size_t n = a.size();
     const std::size_t o = static_cast<std::size_t>(captures.origin);
-    const std::size_t tailLength = static_cast<std::size_t>(samplesOf(0.05, fs));
-    double energy = 0.0, repeatSum = 0.0, levelSum = 0.0, peak = 0.0, tail = 0.0;
+    double energy = 0.0, repeatSum = 0.0, levelSum = 0.0, peak = 0.0;
     std::size_t g = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double x = a[i];
@@ -197,19 +317,21 @@ ImpulsePeak analyseImpulses(const ImpulseCaptures& captures, double fs, ImpulseR
             peak = std::fabs(x);
             g = i;
         }
-        if (i + tailLength >= n)
-            tail += x * x;
     }
     if (peak < 1e-10)
         throw std::runtime_error("No measurable impulse response");
 
     result.repeatError = std::sqrt(repeatSum / energy);
     result.levelError = std::sqrt(levelSum / energy);
-    result.tailEnergy = tail / energy;
+    // A tail anywhere in the last half second, not only in its last 50 ms: those may fall in the gap
+    // between two echoes.
+    result.tailEnergy = captures.tailShare;
     result.repeatOk = result.repeatError < 0.001;
     result.levelOk = result.levelError < 0.01;
-    result.tailQuiet = result.tailEnergy < 1e-6;
+    result.tailQuiet = result.tailEnergy < tailQuietShare;
     result.peakOffsetMs = (static_cast<double>(g) - static_cast<double>(o)) * 1000.0 / fs;
+    result.captureMs = static_cast<double>(captures.afterOrigin) * 1000.0 / fs;
+    result.ringsBeyondCapture = captures.ringsBeyond;
     return {peak, g};
 }
 
@@ -232,6 +354,7 @@ void fillTimeCurves(const ImpulseCaptures& captures, double fs, ImpulseResult& r
     // Envelope: analytic magnitude from the origin on, plain magnitude before it, smoothed on either side
     // of a guard zone so that the impulse does not smear into the silence before it.
     std::vector<double> raw = analyticMagnitude(a.data() + s, m);
+    holdToNearbySamples(raw, a.data() + s, m, q, fs);
     for (std::size_t k = 0; k < q && k < m; ++k)
         raw[k] = std::fabs(a[s + k]);
     const std::size_t halfWidth = std::max<std::size_t>(1, static_cast<std::size_t>(samplesOf(0.0005, fs)));
@@ -273,7 +396,7 @@ void fillRinging(const ImpulseCaptures& captures, double fs, const ImpulsePeak& 
     const std::size_t p = static_cast<std::size_t>(captures.position);
     const double peak = peakAt.value;
     const std::size_t g = peakAt.index;
-    const double threshold = 0.001 * peak;
+    const double threshold = ringFraction * peak;
     const std::size_t preLead = static_cast<std::size_t>(samplesOf(0.2, fs));
     const std::size_t preStart = p > preLead ? p - preLead : 0;
     double preLargest = 0.0;
@@ -304,7 +427,7 @@ void fillWaterfall(const ImpulseCaptures& captures, double fs, double peak, Impu
     const std::vector<double>& a = captures.a;
     const std::size_t n = a.size();
     const std::size_t o = static_cast<std::size_t>(captures.origin);
-    const double threshold = 0.001 * peak;
+    const double threshold = ringFraction * peak;
     bool decayFound = false;
     std::size_t decayEnd = o;
     for (std::size_t i = o; i < n; ++i)
@@ -312,7 +435,9 @@ void fillWaterfall(const ImpulseCaptures& captures, double fs, double peak, Impu
             decayFound = true;
             decayEnd = i;
         }
-    const double span = std::clamp(decayFound ? static_cast<double>(decayEnd - o) / fs : 0.0, 0.005, 0.4);
+    const double decay = decayFound ? static_cast<double>(decayEnd - o) / fs : 0.0;
+    result.decayMs = 1000.0 * decay;
+    const double span = std::clamp(decay, 0.005, 0.4);
     result.waterfallSpanMs = 1000.0 * span;
 
     std::size_t frameLength = 16384;

@@ -22,13 +22,20 @@ struct ImpulseResult {
     double peakOffsetMs = 0.0;
     double repeatError = 0.0;
     double levelError = 0.0;
-    double tailEnergy = 0.0;
+    double tailEnergy = 0.0; // loudest 50 ms of the capture's last half second, re the whole capture's energy
     double preRingMs = 0.0;
     double preRingDb = -200.0;
     double postRingMs = 0.0;
     bool repeatOk = false;
     bool levelOk = false;
     bool tailQuiet = false;
+    // Time from the origin to the last sample above -60 dB of the peak, before the waterfall's limits.
+    double decayMs = 0.0;
+    // Time captured after the origin: one second, longer while the response still sounds near the end.
+    double captureMs = 0.0;
+    // The capture reached its longest while the response was still above -60 dB of its peak near its
+    // end: postRingMs and decayMs are then only lower bounds.
+    bool ringsBeyondCapture = false;
 };
 
 // One capture: prepares the processor afresh, checks its latency against `latency` before and after
@@ -39,6 +46,9 @@ std::vector<double> captureImpulseResponse(Processor& processor, const Measureme
                                            const CancelCheck& cancel);
 
 // Captures the impulse response three times (twice at the level, once 12 dB quieter) and analyses it.
+// The capture runs one second past the origin; while the response still sounds in its last half
+// second and still falls or rises there, the first capture is made again twice as long, up to the
+// reverb capture's length.
 ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, CancelCheck cancel);
 
 } // namespace tarnel

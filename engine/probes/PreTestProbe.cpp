@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace tarnel {
 
@@ -53,30 +54,54 @@ PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, Can
 
     double smallestQuiet = std::numeric_limits<double>::infinity();
     double largestQuiet = -std::numeric_limits<double>::infinity();
+    bool quietSilenced = false;
     HarmonicsResult reference;
     for (double tone : {100.0, 1000.0, 8000.0}) {
         if (tone >= fs / 2.0)
             continue;
         double gains[3] = {0.0, 0.0, 0.0};
         const double levels[3] = {-36.0, -18.0, -6.0};
+        // A level whose tone comes back silent while a louder one passes is the device's answer (a gate or
+        // expander closing below its threshold), not a failed measurement. Silent at the loudest level, the
+        // device passes nothing to compare: that failure stands.
+        bool silent[3] = {false, false, false};
         for (int i = 0; i < 3; ++i) {
-            HarmonicsResult h = measure(tone, levels[i]);
+            HarmonicsResult h;
+            try {
+                h = measure(tone, levels[i]);
+            } catch (const std::runtime_error& e) {
+                if (i == 2 || std::string(e.what()) != "No measurable fundamental")
+                    throw;
+                silent[i] = true;
+            }
             if (processor.latencySamples() != latency)
                 throw std::runtime_error("Latency changed during probe; repeat after stabilization");
+            if (silent[i])
+                continue;
             gains[i] = fundamentalGainDb(h, levels[i]);
             result.maxThd = std::max(result.maxThd, h.thd);
             if (tone == 1000.0 && levels[i] == -6.0)
                 reference = std::move(h);
         }
-        result.gainQuiet.emplace_back(tone, gains[0]);
+        // A silenced level has no gain to plot or compare: its point is left out, and it differs from the
+        // louder level that passes by far more than any threshold.
+        if (silent[0] || silent[1]) {
+            quietSilenced = true;
+            result.levelDependent = true;
+        }
+        if (!silent[0])
+            result.gainQuiet.emplace_back(tone, gains[0]);
         result.gainLoud.emplace_back(tone, gains[2]);
-        smallestQuiet = std::min(smallestQuiet, gains[0]);
-        largestQuiet = std::max(largestQuiet, gains[0]);
-        result.compressionDb = std::max(result.compressionDb, gains[0] - gains[2]);
-        if (std::fabs(gains[0] - gains[1]) > 1.0 || std::fabs(gains[0] - gains[2]) > 1.0)
+        if (!silent[0]) {
+            smallestQuiet = std::min(smallestQuiet, gains[0]);
+            largestQuiet = std::max(largestQuiet, gains[0]);
+            result.compressionDb = std::max(result.compressionDb, gains[0] - gains[2]);
+        }
+        if ((!silent[0] && !silent[1] && std::fabs(gains[0] - gains[1]) > 1.0) ||
+            (!silent[0] && std::fabs(gains[0] - gains[2]) > 1.0))
             result.levelDependent = true;
     }
-    result.shapingRangeDb = largestQuiet - smallestQuiet;
+    result.shapingRangeDb = largestQuiet >= smallestQuiet ? largestQuiet - smallestQuiet : 0.0;
     result.shapingObserved = result.shapingRangeDb > 1.0;
     result.harmonicsObserved = result.maxThd > 0.001;
 
@@ -90,9 +115,27 @@ PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, Can
                           processor.latencySamples() == latency;
 
     config.levelDbfs = -6.0;
-    const DynamicsResult step = measureDynamicsAtTone(processor, config, 1000.0, cancel, false);
-    result.dynamicRecovery = step.plateauDb < -1.0 && !step.release.empty() &&
-                             step.release.front().second < step.release.back().second - 0.5;
+    // A gate or expander closed at the step test's quiet probe leaves it nothing to time.
+    DynamicsResult step;
+    bool stepSilent = false;
+    try {
+        step = measureDynamicsAtTone(processor, config, 1000.0, cancel, false);
+    } catch (const std::runtime_error& e) {
+        if (std::string(e.what()) != dynamicsQuietProbeSilent)
+            throw;
+        // Silent at -42 dBFS while -6 dBFS passes: level-dependent gain, even where the gate opens below the
+        // quietest harmonics level.
+        stepSilent = true;
+        quietSilenced = true;
+        result.levelDependent = true;
+    }
+    // The gain rises back after the step down: judged from the first release point that is no transient
+    // of the step (a crossover's ringing can lift the first window far above the baseline).
+    if (!stepSilent && step.plateauDb < -1.0 && !step.release.empty()) {
+        const double threshold = timedChangeThresholdDb(restingScatterDb(step.release));
+        const std::size_t start = releaseStartIndex(step.release, step.plateauDb, threshold);
+        result.dynamicRecovery = step.release[start].second < step.release.back().second - 0.5;
+    }
 
     auto& notes = result.observations;
     if (result.silentOutputDbfs > -80.0)
@@ -104,11 +147,15 @@ PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, Can
         notes.emplace_back("Frequency shaping observed (not proof of EQ type)");
     if (result.levelDependent)
         notes.emplace_back("Level-dependent gain observed");
+    if (quietSilenced)
+        notes.emplace_back("Quiet levels come back silent while louder ones pass: a gate or expander closes there");
     if (result.harmonicsObserved)
         notes.emplace_back("Harmonic components above -60 dBr observed");
     if (result.dynamicRecovery)
         notes.emplace_back("Dynamic recovery observed; compressor-like behaviour possible");
-    if (!step.settled)
+    if (stepSilent)
+        notes.emplace_back("Step test skipped: its -42 dBFS quiet probe comes back silent");
+    else if (!step.settled)
         notes.emplace_back("Step test not settled within observation window");
     if (!result.shapingObserved && !result.levelDependent && !result.harmonicsObserved && !result.dynamicRecovery)
         notes.emplace_back("No tested property detected; flat/bypass/inactive/untested behaviour remains possible");

@@ -11,7 +11,8 @@ namespace tarnel {
 
 // A quick survey of a processor at its current settings.
 struct PreTestResult {
-    std::vector<std::pair<double, double>> gainQuiet; // (Hz, gain dB) at -36 dBFS per measured tone
+    std::vector<std::pair<double, double>> gainQuiet; // (Hz, gain dB) at -36 dBFS per measured tone, where
+                                                      // the tone does not come back silent
     std::vector<std::pair<double, double>> gainLoud;  // (Hz, gain dB) at -6 dBFS per measured tone
     double shapingRangeDb = 0.0;     // largest minus smallest quiet gain
     double compressionDb = 0.0;      // largest quiet-minus-loud gain, at least 0

@@ -22,4 +22,11 @@ std::size_t nextPowerOfTwo(std::size_t v);
 // Amplitude in dBFS (1.0 = full scale), floored at 1e-15 so silence stays finite.
 double amplitudeDb(double amplitude);
 
+// Sample i of a sine that makes `cycles` whole periods in every `length` samples, given as the caller
+// computes it (`sine`, such as sin(i x step)), made exact where the phase falls on a whole quarter
+// period: there it is exactly 0, 1, 0 or -1. A computed sine misses those by the rounding of its phase
+// (some 1e-16 near i = 2, growing with i), and a device that reacts to the sign or the least bit of its
+// input (a quantiser) tells the difference: a tone at a quarter of the rate is nothing but such samples.
+double wholePeriodSine(std::uint64_t i, std::uint64_t cycles, std::uint64_t length, double sine);
+
 } // namespace tarnel

@@ -1,33 +1,123 @@
 #include "engine/probes/ToneSettling.h"
 
 #include "engine/Fft.h"
+#include "engine/ChannelTap.h"
 #include "engine/Render.h"
+#include "engine/RestingProcessor.h"
 #include "engine/probes/ProbeSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <stdexcept>
 
 namespace tarnel {
 
 namespace {
 
-// Renders the tone from the processor's present state for the lead-in and `steps` further steps, and
-// transforms the window after the lead-in and after each step (without a window function).
-std::vector<ToneSpectrum> renderWindows(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                                        const ToneSample& tone, std::size_t fftLength, std::size_t lead,
-                                        std::size_t steps)
-{
-    const std::size_t step = toneLeadStep(config.sampleRate, fftLength);
-    std::vector<double> signal(lead + steps * step + fftLength);
-    for (std::size_t j = 0; j < signal.size(); ++j)
-        signal[j] = tone(j);
-    const std::vector<double> output = renderWhole(processor, signal, config, cancel);
-    std::vector<ToneSpectrum> windows;
-    for (std::size_t i = 0; i <= steps; ++i) {
-        const auto from = output.begin() + static_cast<std::ptrdiff_t>(lead + i * step);
-        windows.push_back(realFft(std::vector<double>(from, from + static_cast<std::ptrdiff_t>(fftLength))));
+// The tone played from the processor's present state, lengthened on demand. A processor that renders
+// block by block runs on from where the capture ended, in whole blocks of the tone (no padding enters
+// it), so every window is the one a single uninterrupted tone from rest gives, and a device pays for
+// its own build-up once. A processor that renders whole signals (through a hardware insert) cannot run
+// on: it is prepared afresh and the longer tone played from the start.
+class ToneCapture {
+public:
+    // `longest`: the longest tone it may be asked for; the room for it is reserved once the tone has to
+    // run on, and touched only as far as it is played.
+    ToneCapture(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
+                const ToneSample& tone, std::size_t fftLength, std::size_t longest)
+        : processor_(processor), config_(config), cancel_(cancel), tone_(tone), fftLength_(fftLength),
+          longest_(wholeBlocks(longest))
+    {
     }
-    return windows;
+
+    bool rendersWhole() const { return whole_; }
+
+    // Makes sure the output holds at least `length` samples.
+    void reach(std::size_t length)
+    {
+        if (output_.size() >= length)
+            return;
+        if (output_.empty() || whole_) {
+            if (whole_)
+                processor_.prepare(config_.sampleRate, config_.blockSize);
+            windows_.clear();
+            if (cancel_ && cancel_())
+                throw std::runtime_error("Measurement cancelled");
+            std::vector<double> signal = toneFrom(0, length);
+            std::vector<double> output;
+            if (renderWholeSignal(processor_, signal, output, config_, cancel_)) {
+                whole_ = true;
+                output_ = std::move(output);
+                return;
+            }
+            // Block by block: the tone goes on to the end of its last block.
+            const std::vector<double> end = toneFrom(length, wholeBlocks(length));
+            signal.insert(signal.end(), end.begin(), end.end());
+            output_ = renderBlocks(processor_, signal, config_, cancel_);
+            return;
+        }
+        // Running on: room for the longest tone at once, rather than a copy at every step.
+        output_.reserve(std::max(longest_, wholeBlocks(length)));
+        const std::vector<double> more =
+            renderBlocks(processor_, toneFrom(output_.size(), wholeBlocks(length)), config_, cancel_);
+        output_.insert(output_.end(), more.begin(), more.end());
+    }
+
+    // Forgets the transforms of the windows that start before `from`.
+    void forgetBefore(std::size_t from) { windows_.erase(windows_.begin(), windows_.lower_bound(from)); }
+
+    // The unwindowed transform of the fftLength samples from `from` on (rendered first when needed).
+    const ToneSpectrum& window(std::size_t from)
+    {
+        reach(from + fftLength_);
+        auto found = windows_.find(from);
+        if (found == windows_.end()) {
+            const auto begin = output_.begin() + static_cast<std::ptrdiff_t>(from);
+            found = windows_.emplace(from, realFft(std::vector<double>(begin, begin + static_cast<std::ptrdiff_t>(fftLength_))))
+                        .first;
+        }
+        return found->second;
+    }
+
+private:
+    // The tone's samples [from, to).
+    std::vector<double> toneFrom(std::size_t from, std::size_t to) const
+    {
+        std::vector<double> signal(to - from);
+        for (std::size_t j = from; j < to; ++j)
+            signal[j - from] = tone_(j);
+        return signal;
+    }
+
+    std::size_t wholeBlocks(std::size_t length) const
+    {
+        const auto block = static_cast<std::size_t>(config_.blockSize);
+        return block == 0 ? length : (length + block - 1) / block * block;
+    }
+
+    Processor& processor_;
+    const MeasurementConfig& config_;
+    const CancelCheck& cancel_;
+    const ToneSample& tone_;
+    std::size_t fftLength_;
+    std::size_t longest_;
+    std::vector<double> output_;
+    bool whole_ = false;
+    // Transforms of the present output, by where they start.
+    std::map<std::size_t, ToneSpectrum> windows_;
+};
+
+// Whether the processor plays through a hardware insert (seen through the resting wrapper, channel taps
+// and chains). Such a processor renders whole signals only, in real time: a longer tone is played again
+// from the start, so a lead-in that may not suffice is not played on its own first.
+bool playsThroughHardware(Processor& processor)
+{
+    if (auto* resting = dynamic_cast<RestingProcessor*>(&processor))
+        return playsThroughHardware(resting->device());
+    if (auto* tap = dynamic_cast<ChannelTap*>(&processor))
+        return tap->inner && playsThroughHardware(*tap->inner);
+    return containsHardwareInsert(processor);
 }
 
 } // namespace
@@ -44,45 +134,63 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
 {
     const double fs = config.sampleRate;
     const std::size_t step = toneLeadStep(fs, fftLength);
-    std::vector<ToneSpectrum> first = renderWindows(processor, config, cancel, tone, fftLength, lead, 1);
+    const std::size_t steps = std::max<std::size_t>(2, static_cast<std::size_t>(samplesOf(toneLeadGrowthSeconds, fs)) / step);
+    ToneCapture capture(processor, config, cancel, tone, fftLength, lead + steps * step + fftLength);
+    // The window after the lead-in plus i steps.
+    const auto at = [&](std::size_t i) -> const ToneSpectrum& { return capture.window(lead + i * step); };
+    // How the windows after the lead-in plus i and i + 1 steps agree. The tone is first played to the
+    // end of the later one: a processor that renders whole signals renders afresh for a longer tone,
+    // which voids the transforms taken before.
+    const auto pairAt = [&](std::size_t i) {
+        capture.reach(lead + (i + 1) * step + fftLength);
+        return agree(at(i), at(i + 1), k);
+    };
     SettledTone result;
     result.lead = lead;
-    const ToneAgreement atOnce = agree(first[0], first[1], k);
-    if (atOnce == ToneAgreement::Exact) {
-        result.spectrum = std::move(first[0]);
-        return result;
-    }
-    if (atOnce == ToneAgreement::Level) {
-        // Agreeing in level only: one window more, from rest again, must agree too.
-        first.clear();
-        processor.prepare(fs, config.blockSize);
-        std::vector<ToneSpectrum> three = renderWindows(processor, config, cancel, tone, fftLength, lead, 2);
-        if (agree(three[0], three[1], k) != ToneAgreement::None && agree(three[1], three[2], k) != ToneAgreement::None) {
-            result.spectrum = std::move(three[0]);
+    // A lead-in of at least a step holds the window a step before the analysed one: when the two agree
+    // exactly, the device was settled a whole step before the analysed window began, and the tone needs
+    // no more than the lead-in and the window. Not through a hardware insert: what comes back from it
+    // never repeats exactly, and a tone too short would be played again, in real time, from the start.
+    if (lead >= step && !playsThroughHardware(processor)) {
+        capture.reach(lead + fftLength);
+        if (agree(capture.window(lead - step), at(0), k) == ToneAgreement::Exact) {
+            result.spectrum = at(0);
             return result;
         }
     }
-    // Rendered afresh up to the longest lead-in, rather than on from the first render, so that every
-    // window is the one a single uninterrupted tone from rest gives.
-    first.clear();
-    const std::size_t steps = std::max<std::size_t>(2, static_cast<std::size_t>(samplesOf(toneLeadGrowthSeconds, fs)) / step);
-    processor.prepare(fs, config.blockSize);
-    std::vector<ToneSpectrum> trial = renderWindows(processor, config, cancel, tone, fftLength, lead, steps);
+    const ToneAgreement atOnce = pairAt(0);
+    if (atOnce == ToneAgreement::Exact) {
+        result.spectrum = at(0);
+        return result;
+    }
+    if (atOnce == ToneAgreement::Level) {
+        // Agreeing in level only: one window more must agree too.
+        capture.reach(lead + 2 * step + fftLength);
+        if (agree(at(0), at(1), k) != ToneAgreement::None && pairAt(1) != ToneAgreement::None) {
+            result.spectrum = at(0);
+            return result;
+        }
+    }
+    // The lead-in grows step by step, as far as needed; a processor that cannot run on plays the longest
+    // lead-in at once.
+    if (capture.rendersWhole())
+        capture.reach(lead + steps * step + fftLength);
     std::size_t chosen = steps;
     result.settled = false;
     for (std::size_t i = 1; i < steps && !result.settled; ++i) {
-        const ToneAgreement pair = agree(trial[i], trial[i + 1], k);
+        capture.forgetBefore(lead + i * step);
+        const ToneAgreement pair = pairAt(i);
         if (pair == ToneAgreement::Exact ||
-            (pair == ToneAgreement::Level && i + 1 < steps && agree(trial[i + 1], trial[i + 2], k) != ToneAgreement::None)) {
+            (pair == ToneAgreement::Level && i + 1 < steps && pairAt(i + 1) != ToneAgreement::None)) {
             chosen = i;
             result.settled = true;
         }
     }
     // Still changing at the cap, but maybe only where the page cannot show it (below its floor, or
     // by less than its resolution): then the result at the cap is what a settled device would report.
-    if (!result.settled && unseen(trial[steps - 1], trial[steps], k))
+    if (!result.settled && unseen(at(steps - 1), at(steps), k))
         result.settled = true;
-    result.spectrum = std::move(trial[chosen]);
+    result.spectrum = at(chosen);
     result.lead = lead + chosen * step;
     return result;
 }

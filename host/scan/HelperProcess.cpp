@@ -143,7 +143,11 @@ int openProcessFd(pid_t pid)
 
 class HelperPipeReader {
 public:
-    HelperPipeReader(int fd, std::string& output, std::size_t cap) : fd_(fd), output_(output), cap_(cap) {}
+    HelperPipeReader(int fd, std::string& output, std::size_t cap,
+                     const std::function<void(std::string_view)>* sink = nullptr)
+        : fd_(fd), output_(output), cap_(cap), sink_(sink && *sink ? sink : nullptr)
+    {
+    }
 
     bool open() const { return fd_ >= 0; }
 
@@ -155,7 +159,9 @@ public:
         char buffer[4096];
         while (fd_ >= 0) {
             const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n > 0) {
+            if (n > 0 && sink_) {
+                (*sink_)(std::string_view(buffer, static_cast<std::size_t>(n)));
+            } else if (n > 0) {
                 const std::size_t room = cap_ - std::min(cap_, output_.size());
                 output_.append(buffer, std::min(room, static_cast<std::size_t>(n)));
             } else if (n == 0) {
@@ -187,6 +193,7 @@ private:
     int fd_;
     std::string& output_;
     std::size_t cap_;
+    const std::function<void(std::string_view)>* sink_;
 };
 
 // Waits for the process to change state; true when it has ended and was reaped.
@@ -452,6 +459,12 @@ int killProcessesBelow(pid_t pid)
 
 HelperRun runHelper(const std::string& helperPath, const std::vector<std::string>& arguments, double timeoutSeconds)
 {
+    return runHelper(helperPath, arguments, timeoutSeconds, HelperStreams());
+}
+
+HelperRun runHelper(const std::string& helperPath, const std::vector<std::string>& arguments, double timeoutSeconds,
+                    const HelperStreams& streams)
+{
     HelperRun run;
 
     // Two pipes: standard output and standard error of the helper (and of whatever it loads), and
@@ -470,6 +483,7 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
     options.emptySignalMask = true;
     options.defaultSignals = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD};
     options.nonBlocking = true;
+    options.passedFds = streams.passedFds;
 
     const OrphanReaperScope reaperScope;
     const platform::SpawnedChild child = platform::spawnChild(options);
@@ -487,8 +501,8 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
     double limitSeconds = std::isnan(timeoutSeconds) ? 0.0 : std::clamp(timeoutSeconds, 0.0, maxTimeoutSeconds);
     const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
 
-    HelperPipeReader outputReader(child.outputFd, run.output, helperOutputCap);
-    HelperPipeReader resultReader(child.extraFds.at(0), run.result, helperResultCap);
+    HelperPipeReader outputReader(child.outputFd, run.output, helperOutputCap, &streams.output);
+    HelperPipeReader resultReader(child.extraFds.at(0), run.result, helperResultCap, &streams.result);
     HelperPipeReader* readers[] = {&outputReader, &resultReader};
     const int processFd = openProcessFd(pid);
 

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -44,6 +47,18 @@ inline constexpr int helperDrainMilliseconds = 500;
 // with the run; other children of this process are never touched. Blocks for the whole run.
 HelperRun runHelper(const std::string& helperPath, const std::vector<std::string>& arguments,
                     double timeoutSeconds);
+
+// What a caller that follows a helper's run as it goes gives runHelper.
+struct HelperStreams {
+    // Given what the helper writes to standard output and standard error, and to its result
+    // descriptor, as it comes; what goes to a callback is not kept in HelperRun (no cap applies).
+    std::function<void(std::string_view)> output;
+    std::function<void(std::string_view)> result;
+    // Descriptors of this process the helper gets (see platform::SpawnOptions::passedFds).
+    std::vector<std::pair<int, int>> passedFds;
+};
+HelperRun runHelper(const std::string& helperPath, const std::vector<std::string>& arguments,
+                    double timeoutSeconds, const HelperStreams& streams);
 
 // A helper run is marked in the helper's environment (and so in that of whatever it starts); the
 // mark names the scanning process. Inside a helper: that process's id, or 0 when the helper was not

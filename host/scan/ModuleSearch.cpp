@@ -3,9 +3,12 @@
 #include "host/Paths.h"
 
 #include <cstdlib>
+#include <utility>
 #include <filesystem>
 #include <set>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace tarnel::host {
 
@@ -31,18 +34,10 @@ std::string withoutTrailingSlashes(std::string path)
     return path;
 }
 
-// A relative path made absolute from the current folder, so a module found through it can be opened
-// from any other folder; "." parts are left out, ".." parts kept (a link may stand before them).
-std::string absolutePath(const std::string& path)
+// Appends the parts of path from `from` on to result, one slash apart, leaving out empty and "." parts.
+void appendPathParts(std::string& result, const std::string& path, std::size_t from)
 {
-    if (path.empty() || path.front() == '/')
-        return path;
-    std::error_code ec;
-    std::string result = fs::current_path(ec).string();
-    if (ec || result.empty())
-        return path;
-    std::size_t start = 0;
-    while (start <= path.size()) {
+    for (std::size_t start = from; start <= path.size();) {
         std::size_t slash = path.find('/', start);
         if (slash == std::string::npos)
             slash = path.size();
@@ -54,6 +49,38 @@ std::string absolutePath(const std::string& path)
         }
         start = slash + 1;
     }
+}
+
+// A relative path made absolute from the current folder, so a module found through it can be opened
+// from any other folder; "." parts are left out, ".." parts kept (a link may stand before them).
+std::string absolutePath(const std::string& path)
+{
+    if (path.empty() || path.front() == '/')
+        return path;
+    std::error_code ec;
+    std::string result = fs::current_path(ec).string();
+    if (ec || result.empty())
+        return path;
+    appendPathParts(result, path, 0);
+    return result;
+}
+
+// ".." parts resolved as the system resolves them (a link before one is followed first): the part up
+// to the last ".." is replaced by its real path; the rest is kept as it is spelled.
+std::string withoutParentParts(const std::string& path)
+{
+    std::size_t end = std::string::npos;
+    for (std::size_t at = path.find("/.."); at != std::string::npos; at = path.find("/..", at + 1))
+        if (at + 3 == path.size() || path[at + 3] == '/')
+            end = at + 3;
+    if (end == std::string::npos)
+        return path;
+    std::error_code ec;
+    const fs::path real = fs::canonical(path.substr(0, end), ec);
+    if (ec)
+        return path;
+    std::string result = real.string();
+    appendPathParts(result, path, end + 1);
     return result;
 }
 
@@ -122,13 +149,23 @@ std::vector<std::string> findModuleFiles(const std::vector<std::string>& paths)
     for (const std::string& given : paths) {
         if (withoutTrailingSlashes(given).empty())
             continue;
-        const std::string path = withoutTrailingSlashes(absolutePath(given));
+        const std::string path = withoutTrailingSlashes(withoutParentParts(absolutePath(given)));
         if (hasModuleExtension(lastComponent(path)))
             found.insert(path);
         else
             collectModules(path, found);
     }
-    return {found.begin(), found.end()};
+    // One module reached by two spellings (a folder given twice, once through a link) is kept once,
+    // under the first of its paths.
+    std::vector<std::string> modules;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (const std::string& path : found) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !seen.insert({info.st_dev, info.st_ino}).second)
+            continue;
+        modules.push_back(path);
+    }
+    return modules;
 }
 
 } // namespace tarnel::host

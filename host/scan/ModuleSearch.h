@@ -14,7 +14,9 @@ std::vector<std::string> defaultModuleFolders();
 
 // The ".vst3" modules of the given folders or module paths (the default folders when none is
 // given), sorted by bytes and unique, as absolute paths: a relative path given is taken from the
-// current folder. A path ending in ".vst3" (any letter case) is taken as it is; a folder is
+// current folder, ".." parts resolved. A module reached by several paths (the same folder given
+// twice in two spellings, a link) is kept once, under the first of them in that order. A path
+// ending in ".vst3" (any letter case) is taken as it is; a folder is
 // searched recursively without entering module bundles, without following links to folders, and
 // skipping folders that cannot be read.
 std::vector<std::string> findModuleFiles(const std::vector<std::string>& paths);

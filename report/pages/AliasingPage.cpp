@@ -68,19 +68,20 @@ void buildAliasingPage(Page& page, const AliasingResult& r, const MeasurementCon
     page.plots.push_back(std::move(tone));
 
     if (!r.toneSettled)
-        page.notes.emplace_back("The response to the tone had not settled after a {0} s lead-in (the device builds up "
-                                "or changes over time): its spread at {1} Hz is not reported as aliasing.",
+        page.notes.emplace_back("The response to the tone had not settled after a {0} s lead-in (the device's output "
+                                "still builds up or changes over time): its spread at {1} Hz is not reported as "
+                                "aliasing.",
                                 std::vector<std::string>{formatFixed(r.toneLeadSeconds, 1), formatFixed(r.toneHz, 0)});
     else if (r.aliasTotalDb > -200.0)
-        page.notes.emplace_back("Aliasing {0} dB re fundamental (all mirrored components at {1} Hz); strongest: {2} at "
-                                "{3} Hz, {4} dB.",
+        page.notes.emplace_back("Aliasing {0} dB re fundamental (the mirrored harmonics of orders 2 to 60 at {1} Hz, "
+                                "summed); strongest: {2} at {3} Hz, {4} dB.",
                                 std::vector<std::string>{formatFixed(r.aliasTotalDb, 1), formatFixed(r.toneHz, 0),
                                                          std::to_string(r.worstAliasOrder) + "\xC3\x97",
                                                          formatFixed(r.worstAliasHz, 0), formatFixed(r.worstAliasDb, 1)});
     else if (r.toneFloorDb >= -139.95)
         // Noise or a spread beside the folded bins hid what lay below this floor: say how far down the page saw.
-        page.notes.emplace_back("No mirrored components above {1} dB at {0} Hz; weaker ones would hide in what the "
-                                "output carries beside them (up to {2} dB).",
+        page.notes.emplace_back("No mirrored components above {1} dB at {0} Hz; weaker ones would hide in the noise "
+                                "beside them in the output (up to {2} dB).",
                                 std::vector<std::string>{formatFixed(r.toneHz, 0), formatFixed(r.toneFloorDb, 1),
                                                          formatFixed(r.toneFloorDb - 20.0, 1)});
     else
@@ -89,6 +90,12 @@ void buildAliasingPage(Page& page, const AliasingResult& r, const MeasurementCon
     page.notes.emplace_back("Cyan to yellow: fundamental and harmonics. Red: mirror frequencies, harmonics above {0} Hz "
                             "(Nyquist) folded back into the audio band. They are inharmonic.",
                             std::vector<std::string>{formatFixed(nyquist, 0)});
+    // Where the device's tail lay on expected folds, those cells are drawn in the harmonics' colours.
+    if (r.tailCells > 0)
+        page.notes.emplace_back("The device still sounds {0} s after its input stops: below the sweep line lies its "
+                                "tail of the frequencies already swept, which is not aliasing; red marks only folded "
+                                "lines that stand out of it.",
+                                std::vector<std::string>{formatFixed(r.tailSeconds, 2)});
     page.notes.emplace_back("Sweep {0} s, 20 Hz to {1} Hz at {2} dBFS; tone {3} Hz. Measured at the current sample rate.",
                             std::vector<std::string>{formatFixed(r.sweepSeconds, 0), formatFixed(nyquist, 0),
                                                      formatFixed(config.levelDbfs, 1), formatFixed(r.toneHz, 0)});

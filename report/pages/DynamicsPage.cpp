@@ -12,40 +12,13 @@ namespace tarnel {
 
 namespace {
 
-// The smallest gain change in time that is timed. The attack and release plots span at least 4 dB over a
-// few hundred pixels, so a change of 0.01 dB is about the least they show; a tenth of it is no change. A
-// device without memory gives curves flat to within the detector's rounding, some 1e-11 dB.
-constexpr double smallestTimedChangeDb = 0.001;
-
-// A gain change in time must also stand clear of the detector's own scatter on the device's output: this
-// many times the scatter of the release curve's second half, where the device has come to rest.
-constexpr double scatterMargin = 8.0;
-
-// The scatter of a curve at rest: the root mean square of the steps between neighbouring points over its
-// second half, divided by sqrt(2) (the steps of independent values scatter sqrt(2) times as much). A slow
-// drift adds little: a 5 dB release spread over that second half moves some 0.01 dB per 2 ms step.
-double restingScatterDb(const std::vector<Point>& curve)
-{
-    const std::size_t from = curve.size() / 2;
-    double sum = 0.0;
-    std::size_t count = 0;
-    for (std::size_t k = from + 1; k < curve.size(); ++k) {
-        const double d = curve[k].second - curve[k - 1].second;
-        if (std::isfinite(d)) {
-            sum += d * d;
-            ++count;
-        }
-    }
-    return count == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(count) / 2.0);
-}
-
 // True when some point of the curve after its first stands measurably away from the value it settles to:
 // a gain that changes in time after the step rather than following the level at once. The first window
 // starts at the step; a change over within it (a filter's step transient, a gain faster than the window)
 // is not one the curve can show in time.
 bool changesInTime(const std::vector<Point>& curve, double settledDb, double scatterDb)
 {
-    const double threshold = std::max(smallestTimedChangeDb, scatterMargin * scatterDb);
+    const double threshold = timedChangeThresholdDb(scatterDb);
     return curve.size() > 1 && std::any_of(curve.begin() + 1, curve.end(), [&](const Point& p) {
                return std::fabs(p.second - settledDb) >= threshold;
            });
@@ -70,6 +43,20 @@ double releaseReference(double firstDb, double plateauDb)
 {
     const bool onTheWay = (firstDb < 0.0) == (plateauDb < 0.0) && std::fabs(firstDb) <= std::fabs(plateauDb);
     return onTheWay ? std::fabs(firstDb) : std::fabs(plateauDb);
+}
+
+// A curve point that stands as far from the baseline as a plateau must for its times to be read (0.3 dB).
+bool movesVisibly(const Point& p)
+{
+    return std::fabs(p.second) >= 0.3;
+}
+
+std::string joinTones(const std::vector<std::string>& tones)
+{
+    std::string joined;
+    for (const std::string& tone : tones)
+        joined += (joined.empty() ? "" : ", ") + tone;
+    return joined;
 }
 
 } // namespace
@@ -112,6 +99,9 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
     double releaseSpan = 50.0;
     bool settled = true;
     std::vector<std::string> staticTones;
+    std::vector<std::string> unchangedTones; // no gain change with the level
+    std::vector<std::string> copyTones;      // curves that show a linear device's delay, not a gain change
+    std::vector<std::string> otherTones;     // outputs that are mostly not the tone
     for (const DynamicsResult& r : results) {
         const std::string label = r.toneHz >= 1000.0 ? formatGeneral(r.toneHz / 1000.0) + " kHz"
                                                      : formatFixed(r.toneHz, 0) + " Hz";
@@ -125,7 +115,20 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
         std::string attackText = "-";
         std::string releaseText = "-";
         const double plateau = std::fabs(r.plateauDb);
-        if (plateau >= 0.3) {
+        // Where the output is mostly something other than the tone, the curves follow a remnant: nothing of
+        // them is timed or judged.
+        const bool otherThanTone = r.toneShare < 0.5;
+        if (otherThanTone)
+            otherTones.push_back(label);
+        // A linear device's output is a delayed or filtered copy of its input: whatever its curves show
+        // (the step arriving late, echoes building up), its gain is the same at both levels.
+        if (!otherThanTone && (r.linear || plateau < 0.3))
+            unchangedTones.push_back(label);
+        if (!otherThanTone && r.linear &&
+            (std::any_of(r.attack.begin(), r.attack.end(), movesVisibly) ||
+             std::any_of(r.release.begin(), r.release.end(), movesVisibly)))
+            copyTones.push_back(label);
+        if (plateau >= 0.3 && !r.linear && !otherThanTone) {
             const double noise = restingScatterDb(r.release);
             const bool attackMoves = changesInTime(r.attack, r.plateauDb, noise);
             const bool releaseMoves = changesInTime(r.release, 0.0, noise);
@@ -140,7 +143,11 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
                 attackSpan = std::max(attackSpan, 3.0 * x);
             }
             if (releaseMoves) {
-                const double start = releaseReference(r.release.front().second, r.plateauDb);
+                // A first point the curve moves back out from is a transient of the step down (a crossover's
+                // ringing), however close to the plateau it lies: no reference either.
+                const bool transient = releaseStartIndex(r.release, r.plateauDb, timedChangeThresholdDb(noise)) > 0;
+                const double start =
+                    transient ? std::fabs(r.plateauDb) : releaseReference(r.release.front().second, r.plateauDb);
                 const std::size_t releaseAt =
                     settledFrom(r.release, [&](double y) { return std::fabs(y) <= 0.1 * start; });
                 if (releaseAt < r.release.size()) {
@@ -151,7 +158,7 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
             }
         }
         times.children.emplace_back("{0} {1} / {2} ms;", std::vector<std::string>{label, attackText, releaseText});
-        settled = settled && r.settled;
+        settled = settled && (r.settled || r.linear);
     }
 
     attack.xMin = 0.0;
@@ -181,13 +188,25 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
 
     page.notes.push_back(std::move(times));
     if (!staticTones.empty()) {
-        std::string tones;
-        for (const std::string& tone : staticTones)
-            tones += (tones.empty() ? "" : ", ") + tone;
-        page.notes.emplace_back("No level-dependent gain change in time at {0}: the gain follows the level at once "
+        const std::string tones = joinTones(staticTones);
+        page.notes.emplace_back("No level-dependent gain change over time at {0}: the gain follows the level at once "
                                 "(see the static curve), so attack and release are not timed.",
                                 std::vector<std::string>{tones});
     }
+    if (!unchangedTones.empty())
+        page.notes.emplace_back("No level-dependent gain change at {0}: the gain at {1} dBFS is that at -42 dBFS "
+                                "(within 0.3 dB), so attack and release are not timed.",
+                                std::vector<std::string>{joinTones(unchangedTones), formatFixed(config.levelDbfs, 1)});
+    if (!copyTones.empty())
+        page.notes.emplace_back("The output at {0} is a delayed or filtered copy of the input (a linear response): "
+                                "the curves show its delay or build-up, not a gain change.",
+                                std::vector<std::string>{joinTones(copyTones)});
+    if (!otherTones.empty())
+        page.notes.emplace_back("At {0} the tone carries less than half of the output's power at the step level: the "
+                                "device changes the frequency or adds much of its own (a pitch shifter, a modulator, "
+                                "noise), and the curves follow only what is left at the tone, so attack and release "
+                                "are not timed.",
+                                std::vector<std::string>{joinTones(otherTones)});
     page.notes.emplace_back("Sequential tones; -42 dBFS probe -> {0} dBFS for 1 s (attack), back to -42 dBFS for 2 s "
                             "(release). Reported latency aligned.",
                             std::vector<std::string>{formatFixed(config.levelDbfs, 1)});

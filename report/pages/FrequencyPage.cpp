@@ -4,6 +4,10 @@
 
 namespace tarnel {
 
+const char* const frequencyCutNote =
+    "The response still sounded {0} dB below its peak when its capture ended after {1} s: what followed is "
+    "missing from the curves.";
+
 void buildFrequencyPage(Page& page, const FrequencyResult& result, const MeasurementConfig& config)
 {
     page.title = "Frequency response";
@@ -27,6 +31,12 @@ void buildFrequencyPage(Page& page, const FrequencyResult& result, const Measure
     page.notes.emplace_back("Valid as a transfer function only for linear, time-invariant processing.\n"
                             "Use Impulse to check repeatability and level dependence.",
                             std::vector<std::string>{});
+    if (result.responseCut)
+        page.notes.emplace_back(frequencyCutNote,
+                                std::vector<std::string>{formatFixed(-result.cutLevelDb, 1),
+                                                         formatFixed(static_cast<double>(result.responseSamples) /
+                                                                         config.sampleRate,
+                                                                     2)});
 }
 
 } // namespace tarnel

@@ -85,9 +85,22 @@ void buildHarmonicsPage(Page& page, const HarmonicsResult& result, const Measure
                                 nyquistArg);
     else
         page.notes.emplace_back("No aliasing visible (harmonics above {0} Hz would show in red).", nyquistArg);
+    // THD and THD+N are ratios to the output at the tone: where something else is stronger, the output
+    // is not a distorted tone and the ratios describe no distortion.
+    const std::int64_t toneIndex = nearestPointIndex(points, f0);
+    const auto strongest = std::max_element(points.begin(), points.end(),
+                                            [](const Point& a, const Point& b) { return a.second < b.second; });
+    const double toneLevel = toneIndex >= 0 ? points[static_cast<std::size_t>(toneIndex)].second : 0.0;
+    if (toneIndex >= 0 && strongest != points.end() && strongest->second > toneLevel)
+        page.notes.emplace_back("The output's strongest component lies at {0} Hz, {1} dB above the tone at {2} Hz: the "
+                                "output is not mainly the tone (a pitch shifter, a modulator, or a filter that removes "
+                                "it), so THD and THD+N describe no distortion.",
+                                std::vector<std::string>{formatFixed(strongest->first, 1),
+                                                         formatFixed(strongest->second - toneLevel, 1),
+                                                         formatFixed(f0, 3)});
     if (!result.settled)
-        page.notes.emplace_back("The response to the tone had not settled after a {0} s lead-in (the device builds up "
-                                "or changes over time): THD+N counts the change as noise.",
+        page.notes.emplace_back("The response to the tone had not settled after a {0} s lead-in (the device's output "
+                                "still builds up or changes over time): THD+N counts the change as noise.",
                                 std::vector<std::string>{formatFixed(result.leadSeconds, 1)});
 }
 

@@ -1,4 +1,5 @@
 #include "report/pages/PageBuilders.h"
+#include "report/pages/ImpulseWindow.h"
 
 #include <string>
 #include <vector>
@@ -6,16 +7,6 @@
 namespace tarnel {
 
 namespace {
-
-// hi above hi, lo below lo, else the value itself (a NaN stays NaN).
-double clampKeepNan(double v, double lo, double hi)
-{
-    if (v > hi)
-        return hi;
-    if (v < lo)
-        return lo;
-    return v;
-}
 
 Series namedSeries(const std::string& name, std::vector<Point> points)
 {
@@ -32,9 +23,9 @@ void buildImpulsePage(Page& page, const ImpulseResult& r, const MeasurementConfi
     page.title = "Impulse response";
     page.provisional = !r.repeatOk || !r.levelOk;
 
-    // Time window around zero, wide enough for the ringing on either side.
-    const double before = clampKeepNan(r.preRingMs * 1.3 + 0.5, 1.0, 200.0);
-    const double after = clampKeepNan((r.postRingMs + r.peakOffsetMs) * 1.3 + 0.5, 3.0, 400.0);
+    const ImpulseTimeWindow window = impulseTimeWindow(r.preRingMs, r.postRingMs, r.peakOffsetMs);
+    const double before = window.beforeMs;
+    const double after = window.afterMs;
 
     Plot waveform("Waveform", "Time / ms", "Amplitude (normalized to input)", false);
     waveform.series.push_back(namedSeries("Impulse", r.waveform));
@@ -71,11 +62,21 @@ void buildImpulsePage(Page& page, const ImpulseResult& r, const MeasurementConfi
 
     page.notes.emplace_back("Zero = input impulse + reported latency ({0} samples). Peak offset from zero: {1} ms.",
                             std::vector<std::string>{std::to_string(r.latencySamples), formatFixed(r.peakOffsetMs, 3)});
-    if (r.preRingMs >= 0.05)
+    // A capture that ended while the response still rang shows how long it rang at least, not for how long.
+    if (r.preRingMs >= 0.05 && r.ringsBeyondCapture)
+        page.notes.emplace_back("Pre-ringing: {0} ms before zero (down to -60 dB), strongest {1} dB re peak. "
+                                "Post-ringing: beyond the capture (still above -60 dB {2} ms after the peak).",
+                                std::vector<std::string>{formatFixed(r.preRingMs, 2), formatFixed(r.preRingDb, 1),
+                                                         formatFixed(r.postRingMs, 2)});
+    else if (r.preRingMs >= 0.05)
         page.notes.emplace_back("Pre-ringing: {0} ms before zero, strongest {1} dB re peak. Post-ringing: {2} ms after "
                                 "the peak (both down to -60 dB).",
                                 std::vector<std::string>{formatFixed(r.preRingMs, 2), formatFixed(r.preRingDb, 1),
                                                          formatFixed(r.postRingMs, 2)});
+    else if (r.ringsBeyondCapture)
+        page.notes.emplace_back("No pre-ringing above -60 dB. Post-ringing: beyond the capture (still above -60 dB {0} "
+                                "ms after the peak).",
+                                std::vector<std::string>{formatFixed(r.postRingMs, 2)});
     else
         page.notes.emplace_back("No pre-ringing above -60 dB. Post-ringing: {0} ms after the peak (down to -60 dB).",
                                 std::vector<std::string>{formatFixed(r.postRingMs, 2)});
@@ -89,10 +90,22 @@ void buildImpulsePage(Page& page, const ImpulseResult& r, const MeasurementConfi
     else
         page.notes.emplace_back("Repeat/level checks passed; this does not prove general LTI behaviour.",
                                 std::vector<std::string>{});
-    page.notes.emplace_back("Waterfall: {0} slices over {1} ms (time to fall 60 dB); each slice is the spectrum from "
-                            "its start time on, in dB re the first slice.",
-                            std::vector<std::string>{std::to_string(r.waterfallSlices.size()),
-                                                     formatFixed(r.waterfallSpanMs, 1)});
+    // The span is the time to fall 60 dB only where it was not limited to the longest span.
+    const std::string sliceCount = std::to_string(r.waterfallSlices.size());
+    if (r.decayMs > r.waterfallSpanMs && r.ringsBeyondCapture)
+        page.notes.emplace_back("Waterfall: {0} slices over {1} ms (limited; the response does not fall 60 dB within "
+                                "the capture); each slice is the spectrum from its start time on, in dB re the first "
+                                "slice.",
+                                std::vector<std::string>{sliceCount, formatFixed(r.waterfallSpanMs, 1)});
+    else if (r.decayMs > r.waterfallSpanMs)
+        page.notes.emplace_back("Waterfall: {0} slices over {1} ms (limited; the time to fall 60 dB is {2} ms); each "
+                                "slice is the spectrum from its start time on, in dB re the first slice.",
+                                std::vector<std::string>{sliceCount, formatFixed(r.waterfallSpanMs, 1),
+                                                         formatFixed(r.decayMs, 1)});
+    else
+        page.notes.emplace_back("Waterfall: {0} slices over {1} ms (time to fall 60 dB); each slice is the spectrum "
+                                "from its start time on, in dB re the first slice.",
+                                std::vector<std::string>{sliceCount, formatFixed(r.waterfallSpanMs, 1)});
     if (!r.tailQuiet)
         page.notes.emplace_back("Tail remains at capture end: extend observation before interpretation.",
                                 std::vector<std::string>{});

@@ -29,6 +29,8 @@ void fitPlot(Plot& plot, double minSpan);
 // Adds a series of this name (an English key) and these points to the plot.
 void addSeries(Plot& plot, std::string name, std::vector<Point> points);
 
+// The Frequency page's note for a response that its capture bound cut short.
+extern const char* const frequencyCutNote;
 void buildFrequencyPage(Page& page, const FrequencyResult& result, const MeasurementConfig& config);
 void buildImpulsePage(Page& page, const ImpulseResult& result, const MeasurementConfig& config);
 void buildReverbPage(Page& page, const ReverbResult& result, const MeasurementConfig& config);
@@ -50,5 +52,8 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
                        const MeasurementConfig& config);
 
 void buildPreTestPage(Page& page, const PreTestResult& result);
+// The Pre-Test's level curves in colours of their own (not those that mean A and B); other pages and
+// series are left as they are. A page read back from a report file gets them again.
+void applyPreTestLevelColours(PageKind kind, Plot& plot);
 
 } // namespace tarnel

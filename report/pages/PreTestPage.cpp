@@ -5,6 +5,27 @@
 
 namespace tarnel {
 
+namespace {
+
+// The first two colours of the palette stand for A and B everywhere else; the levels take two others.
+void colourLevels(Plot& plot)
+{
+    for (Series& series : plot.series) {
+        if (series.name == "-36 dBFS")
+            series.colourIndex = 4;
+        else if (series.name == "-6 dBFS")
+            series.colourIndex = 3;
+    }
+}
+
+} // namespace
+
+void applyPreTestLevelColours(PageKind kind, Plot& plot)
+{
+    if (kind == PageKind::PreTest)
+        colourLevels(plot);
+}
+
 void buildPreTestPage(Page& page, const PreTestResult& result)
 {
     page.title = "Pre-Test: observed properties";
@@ -14,6 +35,7 @@ void buildPreTestPage(Page& page, const PreTestResult& result)
     gain.levelMatch = true;
     addSeries(gain, "-36 dBFS", result.gainQuiet);
     addSeries(gain, "-6 dBFS", result.gainLoud);
+    colourLevels(gain);
     fitPlot(gain, 6.0);
     page.plots.push_back(std::move(gain));
 

@@ -112,9 +112,9 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
     if (broadband != nullptr && std::isfinite(broadband->rt60()))
         page.notes.emplace_back("Broadband: RT60 {0} s | EDT {1} s",
                                 std::vector<std::string>{formatFixed(broadband->rt60(), 2), secondsOrDash(broadband->edt)});
-    // The floor is the broadband response's last tenth; where that is still the falling tail nothing was
-    // subtracted.
-    if (r.noiseDb > -300.0 && !(broadband != nullptr && broadband->tailStillFalling))
+    // The floor is the broadband response's last tenth; where that is still the falling tail it is no floor
+    // (and nothing was subtracted where the tail was continued).
+    if (r.noiseDb > -300.0 && !(broadband != nullptr && (broadband->tailStillFalling || broadband->endStillFalling)))
         page.notes.emplace_back("Floor at capture end {0} dB below the peak; subtracted before integration.",
                                 std::vector<std::string>{formatFixed(-r.noiseDb, 1)});
     if (r.noisy) {
@@ -134,11 +134,19 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
         bool continued = false;
         bool otherOutlasting = false;
         std::string underestimated;
+        // Continued bands whose continuation, tried on the capture itself, leaves their printed times open.
+        std::string unsettled;
+        bool broadbandUnsettled = false;
         for (const ReverbBand& band : r.bands) {
             if (!band.tailOutlastsCapture || !band.reliable)
                 continue;
             if (band.tailStillFalling && std::isfinite(band.rt60())) {
-                continued = true;
+                if (!band.continuationUncertain)
+                    continued = true;
+                else if (band.centreHz > 0.0)
+                    unsettled += (unsettled.empty() ? "" : ", ") + bandLabel(band.centreHz);
+                else
+                    broadbandUnsettled = true;
             } else {
                 otherOutlasting = true;
                 if (band.centreHz > 0.0)
@@ -146,19 +154,40 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
             }
         }
         const std::string seconds = formatFixed(config.reverbSeconds, 0);
-        if (continued && !otherOutlasting)
-            page.notes.emplace_back("The tail outlasts the {0} s capture: its decay was continued past the end of the "
-                                    "capture, and the decay times are reliable.",
-                                    std::vector<std::string>{seconds});
-        else if (continued && !underestimated.empty())
-            page.notes.emplace_back("The tail outlasts the {0} s capture: decay times at {1} are underestimated "
-                                    "(command line: raise --reverb-seconds); in the other bands the decay was continued "
-                                    "past the end of the capture and the times are reliable.",
-                                    std::vector<std::string>{seconds, underestimated});
-        else
-            page.notes.emplace_back("The tail outlasts the {0} s capture: decay times are underestimated (command line: "
-                                    "raise --reverb-seconds).",
-                                    std::vector<std::string>{seconds});
+        if (unsettled.empty() && !broadbandUnsettled) {
+            if (continued && !otherOutlasting)
+                page.notes.emplace_back("The tail outlasts the {0} s capture: its decay was extrapolated past the "
+                                        "end of the capture, and the decay times are reliable.",
+                                        std::vector<std::string>{seconds});
+            else if (continued && !underestimated.empty())
+                page.notes.emplace_back("The tail outlasts the {0} s capture: decay times at {1} are underestimated "
+                                        "(command line: raise --reverb-seconds); in the other bands the decay was "
+                                        "extrapolated past the end of the capture and the times are reliable.",
+                                        std::vector<std::string>{seconds, underestimated});
+            else
+                page.notes.emplace_back("The tail outlasts the {0} s capture: decay times are underestimated (command "
+                                        "line: raise --reverb-seconds).",
+                                        std::vector<std::string>{seconds});
+        } else {
+            if (otherOutlasting)
+                page.notes.emplace_back("The tail outlasts the {0} s capture: decay times are underestimated (command "
+                                        "line: raise --reverb-seconds).",
+                                        std::vector<std::string>{seconds});
+            if (!unsettled.empty())
+                page.notes.emplace_back("The tail outlasts the {0} s capture: at {1} the decay extrapolated past the "
+                                        "end of the capture does not agree closely enough with the capture itself, "
+                                        "so those decay times are provisional (command line: raise "
+                                        "--reverb-seconds).",
+                                        std::vector<std::string>{seconds, unsettled});
+            if (broadbandUnsettled)
+                page.notes.emplace_back("The tail outlasts the {0} s capture: the broadband decay extrapolated past the "
+                                        "end of the capture does not agree closely enough with the capture itself, "
+                                        "so its decay time is provisional (command line: raise --reverb-seconds).",
+                                        std::vector<std::string>{seconds});
+        }
+        // A time that the capture cannot settle is not final.
+        if (!unsettled.empty() || broadbandUnsettled)
+            page.provisional = true;
     }
     page.notes.emplace_back("Pre-delay = first sample within 20 dB of the peak. With dry signal mixed in, that is the "
                             "dry path: set the mix to 100 % wet for the reverb's own pre-delay.",

@@ -442,3 +442,16 @@ TEST_F(Dispatcher, ShowPluginAndMuteFollowThePanelsChain)
     EXPECT_FALSE(app->state().measureJob);
     EXPECT_FALSE(app->chainStages(1)[0]->muted);
 }
+
+// "Show Plugin" opens a plug-in of the other chain when the open panel's chain has none.
+TEST_F(Dispatcher, ShowPluginFindsAPluginInTheOtherChain)
+{
+    ASSERT_TRUE(app->loadPluginIntoChain(1, entryFor("tnpk-mono"), std::nullopt, false, -1));
+    app->arrangeAutoPreTestPending(false);
+    app->arrangeLivePending(false);
+    editors->opened.clear();
+    app->arrangeOpenPanel(PanelKind::ChainA);
+    zone(ZoneKind::ShowPlugin);
+    ASSERT_EQ(editors->opened.size(), 1u);
+    EXPECT_EQ(editors->opened[0].title, "B1: TNPK Mono");
+}

@@ -634,3 +634,86 @@ TEST_F(MeasureJobs, APlugInDrawingFromRandStartsFromTheDefaultSeedOnEveryLoad)
                 << pages[0].plots[p].title << " / " << pages[0].plots[p].series[s].name;
     }
 }
+
+// "Detect latency" in chain B's open panel measures chain B's insert, not chain A's at the same row.
+TEST_F(MeasureJobs, DetectLatencyInChainBsPanelMeasuresChainBsInsert)
+{
+    make();
+    app->addHardwareInsert(0);
+    app->addHardwareInsert(1);
+    app->arrangeLivePending(false);
+    app->arrangeAutoPreTestPending(false);
+    app->arrangeCompareMode(CompareMode::AAndB);
+    app->arrangeOpenPanel(PanelKind::ChainB);
+    app->handleZone(ZoneKind::InsertDetectLatency, 0, nullptr, frame::Rect{}, false);
+    ASSERT_TRUE(app->state().measureJob);
+    EXPECT_EQ(app->state().measureJob->chainIndex, 1);
+    EXPECT_EQ(app->state().measureJob->stageIndex, 0);
+    collect();
+    EXPECT_TRUE(app->state().chains[1][0]->latencyMeasured);
+    EXPECT_FALSE(app->state().chains[0][0]->latencyMeasured);
+}
+
+// A mute click changes the chain: its results go (the plot and Export no longer show a chain that no
+// longer exists) and live measuring is armed again.
+TEST_F(MeasureJobs, AMuteClickDropsTheChainsResultsAndMeasuresAgain)
+{
+    make();
+    loadA("tnpk-gain");
+    app->arrangePageKind(tarnel::PageKind::Frequency);
+    app->arrangeResult(0, tarnel::PageKind::Frequency, app_test::plainPage(tarnel::PageKind::Frequency, 0.0));
+    app->arrangeLivePending(false);
+    ASSERT_TRUE(app->state().results[0].count(tarnel::PageKind::Frequency));
+    app_test::muteStage(*app, 0, 0);
+    EXPECT_TRUE(app->chainStages(0)[0]->muted);
+    EXPECT_FALSE(app->state().results[0].count(tarnel::PageKind::Frequency));
+    EXPECT_TRUE(app->state().livePending);
+    ViewState state;
+    app->fillViewState(state);
+    EXPECT_EQ(state.page, nullptr);
+    EXPECT_FALSE(state.canExport);
+}
+
+// A change of the view mode stops a live measurement that was started for the mode before.
+TEST_F(MeasureJobs, AViewModeChangeStopsThePendingLiveMeasurement)
+{
+    make();
+    loadA("tnpk-gain");
+    app->arrangeLivePending(true);
+    app_test::startIdleJob(*app, true);
+    ASSERT_TRUE(app->isMeasuring());
+    app->handleZone(ZoneKind::ViewMode, static_cast<int>(CompareMode::AAndB), nullptr, frame::Rect{}, false);
+    EXPECT_EQ(app->state().viewMode, CompareMode::AAndB);
+    EXPECT_FALSE(app->isMeasuring());
+}
+
+// With A + B shown, a plug-in added to chain B while the automatic Pre-Test is shown measures the
+// Pre-Test again, of both chains, and the page compares them.
+TEST_F(MeasureJobs, APluginAddedToChainBInAAndBRunsThePreTestOfBothChains)
+{
+    make();
+    ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    app->arrangeCompareMode(CompareMode::AAndB);
+    ASSERT_TRUE(app->loadPluginIntoChain(1, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    // The automatic Pre-Test of chain A's first plug-in.
+    app->OnIdle();
+    ASSERT_TRUE(app->state().measureJob);
+    collect();
+    ASSERT_TRUE(app->state().preTestShown);
+    // Now a second plug-in goes into chain B.
+    ASSERT_TRUE(app->loadPluginIntoChain(1, entryFor("tnpk-mono"), std::nullopt, false, -1));
+    EXPECT_TRUE(app->state().autoPreTestPending);
+    app->OnIdle();
+    ASSERT_TRUE(app->state().measureJob);
+    EXPECT_TRUE(app->state().measureJob->measureB);
+    EXPECT_EQ(app->state().measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::PreTest});
+    collect();
+    EXPECT_TRUE(app->state().preTestShown);
+    EXPECT_TRUE(app->state().results[0].count(tarnel::PageKind::PreTest));
+    EXPECT_TRUE(app->state().results[1].count(tarnel::PageKind::PreTest));
+    ViewState state;
+    app->fillViewState(state);
+    ASSERT_NE(state.page, nullptr);
+    EXPECT_EQ(state.page->kind, tarnel::PageKind::PreTest);
+    EXPECT_TRUE(state.page->comparison);
+}

@@ -429,6 +429,40 @@ TEST_F(ViewStateFill, AnEmptyPlotSaysItIsBeingMeasured)
         EXPECT_EQ(fill().emptyPageText, c.text);
         app->stopMeasurement();
     }
+    // Once the job has begun it says which chain and page it measures now, and the plot says the same
+    // as the status line: a reference store shown on Frequency while it measures Dynamics, the
+    // automatic Pre-Test of chain A in A + B.
+    struct Begun {
+        const char* what;
+        K shown;
+        bool preTest;
+        std::vector<K> jobPages;
+        bool measureB;
+        const char* progress;
+    };
+    const Begun begun[] = {
+        {"Store as Reference", K::Frequency, false, {K::Frequency, K::Dynamics}, false, "Measuring A: Dynamics\xE2\x80\xA6"},
+        {"the automatic Pre-Test", K::Reverb, true, {K::PreTest}, true, "Measuring A: Pre-Test\xE2\x80\xA6"},
+    };
+    for (const Begun& c : begun) {
+        SCOPED_TRACE(c.what);
+        app->arrangePageKind(c.shown);
+        app->arrangePreTestShown(c.preTest);
+        auto job = std::make_shared<MeasureJob>();
+        job->pages = c.jobPages;
+        job->measureB = c.measureB;
+        job->progress = c.progress;
+        app->arrangeMeasureJob(job);
+        app->arrangeMeasureThread(std::thread([job] {
+            while (!job->cancel)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            job->done = true;
+        }));
+        const ViewState state = fill();
+        EXPECT_EQ(state.emptyPageText, c.progress);
+        EXPECT_EQ(state.progressText, c.progress);
+        app->stopMeasurement();
+    }
     // Nothing measures: the plot says again what starts a measurement.
     app->arrangePreTestShown(false);
     app->arrangePageKind(K::Reverb);
@@ -471,6 +505,16 @@ tarnel::Page channelPage(tarnel::PageKind kind, bool stereo)
     return page;
 }
 
+// An Aliasing page: its plots are compared side by side.
+tarnel::Page sideBySidePage()
+{
+    tarnel::Page page = plainPage(tarnel::PageKind::Aliasing, -6.0);
+    page.plots[0].title = "Output at the test tone";
+    page.plots[0].series[0].name = "Output spectrum";
+    page.plots[0].compareSideBySide = true;
+    return page;
+}
+
 } // namespace
 
 // Empty or flat plots say why in the plot: the note of a device without a reverb tail or without a
@@ -499,16 +543,19 @@ TEST_F(ViewStateFill, EmptyOrFlatPlotsSayWhy)
         {"A + B, a reverb in A, no tail in B", K::Reverb, CompareMode::AAndB, true,
          {emptyReverbPage(true), emptyReverbPage(false)},
          "B: " + noTail + "\nNo difference plot: B has no curve on this page."},
+        // One curve without a channel (a mono device, or a stereo one whose outputs are identical) is set
+        // against each channel of the other side: there is a difference plot and nothing to explain.
         {"A + B, stereo A, mono B", K::Frequency, CompareMode::AAndB, true,
-         {channelPage(K::Frequency, true), channelPage(K::Frequency, false)},
-         "No difference plot: A is stereo and B is mono, so their curves do not pair up."},
+         {channelPage(K::Frequency, true), channelPage(K::Frequency, false)}, ""},
         {"A + B, mono A, stereo B", K::Frequency, CompareMode::AAndB, true,
-         {channelPage(K::Frequency, false), channelPage(K::Frequency, true)},
-         "No difference plot: B is stereo and A is mono, so their curves do not pair up."},
+         {channelPage(K::Frequency, false), channelPage(K::Frequency, true)}, ""},
         {"A + B, stereo A, mono B, difference off", K::Frequency, CompareMode::AAndB, false,
          {channelPage(K::Frequency, true), channelPage(K::Frequency, false)}, ""},
         {"A + B with a difference plot", K::Frequency, CompareMode::AAndB, true,
          {channelPage(K::Frequency, true), channelPage(K::Frequency, true)}, ""},
+        // Aliasing sets its plots side by side: both sides have an output spectrum, none is missing.
+        {"A + B on a page of side-by-side plots", K::Aliasing, CompareMode::AAndB, true,
+         {sideBySidePage(), sideBySidePage()}, "No difference plot: this page shows A and B side by side."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
@@ -213,34 +215,64 @@ TEST(CompareCommandTest, DifferencesBeyondTheDoubleRangeAreLeftOut)
     EXPECT_EQ(again.exitCode, 0) << again.err;
 }
 
-// A report cut short (its writer killed, a copy broken off) is refused, not compared without its
-// missing rows: every line of a report ends with a line end.
+// A report cut short (its writer killed, a copy broken off, the first lines of a report) is refused,
+// not compared without its missing rows, in every language; a whole report whose last line lacks its
+// line end is compared as it stands.
 TEST(CompareCommandTest, AReportCutShortIsRefused)
 {
     TempDir dir;
-    const std::string good = reference(dir, "a.csv", {"--fixture", "lowpass"});
-    const std::string text = readFile(good);
-    ASSERT_EQ(text.back(), '\n');
-    // Cut in the last number of the last row, before its line end, and in a row halfway.
-    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    const std::size_t half = text.find('\n', text.size() / 2);
-    const std::size_t halfLine = static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(half), '\n')) + 1;
-    const struct {
-        std::size_t length;
-        std::size_t line;
-    } cuts[] = {{text.size() - 2, lines}, {text.size() - 1, lines}, {half - 1, halfLine}};
-    for (const auto& cut : cuts) {
-        SCOPED_TRACE(cut.length);
-        writeFile(dir.file("cut.csv"), text.substr(0, cut.length));
-        for (int side = 0; side < 2; ++side) {
-            const auto r = side == 0 ? runProcess(cli, {"compare", dir.file("cut.csv"), good})
-                                     : runProcess(cli, {"compare", good, dir.file("cut.csv")});
-            EXPECT_EQ(r.exitCode, 1);
-            EXPECT_EQ(r.err, "Could not read " + dir.file("cut.csv") + ": Line " + std::to_string(cut.line) +
-                                 ": no line end (the file is cut short)\n");
-            EXPECT_EQ(r.out, "");
+    for (const char* lang : {"en", "de", "fr", "it", "es"}) {
+        SCOPED_TRACE(lang);
+        const std::string good = reference(dir, std::string("a-") + lang + ".csv", {"--fixture", "lowpass", "--lang", lang});
+        const std::string text = readFile(good);
+        ASSERT_EQ(text.back(), '\n');
+        // The first 1000 lines (as head -n 1000 gives them), and the same cut inside the last number of
+        // line 1000: the Phase rows are missing.
+        std::size_t thousand = 0;
+        for (int line = 0; line < 1000; ++line)
+            thousand = text.find('\n', thousand) + 1;
+        for (const std::size_t length : {thousand, thousand - 3}) {
+            SCOPED_TRACE(length);
+            writeFile(dir.file("cut.csv"), text.substr(0, length));
+            const std::size_t lines = static_cast<std::size_t>(
+                std::count(text.begin(), text.begin() + static_cast<long>(length), '\n') + (text[length - 1] != '\n'));
+            for (int side = 0; side < 2; ++side) {
+                const auto r = side == 0 ? runProcess(cli, {"compare", dir.file("cut.csv"), good})
+                                         : runProcess(cli, {"compare", good, dir.file("cut.csv")});
+                EXPECT_EQ(r.exitCode, 1);
+                EXPECT_EQ(r.err, "Could not read " + dir.file("cut.csv") + ": Line " + std::to_string(lines) +
+                                     ": the file is cut short (no rows of the plot \"Phase\")\n");
+                EXPECT_EQ(r.out, "");
+            }
         }
+        writeFile(dir.file("unterminated.csv"), text.substr(0, text.size() - 1));
+        const auto whole =
+            runProcess(cli, {"compare", dir.file("unterminated.csv"), good, "--name-a", "A", "--name-b", "B"});
+        EXPECT_EQ(whole.exitCode, 0) << whole.err;
+        EXPECT_EQ(whole.out, runProcess(cli, {"compare", good, good, "--name-a", "A", "--name-b", "B"}).out);
     }
+}
+
+// A comparison larger than the reports this program reads (here through a name of 8000 characters,
+// which every row of the first report and of the difference carries) is written whole, with a warning.
+TEST(CompareCommandTest, AComparisonTooLargeToReadBackSaysSo)
+{
+    TempDir dir;
+    const std::string a = reference(dir, "a.csv", {"--fixture", "lowpass"});
+    const std::string b = reference(dir, "b.csv", {"--fixture", "unity"});
+    const std::string name(8000, 'n');
+    const auto small = runProcess(cli, {"compare", a, b, "--out", "/dev/null"});
+    ASSERT_EQ(small.exitCode, 0) << small.err;
+    EXPECT_EQ(small.err.find("Warning"), std::string::npos) << small.err;
+    const auto large = runProcess(cli, {"compare", a, b, "--name-a", name, "--out", dir.file("large.csv")});
+    ASSERT_EQ(large.exitCode, 0) << large.err;
+    const auto size = std::filesystem::file_size(dir.file("large.csv"));
+    ASSERT_GT(size, std::uintmax_t(512) << 20);
+    const std::string warning = "Warning: this comparison is " + std::to_string(size >> 20) +
+                                " MB, above the 512 MB of a report this program reads; it cannot be compared or "
+                                "opened again\n";
+    ASSERT_GE(large.err.size(), warning.size()) << large.err;
+    EXPECT_EQ(large.err.substr(large.err.size() - warning.size()), warning);
 }
 
 // A difference of 1.78e308 (near the end of the double range, still finite) is printed in exponent

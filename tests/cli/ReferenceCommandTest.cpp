@@ -217,7 +217,7 @@ TEST(ReferenceCommandTest, OutputFile)
     const std::string missing = dir.file("no/such/folder/report.csv");
     const ProcessResult cannotOpen = runCli({"reference", "--page", "frequency", "--fixture", "unity", "--out", missing});
     EXPECT_EQ(cannotOpen.exitCode, 1);
-    EXPECT_EQ(cannotOpen.err, "Cannot open " + missing + "\n");
+    EXPECT_EQ(cannotOpen.err, "Cannot open " + missing + ": folder " + dir.file("no/such/folder") + " does not exist\n");
     EXPECT_EQ(cannotOpen.out, "");
 
     // A write that fails after the file opened is a failure too.
@@ -249,6 +249,11 @@ TEST(ReferenceCommandTest, OutputFileIsReplacedWhole)
                     binPath("pluginkelvane-cli"), path});
     EXPECT_NE(broken.exitCode, 0);
     EXPECT_EQ(kelvane_test::readFile(path), earlier);
+    // Nothing stays beside it, not even until the next run.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"report.csv"});
 
     const ProcessResult again = runCli({"reference", "--page", "frequency", "--fixture", "unity", "--out", path});
     ASSERT_EQ(again.exitCode, 0) << again.err;
@@ -258,15 +263,13 @@ TEST(ReferenceCommandTest, OutputFileIsReplacedWhole)
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"report.csv"});
 
-    // A read-only report is not replaced.
+    // A read-only report is not replaced, by the superuser neither.
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    if (::access(path.c_str(), W_OK) != 0) { // not so for the superuser
-        const std::string kept = kelvane_test::readFile(path);
-        const ProcessResult readOnly = runCli({"reference", "--page", "frequency", "--fixture", "lowpass", "--out", path});
-        EXPECT_EQ(readOnly.exitCode, 1);
-        EXPECT_EQ(readOnly.err, "Cannot open " + path + "\n");
-        EXPECT_EQ(kelvane_test::readFile(path), kept);
-    }
+    const std::string kept = kelvane_test::readFile(path);
+    const ProcessResult readOnly = runCli({"reference", "--page", "frequency", "--fixture", "lowpass", "--out", path});
+    EXPECT_EQ(readOnly.exitCode, 1);
+    EXPECT_EQ(readOnly.err, "Cannot open " + path + ": the file is read-only\n");
+    EXPECT_EQ(kelvane_test::readFile(path), kept);
 }
 
 // The data rows without their plot column, which is the translated plot title.

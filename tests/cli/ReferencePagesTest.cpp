@@ -89,11 +89,12 @@ TEST(ReferencePagesTest, ImpulsePageOfEveryFixture)
     EXPECT_EQ(splitLines(unity.err), expected);
     EXPECT_NE(unity.out.find("\nWaveform,Impulse,0,1\n"), std::string::npos);
 
-    // The reverb rings for most of the second after its 20 ms pre-delay and keeps a tail.
+    // The reverb rings for most of the second after its 20 ms pre-delay; its capture grows until the tail
+    // has died away, and the waterfall's span is limited to 400 ms of that ringing.
     const ProcessResult reverb = reference("impulse", "reverb");
-    EXPECT_NE(reverb.err.find("Waterfall: 48 slices over 400.0 ms"), std::string::npos);
-    EXPECT_NE(reverb.err.find("Tail remains at capture end: extend observation before interpretation.\n"),
+    EXPECT_NE(reverb.err.find("Waterfall: 48 slices over 400.0 ms (limited; the time to fall 60 dB is "),
               std::string::npos);
+    EXPECT_EQ(reverb.err.find("Tail remains at capture end"), std::string::npos);
 }
 
 TEST(ReferencePagesTest, ReverbPageOfEveryFixture)
@@ -147,11 +148,16 @@ TEST(ReferencePagesTest, AliasingPageOfEveryFixture)
         EXPECT_TRUE(seriesOf(r.out, "Sweep spectrogram").empty());
         EXPECT_EQ(seriesOf(r.out, "Spectrum at test frequency"), std::vector<std::string>{"Output spectrum"});
         const std::vector<std::string> notes = splitLines(r.err);
-        ASSERT_EQ(notes.size(), 3u);
+        // The reverb sounds on once its input stops: the page says that its tail is no aliasing.
+        const bool soundsOn = std::string(fixture) == "reverb";
+        ASSERT_EQ(notes.size(), soundsOn ? 4u : 3u);
         EXPECT_EQ(notes[1], "Cyan to yellow: fundamental and harmonics. Red: mirror frequencies, harmonics above 24000 "
                             "Hz (Nyquist) folded back into the audio band. They are inharmonic.");
-        EXPECT_EQ(notes[2], "Sweep 4 s, 20 Hz to 24000 Hz at -18.0 dBFS; tone 998 Hz. Measured at the current sample "
-                            "rate.");
+        if (soundsOn) {
+            EXPECT_EQ(notes[2].rfind("The device still sounds ", 0), 0u) << notes[2];
+        }
+        EXPECT_EQ(notes.back(), "Sweep 4 s, 20 Hz to 24000 Hz at -18.0 dBFS; tone 998 Hz. Measured at the current sample "
+                                "rate.");
     }
     EXPECT_EQ(splitLines(reference("aliasing", "unity").err)[0], "No mirrored components above -140 dB at 998 Hz.");
 
@@ -161,6 +167,8 @@ TEST(ReferencePagesTest, AliasingPageOfEveryFixture)
     ASSERT_EQ(hot.exitCode, 0) << hot.err;
     const std::string first = splitLines(hot.err)[0];
     EXPECT_EQ(first.rfind("Aliasing -", 0), 0u) << first;
-    EXPECT_NE(first.find("(all mirrored components at 5000 Hz); strongest: 5\xC3\x97 at 23002 Hz, "), std::string::npos)
+    EXPECT_NE(first.find("(the mirrored harmonics of orders 2 to 60 at 5000 Hz, summed); strongest: 5\xC3\x97 at "
+                         "23002 Hz, "),
+              std::string::npos)
         << first;
 }

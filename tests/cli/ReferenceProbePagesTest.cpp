@@ -56,6 +56,8 @@ TEST(ReferenceProbePagesTest, UnityNotesInFull)
     r = runCli({"reference", "--page", "dynamics", "--fixture", "unity"});
     EXPECT_EQ(r.err, "Attack / release (90 %): 60 Hz - / - ms; 250 Hz - / - ms; 1 kHz - / - ms; 4 kHz - / - ms; "
                      "12 kHz - / - ms;\n"
+                     "No level-dependent gain change at 60 Hz, 250 Hz, 1 kHz, 4 kHz, 12 kHz: the gain at -18.0 dBFS "
+                     "is that at -42 dBFS (within 0.3 dB), so attack and release are not timed.\n"
                      "Sequential tones; -42 dBFS probe -> -18.0 dBFS for 1 s (attack), back to -42 dBFS for 2 s "
                      "(release). Reported latency aligned.\n"
                      "Window per tone: 16.7 ms at the lowest frequency; fast attacks are smeared by this window.\n");

@@ -214,6 +214,21 @@ TEST(ScanCommandTest, ReportsProgressAndFailuresAndWritesThem)
     EXPECT_NE(catalog.find("\nFAILED\t" + b + "\t"), std::string::npos);
 }
 
+// Two spellings of one folder store each module once.
+TEST(ScanCommandTest, OneFolderInTwoSpellingsIsScannedOnce)
+{
+    TempDir dir;
+    const std::string a = fakeModule(dir, "bus/A.vst3");
+    const std::string b = fakeModule(dir, "bus/B.vst3");
+    const ProcessResult r = run({"scan", "--folder", dir.file("bus"), "--folder", dir.file("bus/../bus"), "--catalog",
+                                 dir.file("c.tsv")},
+                                dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0 effect classes, 2 failures -> " + dir.file("c.tsv") + "\n");
+    const std::string catalog = readFile(dir.file("c.tsv"));
+    EXPECT_EQ(std::count(catalog.begin(), catalog.end(), '\n'), 3) << catalog;
+}
+
 // A time-out that is not one number of seconds in range is a usage error, as a malformed value of
 // the other options is; nothing is scanned and no catalog written.
 TEST(ScanCommandTest, RejectsBadTimeouts)

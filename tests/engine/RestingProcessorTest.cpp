@@ -211,9 +211,12 @@ TEST(RestingProcessor, ImpulseCapturesOfADeviceKeepingItsTailAgree)
     // Plainly prepared, the second capture carries the first one's tail; brought to rest, every capture
     // is that of a fresh device and the repeat and level checks find nothing.
     const MeasurementConfig config;
+    // The echo rings for about 1.5 s; held to a one-second capture, every capture ends while it still rings.
+    MeasurementConfig oneSecond = config;
+    oneSecond.reverbSeconds = 1.0;
     TailKeepingEcho plain;
     excite(plain);
-    const tarnel::ImpulseResult leaking = tarnel::measureImpulse(plain, config, {});
+    const tarnel::ImpulseResult leaking = tarnel::measureImpulse(plain, oneSecond, {});
     EXPECT_GT(leaking.repeatError, 0.01);
 
     TailKeepingEcho echo;
@@ -407,23 +410,24 @@ TEST(RestingProcessor, NoSilenceWhenTheCaptureBeforeEndedAtRestOrNothingWasPlaye
     ConstantIdleProcessor device; // 0.5 x + 0.1
     tarnel::RestingProcessor resting(device, config, {});
     resting.prepare(48000, 256);
-    // Nothing known yet: the quiet run, prepared before and after.
-    EXPECT_EQ(resting.silentSamples(), 94u * 256u);
+    // Nothing known yet: one quiet block that does not change shows rest, prepared before and after.
+    EXPECT_EQ(resting.silentSamples(), 256u);
     EXPECT_EQ(device.prepareCalls, 2);
     // Nothing played since: prepared once more, no silence.
     resting.prepare(48000, 256);
-    EXPECT_EQ(resting.silentSamples(), 94u * 256u);
+    EXPECT_EQ(resting.silentSamples(), 256u);
     EXPECT_EQ(device.prepareCalls, 3);
-    EXPECT_EQ(device.samples, 94u * 256u);
+    EXPECT_EQ(device.samples, 256u);
     // A capture whose input ends with 0.6 s of silence: at rest when it ended.
     tarnel::renderWhole(resting, toneThenSilence(40800, 12000), config, {});
     resting.prepare(48000, 256);
-    EXPECT_EQ(resting.silentSamples(), 94u * 256u);
-    EXPECT_EQ(device.samples, 94u * 256u + 160u * 256u);
-    // A capture ending 0.4 s after its tone is not known to be at rest.
+    EXPECT_EQ(resting.silentSamples(), 256u);
+    EXPECT_EQ(device.samples, 256u + 160u * 256u);
+    // A capture ending 0.4 s after its tone is not known to be at rest, and it may have ended between
+    // two echoes: the whole quiet run (94 blocks).
     tarnel::renderWhole(resting, toneThenSilence(40800, 21600), config, {});
     resting.prepare(48000, 256);
-    EXPECT_EQ(resting.silentSamples(), 2u * 94u * 256u);
+    EXPECT_EQ(resting.silentSamples(), 256u + 94u * 256u);
     EXPECT_FALSE(resting.restMissed());
 }
 
@@ -433,17 +437,19 @@ TEST(RestingProcessor, ADeviceThatResetsOnPrepareStopsAtTheFirstQuietBlock)
     auto memory = std::make_shared<tarnel::RestMemory>();
     ConstantIdleProcessor device;
     tarnel::RestingProcessor resting(device, config, {}, memory);
-    resting.prepare(48000, 256); // nothing known: the quiet run
+    resting.prepare(48000, 256); // nothing known: one unchanging quiet block
+    EXPECT_FALSE(memory->resetsOnPrepare);
     // A capture that ends in the tone, then a preparation after which the output is unchanged from its
-    // first sample on: the device resets (a memoryless one trivially does).
+    // first sample on through the first quiet block: the device resets (a memoryless one trivially does).
     tarnel::renderWhole(resting, toneThenSilence(4096, 4096), config, {});
     resting.prepare(48000, 256);
-    EXPECT_EQ(resting.silentSamples(), 2u * 94u * 256u);
+    EXPECT_EQ(resting.silentSamples(), 2u * 256u);
     EXPECT_TRUE(memory->resetsOnPrepare);
-    // From now on, one quiet block shows rest: here and in another capture sharing what was learned.
-    tarnel::renderWhole(resting, toneThenSilence(4096, 4096), config, {});
+    // From now on, one quiet block shows rest, even after a capture that ended quiet for less than the
+    // quiet run: here and in another capture sharing what was learned.
+    tarnel::renderWhole(resting, toneThenSilence(40800, 21600), config, {});
     resting.prepare(48000, 256);
-    EXPECT_EQ(resting.silentSamples(), 2u * 94u * 256u + 256u);
+    EXPECT_EQ(resting.silentSamples(), 3u * 256u);
     tarnel::renderWhole(resting, toneThenSilence(4096, 4096), config, {});
     const int prepared = device.prepareCalls;
     tarnel::RestingProcessor sharing(device, config, {}, memory);
@@ -475,12 +481,34 @@ TEST(RestingProcessor, ADeviceKeepingItsTailPaysForItsTailAndIsNeverTakenForOneT
                 EXPECT_GT(ran, 3u * 48000u) << capture;
                 EXPECT_FALSE(memory->resetsOnPrepare);
             } else {
-                // Learned at the first preparation after a capture, one block from the second on.
-                EXPECT_EQ(ran, capture == 0 ? 94u * 256u : 256u) << capture;
+                // One unchanging block after each capture that ended in its tone: learned at the first.
+                EXPECT_EQ(ran, 256u) << capture;
                 EXPECT_TRUE(memory->resetsOnPrepare);
             }
         }
     }
+}
+
+TEST(RestingProcessor, AnEchoBetweenItsRepeatsIsNotTakenForRestByOneQuietBlock)
+{
+    // An impulse into an echo of 2400 samples that keeps its line: the capture of 7300 samples ends in
+    // the block that holds the third repeat (sample 7200, 0.125 x 0.8^3), so its output still changed
+    // there, but its input was silent. The next repeat comes at 9600, 2176 samples after the first
+    // quiet block (7424 to 7679), which is silent. Only the whole quiet run tells that gap from rest:
+    // the repeats are played down below the floor (0.125 x 0.8^k < 1.26e-7 from k = 62, about 3 s).
+    const MeasurementConfig config;
+    TailKeepingEcho echo;
+    echo.channels = 1;
+    tarnel::RestingProcessor resting(echo, config, {});
+    resting.prepare(48000, 256);
+    EXPECT_EQ(resting.silentSamples(), 256u);
+    std::vector<double> impulse(7300, 0.0);
+    impulse[0] = 0.125;
+    const std::vector<double> out = tarnel::renderWhole(resting, impulse, config, {});
+    ASSERT_DOUBLE_EQ(out[7200], 0.125 * 0.8 * 0.8 * 0.8);
+    resting.prepare(48000, 256);
+    EXPECT_GT(resting.silentSamples() - 256u, 3u * 48000u);
+    EXPECT_LE(heldTail(echo), std::pow(10.0, -138.0 / 20.0));
 }
 
 namespace {

@@ -55,5 +55,5 @@ TEST(PageKinds, EveryRowNamesItsKindOnce)
 
 TEST(PageKinds, TheUsageListsThePagesTheCommandLineHasAlwaysNamed)
 {
-    EXPECT_EQ(tarnel::commandPageList(), "frequency, harmonics, impulse, dynamics, reverb, pretest");
+    EXPECT_EQ(tarnel::commandPageList(), "frequency, harmonics, impulse, dynamics, reverb, pretest, aliasing");
 }

@@ -159,9 +159,10 @@ TEST(RestingPages, AConstantOutputGetsNoNoteAndAHugeLatencyIsRefusedAtOnce)
 
 TEST(RestingPages, TheChannelsOfAStereoPageShareWhatTheyLearnAboutTheDevice)
 {
-    // A stereo gain resets trivially on prepare. The left channel's page learns it after its first tone
-    // capture; the right channel's page and the crosstalk then stop at the first quiet block, so the
-    // stereo page plays less than its two channel pages and the crosstalk played on their own.
+    // A stereo gain resets trivially on prepare, and its output never changes in silence. Every
+    // preparation stops at the first quiet block: on a page that knows nothing of the device yet, after
+    // a tone capture, and with what the left channel's page learned. So the stereo page plays exactly
+    // what its two channel pages and the crosstalk play on their own, and not a quiet run more.
     kelvane_test::ConstantIdleProcessor shared;
     shared.channels = 2;
     shared.offset = 0.0;
@@ -177,7 +178,6 @@ TEST(RestingPages, TheChannelsOfAStereoPageShareWhatTheyLearnAboutTheDevice)
     EXPECT_EQ(alone.samples, 2 * leftOnly);
     tarnel::RestingProcessor resting(alone, tarnel::MeasurementConfig{}, {});
     tarnel::measureCrosstalk(resting, tarnel::MeasurementConfig{});
-    // At least the whole quiet run (94 blocks) of the right page's first rest and of the crosstalk's
-    // become one block each.
-    EXPECT_LE(shared.samples + 2u * 93u * 256u, alone.samples) << leftOnly;
+    EXPECT_EQ(resting.silentSamples(), 256u);
+    EXPECT_EQ(shared.samples, alone.samples) << leftOnly;
 }

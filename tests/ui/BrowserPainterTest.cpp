@@ -210,6 +210,29 @@ TEST_F(BrowserPaint, TitleAndSubtitle)
     EXPECT_EQ(browserPopoverSubtitle(context(), state), "12 von 40 Plugins");
 }
 
+// Entries already listed while a scan runs: the header says that the scan goes on, in the window's
+// language; an empty catalog says it in its list instead, and no scan, nothing.
+TEST_F(BrowserPaint, TheHeaderSaysAScanRunsWhileEntriesAreListed)
+{
+    tarnel::addUiTextsToHash();
+    BrowserState listed = stateWithRows(2, 1);
+    listed.catalogCount = 2;
+    view.scanFraction = 0.0f; // a scan that has not finished a module yet runs as well
+    const std::string scanning = " \xC2\xB7 Scanning for more plugins\xE2\x80\xA6";
+    EXPECT_EQ(browserPopoverSubtitle(context(), listed), "2 of 2 plugins" + scanning);
+    // A search that hides every entry of a filled catalog: still scanning.
+    BrowserState hidden = stateWithRows(0, 1);
+    hidden.catalogCount = 2;
+    EXPECT_EQ(browserPopoverSubtitle(context(), hidden), "0 of 2 plugins" + scanning);
+    EXPECT_EQ(browserPopoverSubtitle(context(), stateWithRows(0, 1)), "0 of 0 plugins");
+    view.language = tarnel::Language::German;
+    EXPECT_EQ(browserPopoverSubtitle(context(), listed),
+              "2 von 2 Plugins \xC2\xB7 Weitere Plugins werden gescannt\xE2\x80\xA6");
+    view.language = tarnel::Language::English;
+    view.scanFraction = -1.0f;
+    EXPECT_EQ(browserPopoverSubtitle(context(), listed), "2 of 2 plugins");
+}
+
 TEST_F(BrowserPaint, OutsideTextsWithBrokenSequencesAreDrawnWithoutHarm)
 {
     // Names and vendors come from plug-ins: truncated and stray bytes, long enough to be shortened.

@@ -203,3 +203,35 @@ TEST(ColourTheme, EveryRoleIsTheThemesGreyOrTheSameInEveryTheme)
     EXPECT_TRUE(sameColour(themeAt(5).colour(ThemeRole::Backdrop), rgb(6, 7, 9, 205)));
     EXPECT_TRUE(sameColour(themeAt(2).colour(ThemeRole::ReadoutBox), rgb(14, 28, 36, 225)));
 }
+
+// Fine text reaches 7:1 against the panels (or the one fill given), moves no further than the bright
+// text and leaves a colour that is there already as it is: the dim grey #8C8F95 on black, 6.48:1,
+// needs moving, white does not.
+TEST(ColourTheme, FineTextReachesSevenToOneAndMovesOnlyWhereItMust)
+{
+    for (int theme = 0; theme < colourThemeCount; ++theme) {
+        const ColourTheme& t = themeAt(theme);
+        SCOPED_TRACE(t.name);
+        const NVGcolor panels[] = {t.colour(ThemeRole::WindowPanelTop), t.colour(ThemeRole::ControlHoverFill),
+                                   t.accentBDarkColour()};
+        for (const NVGcolor shown : {t.dimText(), t.disabledText(), t.secondaryText(), t.accentBColour()})
+            for (const NVGcolor& panel : panels)
+                EXPECT_GE(contrastRatio(t.fineText(shown), panel), 7.0);
+        for (const ThemeRole role : {ThemeRole::ListRowFill, ThemeRole::InsetFill})
+            for (const NVGcolor shown : {t.dimText(), t.disabledText(), t.accentBColour()})
+                EXPECT_GE(contrastRatio(t.fineTextOn(shown, t.colour(role)), t.colour(role)), 7.0);
+        const NVGcolor bright = t.brightText(), kept = t.fineTextOn(bright, nvgRGB(0, 0, 0));
+        EXPECT_FLOAT_EQ(kept.r, bright.r);
+        EXPECT_FLOAT_EQ(kept.g, bright.g);
+        EXPECT_FLOAT_EQ(kept.b, bright.b);
+    }
+    const ColourTheme& tarnel = themeAt(0);
+    const NVGcolor white = nvgRGB(255, 255, 255), grey = nvgRGB(140, 143, 149), black = nvgRGB(0, 0, 0);
+    EXPECT_NEAR(contrastRatio(grey, black), 6.48, 0.01);
+    const NVGcolor moved = tarnel.fineTextOn(grey, black);
+    EXPECT_GT(moved.g, grey.g);
+    EXPECT_GE(contrastRatio(moved, black), 7.0);
+    const NVGcolor same = tarnel.fineTextOn(white, black);
+    EXPECT_FLOAT_EQ(same.r, 1.0f);
+    EXPECT_FLOAT_EQ(same.g, 1.0f);
+}

@@ -543,4 +543,82 @@ TEST(CurvePlot, TheLegendLeavesACurveUnderItsCornerVisible)
     }
 }
 
+// Curves along the whole top and bottom of the data (an envelope at 0 dB and a floor): every place in
+// the data would hide some of them, so the legend stands above the data, which gives up that height.
+TEST(CurvePlot, ALegendThatWouldCoverCurvesEverywhereStandsAboveTheData)
+{
+    Plot p = levelPlot();
+    p.series = {series("Envelope", "A"), series("Energy decay", "A"), series("Envelope", "B"),
+                series("Energy decay", "B")};
+    for (std::size_t i = 0; i < p.series.size(); ++i) {
+        p.series[i].points.clear();
+        const double level = i % 2 == 0 ? 11.8 - 0.2 * static_cast<double>(i) : -11.8 + 0.2 * static_cast<double>(i);
+        for (double x = 0; x <= 20000; x += 20)
+            p.series[i].points.push_back({x, level});
+    }
+    const UiRect cell{0, 0, 800, 300};
+    FakeCanvas canvas;
+    std::vector<LegendZone> zones;
+    std::vector<UiRect> readouts;
+    PlotContext context;
+    context.legendZones = &zones;
+    context.readoutRects = &readouts;
+    canvas.beginFrame();
+    drawPlot(canvas.ctx, p, cell, Language::English, -1, -1, context);
+    canvas.endFrame();
+    ASSERT_EQ(readouts.size(), 1u);
+    const UiRect full = curvePlotDataRect(cell, false);
+    const UiRect D = readouts[0];
+    EXPECT_GT(D.y, full.y);
+    EXPECT_FLOAT_EQ(D.y + D.h, full.y + full.h) << "the data keeps its bottom edge";
+    ASSERT_FALSE(zones.empty());
+    for (const LegendZone& zone : zones) {
+        EXPECT_GE(zone.y, full.y - 3.0f);
+        EXPECT_LE(zone.y + zone.h, D.y) << zone.name << " lies over the data";
+    }
+    // With room in a corner it stays inside the data, as before.
+    Plot quiet = levelPlot();
+    quiet.series = {series("Level", "A"), series("Level", "B")};
+    zones.clear();
+    readouts.clear();
+    canvas.beginFrame();
+    drawPlot(canvas.ctx, quiet, cell, Language::English, -1, -1, context);
+    canvas.endFrame();
+    ASSERT_EQ(readouts.size(), 1u);
+    EXPECT_FLOAT_EQ(readouts[0].y, full.y);
+}
+
 } // namespace
+
+// A long title keeps its quantity: the names of the compared sides give way.
+TEST(CurvePlot, ALongTitleShortensTheNamesAndKeepsTheQuantity)
+{
+    FakeCanvas canvas;
+    canvas.beginFrame();
+    Plot diff("Magnitude", "Frequency / Hz", "Gain / dB", true);
+    diff.difference = true;
+    diff.differenceSubject = "A - Ref: EQ Boost (Green Channel Strip) 2026-12-15 01:27";
+    Plot side("Energy decay (Schroeder)", "Time / ms", "Level / dB", false);
+    side.titleQualifier = "Hall Reverb Deluxe With A Long Name";
+    struct Case {
+        const Plot* plot;
+        Language language;
+        const char* ending;
+        const char* start;
+    };
+    for (const Case& c : {Case{&diff, Language::English, ": MAGNITUDE", "DIFFERENCE A - REF"},
+                          Case{&diff, Language::French, ": AMPLITUDE", "DIFF\xC3\x89RENCE A - REF"},
+                          Case{&side, Language::English, "..", "ENERGY DECAY (SCHROEDER): HALL"}}) {
+        const FittedText fitted = fitPlotTitle(canvas.ctx, *c.plot, c.language, 11.0f, 330.0f, 1.4f, fontMichroma);
+        const std::string& t = fitted.text;
+        ASSERT_GE(t.size(), std::string(c.ending).size());
+        EXPECT_EQ(t.substr(t.size() - std::string(c.ending).size()), c.ending) << t;
+        EXPECT_EQ(t.rfind(c.start, 0), 0u) << t;
+        EXPECT_NE(t.find(".."), std::string::npos) << t;
+        EXPECT_LE(spacedTextWidth(canvas.ctx, t, fitted.size, 1.4f, fontMichroma), 330.5f) << t;
+    }
+    // A title that fits is left whole.
+    Plot plain("Magnitude", "Frequency / Hz", "Gain / dB", true);
+    EXPECT_EQ(fitPlotTitle(canvas.ctx, plain, Language::English, 11.0f, 330.0f, 1.4f, fontMichroma).text, "MAGNITUDE");
+    canvas.endFrame();
+}

@@ -99,6 +99,24 @@ TEST_F(Painter, ChainTextsForCardsAndHeadlines)
     EXPECT_EQ(chainHeadline(context(), "B", chain), "B: 2 / 8 \xC2\xB7 LATENCY 64 SAMPLES");
     state.language = tarnel::Language::German;
     EXPECT_EQ(chainTitle(context(), {}), tarnel::translateText("Empty", tarnel::Language::German));
+    // The muted count agrees in number where the language inflects the word.
+    const std::vector<StageRow> oneMuted = {plugin("EQ"), plugin("Comp", true)};
+    const std::vector<StageRow> twoMuted = {plugin("EQ", true), plugin("Comp", true)};
+    struct Case {
+        tarnel::Language language;
+        const char* one;
+        const char* two;
+    };
+    for (const Case& c : {Case{tarnel::Language::Italian, "1 silenziato", "2 silenziati"},
+                          Case{tarnel::Language::Spanish, "1 silenciado", "2 silenciados"},
+                          Case{tarnel::Language::German, "1 stumm", "2 stumm"},
+                          Case{tarnel::Language::English, "1 muted", "2 muted"}}) {
+        state.language = c.language;
+        EXPECT_NE(chainSummary(context(), oneMuted).find(std::string("\xC2\xB7 ") + c.one), std::string::npos)
+            << chainSummary(context(), oneMuted);
+        EXPECT_NE(chainSummary(context(), twoMuted).find(std::string("\xC2\xB7 ") + c.two), std::string::npos)
+            << chainSummary(context(), twoMuted);
+    }
 }
 
 TEST_F(Painter, NarrowWindowMovesTheTogglesToASecondRow)

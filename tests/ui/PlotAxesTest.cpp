@@ -117,6 +117,12 @@ TEST(PlotAxes, TickLabels)
     EXPECT_DOUBLE_EQ(roundToThreeDigits(0.0012345), 0.00123);
     EXPECT_DOUBLE_EQ(roundToThreeDigits(-99.96), -100.0);
     EXPECT_EQ(formatTickLabel(roundToThreeDigits(99.96)), "100");
+    // Languages that write a decimal comma get it in the ticks, the kilo labels included.
+    EXPECT_EQ(formatTickLabel(1500, tarnel::Language::German), "1,5k");
+    EXPECT_EQ(formatTickLabel(2000, tarnel::Language::French), "2,0k");
+    EXPECT_EQ(formatTickLabel(-0.25, tarnel::Language::Spanish), "-0,25");
+    EXPECT_EQ(formatTickLabel(12400, tarnel::Language::Italian), "12k");
+    EXPECT_EQ(formatTickLabel(1500, tarnel::Language::English), "1.5k");
 }
 
 TEST(PlotAxes, Mappings)

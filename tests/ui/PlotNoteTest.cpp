@@ -1,5 +1,5 @@
 // Why a page's plots are empty or flat, said in the plot: a box with the text centred across the plot
-// area near its top, over the first plot.
+// area at its top, in a strip of its own above the plots, so it covers none of their words.
 #include "FakeCanvas.h"
 
 #include "ui/ColourTheme.h"
@@ -55,6 +55,7 @@ std::vector<std::array<float, 4>> noteGlyphs(const FakeCanvas& canvas, const UiR
 struct Painted {
     std::vector<std::array<float, 4>> glyphs;
     UiRect plot;
+    std::vector<std::array<float, 4>> otherTexts; // every other text inside the plot area
 };
 
 Painted paint(const tarnel::Page& page, const std::string& note)
@@ -68,7 +69,15 @@ Painted paint(const tarnel::Page& page, const std::string& note)
     canvas.beginFrame(1440, 960);
     painter.paintMainWindow(canvas.ctx, 1440, 960, state);
     canvas.endFrame();
-    return {noteGlyphs(canvas, painter.plotRect, themeAt(0)), painter.plotRect};
+    Painted painted{noteGlyphs(canvas, painter.plotRect, themeAt(0)), painter.plotRect, {}};
+    for (std::size_t i = 0; i < canvas.texts.size(); ++i) {
+        const std::array<float, 4>& box = canvas.textBounds[i];
+        const UiRect& plot = painter.plotRect;
+        if (!sameColour(canvas.texts[i].innerColor, themeAt(0).normalText()) && box[0] >= plot.x &&
+            box[2] <= plot.right() && box[1] >= plot.y && box[3] <= plot.bottom())
+            painted.otherTexts.push_back(box);
+    }
+    return painted;
 }
 
 } // namespace
@@ -88,11 +97,24 @@ TEST(PlotNote, EmptyPlotsShowTheReasonOverTheFirstPlot)
         left = std::min(left, box[0]);
         right = std::max(right, box[2]);
     }
-    // Over the upper of the two plots, centred across the area.
+    // At the top of the area, centred across it.
     const float middleY = shown.plot.y + shown.plot.h / 2.0f, middleX = shown.plot.x + shown.plot.w / 2.0f;
-    EXPECT_GT(top, shown.plot.y + 30.0f);
+    EXPECT_GT(top, shown.plot.y);
     EXPECT_LT(bottom, middleY);
     EXPECT_NEAR((left + right) / 2.0f, middleX, 20.0f);
+    // No title, tick, label or legend text lies under it: the plots start below it.
+    ASSERT_FALSE(shown.otherTexts.empty());
+    for (const auto& box : shown.otherTexts)
+        EXPECT_TRUE(box[3] <= top - 6.0f || box[1] >= bottom + 6.0f || box[2] <= left || box[0] >= right)
+            << "a text at (" << box[0] << ", " << box[1] << ") lies under the note";
+    // Without the note the plots' titles stand higher.
+    float firstTitleWith = 1e9f, firstTitleWithout = 1e9f;
+    for (const auto& box : shown.otherTexts)
+        firstTitleWith = std::min(firstTitleWith, box[1]);
+    for (const auto& box : paint(page, "").otherTexts)
+        firstTitleWithout = std::min(firstTitleWithout, box[1]);
+    EXPECT_GT(firstTitleWith, bottom);
+    EXPECT_LT(firstTitleWithout, firstTitleWith);
 }
 
 TEST(PlotNote, OverCurvesTheReasonStaysNearTheTop)

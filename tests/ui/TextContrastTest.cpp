@@ -2,6 +2,7 @@
 // (WCAG contrast ratio of the glyph colour, blended over its background, to that background).
 #include "FakeCanvas.h"
 
+#include "app/ZoneKind.h"
 #include "ui/ColourTheme.h"
 #include "ui/TextDrawing.h"
 #include "ui/ViewPainter.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,110 @@ TEST(TextContrast, EveryTextOfTheMainWindowInEveryTheme)
                 ++checked;
             }
             EXPECT_GT(checked, 40); // the window's texts were found over their panels
+        }
+    }
+}
+
+
+// The small texts that antialiasing thins most, each checked where the painter puts it: captions,
+// badges and labels under 8 px, the small buttons' labels ("Close ×") and a muted stage's name. The
+// screen shows their strokes at two thirds of their contrast or less, so their colours start from
+// 7:1 against what lies under them; the pixels themselves are measured in the display tests.
+TEST(TextContrast, SmallTextsThatAntialiasingThinsStartFromSevenToOne)
+{
+    tarnel::addUiTextsToHash();
+    ViewState chain;
+    chain.chainA.rows = {pluginRow("Tube EQ"), pluginRow("Tape EQ"), pluginRow("Comp")};
+    chain.chainA.rows[1].badge = "MONO";
+    chain.chainA.rows[2].badge.clear();
+    chain.chainA.rows[2].muted = true;
+    chain.openPanel = PanelKind::ChainA;
+    chain.statusText.clear();
+    ViewState browsing = windowStates()[7].second;
+    ASSERT_TRUE(browsing.browser.open);
+    browsing.browser.groupBy = 0; // "Vendor" is the unselected tab
+    for (int theme = 0; theme < colourThemeCount; ++theme) {
+        for (ViewState state : {chain, browsing}) {
+            SCOPED_TRACE(std::string(colourThemes[static_cast<std::size_t>(theme)].name) +
+                         (state.browser.open ? ", browser" : ", chain panel"));
+            state.themeIndex = theme;
+            // The window under the panel or browser draws the same texts first: they are left out.
+            ViewState under = state;
+            under.browser.open = false;
+            under.openPanel = PanelKind::None;
+            FakeCanvas canvasUnder;
+            ViewPainter painterUnder;
+            canvasUnder.beginFrame(1440, 960);
+            painterUnder.paintMainWindow(canvasUnder.ctx, 1440, 960, under);
+            canvasUnder.endFrame();
+            FakeCanvas canvas;
+            ViewPainter painter;
+            canvas.beginFrame(1440, 960);
+            painter.paintMainWindow(canvas.ctx, 1440, 960, state);
+            canvas.endFrame();
+            const auto inside = [](const HitZone& z, float x, float y) {
+                return x >= z.x && x <= z.x + z.w && y >= z.y && y <= z.y + z.h;
+            };
+            // Which item a glyph belongs to, or none.
+            const auto itemOf = [&](float x, float y, float size) -> std::string {
+                if (size < 7.95f && y > 960.0f - 46.0f)
+                    return "footer";
+                for (const HitZone& z : painter.hitZones) {
+                    if (!inside(z, x, y))
+                        continue;
+                    if (z.kind == ZoneKind::ClosePanel && size < 9.95f)
+                        return "Close";
+                    if (z.kind == ZoneKind::BrowserGrouping && z.index == 1)
+                        return "unselected tab";
+                    if (z.kind == ZoneKind::BrowserRowList)
+                        return {};
+                }
+                for (const HitZone& z : painter.hitZones) {
+                    if (z.kind == ZoneKind::BrowserRowList && size < 7.95f && x >= z.x && x <= z.x + z.w &&
+                        y >= z.y - 34.0f && y < z.y - 4.0f)
+                        return "column header";
+                    if (z.kind != ZoneKind::ChainRow || !inside(z, x, y) || x < z.x + 40.0f)
+                        continue;
+                    if (size < 7.95f)
+                        return "badge";
+                    const auto isButton = [&](const HitZone& b) {
+                        return b.kind != ZoneKind::ChainRow && b.kind != ZoneKind::PopoverBody && inside(b, x, y);
+                    };
+                    const bool onButton = std::any_of(painter.hitZones.begin(), painter.hitZones.end(), isButton);
+                    if (!onButton && state.chainA.rows[static_cast<std::size_t>(z.index)].muted)
+                        return "muted name";
+                }
+                return {};
+            };
+            std::map<std::string, int> seen;
+            for (std::size_t i = 0; i < canvas.texts.size(); ++i) {
+                const std::array<float, 4>& box = canvas.textBounds[i];
+                const float size = canvas.textSizes[i] / fontScale(canvas.textFaces[i].c_str());
+                std::string item = itemOf((box[0] + box[2]) / 2.0f, (box[1] + box[3]) / 2.0f, size);
+                if (item != "footer" && i < canvasUnder.texts.size())
+                    item.clear();
+                NVGcolor inner, outer;
+                if (item.empty() || !backgroundUnder(canvas, i, inner, outer))
+                    continue;
+                const NVGcolor text = canvas.texts[i].innerColor;
+                const double ratio = std::min(contrast(text, inner), contrast(text, outer));
+                EXPECT_GE(ratio, 7.0) << item << ", glyph " << i << ": colour " << text.r * 255 << " "
+                                      << text.g * 255 << " " << text.b * 255 << " on " << inner.r * 255 << " "
+                                      << inner.g * 255 << " " << inner.b * 255 << " at " << box[0] << " " << box[1]
+                                      << " " << size;
+                ++seen[item];
+            }
+            // Every item was found: "Close ×", and the footer's three captions or the browser's three
+            // headers and its tab; in the panel the badges (STEREO, MONO) and the muted name.
+            EXPECT_GE(seen["Close"], 6);
+            if (state.browser.open) {
+                EXPECT_GE(seen["column header"], 14); // NAME, VENDOR, TYPE
+                EXPECT_GE(seen["unselected tab"], 6); // VENDOR
+            } else {
+                EXPECT_GE(seen["footer"], 30);
+                EXPECT_EQ(seen["badge"], 10);        // STEREO, MONO
+                EXPECT_GE(seen["muted name"], 1);
+            }
         }
     }
 }

@@ -114,6 +114,12 @@ struct HandAnalysis {
     double thdN = 0.0;
 };
 
+// The tone's sample at q whole quarter periods: 0, 1, 0, -1, exactly.
+double quarterSine(std::size_t q)
+{
+    return q % 2 == 0 ? 0.0 : (q % 4 == 1 ? 1.0 : -1.0);
+}
+
 HandAnalysis analyseAfter(tarnel::Processor& device, const tarnel::MeasurementConfig& config, std::size_t lead)
 {
     const double fs = config.sampleRate;
@@ -123,7 +129,8 @@ HandAnalysis analyseAfter(tarnel::Processor& device, const tarnel::MeasurementCo
     device.prepare(fs, config.blockSize);
     std::vector<double> tone(lead + n);
     for (std::size_t i = 0; i < tone.size(); ++i)
-        tone[i] = std::sin(static_cast<double>(i) * step) * tarnel::dbToGain(config.levelDbfs);
+        tone[i] = (i * k % (n / 4) == 0 ? quarterSine(i * k / (n / 4)) : std::sin(static_cast<double>(i) * step)) *
+                  tarnel::dbToGain(config.levelDbfs);
     const std::vector<double> out = tarnel::renderWhole(device, tone, config, {});
     const auto x = tarnel::realFft(std::vector<double>(out.begin() + static_cast<std::ptrdiff_t>(lead), out.end()));
     HandAnalysis result;
@@ -357,7 +364,10 @@ TEST(HarmonicsProbeTest, ADeviceStillChangingAtTheCapIsSaidToBeUnsettled)
 {
     // A tremolo of 0.5 Hz moves the level of its spread from window to window: after the longest
     // lead-in (one second and eight steps of 32768 samples) it still has not settled. At 5 Hz it repeats
-    // within each window and settles at once.
+    // within each window, but not wholly: the 0.41 period left over moves the mean gain, and with it the
+    // tone's own bin, by up to 4.3 % (0.5 x (1 - cos(0.82 pi)) / (2 pi x 3.41)) from window to window, up to
+    // a factor 1.19 in power between two windows. The ratios refer to that bin, so it must hold as the
+    // spread does (within a factor 1.1): the first windows differ by more, later ones agree.
     probe_test::TremoloDevice slow(0.5);
     const tarnel::HarmonicsResult r = tarnel::measureHarmonics(slow, tarnel::MeasurementConfig{}, {});
     EXPECT_FALSE(r.settled);
@@ -365,7 +375,7 @@ TEST(HarmonicsProbeTest, ADeviceStillChangingAtTheCapIsSaidToBeUnsettled)
     probe_test::TremoloDevice fast(5.0);
     const tarnel::HarmonicsResult q = tarnel::measureHarmonics(fast, tarnel::MeasurementConfig{}, {});
     EXPECT_TRUE(q.settled);
-    EXPECT_EQ(q.leadSeconds, 1.0);
+    EXPECT_GT(q.leadSeconds, 1.0);
     // Sidebands of depth / 2 each at 998 +- 5 Hz: THD+N = sqrt(2) x 0.25, less what the window's 3.4
     // periods leave of the modulation in the tone's own bin.
     EXPECT_NEAR(q.thdN, std::sqrt(2.0) * 0.25, 0.03);

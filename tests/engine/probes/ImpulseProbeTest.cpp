@@ -63,10 +63,10 @@ TEST(ImpulseProbeTest, UnityIsAnIdealImpulse)
     EXPECT_NEAR(valueAt(r.envelope, 0.0), 0.0, 1e-9);
     EXPECT_EQ(valueAt(r.envelope, -20.0), -120.0);
     // The smoothing (0.5 ms) stops at the guard zone around the origin (0.1 ms), so the impulse does not
-    // leak into the silence just before it; after the zone the envelope is smoothed but above the floor.
+    // leak into the silence just before it; nor does the analytic signal's 1/t tail show after the zone,
+    // where the response is zero.
     EXPECT_EQ(valueAt(r.envelope, -5.0 * 1000.0 / 48000.0), -120.0);
-    EXPECT_GT(valueAt(r.envelope, 5.0 * 1000.0 / 48000.0), -120.0);
-    EXPECT_LT(valueAt(r.envelope, 5.0 * 1000.0 / 48000.0), -20.0);
+    EXPECT_EQ(valueAt(r.envelope, 5.0 * 1000.0 / 48000.0), -120.0);
     ASSERT_EQ(r.energyDecay.size(), 48000u);
     EXPECT_DOUBLE_EQ(r.energyDecay.front().first, 0.0);
     EXPECT_NEAR(r.energyDecay.front().second, 0.0, 1e-12);

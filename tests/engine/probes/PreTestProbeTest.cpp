@@ -102,10 +102,11 @@ TEST(PreTestProbeTest, APassThroughShowsNothing)
     // asked at the start, after each harmonics measurement, by the repeat check and by the step test.
     EXPECT_EQ(unity.prepares, 12);
     EXPECT_EQ(unity.latencyQueries, 12);
-    // Silence for settle (1 s) + 0.25 s; each tone for 1 s plus 32768 samples, and one step of 32768 more
-    // whose window shows the response has settled; the step test 4 s.
+    // Silence for settle (1 s) + 0.25 s; each tone for 1 s plus 32768 samples, no more: the window a
+    // step (32768) before the analysed one, inside the lead-in, shows the response had settled already;
+    // the step test 4 s.
     std::vector<std::size_t> lengths = {60000};
-    lengths.insert(lengths.end(), 10, 48000 + 32768 + 32768);
+    lengths.insert(lengths.end(), 10, 48000 + 32768);
     lengths.push_back(4 * 48000);
     EXPECT_EQ(unity.playedLengths, lengths);
 }
@@ -115,11 +116,12 @@ TEST(PreTestProbeTest, LatencyLengthensEveryLeadIn)
     WholeSignalDevice delay;
     delay.latency = 4800;
     const tarnel::PreTestResult r = tarnel::measurePreTest(delay, {}, {});
-    // 1.1 s before each analysis window (and a second window a step later); the step test adds the
-    // latency to its four seconds.
+    // 1.1 s before each analysis window, which holds the window a step before it; the step test adds the
+    // latency to its four seconds, and lengthens its quiet first second by the latency and a block (256),
+    // so a device that looks ahead cannot have met the step in the baseline window.
     std::vector<std::size_t> lengths = {64800};
-    lengths.insert(lengths.end(), 10, 52800 + 32768 + 32768);
-    lengths.push_back(4800 + 4 * 48000);
+    lengths.insert(lengths.end(), 10, 52800 + 32768);
+    lengths.push_back(4800 + 4 * 48000 + 4800 + 256);
     EXPECT_EQ(delay.playedLengths, lengths);
     EXPECT_EQ(r.observations, nothingFound);
 }

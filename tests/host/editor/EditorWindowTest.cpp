@@ -321,7 +321,9 @@ TEST_F(EditorWindowTest, ClosedByTheUserTheRecordStaysButIsNotOpen)
     ASSERT_TRUE(pumpUntil([&] { return !pk_editor::isEditorOpen(*editor); }));
     EXPECT_EQ(editor->window, 0u);
     EXPECT_EQ(editor->view, nullptr);
-    EXPECT_FALSE(observer->exists(window));
+    // The window's destruction reaches the server after the record closes: wait for the server to say so.
+    settle();
+    EXPECT_TRUE(pumpUntil([&] { return !observer->exists(window); }));
     EXPECT_TRUE(log.inOrder({"view setFrame null", "view removed", "view destroy"})) << log.text();
     EXPECT_EQ(pk_editor::RunLoop::instance().handlerCount(), 0u) << "the view unregistered its descriptor";
     // The application's idle tick then destroys the record: the view is not released again.
@@ -350,7 +352,7 @@ TEST_F(EditorWindowTest, DestroyingAnOpenRecordClosesItsWindow)
     const Window window = editor->window;
     pk_editor::destroyEditorWindow(editor);
     settle();
-    EXPECT_FALSE(observer->exists(window));
+    EXPECT_TRUE(pumpUntil([&] { return !observer->exists(window); }));
     EXPECT_TRUE(log.contains("view removed"));
     expectReleasedOnce();
 }

@@ -81,6 +81,26 @@ TEST(ModuleSearchTest, RelativePathsComeBackAbsolute)
     EXPECT_EQ(modules, (std::vector<std::string>{root + "/missing.vst3", root + "/p/a.vst3", root + "/p/sub/b.vst3"}));
 }
 
+// One folder in several spellings (with "..", through a link to it) yields each module once; ".."
+// after a link leads where the system leads it.
+TEST(ModuleSearchTest, EachModuleOnceWhateverTheSpellingOfItsFolder)
+{
+    kelvane_test::TempDir dir;
+    const std::string root = std::filesystem::canonical(dir.path()).string();
+    bundle(root + "/bus/a.vst3");
+    bundle(root + "/bus/b.vst3");
+    bundle(root + "/bus/sub/c.vst3");
+    bundle(root + "/other/d.vst3");
+    fs::create_directory_symlink(root + "/bus/sub", root + "/sublink");
+    const std::vector<std::string> expected = {root + "/bus/a.vst3", root + "/bus/b.vst3", root + "/bus/sub/c.vst3"};
+    EXPECT_EQ(findModuleFiles({root + "/bus", root + "/bus/../bus", root + "/./bus/sub/../../bus/"}), expected);
+    EXPECT_EQ(findModuleFiles({root + "/bus", root + "/sublink"}), expected);
+    EXPECT_EQ(findModuleFiles({root + "/bus/a.vst3", root + "/other/../bus/a.vst3"}),
+              std::vector<std::string>{root + "/bus/a.vst3"});
+    // sublink/.. is the folder above the link's target (bus), not root.
+    EXPECT_EQ(findModuleFiles({root + "/sublink/.."}), expected);
+}
+
 TEST(ModuleSearchTest, ModulePathIsTakenAsGivenEvenWhenMissing)
 {
     EXPECT_EQ(findModuleFiles({"/no/such/Thing.VST3"}), std::vector<std::string>{"/no/such/Thing.VST3"});

@@ -162,6 +162,35 @@ TEST(ReportComparisonTest, StereoPairsLeftWithLeft)
     EXPECT_NE(child.find("(Magnitude L)"), std::string::npos) << child;
 }
 
+// A stereo device whose two outputs are identical is shown as one merged series: it is set against
+// each channel of a stereo device, and each channel of a stereo device against it.
+TEST(ReportComparisonTest, AMergedStereoSeriesPairsWithEachChannel)
+{
+    CompareOptions options;
+    options.levelMatch = false;
+    struct Case {
+        bool stereoA, stereoB;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}}) {
+        // The stereo side's right channel is 1 dB above its left; the merged side equals the left.
+        const Page result = compareReports(frequencyPage(0.0, c.stereoA), frequencyPage(0.0, c.stereoB), options);
+        ASSERT_GE(result.plots.size(), 2u);
+        const Plot& diff = result.plots[1];
+        ASSERT_TRUE(diff.difference);
+        ASSERT_EQ(diff.series.size(), 2u) << c.stereoA;
+        EXPECT_EQ(diff.series[0].channel, 1);
+        EXPECT_EQ(diff.series[1].channel, 2);
+        const double sign = c.stereoA ? 1.0 : -1.0; // A - B
+        for (const auto& p : diff.series[0].points)
+            EXPECT_NEAR(p.second, 0.0, 1e-12);
+        for (const auto& p : diff.series[1].points)
+            EXPECT_NEAR(p.second, sign * 1.0, 1e-12);
+        const std::string child = localizeNote(result.notes[0].children[0], Language::English);
+        EXPECT_NE(child.find("max. 1.00 dB"), std::string::npos) << child;
+        EXPECT_NE(child.find("(Magnitude R)"), std::string::npos) << child;
+    }
+}
+
 TEST(ReportComparisonTest, TheLargestStereoDifferenceNamesItsChannel)
 {
     CompareOptions options;

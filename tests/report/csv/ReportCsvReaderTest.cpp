@@ -130,17 +130,45 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"SignAlone", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,+-2\n", "Line 3: not a number"},
         BrokenCase{"CrOnlyLinesCount", "# Page: Frequency | X\rplot,series,x,y\r\rP,S,1\r", "Line 4: expected 4 fields"},
         BrokenCase{"BlankLinesCount", "# Page: Frequency | X\nplot,series,x,y\n\n\nP,S,1\n", "Line 5: expected 4 fields"},
-        // A file cut short (its writer killed, a copy broken off): every line the writer writes ends
-        // with a line end, so a last line without one is refused, whatever it holds.
-        BrokenCase{"CutInARow", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,2\nP,S,2,3",
-                   "Line 4: no line end (the file is cut short)"},
-        BrokenCase{"CutAfterTheHeader", "# Page: Frequency | X\nplot,series,x,y",
-                   "Line 2: no line end (the file is cut short)"},
-        BrokenCase{"CutInAComment", "# Page: Frequency | X\n# Plot: Magnitude | x: Frequency / Hz | y: Gain / dB",
-                   "Line 2: no line end (the file is cut short)"},
-        BrokenCase{"CutAfterCrLfLines", "# Page: Frequency | X\r\nplot,series,x,y\r\nP,S,1,2\r\nP,S,2,3",
-                   "Line 4: no line end (the file is cut short)"}),
+        // A file cut short (its writer killed, a copy broken off, the first lines of a report): the
+        // rows of a declared plot are missing after those of an earlier one.
+        BrokenCase{"CutBeforeTheSecondPlot",
+                   "# Page: Frequency | X\n# Plot: Magnitude | x: Frequency / Hz | y: Gain / dB\n"
+                   "# Plot: Phase | x: Frequency / Hz | y: Phase / degrees\nplot,series,x,y\nMagnitude,M,1,2\nMagnitude,M,2,3",
+                   "Line 6: the file is cut short (no rows of the plot \"Phase\")"},
+        BrokenCase{"CutBeforeTheLastOfThree",
+                   "# Page: Frequency | X\n# Plot: A | x: x\n# Plot: B | x: x\n# Plot: C | x: x\nplot,series,x,y\n"
+                   "A,S,1,2\nB,S,1,2\n",
+                   "Line 7: the file is cut short (no rows of the plot \"C\")"},
+        BrokenCase{"CutInGerman",
+                   "# Page: Frequency | Frequenzgang\n# Plot: Amplitudengang | x: Frequenz / Hz | y: Verst\xC3\xA4rkung / dB\n"
+                   "# Plot: Phasengang | x: Frequenz / Hz | y: Phase / Grad\nplot,series,x,y\n"
+                   "Amplitudengang,Magnitude,20,0\n",
+                   "Line 5: the file is cut short (no rows of the plot \"Phase\")"}),
     [](const ::testing::TestParamInfo<BrokenCase>& testInfo) { return std::string(testInfo.param.name); });
+
+// A last line without its line end (a file made by hand or exported) is read as it stands; a plot
+// declared without rows is no cut when no later plot has rows (a page may leave a plot empty).
+TEST(ReportCsvReaderTest, ALastLineWithoutItsLineEndIsRead)
+{
+    std::string unterminated = kGood;
+    unterminated.pop_back();
+    const ReadResult a = read(kGood), b = read(unterminated);
+    ASSERT_TRUE(b.ok) << b.error;
+    ASSERT_EQ(b.page.plots.size(), 2u);
+    EXPECT_EQ(a.page.plots[1].series[0].points, b.page.plots[1].series[0].points);
+    std::string crlf = "# Page: Frequency | X\r\nplot,series,x,y\r\nP,S,1,2\r\nP,S,2,3";
+    const ReadResult c = read(crlf);
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.page.plots[0].series[0].points.back(), Point(2.0, 3.0));
+
+    const ReadResult emptyFirst = read("# Page: Aliasing | X\n# Plot: A | x: x | waterfall\n# Plot: B | x: x\n"
+                                       "plot,series,x,y\nB,S,1,2");
+    ASSERT_TRUE(emptyFirst.ok) << emptyFirst.error;
+    EXPECT_EQ(emptyFirst.page.plots.size(), 1u);
+    const ReadResult noRows = read("# Page: Reverb | X\n# Plot: A | x: x\n# Plot: B | x: x\nplot,series,x,y\n");
+    EXPECT_TRUE(noRows.ok) << noRows.error;
+}
 
 TEST(ReportCsvReaderTest, TinyValuesOfIirTailsReadBack)
 {

@@ -118,8 +118,8 @@ TEST(AliasingPageTest, MarkersAndGridAreCopied)
     EXPECT_FALSE(page.plots[1].markers.empty());
 
     EXPECT_EQ(englishNotes(page)[0], "Aliasing " + tarnel::formatFixed(r.aliasTotalDb, 1) +
-                                         " dB re fundamental (all mirrored components at 5000 Hz); strongest: 5\xC3\x97 "
-                                         "at 23002 Hz, " +
+                                         " dB re fundamental (the mirrored harmonics of orders 2 to 60 at 5000 Hz, "
+                                         "summed); strongest: 5\xC3\x97 at 23002 Hz, " +
                                          tarnel::formatFixed(r.worstAliasDb, 1) + " dB.");
 }
 
@@ -132,15 +132,15 @@ TEST(AliasingPageTest, NoteFormsAndRates)
     // Where the output's noise or spread beside the folded bins hid weaker mirrors, the floor reached.
     r.toneFloorDb = -103.26;
     EXPECT_EQ(englishNotes(build(r))[0], "No mirrored components above -103.3 dB at 1000 Hz; weaker ones would hide "
-                                         "in what the output carries beside them (up to -123.3 dB).");
+                                         "in the noise beside them in the output (up to -123.3 dB).");
     r.toneFloorDb = -140.0;
 
     r.aliasTotalDb = -80.04;
     r.worstAliasDb = -85.26;
     r.worstAliasHz = 12345.6;
     r.worstAliasOrder = 7;
-    EXPECT_EQ(englishNotes(build(r))[0], "Aliasing -80.0 dB re fundamental (all mirrored components at 1000 Hz); "
-                                         "strongest: 7\xC3\x97 at 12346 Hz, -85.3 dB.");
+    EXPECT_EQ(englishNotes(build(r))[0], "Aliasing -80.0 dB re fundamental (the mirrored harmonics of orders 2 to 60 "
+                                         "at 1000 Hz, summed); strongest: 7\xC3\x97 at 12346 Hz, -85.3 dB.");
 
     const Page page = build(r, 44100.0);
     EXPECT_EQ(page.plots[0].xMax, 22050.0);
@@ -163,8 +163,9 @@ TEST(AliasingPageTest, AToneThatDidNotSettleIsNotReportedAsAliasing)
     r.toneSettled = false;
     r.toneLeadSeconds = 5.7613;
     const Page page = build(r);
-    EXPECT_EQ(englishNotes(page)[0], "The response to the tone had not settled after a 5.8 s lead-in (the device builds "
-                                     "up or changes over time): its spread at 998 Hz is not reported as aliasing.");
+    EXPECT_EQ(englishNotes(page)[0], "The response to the tone had not settled after a 5.8 s lead-in (the device's output "
+                                     "still builds up or changes over time): its spread at 998 Hz is not reported as "
+                                     "aliasing.");
     ASSERT_EQ(page.plots[1].markers.size(), 1u);
     EXPECT_EQ(page.plots[1].markers[0].label, "H2");
 

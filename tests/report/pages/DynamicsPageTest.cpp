@@ -198,7 +198,7 @@ TEST(DynamicsPageTest, TimesSpansAndRanges)
     EXPECT_EQ(io.yMin, -78.0); // -75 - 3; the NaN point is ignored
     EXPECT_EQ(io.yMax, 6.0);
 
-    ASSERT_EQ(page.notes.size(), 3u);
+    ASSERT_EQ(page.notes.size(), 4u);
     const tarnel::Note& times = page.notes[0];
     EXPECT_EQ(times.pattern, "Attack / release (90 %):");
     ASSERT_EQ(times.children.size(), 3u);
@@ -206,12 +206,16 @@ TEST(DynamicsPageTest, TimesSpansAndRanges)
     EXPECT_EQ(childArgs(times, 0), (std::vector<std::string>{"60 Hz", "-", "-"}));
     EXPECT_EQ(childArgs(times, 1), (std::vector<std::string>{"1 kHz", "4.5", "700"}));
     EXPECT_EQ(childArgs(times, 2), (std::vector<std::string>{"1.00227273 kHz", "400.5", "100"}));
-    EXPECT_EQ(page.notes[1].pattern, "Sequential tones; -42 dBFS probe -> {0} dBFS for 1 s (attack), back to -42 dBFS "
+    // The 60 Hz tone changes its gain by 0.1 dB: no gain change, and the page says so.
+    EXPECT_EQ(page.notes[1].pattern, "No level-dependent gain change at {0}: the gain at {1} dBFS is that at -42 dBFS "
+                                     "(within 0.3 dB), so attack and release are not timed.");
+    EXPECT_EQ(page.notes[1].args, (std::vector<std::string>{"60 Hz", "-6.0"}));
+    EXPECT_EQ(page.notes[2].pattern, "Sequential tones; -42 dBFS probe -> {0} dBFS for 1 s (attack), back to -42 dBFS "
                                      "for 2 s (release). Reported latency aligned.");
-    EXPECT_EQ(page.notes[1].args, std::vector<std::string>{"-6.0"});
-    EXPECT_EQ(page.notes[2].pattern,
+    EXPECT_EQ(page.notes[2].args, std::vector<std::string>{"-6.0"});
+    EXPECT_EQ(page.notes[3].pattern,
               "Window per tone: {0} ms at the lowest frequency; fast attacks are smeared by this window.");
-    EXPECT_EQ(page.notes[2].args, std::vector<std::string>{"16.7"});
+    EXPECT_EQ(page.notes[3].args, std::vector<std::string>{"16.7"});
 }
 
 TEST(DynamicsPageTest, SpansFromOneTone)
@@ -281,7 +285,8 @@ TEST(DynamicsPageTest, LevelAtOrBelowTheQuietLevelIsRefusedBeforeMeasuring)
     EXPECT_EQ(unity.prepares, 2 * 6);
     EXPECT_EQ(page.notes[0].children.size(), 5u);
     EXPECT_EQ(childArgs(page.notes[0], 2), (std::vector<std::string>{"1 kHz", "-", "-"}));
-    EXPECT_EQ(page.notes[1].args, std::vector<std::string>{"-41.9"});
+    EXPECT_EQ(page.notes[1].args, (std::vector<std::string>{"60 Hz, 250 Hz, 1 kHz, 4 kHz, 12 kHz", "-41.9"}));
+    EXPECT_EQ(page.notes[2].args, std::vector<std::string>{"-41.9"});
 }
 
 TEST(DynamicsPageTest, MeasuredCompressor)
@@ -347,7 +352,7 @@ TEST(DynamicsPageTest, GainsWithoutMemoryHaveNoAttackOrRelease)
             EXPECT_EQ(args[1], "-") << c.name << " " << args[0];
             EXPECT_EQ(args[2], "-") << c.name << " " << args[0];
         }
-        const std::string note = "No level-dependent gain change in time at {0}: the gain follows the level at once "
+        const std::string note = "No level-dependent gain change over time at {0}: the gain follows the level at once "
                                  "(see the static curve), so attack and release are not timed.";
         ASSERT_GE(page.notes.size(), 2u);
         EXPECT_EQ(page.notes[1].pattern == note, c.levelDependent) << c.name;

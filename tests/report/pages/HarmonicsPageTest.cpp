@@ -229,8 +229,9 @@ TEST(HarmonicsPageTest, AnUnsettledResponseGetsItsNoteLast)
         EXPECT_EQ(unsettled.notes[i].pattern, settled.notes[i].pattern);
         EXPECT_EQ(unsettled.notes[i].args, settled.notes[i].args);
     }
-    EXPECT_EQ(unsettled.notes[3].pattern, "The response to the tone had not settled after a {0} s lead-in (the device "
-                                          "builds up or changes over time): THD+N counts the change as noise.");
+    EXPECT_EQ(unsettled.notes[3].pattern, "The response to the tone had not settled after a {0} s lead-in (the device's "
+                                          "output still builds up or changes over time): THD+N counts the change as "
+                                          "noise.");
     EXPECT_EQ(unsettled.notes[3].args, std::vector<std::string>{"6.5"});
     EXPECT_FALSE(unsettled.provisional);
 }

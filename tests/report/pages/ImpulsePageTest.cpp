@@ -1,6 +1,9 @@
 #include "fixtures/Fixture.h"
 #include "report/NoteRendering.h"
 #include "report/PageBuilder.h"
+#include "report/ReportCsvReader.h"
+#include "report/ReportCsvWriter.h"
+#include "report/SetupTable.h"
 #include "report/pages/PageBuilders.h"
 
 #include "tests/support/PageNotes.h"
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -190,4 +194,31 @@ TEST(ImpulsePageTest, LevelDependentProcessorIsProvisional)
     EXPECT_TRUE(page.provisional);
     EXPECT_EQ(englishNotes(page)[3],
               "PROVISIONAL: unstable or level-dependent response; not a general linear transfer function.");
+}
+
+// A page read back from its report file (a stored reference after a restart) shows the window its
+// builder chose, in every language, not the whole one-second capture.
+TEST(ImpulsePageTest, ReadBackKeepsTheTimeWindow)
+{
+    tarnel::Fixture lowpass(tarnel::FixtureKind::Lowpass);
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.0;
+    const Page measured = tarnel::measurePage(tarnel::PageKind::Impulse, lowpass, config, {});
+    ASSERT_EQ(measured.plots.size(), 3u);
+    ASSERT_LT(measured.plots[0].xMax, 100.0) << "a short response gets a short window";
+    for (Language language : {Language::English, Language::German, Language::Spanish}) {
+        std::ostringstream out;
+        tarnel::writeReportCsv(out, measured, tarnel::SetupTable(), language);
+        std::istringstream in(out.str());
+        Page read;
+        std::string error;
+        ASSERT_TRUE(tarnel::readReportCsv(in, read, nullptr, error)) << error;
+        ASSERT_EQ(read.plots.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(read.plots[i].xMin, measured.plots[i].xMin, 1e-9) << i << " " << tarnel::languageCode(language);
+            EXPECT_NEAR(read.plots[i].xMax, measured.plots[i].xMax, 1e-9) << i << " " << tarnel::languageCode(language);
+        }
+        EXPECT_EQ(read.plots[1].yMin, -90.0);
+        EXPECT_EQ(read.plots[2].yMin, -60.0);
+    }
 }

@@ -1,9 +1,15 @@
 #include "fixtures/Fixture.h"
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
+#include "report/ReportComparison.h"
+#include "report/ReportCsvReader.h"
+#include "report/ReportCsvWriter.h"
+#include "report/SetupTable.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,4 +99,46 @@ TEST(PreTestPageTest, MeasuredUnity)
     EXPECT_EQ(page.notes[0].children[0].pattern,
               "No tested property detected; flat/bypass/inactive/untested behaviour remains possible");
     EXPECT_EQ(page.notes[1].args, (std::vector<std::string>{"0.00", "0.00", "0.0000", "0.000", "-300.0"}));
+}
+
+// The level curves never take the two colours that mean A and B, also in a comparison of two Pre-Tests
+// (where the sides differ in dashes) and in a page read back from its report file.
+TEST(PreTestPageTest, LevelCurvesKeepColoursOfTheirOwn)
+{
+    PreTestResult r;
+    r.gainQuiet = {{100.0, 0.0}, {1000.0, 0.5}, {8000.0, -1.0}};
+    r.gainLoud = {{100.0, -2.0}, {1000.0, -1.5}, {8000.0, -3.0}};
+    r.repeatStable = true;
+    Page page;
+    page.kind = tarnel::PageKind::PreTest;
+    tarnel::buildPreTestPage(page, r);
+    const auto expectLevelColours = [](const tarnel::Plot& plot, const char* where) {
+        std::set<int> colours;
+        for (const tarnel::Series& s : plot.series) {
+            if (s.auxiliary)
+                continue;
+            EXPECT_GE(s.colourIndex, 2) << where << " " << s.name;
+            colours.insert(s.colourIndex);
+        }
+        EXPECT_EQ(colours.size(), 2u) << where << ": one colour per level";
+    };
+    expectLevelColours(page.plots[0], "built");
+
+    tarnel::CompareOptions options;
+    const Page compared = tarnel::compareReports(page, page, options);
+    ASSERT_FALSE(compared.plots.empty());
+    expectLevelColours(compared.plots[0], "compared");
+    bool dashed = false;
+    for (const tarnel::Series& s : compared.plots[0].series)
+        dashed = dashed || s.secondary;
+    EXPECT_TRUE(dashed) << "B's curves are dashed";
+
+    std::ostringstream out;
+    tarnel::writeReportCsv(out, page, tarnel::SetupTable(), tarnel::Language::French);
+    std::istringstream in(out.str());
+    Page read;
+    std::string error;
+    ASSERT_TRUE(tarnel::readReportCsv(in, read, nullptr, error)) << error;
+    ASSERT_FALSE(read.plots.empty());
+    expectLevelColours(read.plots[0], "read back");
 }

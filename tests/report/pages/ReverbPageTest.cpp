@@ -3,6 +3,8 @@
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
 
+#include "tests/engine/probes/ReverbTailDevices.h"
+
 #include "tests/support/PageNotes.h"
 
 #include <gtest/gtest.h>
@@ -290,7 +292,7 @@ TEST(ReverbPageTest, ATailContinuedPastTheCaptureIsSaidToBeReliable)
 {
     const std::string underestimated = "The tail outlasts the 6 s capture: decay times are underestimated (command "
                                        "line: raise --reverb-seconds).";
-    const std::string reliable = "The tail outlasts the 6 s capture: its decay was continued past the end of the "
+    const std::string reliable = "The tail outlasts the 6 s capture: its decay was extrapolated past the end of the "
                                  "capture, and the decay times are reliable.";
     // Every band that outlasts the capture was still falling steadily at its end and has its time.
     ReverbResult r = fullResult();
@@ -311,12 +313,12 @@ TEST(ReverbPageTest, ATailContinuedPastTheCaptureIsSaidToBeReliable)
     notes = englishNotes(page);
     EXPECT_EQ(notes[notes.size() - 2],
               "The tail outlasts the 6 s capture: decay times at 125 Hz, 1 kHz are underestimated (command line: "
-              "raise --reverb-seconds); in the other bands the decay was continued past the end of the capture and "
+              "raise --reverb-seconds); in the other bands the decay was extrapolated past the end of the capture and "
               "the times are reliable.");
     EXPECT_EQ(tarnel::localizeNote(page.notes[page.notes.size() - 2], tarnel::Language::German),
               "Der Ausklang dauert länger als die Aufnahme von 6 s: die Abklingzeiten bei 125 Hz, 1 kHz werden "
               "unterschätzt (Kommandozeile: --reverb-seconds erhöhen); in den übrigen Bändern wurde das Abklingen "
-              "über das Ende der Aufnahme hinaus fortgesetzt, die Zeiten sind verlässlich.");
+              "über das Ende der Aufnahme hinaus extrapoliert, die Zeiten sind verlässlich.");
 
     // A band without a time (its fitting range lies beyond the capture) is no reliable figure.
     ReverbResult missing = fullResult();
@@ -330,21 +332,96 @@ TEST(ReverbPageTest, ATailContinuedPastTheCaptureIsSaidToBeReliable)
     EXPECT_EQ(std::count(notes.begin(), notes.end(), reliable), 0);
 }
 
-TEST(ReverbPageTest, ATenSecondTailInASixSecondCaptureReadsReliably)
+TEST(ReverbPageTest, ATenSecondTailInASixSecondCaptureIsNotCalledReliable)
 {
-    // The built-in reverb with a 10 s decay, captured for 6 s: the low bands' tails outlast the capture and
-    // are continued past its end (the reverb probe's tests check such times against exact decays); the page says the times hold, not that they are underestimated.
+    // The built-in reverb with a 10 s decay, captured for 6 s: the tails outlast the capture and are continued
+    // past its end, but the times then read up to 0.11 s from those of a 30 s capture of the same reverb
+    // (which holds the whole response): the continuation cannot settle two decimals of a decay this much
+    // longer than the capture. The page names the bands, is provisional and asks for a longer capture; it
+    // neither calls the times reliable nor underestimated.
     tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
     reverb.rt60S = 10.0;
     tarnel::MeasurementConfig config;
     config.settleSeconds = 0.1;
     config.reverbSeconds = 6.0;
     const Page page = tarnel::measurePage(tarnel::PageKind::Reverb, reverb, config, {});
+    EXPECT_TRUE(page.provisional);
     const std::vector<std::string> notes = englishNotes(page);
-    for (const std::string& note : notes)
+    for (const std::string& note : notes) {
         EXPECT_EQ(note.find("underestimated"), std::string::npos) << note;
-    EXPECT_NE(std::find(notes.begin(), notes.end(),
-                        "The tail outlasts the 6 s capture: its decay was continued past the end of the capture, and "
-                        "the decay times are reliable."),
-              notes.end());
+        EXPECT_EQ(note.find("reliable"), std::string::npos) << note;
+    }
+    const auto provisional = std::find_if(notes.begin(), notes.end(), [](const std::string& note) {
+        return note.rfind("The tail outlasts the 6 s capture: at ", 0) == 0;
+    });
+    ASSERT_NE(provisional, notes.end());
+    EXPECT_NE(provisional->find("1 kHz"), std::string::npos) << *provisional;
+    EXPECT_NE(provisional->find("raise --reverb-seconds"), std::string::npos) << *provisional;
+}
+
+TEST(ReverbPageTest, ContinuedTailsPrintTheWholeResponsesDigitsOrSaySo)
+{
+    // The pages of 6 s captures against those of 30 s captures of the same responses (which hold them whole).
+    const auto measure = [](const std::vector<double>& response, double seconds) {
+        probe_test::ResponseDevice device(response);
+        tarnel::MeasurementConfig config;
+        config.settleSeconds = 0.1;
+        config.reverbSeconds = seconds;
+        return tarnel::measurePage(tarnel::PageKind::Reverb, device, config, {});
+    };
+    // A 3 s decay turning into a 10 s one 30 dB down: its end lies 75 dB below the peak and is still tail. The
+    // 6 s page continues it, says so, subtracts no floor and prints the whole response's times.
+    {
+        const std::vector<double> response = probe_test::NoiseTail{3.0, -30.0, 10.0, -300.0, 30.0}.response();
+        const Page cut = measure(response, 6.0);
+        const std::vector<std::string> notes = englishNotes(cut);
+        const std::vector<std::string> whole = englishNotes(measure(response, 30.0));
+        EXPECT_FALSE(cut.provisional);
+        ASSERT_GE(notes.size(), 3u);
+        EXPECT_EQ(notes[1], whole[1]); // 1 kHz: RT60 | EDT | pre-delay
+        EXPECT_EQ(notes[2], whole[2]); // Broadband: RT60 | EDT
+        for (const std::string& note : notes)
+            EXPECT_EQ(note.rfind("Floor at capture end", 0), std::string::npos) << note;
+        EXPECT_NE(std::find(notes.begin(), notes.end(),
+                            "The tail outlasts the 6 s capture: its decay was extrapolated past the end of the capture, "
+                            "and the decay times are reliable."),
+                  notes.end());
+    }
+    // An 8.1 s decay: at 125 Hz the continued time reads 0.03 s off; the page names it and is provisional.
+    {
+        const Page cut = measure(probe_test::NoiseTail{8.1, -300.0, 1.0, -300.0, 30.0}.response(), 6.0);
+        EXPECT_TRUE(cut.provisional);
+        const std::vector<std::string> notes = englishNotes(cut);
+        const auto named = std::find_if(notes.begin(), notes.end(), [](const std::string& note) {
+            return note.rfind("The tail outlasts the 6 s capture: at ", 0) == 0;
+        });
+        ASSERT_NE(named, notes.end());
+        EXPECT_NE(named->find("125 Hz"), std::string::npos) << *named;
+        for (const std::string& note : notes)
+            EXPECT_EQ(note.find("are reliable"), std::string::npos) << note;
+    }
+}
+
+TEST(ReverbPageTest, OnlyAFloorIsCalledAFloor)
+{
+    const auto notesOf = [](const std::vector<double>& response, double seconds) {
+        probe_test::ResponseDevice device(response);
+        tarnel::MeasurementConfig config;
+        config.settleSeconds = 0.1;
+        config.reverbSeconds = seconds;
+        return englishNotes(tarnel::measurePage(tarnel::PageKind::Reverb, device, config, {}));
+    };
+    const auto floorNotes = [](const std::vector<std::string>& notes) {
+        std::vector<std::string> found;
+        for (const std::string& note : notes)
+            if (note.rfind("Floor at capture end", 0) == 0)
+                found.push_back(note);
+        return found;
+    };
+    // A 7 s decay captured for 30 s ends 250 dB below its peak, still falling 8.6 dB per second: no floor.
+    EXPECT_TRUE(floorNotes(notesOf(probe_test::NoiseTail{7.0, -300.0, 1.0, -300.0, 30.0}.response(), 30.0)).empty());
+    // A 1.5 s decay over a steady noise 70 dB below the unit peak: the last tenth is that noise (the decay lies
+    // 216 dB down there), its power 10^-7.
+    EXPECT_EQ(floorNotes(notesOf(probe_test::NoiseTail{1.5, -300.0, 1.0, -70.0, 6.0}.response(), 6.0)),
+              std::vector<std::string>{"Floor at capture end 70.0 dB below the peak; subtracted before integration."});
 }

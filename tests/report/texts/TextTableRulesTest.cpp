@@ -59,8 +59,8 @@ std::vector<TableCase> bothTables() {
 } // namespace
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
-    EXPECT_EQ(reportTextTable().size(), 147u);
-    EXPECT_EQ(uiTextTable().size(), 231u);
+    EXPECT_EQ(reportTextTable().size(), 162u);
+    EXPECT_EQ(uiTextTable().size(), 234u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
         for (const TextRow& row : *table.rows) {
@@ -262,9 +262,10 @@ const FixedRow kFixedRows[] = {
     {"report", 136, "Plugin parameters were changed during the measurement: repeat it with settings left alone.",
      nullptr, nullptr, nullptr, nullptr},
     {"report", 137,
-     "The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
+     "The response to the tone had not settled after a {0} s lead-in (the device's output still builds up or "
+     "changes over time): "
      "its spread at {1} Hz is not reported as aliasing.",
-     "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (das Signal baut sich langsam auf oder "
+     "Die Antwort auf den Ton war nach {0} s Vorlauf nicht eingeschwungen (die Antwort baut sich noch auf oder "
      "ändert sich mit der Zeit): ihre Streuung bei {1} Hz wird nicht als Aliasing gemeldet.",
      "La réponse au sinus n'était pas stabilisée après {0} s d'amorce (la réponse s'établit lentement ou varie "
      "dans le temps) : sa dispersion à {1} Hz n'est pas comptée comme aliasing.",
@@ -273,7 +274,8 @@ const FixedRow kFixedRows[] = {
      "La respuesta al tono no se había estabilizado tras {0} s de arranque (la respuesta aún se está "
      "estableciendo o varía con el tiempo): su dispersión a {1} Hz no se contabiliza como aliasing."},
     {"report", 140,
-     "The response to the tone had not settled after a {0} s lead-in (the device builds up or changes over time): "
+     "The response to the tone had not settled after a {0} s lead-in (the device's output still builds up or "
+     "changes over time): "
      "THD+N counts the change as noise.",
      nullptr, nullptr, nullptr, nullptr},
     {"report", 142,
@@ -282,11 +284,11 @@ const FixedRow kFixedRows[] = {
      "Das Gerät klang nach {0} s Stille vor einer Aufnahme noch nach (weniger als 120 dB unter dem "
      "Eingangspegel): frühere Testsignale können in die Messungen dieser Seite einfließen.",
      "L'appareil résonnait encore après {0} s de silence avant une capture (moins de 120 dB sous le niveau "
-     "d'entrée) : des signaux de test antérieurs peuvent déborder sur cette page.",
+     "d'entrée) : des signaux de test antérieurs peuvent se mêler aux mesures de cette page.",
      "Il dispositivo risuonava ancora dopo {0} s di silenzio prima di una cattura (meno di 120 dB sotto il "
      "livello di ingresso): segnali di test precedenti possono influire sulle misure di questa pagina.",
      "El dispositivo seguía sonando tras {0} s de silencio antes de una captura (a menos de 120 dB bajo el nivel "
-     "de entrada): señales de prueba anteriores pueden colarse en esta página."},
+     "de entrada): señales de prueba anteriores pueden mezclarse con las mediciones de esta página."},
     {"ui", 1, "Spectrogram", nullptr, nullptr, nullptr, nullptr},
     {"ui", 2, "Replaced {0} with {1} in chain {2}.", "{0} in Kette {2} durch {1} ersetzt.",
      "{0} remplacé par {1} dans la chaîne {2}.", "{0} sostituito con {1} nella catena {2}.",

@@ -77,9 +77,9 @@ TEST(Translation, HashHoldsTheReportRowsOnly) {
 
 TEST(Translation, BuildTextHashMakesAFreshReportHash) {
     TextHash hash = buildTextHash();
-    EXPECT_EQ(hash.size(), 147u);
+    EXPECT_EQ(hash.size(), reportTextTable().size());
     hash.clear();
-    EXPECT_EQ(textHashTable().size(), 147u);
+    EXPECT_EQ(textHashTable().size(), reportTextTable().size());
 }
 
 TEST(Translation, TranslatableArgIsUnitSeparatorAndKey) {

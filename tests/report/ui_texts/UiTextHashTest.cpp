@@ -33,7 +33,8 @@ protected:
 
 TEST_F(UiTextHash, HoldsBothTablesWithTheUserInterfaceRowWinning) {
     const TextHash& hash = textHashTable();
-    EXPECT_EQ(hash.size(), 147u + 231u - 2u); // "Input" and "Output" are in both tables
+    // "Input" and "Output" are in both tables.
+    EXPECT_EQ(hash.size(), reportTextTable().size() + uiTextTable().size() - 2u);
     for (const TextRow& row : uiTextTable()) {
         const auto it = hash.find(row.english);
         ASSERT_NE(it, hash.end()) << row.english;
@@ -53,7 +54,7 @@ TEST_F(UiTextHash, AddingTwiceChangesNothing) {
     const std::size_t size = textHashTable().size();
     addUiTextsToHash();
     EXPECT_EQ(textHashTable().size(), size);
-    EXPECT_EQ(buildTextHash().size(), 147u); // a fresh hash holds the report rows only
+    EXPECT_EQ(buildTextHash().size(), reportTextTable().size()); // a fresh hash holds the report rows only
 }
 
 TEST_F(UiTextHash, TranslatesRowsOfBothTables) {

@@ -1,0 +1,134 @@
+#include "engine/probes/ReverbProbe.h"
+
+#include "ReverbTailDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using probe_test::NoiseTail;
+using probe_test::ResponseDevice;
+using tarnel::ReverbBand;
+using tarnel::ReverbResult;
+
+namespace {
+
+ReverbResult capture(const std::vector<double>& response, double seconds)
+{
+    ResponseDevice device(response);
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.1;
+    config.reverbSeconds = seconds;
+    return tarnel::measureReverb(device, config, {});
+}
+
+// T30 of the expected energy decay, by a least-squares line through its levels every millisecond between -5 and
+// -35 dB (the unit impulse at 0 counted in the first point).
+double expectedT30(const NoiseTail& tail)
+{
+    const double start = tail.energyFrom(0.0) + 1.0 / 48000.0;
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int ms = 1; ms < 30000; ++ms) {
+        const double t = ms / 1000.0;
+        const double y = 10.0 * std::log10(tail.energyFrom(t) / start);
+        if (y > -5.0 || y < -35.0)
+            continue;
+        n += 1;
+        sx += t;
+        sy += y;
+        sxx += t * t;
+        sxy += t * y;
+    }
+    return -60.0 / ((n * sxy - sx * sy) / (n * sxx - sx * sx));
+}
+
+// Half a unit of the two decimals the page prints decay times with.
+constexpr double halfDigit = 0.005;
+
+} // namespace
+
+TEST(ReverbTailTest, ContinuedTimesHoldTheirDigitsOrAreMarked)
+{
+    // Tails longer than the 6 s capture: 7 s and 8.1 s, and a 3 s decay that turns into a 10 s one 30 dB down
+    // (its late part falls far slower than its start, as the broadband tail of a reverb whose bands decay at
+    // different rates does). A 30 s capture holds each response down to below -200 dB: its times are those of
+    // the whole response, and its broadband time is that of the expected decay of the built-in envelopes.
+    struct Case {
+        const char* name;
+        NoiseTail tail;
+        const char* markedBand; // a band whose 6 s time is more than half a digit off and must be marked, or ""
+    };
+    const Case cases[] = {
+        {"7 s", NoiseTail{7.0, -300.0, 1.0, -300.0, 30.0}, "63"},
+        {"8.1 s", NoiseTail{8.1, -300.0, 1.0, -300.0, 30.0}, "125"},
+        {"3 s, then 10 s from -30 dB", NoiseTail{3.0, -30.0, 10.0, -300.0, 30.0}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> response = c.tail.response();
+        const ReverbResult whole = capture(response, 30.0);
+        const ReverbResult cut = capture(response, 6.0);
+        ASSERT_EQ(whole.bands.size(), cut.bands.size());
+        EXPECT_NEAR(whole.bands.back().rt60(), expectedT30(c.tail), 0.01);
+        for (const ReverbBand& band : whole.bands)
+            EXPECT_FALSE(band.tailStillFalling) << band.centreHz;
+
+        int settled = 0;
+        for (std::size_t b = 0; b < cut.bands.size(); ++b) {
+            const ReverbBand& mine = cut.bands[b];
+            const ReverbBand& truth = whole.bands[b];
+            SCOPED_TRACE(mine.centreHz);
+            ASSERT_TRUE(mine.reliable);
+            ASSERT_TRUE(mine.tailStillFalling);
+            const double rt60Error = std::fabs(mine.rt60() - truth.rt60());
+            const double edtError = std::fabs(mine.edt - truth.edt);
+            if (!mine.continuationUncertain) {
+                ++settled;
+                EXPECT_LE(rt60Error, halfDigit);
+                EXPECT_LE(edtError, halfDigit);
+            }
+            if (std::to_string(static_cast<int>(mine.centreHz)) == c.markedBand) {
+                EXPECT_GT(rt60Error, halfDigit);
+                EXPECT_TRUE(mine.continuationUncertain);
+            }
+        }
+        // The check does not simply mark everything: the broadband decay of the single 7 s slope and every
+        // band of the double slope (whose continued part is small) are settled.
+        if (c.tail.rt60First == 7.0) {
+            EXPECT_FALSE(cut.bands.back().continuationUncertain);
+        }
+        if (c.tail.secondDb > -300.0) {
+            EXPECT_EQ(settled, static_cast<int>(cut.bands.size()));
+        }
+    }
+}
+
+TEST(ReverbTailTest, ATailFarBelowThePeakIsStillTailNotFloor)
+{
+    // The double slope's last tenth lies 75 dB below the peak: it still falls 6 dB per second and is continued,
+    // not subtracted as a floor (which read the broadband time 0.015 s short).
+    const ReverbResult r = capture(NoiseTail{3.0, -30.0, 10.0, -300.0, 30.0}.response(), 6.0);
+    EXPECT_LT(r.noiseDb, -70.0);
+    for (const ReverbBand& band : r.bands)
+        EXPECT_TRUE(band.tailStillFalling) << band.centreHz;
+}
+
+TEST(ReverbTailTest, AGenuineFloorIsStillSubtracted)
+{
+    // Decays over a steady floor 70 dB below the peak, met at 1.4 s and at 3.9 s of the 6 s capture: the floor
+    // is noise, subtracted; nothing is continued, and the noise-compensated times are the built-in ones.
+    for (double rt60 : {1.5, 4.0}) {
+        SCOPED_TRACE(rt60);
+        const NoiseTail tail{rt60, -300.0, 1.0, -70.0, 6.0};
+        const ReverbResult r = capture(tail.response(), 6.0);
+        EXPECT_NEAR(r.noiseDb, -70.0, 0.5);
+        for (const ReverbBand& band : r.bands) {
+            SCOPED_TRACE(band.centreHz);
+            EXPECT_FALSE(band.tailStillFalling);
+            EXPECT_FALSE(band.continuationUncertain);
+        }
+        EXPECT_NEAR(r.bands.back().rt60(), rt60, 0.02 * rt60);
+    }
+}

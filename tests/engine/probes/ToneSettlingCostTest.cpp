@@ -1,0 +1,103 @@
+// A settling tone plays what the device needs and no more: it runs on from where it is instead of
+// starting again for each longer lead-in, and a lead-in that already holds an agreeing window a step
+// before the analysed one plays no further window. What it finds is what one uninterrupted tone from a
+// fresh preparation gives.
+
+#include "engine/Fft.h"
+#include "engine/HardwareInsert.h"
+#include "engine/Render.h"
+#include "engine/RestingProcessor.h"
+#include "engine/probes/HarmonicsProbe.h"
+#include "fixtures/Fixture.h"
+#include "CostDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// Whole blocks of 256 samples that hold n samples: what a block device processes for a tone of n.
+std::uint64_t inBlocks(std::uint64_t n) { return (n + 255) / 256 * 256; }
+
+} // namespace
+
+TEST(ToneSettlingCost, AGainThatSwitchesOncePlaysUpToTheFirstAgreeingPairOnly)
+{
+    // Defaults: 48 kHz, a lead-in of 1 s (48000), windows of 32768 a step of 32768 apart, blocks of 256.
+    // The window a step before the analysed one starts at 48000 - 32768 = 15232.
+    struct Case {
+        const char* name;
+        std::uint64_t switchAt;
+        std::uint64_t lead;   // where the analysed window starts
+        std::uint64_t played; // the tone's length in whole blocks
+    };
+    const Case cases[] = {
+        // Switched before the window a step earlier began: it agrees with the analysed window exactly,
+        // the tone is the lead-in and the window (80768 samples, 316 blocks).
+        {"switched before the lead-in's own window", 1000, 48000, inBlocks(48000 + 32768)},
+        // Switched inside the earlier window: the analysed window and the next one agree, as before.
+        {"switched within the lead-in", 20000, 48000, inBlocks(48000 + 2 * 32768)},
+        // Switched inside the analysed window (at 48000 + 16384): the window before and window 0 differ,
+        // so do windows 0 and 1; windows 1 and 2 agree: the window a step later, with the tone played on
+        // to the end of window 2 (146304 samples, 571.5 blocks) and never prepared again.
+        {"switched within the first window", 48000 + 16384, 48000 + 32768, inBlocks(48000 + 3 * 32768)},
+    };
+    for (const Case& c : cases) {
+        kelvane_test::GainSwitchAt device;
+        device.switchAt = c.switchAt;
+        const tarnel::HarmonicsResult r = tarnel::measureHarmonics(device, tarnel::MeasurementConfig{}, {});
+        EXPECT_TRUE(r.settled) << c.name;
+        EXPECT_DOUBLE_EQ(r.leadSeconds, static_cast<double>(c.lead) / 48000.0) << c.name;
+        EXPECT_EQ(device.samples, c.played) << c.name;
+        EXPECT_EQ(device.prepares, 1) << c.name;
+        // The analysed window lies after the switch: the gain of 1 on -18 dBFS.
+        EXPECT_NEAR(r.fundamental, std::pow(10.0, -18.0 / 20.0), 1e-12) << c.name;
+    }
+}
+
+TEST(ToneSettlingCost, TheToneRunOnIsTheToneFromAFreshPreparation)
+{
+    // The built-in reverb builds up for seconds. Whatever lead-in the probe settles on, its window must
+    // be the one a single uninterrupted tone of that length from a fresh preparation gives, bit for bit.
+    tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
+    const tarnel::MeasurementConfig config;
+    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(reverb, config, {});
+    const auto lead = static_cast<std::size_t>(std::llround(r.leadSeconds * config.sampleRate));
+    ASSERT_GT(lead, 48000u); // it did have to grow
+    const std::size_t n = config.fftSize;
+    const double k = std::round(static_cast<double>(n) * config.toneHz / config.sampleRate);
+    std::vector<double> tone(lead + n);
+    for (std::size_t j = 0; j < tone.size(); ++j)
+        tone[j] = std::sin(static_cast<double>(j) * (2.0 * std::numbers::pi * k / static_cast<double>(n))) *
+                  std::pow(10.0, config.levelDbfs / 20.0);
+    tarnel::Fixture fresh(tarnel::FixtureKind::Reverb);
+    fresh.prepare(config.sampleRate, config.blockSize);
+    const std::vector<double> out = tarnel::renderWhole(fresh, tone, config, {});
+    const std::vector<double> window(out.begin() + static_cast<std::ptrdiff_t>(lead), out.end());
+    const auto spectrum = tarnel::realFft(window);
+    EXPECT_EQ(r.fundamental, 2.0 * std::abs(spectrum[static_cast<std::size_t>(k)]) / static_cast<double>(n));
+}
+
+TEST(ToneSettlingCost, AHardwareInsertPlaysNoLeadInOnItsOwnThatMayNotSuffice)
+{
+    // Through a hardware insert a longer tone is played again from the start, in real time. Its noise
+    // never repeats exactly, so a window a step before the analysed one could not settle it: the tone
+    // is played at once to the end of the window a step later (48000 + 2 x 32768 samples, plus the
+    // insert's tail of 0.5 s), and, as the two windows agree in level only, once more a step longer.
+    auto duplex = std::make_shared<kelvane_test::NoisyDuplex>();
+    tarnel::HardwareInsert insert;
+    insert.duplex = duplex;
+    insert.latencyMeasured = true;
+    const tarnel::MeasurementConfig config;
+    tarnel::RestingProcessor resting(insert, config, {});
+    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(resting, config, {});
+    EXPECT_TRUE(r.settled);
+    EXPECT_DOUBLE_EQ(r.leadSeconds, 1.0);
+    const std::vector<std::size_t> plays = {48000 + 2 * 32768 + 24000, 48000 + 3 * 32768 + 24000};
+    EXPECT_EQ(duplex->plays, plays);
+}
