@@ -448,6 +448,12 @@ void TNPluginKelvane::readSession()
         else
             state_->status.children.push_back(std::move(note));
     }
+    // What the start has to say stays until the user acts (or another outcome replaces it): the live
+    // statuses of the first measurements wait behind it.
+    if (!state_->status.pattern.empty()) {
+        state_->outcomeHeld = true;
+        state_->outcomeHeldUntil = std::chrono::steady_clock::time_point::max();
+    }
 }
 
 bool TNPluginKelvane::writeRunRecord(const std::string& line)
@@ -634,6 +640,44 @@ void TNPluginKelvane::reopenClosedStage(int which)
         stages.insert(stages.begin() + static_cast<std::ptrdiff_t>(place), std::move(opened));
         kept.erase(at);
         invalidateChainResults(chain);
+        return;
+    }
+}
+
+std::vector<ClosedStageRow> TNPluginKelvane::closedStages(int chain) const
+{
+    std::vector<ClosedStageRow> rows;
+    if (chain != 0 && chain != 1)
+        return rows;
+    const std::vector<std::string> labels = closedStageLabels();
+    const std::size_t first = chain == 0 ? 0 : chainAt(keptStages_, 0).size();
+    const std::vector<KeptStage>& kept = chainAt(keptStages_, chain);
+    for (std::size_t i = 0; i < kept.size() && first + i < labels.size(); ++i) {
+        const std::string& label = labels[first + i]; // "A2: name"
+        const std::size_t colon = label.find(": ");
+        rows.push_back({colon == std::string::npos ? label : label.substr(colon + 2), kept[i].position,
+                        static_cast<int>(first + i)});
+    }
+    return rows;
+}
+
+void TNPluginKelvane::removeClosedStage(int which)
+{
+    if (which < 0 || isBusy())
+        return;
+    for (int chain = 0; chain < 2; ++chain) {
+        std::vector<KeptStage>& kept = chainAt(keptStages_, chain);
+        if (static_cast<std::size_t>(which) >= kept.size()) {
+            which -= static_cast<int>(kept.size());
+            continue;
+        }
+        // The stages after it move up one place, as after any removal.
+        const std::size_t position = kept[static_cast<std::size_t>(which)].position;
+        kept.erase(kept.begin() + which);
+        for (KeptStage& other : kept)
+            if (other.position > position)
+                --other.position;
+        markDirty(); // the session is written without it
         return;
     }
 }

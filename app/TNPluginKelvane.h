@@ -202,6 +202,11 @@ public:
     // Opens the closed stage at that index of closedStageLabels at its place with its settings; refused
     // while a job runs. A plug-in that still cannot be opened stays closed and the status says why.
     void reopenClosedStage(int which);
+    // Drops the closed stage at that index of closedStageLabels, its settings with it; refused while a
+    // job runs.
+    void removeClosedStage(int which);
+    // The closed stages of one chain, in the order of closedStageLabels, each with its index there.
+    std::vector<ClosedStageRow> closedStages(int chain) const;
     void onAudioMenu(AudioSetting row, const std::vector<std::string>& values, int tag);
     void channelMenuCallback(int chain, int index, bool send, const std::vector<ChannelChoice>& options, int tag);
 

@@ -734,6 +734,30 @@ const std::vector<TextRow>& uiTextTable() {
          "Pas de courbe de différence : cette page montre {0} et {1} côte à côte.",
          "Nessuna curva di differenza: questa pagina mostra {0} e {1} affiancati.",
          "Sin curva de diferencia: esta página muestra {0} y {1} uno al lado del otro."},
+        // A stage kept closed, shown on its chain's card and in its panel.
+        {"(closed)", "(geschlossen)", "(fermé)", "(chiuso)", "(cerrado)"},
+        {"Closed", "Geschlossen", "Fermé", "Chiuso", "Cerrado"},
+        {"1 closed", "1 geschlossen", "1 fermé", "1 chiuso", "1 cerrado"},
+        {"closed", "geschlossen", "fermés", "chiusi", "cerrados"},
+        {"Reopen", "Wieder öffnen", "Rouvrir", "Riapri", "Reabrir"},
+        {"Open the plugin again at its place, with its settings.",
+         "Das Plugin an seinem Platz mit seinen Einstellungen wieder öffnen.",
+         "Rouvrir le plugin à sa place, avec ses réglages.",
+         "Riaprire il plugin al suo posto, con le sue impostazioni.",
+         "Volver a abrir el plugin en su lugar, con sus ajustes."},
+        {"Remove the closed plugin and its settings from the chain.",
+         "Das geschlossene Plugin und seine Einstellungen aus der Kette entfernen.",
+         "Retirer de la chaîne le plugin fermé et ses réglages.",
+         "Rimuovere dalla catena il plugin chiuso e le sue impostazioni.",
+         "Quitar de la cadena el plugin cerrado y sus ajustes."},
+        {"Chain {0} was measured without {1}, which stays closed: reopen or remove it in the chain's panel.",
+         "Kette {0} wurde ohne {1} gemessen, das geschlossen bleibt: im Bereich der Kette wieder öffnen oder "
+         "entfernen.",
+         "La chaîne {0} a été mesurée sans {1}, qui reste fermé : rouvrez-le ou retirez-le dans le panneau de la "
+         "chaîne.",
+         "La catena {0} è stata misurata senza {1}, che resta chiuso: riaprirlo o rimuoverlo nel pannello della "
+         "catena.",
+         "La cadena {0} se midió sin {1}, que sigue cerrado: vuelva a abrirlo o quítelo en el panel de la cadena."},
     };
     return table;
 }
