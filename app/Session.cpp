@@ -185,8 +185,8 @@ struct FaultRecord {
         if (kind == "hung")
             return tarnel::Note("{0} did not return from {1} in the last run. It was not opened this time; its stage "
                                 "and settings stay in the session until its chain is changed.", {shown, call});
-        return tarnel::Note("{0} ended the application while it was opened in the last run. It was not opened this "
-                            "time; its stage and settings stay in the session until its chain is changed.",
+        return tarnel::Note("{0} ended the application while it was being opened in the last run. It was not opened "
+                            "this time; its stage and settings stay in the session until its chain is changed.",
                             {shown});
     }
 };
@@ -416,6 +416,10 @@ void TNPluginKelvane::readSession()
                     unopened.push_back(tarnel::Note("{0} stays closed: it was open when the application ended without "
                                                     "its quit in an earlier run. Its stage and settings stay in the "
                                                     "session until its chain is changed.", {shownName}));
+                else if (*closed == "opening")
+                    unopened.push_back(tarnel::Note("{0} stays closed: it failed while it was being opened in an "
+                                                    "earlier run. Its stage and settings stay in the session until its "
+                                                    "chain is changed.", {shownName}));
                 else
                     unopened.push_back(tarnel::Note("{0} stays closed: it failed in {1} in an earlier run. Its stage "
                                                     "and settings stay in the session until its chain is changed.",

@@ -134,3 +134,22 @@ TEST_F(ClosedStageView, APageMeasuredWithoutItSaysSo)
                                ", which stays closed: reopen or remove it in the chain's panel.";
     EXPECT_TRUE(said);
 }
+
+// A stage closed while it was being opened (its record named no call) gets a sentence of its own: no
+// English call name is put into another language's sentence.
+TEST_F(ClosedStageView, AStageClosedWhileBeingOpenedIsSaidSoInEveryLanguage)
+{
+    seedSession("version\t2\nchainA.0.module\t" + bundle("tnpk-fault") + "\nchainA.0.class\t" + TNPK_UID_FAULT_TEXT +
+                "\nchainA.0.closed\topening\n");
+    app = makeApp();
+    const tarnel::Note& said = app->state().status;
+    ASSERT_EQ(said.pattern, "{0} stays closed: it failed while it was being opened in an earlier run. Its stage and "
+                            "settings stay in the session until its chain is changed.");
+    for (tarnel::Language language : {tarnel::Language::German, tarnel::Language::French,
+                                      tarnel::Language::Italian, tarnel::Language::Spanish}) {
+        tarnel::addUiTextsToHash();
+        const std::string text = tarnel::localizeNote(said, language);
+        EXPECT_EQ(text.find("opening"), std::string::npos) << text;
+        EXPECT_NE(text.find(bundle("tnpk-fault")), std::string::npos) << text;
+    }
+}

@@ -24,8 +24,9 @@ const char* const kEndedText = "{0} ended the application during {1} in the last
                                "its stage and settings stay in the session until its chain is changed.";
 const char* const kHungText = "{0} did not return from {1} in the last run. It was not opened this time; its stage "
                              "and settings stay in the session until its chain is changed.";
-const char* const kOpeningText = "{0} ended the application while it was opened in the last run. It was not opened "
-                                 "this time; its stage and settings stay in the session until its chain is changed.";
+const char* const kOpeningText = "{0} ended the application while it was being opened in the last run. It was not "
+                                 "opened this time; its stage and settings stay in the session until its chain is "
+                                 "changed.";
 
 // The run record while the application runs and names no plug-in.
 const std::string kRunning = "running\t\t\t\t\t\n";

@@ -327,10 +327,14 @@ TEST_F(RunSurvival, AFolderThatCannotBeWrittenIsToldAndItsRecordStopsTheLoop)
         rlim_t limit;
         const char* error; // what standard error must say
     };
-    for (const Case& c : {Case{0, ""}, Case{512, "The session cannot be saved in .*config: File too large"}}) {
+    // The second limit is the size of the session as seeded: the record (one module path and a few
+    // words) fits below it, the session the program writes (the seeded lines and its settings) never
+    // does, however long the folder's path.
+    const std::string before = "version\t2\n" + gainLines(0) + faultLines(1);
+    for (const Case& c : {Case{0, ""}, Case{static_cast<rlim_t>(before.size()),
+                                            "The session cannot be saved in .*config: File too large"}}) {
         SCOPED_TRACE(c.limit);
         std::filesystem::remove(file("loading-plugin.txt"));
-        const std::string before = "version\t2\n" + gainLines(0) + faultLines(1);
         seedSession(before);
         {
             const ChosenFault fault("process", "crash");
