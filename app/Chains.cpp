@@ -14,8 +14,6 @@
 
 namespace {
 
-const char* const kCrashMarker = "loading-plugin.txt";
-
 std::string chainLetter(int chain) { return chain == 0 ? "A" : "B"; }
 
 bool validChain(int chain) { return chain == 0 || chain == 1; }
@@ -48,20 +46,10 @@ bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginE
         return false;
     }
 
-    // The marker names the module while it is being opened and its state restored: a crash inside the
-    // plug-in leaves it behind. While the session's plug-ins are reopened it stays longer, until their
-    // first measurement (clearStartupMarker).
-    const std::string marker = appDataFilePath(kCrashMarker);
-    if (!marker.empty()) {
-        std::ofstream out(marker, std::ios::binary | std::ios::trunc);
-        out << crashMarkerLine("opening", entry.modulePath, entry.classId, entry.name);
-    }
-    auto removeMarker = [this, &marker] {
-        if (marker.empty() || startupMarker_)
-            return;
-        std::error_code ignored;
-        std::filesystem::remove(marker, ignored);
-    };
+    // The run record names the module while it is being opened and its state restored: a crash inside
+    // the plug-in (or anywhere while it opens) leaves it behind. Then the run's own line stands again.
+    writeRunRecord(crashMarkerLine("opening", entry.modulePath, entry.classId, entry.name));
+    auto removeMarker = [this] { writeRunRecord(crashMarkerLine("running", {}, {}, {})); };
     tarnel::host::PluginOptions pluginOptions;
     pluginOptions.offline = false;
     pluginOptions.runOnMain = mainThreadExecutor();

@@ -198,6 +198,10 @@ bool TNPluginKelvane::onKey(const frame::KeyPress& key, bool isUp)
 void TNPluginKelvane::onSettingsMenu(int tag)
 {
     noteUserAction();
+    if (tag >= SettingsTag::FirstReopen) {
+        reopenClosedStage(tag - SettingsTag::FirstReopen);
+        return;
+    }
     const int languages = static_cast<int>(SettingsTag::languageCodes.size());
     if (tag == SettingsTag::SystemLanguage ||
         (tag >= SettingsTag::FirstLanguage && tag < SettingsTag::FirstLanguage + languages)) {

@@ -374,8 +374,6 @@ void TNPluginKelvane::finishMeasureJob()
         return;
     }
 
-    // The plug-ins processed and came back (with results or an error of their own).
-    clearStartupMarker();
     const std::string firstPage =
         job->pages.empty() ? std::string() : tarnel::pageKindName(job->pages.front());
     if (!job->error.empty()) {
@@ -386,6 +384,19 @@ void TNPluginKelvane::finishMeasureJob()
     }
     bool provisional = false;
     bool changed = false;
+    // A chain that holds a stage kept closed was measured without it: its pages say so.
+    for (int chain = 0; chain < 2; ++chain) {
+        const std::vector<ClosedStageRow> closed = closedStages(chain);
+        if (closed.empty())
+            continue;
+        std::string names;
+        for (const ClosedStageRow& row : closed)
+            names += (names.empty() ? "" : ", ") + row.name;
+        for (auto& [kind, page] : chainAt(job->results, chain))
+            page.notes.emplace_back("Chain {0} was measured without {1}, which stays closed: reopen or remove it in "
+                                    "the chain's panel.",
+                                    std::vector<std::string>{chain == 0 ? "A" : "B", names});
+    }
     for (std::size_t chain = 0; chain < 2; ++chain)
         for (auto& [kind, page] : job->results[chain]) {
             provisional = provisional || page.provisional;

@@ -17,13 +17,18 @@
 #include <sstream>
 #include <system_error>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const char* const kSessionFile = "session.txt";
 const char* const kCrashMarker = "loading-plugin.txt";
+// The "closed" value of a stage kept closed after an end no plug-in was named for.
+const char* const kUnexplainedEnd = "unexplained end";
 const std::array<const char*, 6> kThemeNames = {"Tarnel", "Night", "Petrol", "Mint", "Ember", "Light"};
 
 // Only a regular file of a sane size is a session: a FIFO or a link to a device is refused unread.
@@ -113,10 +118,12 @@ bool readRoundTrip(const std::string& text, ChainStage& stage)
     return true;
 }
 
-// What the crash marker says about the last run: a plug-in that crashed, ended or hung the program in
-// a call (written as it happened), one that was being opened or had its settings restored (written
-// before), or "starting": the session's plug-ins were opened and not yet measured. An older marker
-// holds the module's path alone.
+// What the run record ("loading-plugin.txt") says about the last run. It is written when the
+// application starts and removed after its orderly quit, so a record found at start means the last run
+// did not end in order: a plug-in crashed, ended or hung the program in a call (written as it
+// happened), one was being opened or had its settings restored (written before), or nothing names a
+// plug-in ("running", an empty or torn record, or an older version's "starting"): the end came from a
+// thread or a call no watch saw. An older record holds the module's path alone.
 struct FaultRecord {
     std::string kind;
     std::string modulePath;
@@ -125,34 +132,48 @@ struct FaultRecord {
     std::string call;
     std::string phase; // "quit": while the program ended
 
-    // Stages of this plug-in are not opened at this start. A fault while the program ended does not
-    // keep a plug-in out: it opens, and measures, as before.
+    // No plug-in is named: every plug-in stage of the session may have ended the program.
+    bool unexplained() const { return kind == "running" || kind == "starting" || kind == "torn"; }
+
+    // Stages of this plug-in are not opened at this start, and stay closed until the user reopens them
+    // or changes their chain; after an end no plug-in is named for, none is opened.
     bool keepsOut(const tarnel::host::PluginEntry& entry) const
     {
-        if (phase == "quit")
-            return false;
-        if (kind == "starting")
+        if (unexplained())
             return true;
         return entry.modulePath == modulePath && (classId.empty() || entry.classId.empty() || entry.classId == classId);
+    }
+
+    // The value of the "closed" line of a stage this record keeps out.
+    std::string closedIn() const
+    {
+        if (unexplained())
+            return kUnexplainedEnd;
+        return call.empty() ? std::string("opening") : call;
     }
 
     tarnel::Note note() const
     {
         const std::string shown = name.empty() ? modulePath : name;
         if (phase == "quit") {
+            tarnel::Note note;
             if (kind == "hung")
-                return tarnel::Note("At the last quit, {0} did not return from {1}; the session was saved with the "
+                note = tarnel::Note("At the last quit, {0} did not return from {1}; the session was saved with the "
                                     "settings last read from it.", {shown, call});
-            if (kind == "ended")
-                return tarnel::Note("At the last quit, {0} ended the application during {1}; the session was saved "
+            else if (kind == "ended")
+                note = tarnel::Note("At the last quit, {0} ended the application during {1}; the session was saved "
                                     "with the settings last read from it.", {shown, call});
-            return tarnel::Note("At the last quit, {0} crashed during {1}; the session was saved with the settings "
-                                "last read from it.", {shown, call});
+            else
+                note = tarnel::Note("At the last quit, {0} crashed during {1}; the session was saved with the settings "
+                                    "last read from it.", {shown, call});
+            note.children.emplace_back("It was not opened this time; its stage and settings stay in the session "
+                                       "until its chain is changed.", std::vector<std::string>{});
+            return note;
         }
-        if (kind == "starting")
-            return tarnel::Note("The application ended while the session's plugins were opened or first measured. "
-                                "They were not opened this time; their stages and settings stay in the session "
-                                "until their chain is changed.", {});
+        if (unexplained())
+            return tarnel::Note("The application ended without its quit in the last run, and no plugin was found at "
+                                "fault. The session's plugins were not opened: their stages and settings stay in the "
+                                "session, closed; reopen each from the settings menu.", {});
         if (kind == "crashed")
             return tarnel::Note("{0} crashed the application during {1} in the last run. It was not opened this time; "
                                 "its stage and settings stay in the session until its chain is changed.",
@@ -164,16 +185,23 @@ struct FaultRecord {
         if (kind == "hung")
             return tarnel::Note("{0} did not return from {1} in the last run. It was not opened this time; its stage "
                                 "and settings stay in the session until its chain is changed.", {shown, call});
-        return tarnel::Note("{0} ended the application while it was opened in the last run. It was not opened this "
-                            "time; its stage and settings stay in the session until its chain is changed.",
+        return tarnel::Note("{0} ended the application while it was being opened in the last run. It was not opened "
+                            "this time; its stage and settings stay in the session until its chain is changed.",
                             {shown});
     }
 };
 
+// A record is whole when it is one line ended by its line feed: one cut short (a full disk, a crash
+// while it was written) or empty names nothing for certain and counts as an end no plug-in is named for.
 FaultRecord parseFaultRecord(const std::string& text)
 {
-    const std::string line = text.substr(0, text.find('\n'));
     FaultRecord record;
+    const std::size_t end = text.find('\n');
+    if (end == std::string::npos || end == 0) {
+        record.kind = "torn";
+        return record;
+    }
+    const std::string line = text.substr(0, end);
     if (line.find('\t') == std::string::npos) {
         record.kind = "opening";
         record.modulePath = line;
@@ -182,13 +210,16 @@ FaultRecord parseFaultRecord(const std::string& text)
     std::vector<std::string> fields;
     std::size_t pos = 0;
     while (true) {
-        const std::size_t end = line.find('\t', pos);
-        fields.push_back(line.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-        if (end == std::string::npos)
+        const std::size_t tab = line.find('\t', pos);
+        fields.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
+        if (tab == std::string::npos)
             break;
-        pos = end + 1;
+        pos = tab + 1;
     }
-    fields.resize(6);
+    if (fields.size() < 6) {
+        record.kind = "torn";
+        return record;
+    }
     record.kind = fields[0];
     record.modulePath = fields[1];
     record.classId = fields[2];
@@ -198,10 +229,43 @@ FaultRecord parseFaultRecord(const std::string& text)
     return record;
 }
 
+// The stage numbers of a chain's lines in the file ("chainA.3.module" -> 3), in order: a number
+// missing between them (a hand-edited file) does not end the chain.
+std::vector<unsigned long> stageNumbers(const SessionMap& session, const std::string& chainPrefix)
+{
+    std::vector<unsigned long> numbers;
+    for (auto it = session.lower_bound(chainPrefix); it != session.end() && it->first.rfind(chainPrefix, 0) == 0;
+         ++it) {
+        const std::string& key = it->first;
+        const std::size_t first = chainPrefix.size();
+        std::size_t dot = first;
+        while (dot < key.size() && key[dot] >= '0' && key[dot] <= '9')
+            ++dot;
+        if (dot == first || dot - first > 6 || dot >= key.size() || key[dot] != '.')
+            continue;
+        numbers.push_back(std::stoul(key.substr(first, dot - first)));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
 } // namespace
 
 void TNPluginKelvane::readSession()
 {
+    // The record of the last run is read first, with or without a session: it says whether that run
+    // ended in order. From here until the orderly quit this run's record stands in its place.
+    std::optional<FaultRecord> fault;
+    const std::string marker = appDataFilePath(kCrashMarker);
+    std::error_code error;
+    if (!marker.empty() && std::filesystem::exists(std::filesystem::symlink_status(marker, error))) {
+        std::string markerText;
+        tarnel::files::readRegularFile(marker, 1u << 16, markerText);
+        fault = parseFaultRecord(markerText);
+    }
+    startRunRecord();
+
     const std::string path = appDataFilePath(kSessionFile);
     std::string text;
     if (path.empty())
@@ -222,11 +286,18 @@ void TNPluginKelvane::readSession()
         } else {
             note.children.emplace_back("The file was kept as {0}.", std::vector<std::string>{aside});
         }
+        if (fault)
+            note.children.push_back(fault->note());
         state_->status = note;
         return;
     }
-    if (read != tarnel::files::ReadStatus::Ok)
+    if (read != tarnel::files::ReadStatus::Ok) {
+        // No session (a first start, or one whose session was never written): what the record says
+        // about the last run is still told.
+        if (fault)
+            state_->status = fault->note();
         return;
+    }
     SessionMap session = parseSessionText(text);
 
     param(kInputLevel)->set(std::clamp(sessionNumber(session, "level", -18.0), -60.0, 0.0));
@@ -268,17 +339,8 @@ void TNPluginKelvane::readSession()
     state_->audioConfig.bufferFrames =
         static_cast<std::uint32_t>(std::clamp(sessionNumber(session, "audio.buffer", 256.0), 16.0, 8192.0));
 
-    std::optional<FaultRecord> fault;
-    const std::string marker = appDataFilePath(kCrashMarker);
-    std::error_code error;
-    if (!marker.empty() && std::filesystem::exists(std::filesystem::symlink_status(marker, error))) {
-        std::string markerText;
-        tarnel::files::readRegularFile(marker, 1u << 16, markerText);
-        std::filesystem::remove(marker, error);
-        fault = parseFaultRecord(markerText);
-    }
-    const bool crashed = fault && fault->phase != "quit";
     std::vector<tarnel::Note> unopened; // modules of the session that could not be opened
+    bool closedNow = false;             // a stage was closed by what the record says
 
     if (session.find("version") == session.end() && session.find("module") != session.end()) {
         for (const char* key : {"module", "class", "state"})
@@ -286,18 +348,18 @@ void TNPluginKelvane::readSession()
                 session[std::string("chainA.0.") + key] = *value;
     }
 
-    // A plug-in may crash the application while it opens, while its state is restored, or in its first
-    // processing: the marker stays from the first reopened plug-in until the first measurement after
-    // start is collected, so such a plug-in cannot crash every start. A fault inside a call into a
-    // plug-in is recorded in it as it happens, with the plug-in and the call.
-    startupMarker_ = !crashed;
-
     for (int chain = 0; chain < 2; ++chain) {
-        for (int i = 0; i < static_cast<int>(kMaxStages); ++i) {
-            const std::string prefix = std::string("chain") + (chain == 0 ? "A" : "B") + "." + std::to_string(i) + ".";
+        const std::string chainPrefix = std::string("chain") + (chain == 0 ? "A" : "B") + ".";
+        std::size_t taken = 0; // stages of this chain read, opened or kept
+        for (const unsigned long number : stageNumbers(session, chainPrefix)) {
+            if (taken >= kMaxStages)
+                break;
+            const std::string prefix = chainPrefix + std::to_string(number) + ".";
+            const int i = static_cast<int>(taken);
             const std::string* mutedValue = find(session, prefix + "muted");
             const bool muted = mutedValue && *mutedValue == "1";
             if (const std::string* hardwareName = find(session, prefix + "hardware")) {
+                ++taken;
                 auto stage = makeChainStage();
                 stage->hardware = true;
                 stage->name = capStoredName(*hardwareName);
@@ -323,7 +385,8 @@ void TNPluginKelvane::readSession()
             }
             const std::string* module = find(session, prefix + "module");
             if (!module)
-                break;
+                continue; // lines of a stage without its module or hardware name: nothing to open
+            ++taken;
             tarnel::host::PluginEntry entry;
             entry.modulePath = *module;
             if (const std::string* classId = find(session, prefix + "class"))
@@ -333,8 +396,8 @@ void TNPluginKelvane::readSession()
                     entry = known;
             const std::string* state = find(session, prefix + "state");
             // A stage that is not opened keeps its place and its lines in the session. One whose plug-in
-            // failed in a call stays closed ("closed": the call) at the later starts too, until the user
-            // changes its chain; after an end of unknown cause they are all tried again at the next start.
+            // failed in a call, or was open when the program ended for no named cause, stays closed
+            // ("closed": the call) at the later starts too, until the user changes its chain.
             const std::string* closed = find(session, prefix + "closed");
             auto keep = [&](const std::string& closedIn) {
                 KeptStage kept;
@@ -346,16 +409,26 @@ void TNPluginKelvane::readSession()
                     kept.fields.emplace_back("closed", closedIn);
                 chainAt(keptStages_, chain).push_back(std::move(kept));
             };
+            const std::string shownName = entry.name.empty() ? entry.modulePath : entry.name;
             if (closed && !closed->empty()) {
                 keep({});
-                unopened.push_back(tarnel::Note("{0} stays closed: it failed in {1} in an earlier run. Its stage and "
-                                                "settings stay in the session until its chain is changed.",
-                                                {entry.name.empty() ? entry.modulePath : entry.name, *closed}));
+                if (*closed == kUnexplainedEnd)
+                    unopened.push_back(tarnel::Note("{0} stays closed: it was open when the application ended without "
+                                                    "its quit in an earlier run. Its stage and settings stay in the "
+                                                    "session until its chain is changed.", {shownName}));
+                else if (*closed == "opening")
+                    unopened.push_back(tarnel::Note("{0} stays closed: it failed while it was being opened in an "
+                                                    "earlier run. Its stage and settings stay in the session until its "
+                                                    "chain is changed.", {shownName}));
+                else
+                    unopened.push_back(tarnel::Note("{0} stays closed: it failed in {1} in an earlier run. Its stage "
+                                                    "and settings stay in the session until its chain is changed.",
+                                                    {shownName, *closed}));
                 continue;
             }
             if (fault && fault->keepsOut(entry)) {
-                keep(fault->kind == "starting" ? std::string()
-                                               : (fault->call.empty() ? std::string("opening") : fault->call));
+                keep(fault->closedIn());
+                closedNow = true;
                 continue;
             }
             if (!loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted, -1)) {
@@ -369,19 +442,9 @@ void TNPluginKelvane::readSession()
             }
         }
     }
-    bool reopened = false;
-    for (const auto& stages : state_->chains)
-        for (const auto& stage : stages)
-            reopened = reopened || (!stage->hardware && stage->plugin);
-    if (!reopened) {
-        clearStartupMarker(); // also the marker of a plug-in that failed to open
-    } else if (startupMarker_ && !marker.empty()) {
-        // Until the first measurement: a plug-in may still end the program without a record of its own.
-        std::ofstream out(marker, std::ios::binary | std::ios::trunc);
-        out << "starting\t\t\t\t\t\n";
-    }
     state_->status = tarnel::Note();
-    if (fault)
+    // An end no plug-in was named for is told only when it closed a plug-in stage.
+    if (fault && (!fault->unexplained() || closedNow))
         state_->status = fault->note();
     for (tarnel::Note& note : unopened) {
         if (state_->status.pattern.empty())
@@ -389,24 +452,238 @@ void TNPluginKelvane::readSession()
         else
             state_->status.children.push_back(std::move(note));
     }
+    // What the start has to say stays until the user acts (or another outcome replaces it): the live
+    // statuses of the first measurements wait behind it.
+    if (!state_->status.pattern.empty()) {
+        state_->outcomeHeld = true;
+        state_->outcomeHeldUntil = std::chrono::steady_clock::time_point::max();
+    }
 }
 
-void TNPluginKelvane::clearStartupMarker()
+bool TNPluginKelvane::writeRunRecord(const std::string& line)
 {
-    if (!startupMarker_)
-        return;
-    startupMarker_ = false;
+    const std::string marker = appDataFilePath(kCrashMarker);
+    if (marker.empty())
+        return true;
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        runRecordError_ = std::strerror(errno);
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
+        if (n <= 0) {
+            runRecordError_ = std::strerror(n < 0 ? errno : ENOSPC);
+            ::close(fd);
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        runRecordError_ = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void TNPluginKelvane::startRunRecord()
+{
+    runRecordError_.clear();
+    writeRunRecord(crashMarkerLine("running", {}, {}, {}));
+}
+
+void TNPluginKelvane::endRunRecord()
+{
     const std::string marker = appDataFilePath(kCrashMarker);
     std::error_code ignored;
     if (!marker.empty())
         std::filesystem::remove(marker, ignored);
 }
 
-void TNPluginKelvane::writeSession()
+void TNPluginKelvane::writeSession() { saveSession(true); }
+
+bool TNPluginKelvane::saveSession(bool askPlugins)
+{
+    const std::string path = appDataFilePath(kSessionFile);
+    std::string text;
+    // Statuses posted while it is composed (a state too large) do not start another write.
+    const bool wasSaving = savingSession_;
+    savingSession_ = true;
+    // The plug-ins are asked for their settings only while no measurement uses them; else each stage's
+    // settings last known are written, and the chains as they are now.
+    const bool composed = composeSession(text, askPlugins && !isMeasuring());
+    savingSession_ = wasSaving;
+    if (!composed)
+        return false;
+    savedShape_ = sessionShape();
+    std::string error;
+    if (tarnel::files::replaceFile(path, text, &error) != tarnel::files::ReplaceResult::Ok) {
+        sessionNotSaved(error);
+        return false;
+    }
+    unsavedReason_.clear();
+    return true;
+}
+
+void TNPluginKelvane::sessionNotSaved(const std::string& reason)
+{
+    if (reason == unsavedReason_)
+        return; // said once until it changes
+    unsavedReason_ = reason;
+    const std::string line =
+        "The session cannot be saved in " + appDataFolder_ + ": " + reason + "; changes will be lost at the next start\n";
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    tarnel::Note note("The session cannot be saved in {0}: {1}. Changes will be lost at the next start.",
+                      {appDataFolder_, reason});
+    if (state_->status.pattern.empty())
+        postStatus(std::move(note));
+    else {
+        tarnel::Note shown = state_->status; // what the start has to say stays
+        shown.children.push_back(std::move(note));
+        postStatus(std::move(shown));
+    }
+}
+
+std::string TNPluginKelvane::sessionShape()
 {
     std::string text;
-    if (composeSession(text, true))
-        replaceFileContents(appDataFilePath(kSessionFile), text);
+    composeSession(text, false, false);
+    return text;
+}
+
+void TNPluginKelvane::saveSessionIfChanged()
+{
+    if (!sessionLive_ || savingSession_)
+        return;
+    savingSession_ = true;
+    // No plug-in is called from here (this may run inside a plug-in's own callback): the chains and
+    // settings are written with each plug-in's settings last known, and the plug-ins are asked later.
+    const bool changed = sessionShape() != savedShape_;
+    savingSession_ = false;
+    if (changed) {
+        saveSession(false);
+        statesToSave_ = true;
+    }
+}
+
+void TNPluginKelvane::saveSessionStates()
+{
+    if (!statesToSave_ || !sessionLive_ || savingSession_ || isMeasuring())
+        return;
+    statesToSave_ = false;
+    saveSession(true);
+}
+
+namespace {
+
+const std::string* keptField(const std::vector<std::pair<std::string, std::string>>& fields, const char* name)
+{
+    for (const auto& [field, value] : fields)
+        if (field == name)
+            return &value;
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<std::string> TNPluginKelvane::closedStageLabels() const
+{
+    std::vector<std::string> labels;
+    for (int chain = 0; chain < 2; ++chain)
+        for (const KeptStage& kept : chainAt(keptStages_, chain)) {
+            const std::string* module = keptField(kept.fields, "module");
+            const std::string* classId = keptField(kept.fields, "class");
+            std::string name = module ? *module : std::string();
+            for (const tarnel::host::PluginEntry& known : state_->catalog.entries)
+                if (module && known.modulePath == *module && classId && known.classId == *classId && !known.name.empty())
+                    name = known.name;
+            labels.push_back(std::string(chain == 0 ? "A" : "B") + std::to_string(kept.position + 1) + ": " + name);
+        }
+    return labels;
+}
+
+void TNPluginKelvane::reopenClosedStage(int which)
+{
+    if (which < 0 || isBusy())
+        return;
+    for (int chain = 0; chain < 2; ++chain) {
+        std::vector<KeptStage>& kept = chainAt(keptStages_, chain);
+        if (static_cast<std::size_t>(which) >= kept.size()) {
+            which -= static_cast<int>(kept.size());
+            continue;
+        }
+        const auto at = kept.begin() + which;
+        tarnel::host::PluginEntry entry;
+        if (const std::string* module = keptField(at->fields, "module"))
+            entry.modulePath = *module;
+        if (const std::string* classId = keptField(at->fields, "class"))
+            entry.classId = *classId;
+        for (const tarnel::host::PluginEntry& known : state_->catalog.entries)
+            if (known.modulePath == entry.modulePath && known.classId == entry.classId)
+                entry = known;
+        const std::string* state = keptField(at->fields, "state");
+        const std::string* muted = keptField(at->fields, "muted");
+        if (!loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted && *muted == "1", -1))
+            return; // it stays closed; the status says why
+        // At its place: among the open stages, after those that stood before it.
+        auto& stages = chainAt(state_->chains, chain);
+        std::size_t place = at->position;
+        for (const KeptStage& other : kept)
+            if (other.position < at->position)
+                --place;
+        place = std::min(place, stages.size() - 1);
+        auto opened = std::move(stages.back().pointer());
+        stages.erase(stages.end() - 1);
+        stages.insert(stages.begin() + static_cast<std::ptrdiff_t>(place), std::move(opened));
+        kept.erase(at);
+        invalidateChainResults(chain);
+        return;
+    }
+}
+
+std::vector<ClosedStageRow> TNPluginKelvane::closedStages(int chain) const
+{
+    std::vector<ClosedStageRow> rows;
+    if (chain != 0 && chain != 1)
+        return rows;
+    const std::vector<std::string> labels = closedStageLabels();
+    const std::size_t first = chain == 0 ? 0 : chainAt(keptStages_, 0).size();
+    const std::vector<KeptStage>& kept = chainAt(keptStages_, chain);
+    for (std::size_t i = 0; i < kept.size() && first + i < labels.size(); ++i) {
+        const std::string& label = labels[first + i]; // "A2: name"
+        const std::size_t colon = label.find(": ");
+        rows.push_back({colon == std::string::npos ? label : label.substr(colon + 2), kept[i].position,
+                        static_cast<int>(first + i)});
+    }
+    return rows;
+}
+
+void TNPluginKelvane::removeClosedStage(int which)
+{
+    if (which < 0 || isBusy())
+        return;
+    for (int chain = 0; chain < 2; ++chain) {
+        std::vector<KeptStage>& kept = chainAt(keptStages_, chain);
+        if (static_cast<std::size_t>(which) >= kept.size()) {
+            which -= static_cast<int>(kept.size());
+            continue;
+        }
+        // The stages after it move up one place, as after any removal.
+        const std::size_t position = kept[static_cast<std::size_t>(which)].position;
+        kept.erase(kept.begin() + which);
+        for (KeptStage& other : kept)
+            if (other.position > position)
+                --other.position;
+        markDirty(); // the session is written without it
+        return;
+    }
 }
 
 void TNPluginKelvane::dropKeptStages(int chain)
@@ -415,7 +692,7 @@ void TNPluginKelvane::dropKeptStages(int chain)
         chainAt(keptStages_, chain).clear();
 }
 
-bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins)
+bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins, bool withStates)
 {
     const std::string path = appDataFilePath(kSessionFile);
     if (path.empty() || keepSessionFile_)
@@ -451,27 +728,7 @@ bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins)
     line("audio.rate", std::to_string(state_->audioConfig.sampleRate));
     line("audio.buffer", std::to_string(state_->audioConfig.bufferFrames));
 
-    if (isMeasuring()) {
-        // The worker is using the plug-ins, so their state cannot be taken now: the chains stored
-        // before are carried over as they are.
-        std::string previous;
-        if (readWholeFile(path, previous) == tarnel::files::ReadStatus::Ok) {
-            SessionMap old = parseSessionText(previous);
-            if (old.find("version") == old.end() && old.find("module") != old.end())
-                for (const char* key : {"module", "class", "state"})
-                    if (const std::string* value = find(old, key))
-                        old[std::string("chainA.0.") + key] = *value;
-            // Written in the stored order: chain A then B, stage by stage, as the chains are written.
-            for (const char* chainName : {"chainA.", "chainB."})
-                for (int i = 0; i < static_cast<int>(kMaxStages); ++i) {
-                    const std::string prefix = chainName + std::to_string(i) + ".";
-                    for (const char* field : {"muted", "hardware", "send", "return", "roundtrip", "module", "class",
-                                              "state"})
-                        if (const std::string* value = find(old, prefix + field))
-                            line(prefix + field, *value);
-                }
-        }
-    } else {
+    {
         // The reader refuses a file over its limit, so the writer never makes one: the plug-in states
         // are added in chain order while the whole file stays within the limit; a state that does not
         // fit is left out (the plug-in reopens with its defaults) and the rest is kept.
@@ -499,7 +756,7 @@ bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins)
                                 module = otherValue;
                         stateLines.push_back(std::move(text));
                         text.clear();
-                        states.push_back({stateLines.size(), decodeHex(value), module});
+                        states.push_back({stateLines.size(), withStates ? decodeHex(value) : std::string(), module});
                         stateLines.push_back(prefix + "state");
                     }
                     ++nextKept;
@@ -528,7 +785,9 @@ bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins)
                     text.clear();
                     if (askPlugins)
                         stage.lastState = stage.plugin->saveState();
-                    states.push_back({stateLines.size(), stage.lastState, stage.stageName()});
+                    // The shape compared on every change leaves the settings out, uncopied.
+                    states.push_back(
+                        {stateLines.size(), withStates ? stage.lastState : std::string(), stage.stageName()});
                     stateLines.push_back(prefix + "state");
                 }
             }
@@ -541,6 +800,10 @@ bool TNPluginKelvane::composeSession(std::string& text, bool askPlugins)
             size += part.size();
         for (PendingState& state : states) {
             std::string& key = stateLines[state.lineIndex];
+            if (!withStates) {
+                key.clear();
+                continue;
+            }
             const std::size_t lineSize = key.size() + 1 + 2 * state.bytes.size() + 1;
             if (size - key.size() + lineSize <= tarnel::files::sessionFileLimit) {
                 size += lineSize - key.size();

@@ -14,13 +14,15 @@ SessionMap parseSessionText(const std::string& text)
     SessionMap session;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
+        // A line ends at LF, CR LF or a CR alone, as the CSV reader reads them (a file saved by an
+        // editor that ends lines with CR alone keeps every line).
+        std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(pos, end - pos);
+        const std::string line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n')
+            ++pos;
         const std::size_t tab = line.find('\t');
         if (tab == std::string::npos)
             continue;

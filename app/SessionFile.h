@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// The session file "session.txt": lines of a key, one tab and a value, LF ended (CR LF accepted).
+// The session file "session.txt": lines of a key, one tab and a value, LF ended (CR LF and CR alone
+// accepted).
 using SessionMap = std::map<std::string, std::string>;
 
 // Splits each line at its first tab; lines without a tab are ignored; a later key replaces an earlier one.

@@ -147,6 +147,13 @@ TNPluginKelvane::TNPluginKelvane(AppOptions options)
 
     loadReferences();
     readSession();
+    // Written at once: the stages the record of the last run closed are kept closed in it, and a
+    // folder where it cannot be written is told now, not after the work is done.
+    // Without the run's record a crash could not be told from a quit: that is said like an unwritable
+    // session (the same folder), once.
+    if (saveSession(false) && !runRecordError_.empty())
+        sessionNotSaved(runRecordError_);
+    sessionLive_ = true;
 
     state_->livePending = !state_->chains[0].empty();
     for (const auto& stage : state_->chains[0])
@@ -174,6 +181,7 @@ TNPluginKelvane::~TNPluginKelvane()
 
     // The plug-ins are asked for their settings and closed under watch. Should one crash, end the
     // program or hang, the session prepared first from the settings last known is written instead.
+    sessionLive_ = false;
     tarnel::host::setFaultPhase("quit");
     mainThreadWatch_->quit();
     std::string fallback;
@@ -181,7 +189,6 @@ TNPluginKelvane::~TNPluginKelvane()
         tarnel::host::setLastWords(appDataFilePath(kSessionFileName), fallback);
     writeSession();
     tarnel::host::setLastWords({}, {});
-    clearStartupMarker(); // an orderly end: whatever the restored plug-ins did, they did not crash it
     mainThreadQueue_->shutdown();
 
     for (auto& chain : state_->chains)
@@ -220,6 +227,7 @@ TNPluginKelvane::~TNPluginKelvane()
     mainThreadWatch_.reset();
     tarnel::host::recordPluginFaultsIn({});
     tarnel::host::setFaultPhase("");
+    endRunRecord(); // the orderly end: every plug-in was asked, closed and unloaded
 }
 
 void TNPluginKelvane::runMainThreadJobs() { mainThreadQueue_->pump(); }
@@ -229,6 +237,8 @@ std::size_t TNPluginKelvane::mainThreadJobsWaiting() const { return mainThreadQu
 void TNPluginKelvane::OnIdle()
 {
     runMainThreadJobs();
+    // Before a measurement starts: a plug-in just loaded is asked for its settings while it is free.
+    saveSessionStates();
 #if KELVANE_HAVE_EDITOR
     pk_editor::serviceEditors(); // the editor windows' events and their plug-ins' timers
 #endif
@@ -236,8 +246,10 @@ void TNPluginKelvane::OnIdle()
         for (auto& stage : chain) {
             if (stage->plugin)
                 stage->plugin->deliverOutputParameters();
-            if (stage->editor && !stage->editor->isOpen())
+            if (stage->editor && !stage->editor->isOpen()) {
                 stage->editor.reset();
+                statesToSave_ = true; // what was set in it is kept
+            }
         }
     if (state_->measureJob && state_->measureJob->done && state_->measureThread.joinable())
         finishMeasureJob();
@@ -380,6 +392,7 @@ void TNPluginKelvane::noteUserAction()
 
 void TNPluginKelvane::markDirty()
 {
+    saveSessionIfChanged(); // what is shown changed: perhaps what the session holds, too
     if (frame::Host* host = ui())
         host->setDirty();
 }

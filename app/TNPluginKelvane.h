@@ -196,6 +196,17 @@ public:
     // panel, then cancels a one-off measurement between audio blocks. Releases are never handled.
     bool onKey(const frame::KeyPress& key, bool isUp);
     void onSettingsMenu(int tag);
+    // The plug-in stages of the session kept closed ("A2: name", the place as read), chain A first; the
+    // settings menu offers to reopen each (SettingsTag::FirstReopen + its index).
+    std::vector<std::string> closedStageLabels() const;
+    // Opens the closed stage at that index of closedStageLabels at its place with its settings; refused
+    // while a job runs. A plug-in that still cannot be opened stays closed and the status says why.
+    void reopenClosedStage(int which);
+    // Drops the closed stage at that index of closedStageLabels, its settings with it; refused while a
+    // job runs.
+    void removeClosedStage(int which);
+    // The closed stages of one chain, in the order of closedStageLabels, each with its index there.
+    std::vector<ClosedStageRow> closedStages(int chain) const;
     void onAudioMenu(AudioSetting row, const std::vector<std::string>& values, int tag);
     void channelMenuCallback(int chain, int index, bool send, const std::vector<ChannelChoice>& options, int tag);
 
@@ -285,10 +296,24 @@ private:
     // bound wins when the two cross).
     double clampedToneHz(double hz) const;
     void readSession();
-    // The first measurement after start was collected, or the application ends in order: the
-    // restored plug-ins got through opening, state restore and processing, so the crash marker
-    // that guarded them goes.
-    void clearStartupMarker();
+    // The run record ("loading-plugin.txt"): written at start, before any plug-in is opened, and
+    // removed after the orderly quit; a plug-in being opened, or one that fails inside a call, writes
+    // its own line over it. A start that finds it knows how the last run ended (readSession).
+    bool writeRunRecord(const std::string& line);
+    void startRunRecord();
+    void endRunRecord();
+    // Writes the session now; false (and said, see sessionNotSaved) when it could not be written.
+    // askPlugins: the plug-ins are asked for their settings unless a measurement uses them.
+    bool saveSession(bool askPlugins);
+    // Tells once, in the status line and on standard error, that the session cannot be saved.
+    void sessionNotSaved(const std::string& reason);
+    // The session without the plug-ins' settings: what a change of chains, stages or settings changes.
+    std::string sessionShape();
+    // Writes the session when the chains or a setting changed since it was last written (on every
+    // change the view is told of), with the plug-ins' settings last known; saveSessionStates (the idle
+    // handler) then asks the plug-ins for theirs once no measurement uses them.
+    void saveSessionIfChanged();
+    void saveSessionStates();
     void loadReferences();
     void promptLoadReferenceCsv();
     bool assembleChain(MeasureJob& job, int chain, tarnel::PageKind page);
@@ -323,7 +348,8 @@ private:
 
     // The session text; false when there is none to write (no folder, the file kept, too large).
     // askPlugins false: no plug-in is asked for anything, each stage's last known state is used.
-    bool composeSession(std::string& text, bool askPlugins);
+    // withStates false: the state lines are left out (sessionShape).
+    bool composeSession(std::string& text, bool askPlugins, bool withStates = true);
     // The user changed the chain: the session stages it kept unopened go (see keptStages_).
     void dropKeptStages(int chain);
 
@@ -338,8 +364,17 @@ private:
     std::array<std::vector<KeptStage>, 2> keptStages_;
     // Ends the program when a plug-in does not return to this thread (TNPluginKelvane.cpp).
     std::unique_ptr<class MainThreadWatch> mainThreadWatch_;
-    // The crash marker stays from the first plug-in the session reopens until clearStartupMarker.
-    bool startupMarker_ = false;
+    // Why the run record could not be written at start (empty: it was).
+    std::string runRecordError_;
+    // The session as last written (sessionShape), and why it could not be written (empty: it was).
+    std::string savedShape_;
+    std::string unsavedReason_;
+    // Changes are written from the end of the start to the beginning of the quit; not while writing.
+    bool sessionLive_ = false;
+    bool savingSession_ = false;
+    // The chains changed or an editor closed: the plug-ins' settings are written once no measurement
+    // uses them.
+    bool statesToSave_ = false;
     // The session file could not be read nor moved aside: it is never written over in this run.
     bool keepSessionFile_ = false;
     std::string appDataFolder_;

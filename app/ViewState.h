@@ -40,9 +40,19 @@ struct StageRow {
     std::string badge; // plug-in only: "MONO", "STEREO" or "M→S"
 };
 
+// A plug-in stage of the session kept closed (it failed, or was open when the program ended without its
+// quit): its name and its place in the chain as read; `which` is its index among every closed stage,
+// chain A's first, as the reopen and remove zones carry it.
+struct ClosedStageRow {
+    std::string name;
+    std::size_t position = 0;
+    int which = 0;
+};
+
 // One chain as shown.
 struct ChainView {
     std::vector<StageRow> rows;
+    std::vector<ClosedStageRow> closed;
     std::string latencyText;
     std::string precisionText;
     std::string layoutText;

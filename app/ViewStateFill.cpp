@@ -187,6 +187,8 @@ void TNPluginKelvane::fillViewState(ViewState& state)
     const std::uint32_t rate = effectiveSampleRate();
     state.chainA = chainView(state_->chains[0], rate, lang);
     state.chainB = chainView(state_->chains[1], rate, lang);
+    state.chainA.closed = closedStages(0);
+    state.chainB.closed = closedStages(1);
 
     for (std::size_t i = 0; i < state_->references.size(); ++i) {
         const StoredReference& reference = state_->references[i];

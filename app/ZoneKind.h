@@ -63,7 +63,9 @@
     X(BrowserFilterList, 59)   \
     X(PlotArea, 60)            \
     X(Logo, 63)                \
-    X(About, 64)              
+    X(About, 64)               \
+    X(ClosedStageReopen, 65)   \
+    X(ClosedStageRemove, 66)  
 
 enum class ZoneKind : std::int32_t {
 #define KELVANE_ZONE_KIND_VALUE(name, value) name = value,

@@ -399,6 +399,13 @@ constexpr std::array<ZoneKindRow, zoneKindCount> ZoneTable::rows()
         {.kind = Z::PlotArea, .input = In::Plot, .setting = Set::XWindow, .wheel = Wheel::Zoom},
         {.kind = Z::Logo, .action = [](App& app, const Click&) { app.state_->aboutOpen = true; }},
         {.kind = Z::About, .action = &about},
+        // ---- closed stages in the chain panel
+        {.kind = Z::ClosedStageReopen,
+         .tooltip = "Open the plugin again at its place, with its settings.",
+         .action = [](App& app, const Click& click) { app.reopenClosedStage(click.index); }},
+        {.kind = Z::ClosedStageRemove,
+         .tooltip = "Remove the closed plugin and its settings from the chain.",
+         .action = [](App& app, const Click& click) { app.removeClosedStage(click.index); }},
     }};
 }
 

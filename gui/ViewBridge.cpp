@@ -95,6 +95,7 @@ void installMenuHooks(TNPluginKelvane& app)
         state.themeIndex = app.state().themeIndex;
         state.curveWidthFactor = static_cast<float>(app.state().lineWidthFactor);
         state.language = app.state().language;
+        state.closedStages = app.closedStageLabels();
         menu->clear();
         buildSettingsMenu(*menu, state);
         menu->setFunction([&app](frame::PopupMenu& m) {

@@ -49,6 +49,8 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<const char*>
               "read in signal handlers");
 const int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 struct sigaction previousActions[sizeof faultSignals / sizeof faultSignals[0]];
+std::atomic<bool> handlersInstalled{false};
+std::mutex reassertMutex;
 
 void writeAll(int fd, const char* data, std::size_t size)
 {
@@ -71,7 +73,9 @@ void writeLastWords()
     char temporary[4096];
     std::memcpy(temporary, lastWordsPath->c_str(), lastWordsPath->size());
     std::memcpy(temporary + lastWordsPath->size(), ".last", 6);
-    const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The mode any new file of the program gets (the umask narrows it), as the session's own writer
+    // gives it: a session written here is not made private where the usual one is not.
+    const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
     writeAll(fd, lastWordsText->data(), lastWordsText->size());
@@ -116,6 +120,29 @@ extern "C" void onFaultSignal(int signal)
         if (faultSignals[i] == signal)
             ::sigaction(signal, &previousActions[i], nullptr);
     ::raise(signal);
+}
+
+// A plug-in may put its own handler in place of ours (a crash reporter of its own, or the default
+// action): before each outermost call into plug-in code ours is put back in front, and the plug-in's
+// becomes the one ours hands the signal on to, so a crash in a call is recorded whatever the plug-in
+// installed before.
+void reassertFaultHandlers()
+{
+    if (!handlersInstalled.load(std::memory_order_relaxed))
+        return;
+    const std::lock_guard<std::mutex> lock(reassertMutex);
+    for (std::size_t i = 0; i < sizeof faultSignals / sizeof faultSignals[0]; ++i) {
+        struct sigaction current {};
+        if (::sigaction(faultSignals[i], nullptr, &current) != 0 || current.sa_handler == onFaultSignal)
+            continue;
+        struct sigaction ours {};
+        ours.sa_handler = onFaultSignal;
+        sigemptyset(&ours.sa_mask);
+        ours.sa_flags = 0;
+        struct sigaction replaced {};
+        if (::sigaction(faultSignals[i], &ours, &replaced) == 0)
+            previousActions[i] = replaced;
+    }
 }
 
 extern "C" void onExit()
@@ -182,6 +209,8 @@ PluginCall::PluginCall(const PluginEntry& entry, const char* call, std::chrono::
     : entry_(&entry), call_(call), limit_(limit), start_(std::chrono::steady_clock::now()),
       thread_(std::this_thread::get_id()), outer_(innermostCall)
 {
+    if (!outer_)
+        reassertFaultHandlers();
     {
         std::lock_guard<std::mutex> lock(callsMutex);
         runningCalls().push_back(this);
@@ -241,6 +270,7 @@ void recordPluginFaultsIn(const std::string& path)
             ::sigaction(faultSignals[i], &action, &previousActions[i]);
         }
         std::atexit(onExit);
+        handlersInstalled = true;
     }
     recording = false;
     if (path.size() >= sizeof recordPath) {

@@ -450,14 +450,14 @@ const std::vector<TextRow>& uiTextTable() {
          "Impossibile scrivere {0}", "No se pudo escribir {0}"},
         {"{0} crashed the application during {1} in the last run. It was not opened this time; its stage and "
          "settings stay in the session until its chain is changed.",
-         "{0} hat die Anwendung beim letzten Lauf in {1} abstürzen lassen. Es wurde diesmal nicht geöffnet; seine "
-         "Stufe und Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
+         "{0} hat die Anwendung beim letzten Lauf in {1} abstürzen lassen. Es wurde diesmal nicht geöffnet; sein Glied "
+         "und seine Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
          "{0} a fait planter l'application pendant {1} lors de la dernière exécution. Il n'a pas été ouvert cette "
-         "fois ; son étage et ses réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
+         "fois ; son élément et ses réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
          "{0} ha mandato in crash l'applicazione durante {1} nell'ultima esecuzione. Questa volta non è stato "
-         "aperto; il suo stadio e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
+         "aperto; il suo elemento e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
          "{0} provocó el cierre inesperado de la aplicación durante {1} en la última ejecución. Esta vez no se "
-         "abrió; su etapa y sus ajustes permanecen en la sesión hasta que se cambie su cadena."},
+         "abrió; su elemento y sus ajustes permanecen en la sesión hasta que se cambie su cadena."},
         {"Measurement cancelled", "Messung abgebrochen", "Mesure annulée", "Misura annullata", "Medida cancelada"},
         {"Non-finite plugin output", "Nicht endliche Werte in der Plugin-Ausgabe",
          "Valeurs non finies en sortie du plugin", "Valori non finiti in uscita dal plugin",
@@ -597,93 +597,135 @@ const std::vector<TextRow>& uiTextTable() {
          "Sin curva de diferencia: {0} y {1} no tienen curvas en común."},
         {"{0} ended the application during {1} in the last run. It was not opened this time; its stage and "
          "settings stay in the session until its chain is changed.",
-         "{0} hat die Anwendung beim letzten Lauf in {1} beendet. Es wurde diesmal nicht geöffnet; seine Stufe und "
+         "{0} hat die Anwendung beim letzten Lauf in {1} beendet. Es wurde diesmal nicht geöffnet; sein Glied und seine "
          "Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
-         "{0} a terminé l'application pendant {1} lors de la dernière exécution. Il n'a pas été ouvert cette fois ; "
-         "son étage et ses réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
-         "{0} ha terminato l'applicazione durante {1} nell'ultima esecuzione. Questa volta non è stato aperto; il "
-         "suo stadio e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
-         "{0} terminó la aplicación durante {1} en la última ejecución. Esta vez no se abrió; su etapa y sus "
+         "{0} a mis fin à l'application pendant {1} lors de la dernière exécution. Il n'a pas été ouvert cette fois ; "
+         "son élément et ses réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
+         "{0} ha terminato l'applicazione durante {1} nell'ultima esecuzione. Questa volta non è stato aperto; il suo "
+         "elemento e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
+         "{0} finalizó la aplicación durante {1} en la última ejecución. Esta vez no se abrió; su elemento y sus "
          "ajustes permanecen en la sesión hasta que se cambie su cadena."},
         {"{0} did not return from {1} in the last run. It was not opened this time; its stage and settings stay in "
          "the session until its chain is changed.",
-         "{0} ist beim letzten Lauf nicht aus {1} zurückgekehrt. Es wurde diesmal nicht geöffnet; seine Stufe und "
+         "{0} hing beim letzten Lauf in {1} fest. Es wurde diesmal nicht geöffnet; sein Glied und seine "
          "Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
-         "{0} n'est pas revenu de {1} lors de la dernière exécution. Il n'a pas été ouvert cette fois ; son étage "
-         "et ses réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
-         "{0} non è tornato da {1} nell'ultima esecuzione. Questa volta non è stato aperto; il suo stadio e le sue "
+         "{0} est resté bloqué dans {1} lors de la dernière exécution. Il n'a pas été ouvert cette fois ; son élément et "
+         "ses réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
+         "{0} è rimasto bloccato in {1} nell'ultima esecuzione. Questa volta non è stato aperto; il suo elemento e le sue "
          "impostazioni restano nella sessione finché la sua catena non cambia.",
-         "{0} no volvió de {1} en la última ejecución. Esta vez no se abrió; su etapa y sus ajustes permanecen en "
+         "{0} se quedó bloqueado en {1} en la última ejecución. Esta vez no se abrió; su elemento y sus ajustes permanecen en "
          "la sesión hasta que se cambie su cadena."},
-        {"{0} ended the application while it was opened in the last run. It was not opened this time; its stage "
-         "and settings stay in the session until its chain is changed.",
-         "{0} hat die Anwendung beim letzten Lauf beim Öffnen beendet. Es wurde diesmal nicht geöffnet; seine Stufe "
-         "und Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
-         "{0} a terminé l'application pendant son ouverture lors de la dernière exécution. Il n'a pas été ouvert "
-         "cette fois ; son étage et ses réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
+        {"{0} ended the application while it was being opened in the last run. It was not opened this time; its "
+         "stage and settings stay in the session until its chain is changed.",
+         "{0} hat die Anwendung beim letzten Lauf beim Öffnen beendet. Es wurde diesmal nicht geöffnet; sein Glied und "
+         "seine Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
+         "{0} a mis fin à l'application pendant son ouverture lors de la dernière exécution. Il n'a pas été ouvert "
+         "cette fois ; son élément et ses réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
          "{0} ha terminato l'applicazione durante la sua apertura nell'ultima esecuzione. Questa volta non è stato "
-         "aperto; il suo stadio e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
-         "{0} terminó la aplicación mientras se abría en la última ejecución. Esta vez no se abrió; su etapa y sus "
+         "aperto; il suo elemento e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
+         "{0} finalizó la aplicación mientras se abría en la última ejecución. Esta vez no se abrió; su elemento y sus "
          "ajustes permanecen en la sesión hasta que se cambie su cadena."},
         {"The application ended while the session's plugins were opened or first measured. They were not opened "
          "this time; their stages and settings stay in the session until their chain is changed.",
          "Die Anwendung endete, während die Plugins der Sitzung geöffnet oder zum ersten Mal gemessen wurden. Sie "
-         "wurden diesmal nicht geöffnet; ihre Stufen und Einstellungen bleiben in der Sitzung, bis ihre Kette "
+         "wurden diesmal nicht geöffnet; ihre Glieder und Einstellungen bleiben in der Sitzung, bis ihre Kette "
          "geändert wird.",
          "L'application s'est terminée pendant l'ouverture ou la première mesure des plugins de la session. Ils "
-         "n'ont pas été ouverts cette fois ; leurs étages et réglages restent dans la session jusqu'à ce que leur "
+         "n'ont pas été ouverts cette fois ; leurs éléments et réglages restent dans la session jusqu'à ce que leur "
          "chaîne soit modifiée.",
          "L'applicazione è terminata mentre i plugin della sessione venivano aperti o misurati per la prima volta. "
-         "Questa volta non sono stati aperti; i loro stadi e impostazioni restano nella sessione finché la loro "
+         "Questa volta non sono stati aperti; i loro elementi e impostazioni restano nella sessione finché la loro "
          "catena non cambia.",
          "La aplicación terminó mientras los plugins de la sesión se abrían o se medían por primera vez. Esta vez "
-         "no se abrieron; sus etapas y ajustes permanecen en la sesión hasta que se cambie su cadena."},
+         "no se abrieron; sus elementos y ajustes permanecen en la sesión hasta que se cambie su cadena."},
         {"At the last quit, {0} crashed during {1}; the session was saved with the settings last read from it.",
-         "Beim letzten Beenden ist {0} in {1} abgestürzt; die Sitzung wurde mit den zuletzt gelesenen "
+         "Beim letzten Schließen ist {0} in {1} abgestürzt; die Sitzung wurde mit den zuletzt gelesenen "
          "Einstellungen gespeichert.",
          "À la dernière fermeture, {0} a planté pendant {1} ; la session a été enregistrée avec les derniers "
          "réglages lus.",
          "All'ultima chiusura, {0} è andato in crash durante {1}; la sessione è stata salvata con le ultime "
          "impostazioni lette.",
-         "Al cerrar la última vez, {0} se cerró inesperadamente durante {1}; la sesión se guardó con los últimos ajustes leídos."},
+         "Al cerrar la última vez, {0} falló durante {1}; la sesión se guardó con los últimos ajustes leídos."},
         {"At the last quit, {0} ended the application during {1}; the session was saved with the settings last "
          "read from it.",
-         "Beim letzten Beenden hat {0} die Anwendung in {1} beendet; die Sitzung wurde mit den zuletzt gelesenen "
+         "Beim letzten Schließen hat {0} die Anwendung in {1} beendet; die Sitzung wurde mit den zuletzt gelesenen "
          "Einstellungen gespeichert.",
-         "À la dernière fermeture, {0} a terminé l'application pendant {1} ; la session a été enregistrée avec les "
+         "À la dernière fermeture, {0} a mis fin à l'application pendant {1} ; la session a été enregistrée avec les "
          "derniers réglages lus.",
          "All'ultima chiusura, {0} ha terminato l'applicazione durante {1}; la sessione è stata salvata con le "
          "ultime impostazioni lette.",
-         "Al cerrar la última vez, {0} terminó la aplicación durante {1}; la sesión se guardó con los últimos "
+         "Al cerrar la última vez, {0} finalizó la aplicación durante {1}; la sesión se guardó con los últimos "
          "ajustes leídos."},
         {"At the last quit, {0} did not return from {1}; the session was saved with the settings last read from "
          "it.",
-         "Beim letzten Beenden ist {0} nicht aus {1} zurückgekehrt; die Sitzung wurde mit den zuletzt gelesenen "
+         "Beim letzten Schließen hing {0} in {1} fest; die Sitzung wurde mit den zuletzt gelesenen "
          "Einstellungen gespeichert.",
-         "À la dernière fermeture, {0} n'est pas revenu de {1} ; la session a été enregistrée avec les derniers "
+         "À la dernière fermeture, {0} est resté bloqué dans {1} ; la session a été enregistrée avec les derniers "
          "réglages lus.",
-         "All'ultima chiusura, {0} non è tornato da {1}; la sessione è stata salvata con le ultime impostazioni "
+         "All'ultima chiusura, {0} è rimasto bloccato in {1}; la sessione è stata salvata con le ultime impostazioni "
          "lette.",
-         "Al cerrar la última vez, {0} no volvió de {1}; la sesión se guardó con los últimos ajustes leídos."},
+         "Al cerrar la última vez, {0} se quedó bloqueado en {1}; la sesión se guardó con los últimos ajustes leídos."},
         {"{0} stays closed: it failed in {1} in an earlier run. Its stage and settings stay in the session until "
          "its chain is changed.",
-         "{0} bleibt geschlossen: Es ist bei einem früheren Lauf in {1} gescheitert. Seine Stufe und Einstellungen "
+         "{0} bleibt geschlossen: es ist bei einem früheren Lauf in {1} gescheitert. Sein Glied und seine Einstellungen "
          "bleiben in der Sitzung, bis seine Kette geändert wird.",
-         "{0} reste fermé : il a échoué pendant {1} lors d'une exécution précédente. Son étage et ses réglages "
+         "{0} reste fermé : il a échoué pendant {1} lors d'une exécution précédente. Son élément et ses réglages "
          "restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
-         "{0} resta chiuso: ha fallito durante {1} in un'esecuzione precedente. Il suo stadio e le sue impostazioni "
+         "{0} resta chiuso: ha fallito durante {1} in un'esecuzione precedente. Il suo elemento e le sue impostazioni "
          "restano nella sessione finché la sua catena non cambia.",
-         "{0} sigue cerrado: falló durante {1} en una ejecución anterior. Su etapa y sus ajustes permanecen en la "
+         "{0} sigue cerrado: falló durante {1} en una ejecución anterior. Su elemento y sus ajustes permanecen en la "
          "sesión hasta que se cambie su cadena."},
+        {"{0} stays closed: it was open when the application ended without its quit in an earlier run. Its stage "
+         "and settings stay in the session until its chain is changed.",
+         "{0} bleibt geschlossen: es war geöffnet, als die Anwendung bei einem früheren Lauf ohne ihr Beenden "
+         "endete. Sein Glied und seine Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
+         "{0} reste fermé : il était ouvert quand l'application s'est arrêtée sans sa fermeture lors d'une "
+         "exécution précédente. Son élément et ses réglages restent dans la session jusqu'à ce que sa chaîne soit "
+         "modifiée.",
+         "{0} resta chiuso: era aperto quando l'applicazione è terminata senza la sua chiusura in un'esecuzione "
+         "precedente. Il suo elemento e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
+         "{0} sigue cerrado: estaba abierto cuando la aplicación terminó sin su cierre en una ejecución anterior. "
+         "Su elemento y sus ajustes permanecen en la sesión hasta que se cambie su cadena."},
+        {"The application ended without its quit in the last run, and no plugin was found at fault. The session's "
+         "plugins were not opened: their stages and settings stay in the session, closed; reopen each from the "
+         "settings menu.",
+         "Die Anwendung endete beim letzten Lauf ohne ihr Beenden, und kein Plugin wurde als Ursache gefunden. Die "
+         "Plugins der Sitzung wurden nicht geöffnet: ihre Glieder und Einstellungen bleiben geschlossen in der "
+         "Sitzung; öffnen Sie jedes über das Einstellungsmenü wieder.",
+         "L'application s'est arrêtée sans sa fermeture lors de la dernière exécution, et aucun plugin n'a été "
+         "trouvé en faute. Les plugins de la session n'ont pas été ouverts : leurs éléments et leurs réglages restent "
+         "fermés dans la session ; rouvrez chacun depuis le menu des réglages.",
+         "L'applicazione è terminata senza la sua chiusura nell'ultima esecuzione e nessun plugin è risultato "
+         "responsabile. I plugin della sessione non sono stati aperti: i loro elementi e le loro impostazioni restano "
+         "chiusi nella sessione; riapri ciascuno dal menu delle impostazioni.",
+         "La aplicación terminó sin su cierre en la última ejecución y no se encontró ningún plugin culpable. Los "
+         "plugins de la sesión no se abrieron: sus elementos y sus ajustes permanecen cerrados en la sesión; vuelva a "
+         "abrir cada uno desde el menú de ajustes."},
+        {"It was not opened this time; its stage and settings stay in the session until its chain is changed.",
+         "Es wurde diesmal nicht geöffnet; sein Glied und seine Einstellungen bleiben in der Sitzung, bis seine Kette "
+         "geändert wird.",
+         "Il n'a pas été ouvert cette fois ; son élément et ses réglages restent dans la session jusqu'à ce que sa "
+         "chaîne soit modifiée.",
+         "Questa volta non è stato aperto; il suo elemento e le sue impostazioni restano nella sessione finché la sua "
+         "catena non cambia.",
+         "Esta vez no se abrió; su elemento y sus ajustes permanecen en la sesión hasta que se cambie su cadena."},
+        {"Closed plugins", "Geschlossene Plugins", "Plugins fermés", "Plugin chiusi", "Plugins cerrados"},
+        {"Reopen {0}", "{0} wieder öffnen", "Rouvrir {0}", "Riapri {0}", "Volver a abrir {0}"},
+        {"The session cannot be saved in {0}: {1}. Changes will be lost at the next start.",
+         "Die Sitzung kann in {0} nicht gespeichert werden: {1}. Änderungen gehen beim nächsten Start verloren.",
+         "La session ne peut pas être enregistrée dans {0} : {1}. Les modifications seront perdues au prochain "
+         "démarrage.",
+         "La sessione non può essere salvata in {0}: {1}. Le modifiche andranno perse al prossimo avvio.",
+         "La sesión no se puede guardar en {0}: {1}. Los cambios se perderán en el próximo inicio."},
         {"Could not open {0} from the session: {1}. Its stage and settings stay in the session until its chain is "
          "changed.",
-         "{0} aus der Sitzung konnte nicht geöffnet werden: {1}. Seine Stufe und Einstellungen bleiben in der "
+         "{0} aus der Sitzung konnte nicht geöffnet werden: {1}. Sein Glied und seine Einstellungen bleiben in der "
          "Sitzung, bis seine Kette geändert wird.",
-         "Impossible d'ouvrir {0} de la session : {1}. Son étage et ses réglages restent dans la session jusqu'à ce "
+         "Impossible d'ouvrir {0} de la session : {1}. Son élément et ses réglages restent dans la session jusqu'à ce "
          "que sa chaîne soit modifiée.",
-         "Impossibile aprire {0} dalla sessione: {1}. Il suo stadio e le sue impostazioni restano nella sessione "
+         "Impossibile aprire {0} dalla sessione: {1}. Il suo elemento e le sue impostazioni restano nella sessione "
          "finché la sua catena non cambia.",
-         "No se pudo abrir {0} de la sesión: {1}. Su etapa y sus ajustes permanecen en la sesión hasta que se "
+         "No se pudo abrir {0} de la sesión: {1}. Su elemento y sus ajustes permanecen en la sesión hasta que se "
          "cambie su cadena."},
         // One muted stage: Italian and Spanish agree in number.
         {"1 muted", "1 stumm", "1 en sourdine", "1 silenziato", "1 silenciado"},
@@ -692,6 +734,41 @@ const std::vector<TextRow>& uiTextTable() {
          "Pas de courbe de différence : cette page montre {0} et {1} côte à côte.",
          "Nessuna curva di differenza: questa pagina mostra {0} e {1} affiancati.",
          "Sin curva de diferencia: esta página muestra {0} y {1} uno al lado del otro."},
+        // A stage kept closed, shown on its chain's card and in its panel.
+        {"(closed)", "(geschlossen)", "(fermé)", "(chiuso)", "(cerrado)"},
+        {"Closed", "Geschlossen", "Fermé", "Chiuso", "Cerrado"},
+        {"1 closed", "1 geschlossen", "1 fermé", "1 chiuso", "1 cerrado"},
+        {"closed", "geschlossen", "fermés", "chiusi", "cerrados"},
+        {"Reopen", "Wieder öffnen", "Rouvrir", "Riapri", "Reabrir"},
+        {"Open the plugin again at its place, with its settings.",
+         "Das Plugin an seinem Platz mit seinen Einstellungen wieder öffnen.",
+         "Rouvrir le plugin à sa place, avec ses réglages.",
+         "Riaprire il plugin al suo posto, con le sue impostazioni.",
+         "Volver a abrir el plugin en su lugar, con sus ajustes."},
+        {"Remove the closed plugin and its settings from the chain.",
+         "Das geschlossene Plugin und seine Einstellungen aus der Kette entfernen.",
+         "Retirer de la chaîne le plugin fermé et ses réglages.",
+         "Rimuovere dalla catena il plugin chiuso e le sue impostazioni.",
+         "Quitar de la cadena el plugin cerrado y sus ajustes."},
+        {"Chain {0} was measured without {1}, which stays closed: reopen or remove it in the chain's panel.",
+         "Kette {0} wurde ohne {1} gemessen, das geschlossen bleibt: im Bereich der Kette wieder öffnen oder "
+         "entfernen.",
+         "La chaîne {0} a été mesurée sans {1}, qui reste fermé : rouvrez-le ou retirez-le dans le panneau de la "
+         "chaîne.",
+         "La catena {0} è stata misurata senza {1}, che resta chiuso: riaprirlo o rimuoverlo nel pannello della "
+         "catena.",
+         "La cadena {0} se midió sin {1}, que sigue cerrado: vuelva a abrirlo o quítelo en el panel de la cadena."},
+        // A stage closed by a fault that named no call: it failed while being opened.
+        {"{0} stays closed: it failed while it was being opened in an earlier run. Its stage and settings stay in the "
+         "session until its chain is changed.",
+         "{0} bleibt geschlossen: es ist bei einem früheren Lauf beim Öffnen gescheitert. Sein Glied und seine "
+         "Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
+         "{0} reste fermé : il a échoué pendant son ouverture lors d'une exécution précédente. Son élément et ses "
+         "réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
+         "{0} resta chiuso: ha fallito durante la sua apertura in un'esecuzione precedente. Il suo elemento e le sue "
+         "impostazioni restano nella sessione finché la sua catena non cambia.",
+         "{0} sigue cerrado: falló mientras se abría en una ejecución anterior. Su elemento y sus ajustes permanecen "
+         "en la sesión hasta que se cambie su cadena."},
     };
     return table;
 }

@@ -120,8 +120,17 @@ public:
     }
 #endif
 
+    int32 PLUGIN_API getParameterCount() override
+    {
+        if (spec_.controllerKind == ControllerKind::ChosenCall)
+            faultPoint("getParameterCount");
+        return EditController::getParameterCount();
+    }
+
     tresult PLUGIN_API getParameterInfo(int32 index, ParameterInfo& info) override
     {
+        if (spec_.controllerKind == ControllerKind::ChosenCall)
+            faultPoint("getParameterInfo");
         if (spec_.controllerKind != ControllerKind::BadStrings)
             return EditController::getParameterInfo(index, info);
         // Index 0: a title that fills its field without a terminating zero and units with

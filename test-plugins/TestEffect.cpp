@@ -129,6 +129,8 @@ public:
     tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                           int32 numOuts) override
     {
+        if (spec_.fault == Fault::ChosenCall)
+            faultPoint("setBusArrangements");
         bool ok = numIns == static_cast<int32>(audioInputs.size()) &&
                   numOuts == static_cast<int32>(audioOutputs.size()) && numIns > 0 && numOuts > 0;
         if (ok) {

@@ -76,9 +76,15 @@ const ClassSpec hostileClasses[] = {
 };
 
 // A mono unity-gain effect that misbehaves in the call chosen by the environment.
+const uint32 faultCtrl[4] = {TNPK_UID_FAULT_CTRL};
 const ClassSpec faultClasses[] = {
     {{TNPK_UID_FAULT}, kEffect, "TNPK Fault", "Fx", false, 1, 1, SpeakerArr::kMono, SpeakerArr::kMono, kAcceptMono,
      false, 0, false, Fault::ChosenCall, nullptr, ControllerKind::None},
+    // The same with a controller whose parameter queries misbehave too.
+    {{TNPK_UID_FAULT_CONTROLLED}, kEffect, "TNPK Fault Controlled", "Fx", false, 1, 1, SpeakerArr::kMono,
+     SpeakerArr::kMono, kAcceptMono, false, 0, false, Fault::ChosenCall, faultCtrl, ControllerKind::None},
+    {{TNPK_UID_FAULT_CTRL}, kControllerCategory, "TNPK Fault Controller", "", true, 0, 0, 0, 0, 0, false, 0, false,
+     Fault::None, nullptr, ControllerKind::ChosenCall},
 };
 
 // A mono effect whose output carries noise drawn from rand().
@@ -309,6 +315,9 @@ public:
     int32 PLUGIN_API countClasses() override { return classCount; }
     tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override
     {
+#if TNPK_MODULE == TNPK_MODULE_FAULT
+        faultPoint("getClassInfo");
+#endif
         if (index < 0 || index >= classCount)
             return kInvalidArgument;
         const ClassSpec& c = classes[index];
@@ -319,6 +328,9 @@ public:
     }
     tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override
     {
+#if TNPK_MODULE == TNPK_MODULE_FAULT
+        faultPoint("getClassInfo");
+#endif
         if (index < 0 || index >= classCount)
             return kInvalidArgument;
         const ClassSpec& c = classes[index];

@@ -2,7 +2,14 @@
 
 #include "test-plugins/TestPlugin.h"
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace tnpk {
 
@@ -34,6 +41,25 @@ void tlog(const char* format, ...)
 }
 
 namespace {
+
+// Set when the plug-in put its own SIGSEGV handling in place: its next process call crashes.
+std::atomic<bool> crashInNextProcess{false};
+
+extern "C" void ownCrashHandler(int) { _exit(0); }
+
+// Ends the program from a thread of the plug-in's own, after the call has returned.
+void endFromOwnThread(const std::string& kind)
+{
+    std::thread([kind] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(TNPK_FAULT_THREAD_DELAY_MS));
+        tlog("thread: %s", kind.c_str());
+        if (kind == "thread-exit")
+            std::exit(0);
+        if (kind == "thread-_exit")
+            _exit(0);
+        raise(SIGSEGV);
+    }).detach();
+}
 
 extern "C" void endQuietly(int) { _exit(0); }
 
@@ -118,6 +144,10 @@ bool hostileFault(const std::string& kind)
 
 void faultPoint(const char* call, int argument)
 {
+    if (crashInNextProcess && std::string(call) == "process") {
+        tlog("process: crash after the plug-in's own handler");
+        raise(SIGSEGV);
+    }
     const char* chosen = std::getenv(TNPK_FAULT_CALL_ENV);
     if (!chosen)
         return;
@@ -135,6 +165,20 @@ void faultPoint(const char* call, int argument)
     if (kind == "hang")
         for (;;)
             sleep(1000);
+    if (kind == "_exit")
+        _exit(0);
+    if (kind.rfind("thread-", 0) == 0) {
+        endFromOwnThread(kind);
+        return;
+    }
+    if (kind == "own-handler" || kind == "reset-handler") {
+        struct sigaction action {};
+        action.sa_handler = kind == "own-handler" ? ownCrashHandler : SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, nullptr);
+        crashInNextProcess = true;
+        return;
+    }
     if (hostileFault(kind))
         return;
     raise(SIGSEGV);

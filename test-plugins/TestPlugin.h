@@ -131,6 +131,7 @@ enum class ControllerKind {
     EditorThrow,   // attached throws
     EditorGl,      // draws with its own GLX context, made current from attached and a timer
     EditorXError,  // provokes an X error (BadDrawable) when attached
+    ChosenCall,    // misbehaves in the parameter queries named by TNPK_FAULT_CALL_ENV (faultPoint)
 };
 
 // kAcceptOwn: the main buses' arrangements the class was created with.

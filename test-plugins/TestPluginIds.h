@@ -178,6 +178,18 @@
 #define TNPK_UID_FAULT_TEXT "544E504B4641554C5400000000000070"
 #define TNPK_FAULT_CALL_ENV "TNPK_FAULT_CALL"
 #define TNPK_FAULT_KIND_ENV "TNPK_FAULT_KIND"
+// More ways of the fault module to end the program (TNPK_FAULT_KIND_ENV): "_exit" (_exit(0) inside the
+// call); "thread-crash", "thread-exit" and "thread-_exit" (the call returns; a thread of the plug-in's
+// own then raises SIGSEGV, calls exit(0) or _exit(0) TNPK_FAULT_THREAD_DELAY_MS later, outside any
+// call); "own-handler" and "reset-handler" (the call installs a SIGSEGV handler of the plug-in's own
+// that ends the program with _exit(0), or sets SIGSEGV back to its default action, and returns; the
+// next process call then crashes). The fault module also misbehaves in setBusArrangements, in the
+// factory's getClassInfo (and getClassInfo2), and, for the class "TNPK Fault Controlled" whose
+// controller is TNPK_UID_FAULT_CTRL, in getParameterCount and getParameterInfo.
+#define TNPK_FAULT_THREAD_DELAY_MS 300
+#define TNPK_UID_FAULT_CONTROLLED 0x544E504B, 0x4641554C, 0x54000000, 0x00000071
+#define TNPK_UID_FAULT_CONTROLLED_TEXT "544E504B4641554C5400000000000071"
+#define TNPK_UID_FAULT_CTRL 0x544E504B, 0x4641554C, 0x43545231, 0x00000072
 
 // Parameter IDs of the healthy effect classes.
 #define TNPK_PARAM_GAIN 0u          // "Gain", dB, -24..+24, default 0 dB (normalised 0.5)

@@ -16,8 +16,8 @@ void paintChainCards(const PaintContext& pc, float W)
     pc.record.chainCardARect = {24.0f, 84.0f, W / 2.0f - 30.0f, 51.0f};
     pc.record.chainCardBRect = {W / 2.0f + 6.0f, 84.0f, W / 2.0f - 30.0f, 51.0f};
     if (pc.inClip({0.0f, 80.0f, W, 80.0f})) {
-        drawChainCard(pc, pc.record.chainCardARect, "A", pc.theme.accentColour(), chainTitle(pc, s.chainA.rows),
-                      chainSummary(pc, s.chainA.rows), s.openPanel == PanelKind::ChainA, true, ZoneKind::ChainCardA);
+        drawChainCard(pc, pc.record.chainCardARect, "A", pc.theme.accentColour(), chainTitle(pc, s.chainA.rows, s.chainA.closed),
+                      chainSummary(pc, s.chainA.rows, s.chainA.closed), s.openPanel == PanelKind::ChainA, true, ZoneKind::ChainCardA);
         if (s.viewMode == CompareMode::AAndReference) {
             std::string title = pc.tr("No reference stored");
             for (const ReferenceRow& row : s.references)
@@ -28,8 +28,8 @@ void paintChainCards(const PaintContext& pc, float W)
             drawChainCard(pc, pc.record.chainCardBRect, "R", pc.theme.paletteColour(2), title, summary,
                           s.openPanel == PanelKind::References, true, ZoneKind::ChainCardB);
         } else {
-            drawChainCard(pc, pc.record.chainCardBRect, "B", pc.theme.accentBColour(), chainTitle(pc, s.chainB.rows),
-                          chainSummary(pc, s.chainB.rows), s.openPanel == PanelKind::ChainB,
+            drawChainCard(pc, pc.record.chainCardBRect, "B", pc.theme.accentBColour(), chainTitle(pc, s.chainB.rows, s.chainB.closed),
+                          chainSummary(pc, s.chainB.rows, s.chainB.closed), s.openPanel == PanelKind::ChainB,
                           s.viewMode == CompareMode::AAndB, ZoneKind::ChainCardB);
         }
 
@@ -82,25 +82,41 @@ void drawChainCard(const PaintContext& pc, const UiRect& r, const std::string& l
     pc.addZone(r.x, r.y, r.w, r.h, kind, 0, !(pc.state && pc.state->busy));
 }
 
-std::string chainTitle(const PaintContext& pc, const std::vector<StageRow>& rows)
+std::string chainTitle(const PaintContext& pc, const std::vector<StageRow>& rows,
+                       const std::vector<ClosedStageRow>& closed)
 {
-    if (rows.empty())
+    if (rows.empty() && closed.empty())
         return pc.tr("Empty");
+    // The stages in the order of the chain: a closed one at its place, marked, the open ones around it.
+    std::vector<ClosedStageRow> shut = closed;
+    std::stable_sort(shut.begin(), shut.end(),
+                     [](const ClosedStageRow& a, const ClosedStageRow& b) { return a.position < b.position; });
     std::string title;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0)
+    std::size_t open = 0, next = 0;
+    for (std::size_t place = 0; place < rows.size() + shut.size(); ++place) {
+        if (place > 0)
             title += " \xE2\x86\x92 ";
-        title += rows[i].isHardware ? "HW: " + rows[i].name : rows[i].name;
+        if (next < shut.size() && (shut[next].position <= place || open >= rows.size())) {
+            title += shut[next].name + " " + pc.tr("(closed)");
+            ++next;
+        } else {
+            title += rows[open].isHardware ? "HW: " + rows[open].name : rows[open].name;
+            ++open;
+        }
     }
     return title;
 }
 
-std::string chainSummary(const PaintContext& pc, const std::vector<StageRow>& rows)
+std::string chainSummary(const PaintContext& pc, const std::vector<StageRow>& rows,
+                         const std::vector<ClosedStageRow>& closed)
 {
     std::string summary = std::to_string(rows.size()) + " " + pc.tr(rows.size() == 1 ? "plugin" : "plugins");
     const auto muted = std::count_if(rows.begin(), rows.end(), [](const StageRow& row) { return row.muted; });
     if (muted > 0)
         summary += " \xC2\xB7 " + (muted == 1 ? pc.tr("1 muted") : std::to_string(muted) + " " + pc.tr("muted"));
+    if (!closed.empty())
+        summary += " \xC2\xB7 " +
+                   (closed.size() == 1 ? pc.tr("1 closed") : std::to_string(closed.size()) + " " + pc.tr("closed"));
     return summary;
 }
 

@@ -20,8 +20,10 @@ void paintChainCards(const PaintContext& pc, float width);
 void drawChainCard(const PaintContext& pc, const UiRect& rect, const std::string& letter, NVGcolor badgeColour,
                    const std::string& title, const std::string& summary, bool selected, bool active, ZoneKind kind);
 // "Empty", or the stages' names joined by arrows (a hardware insert as "HW: name").
-std::string chainTitle(const PaintContext& pc, const std::vector<StageRow>& rows);
+std::string chainTitle(const PaintContext& pc, const std::vector<StageRow>& rows,
+                       const std::vector<ClosedStageRow>& closed = {});
 // "2 plugins", with " · 1 muted" when stages are muted.
-std::string chainSummary(const PaintContext& pc, const std::vector<StageRow>& rows);
+std::string chainSummary(const PaintContext& pc, const std::vector<StageRow>& rows,
+                         const std::vector<ClosedStageRow>& closed = {});
 // "A: 2 / 8 · LATENCY ..." with precision and layout, upper-cased.
 std::string chainHeadline(const PaintContext& pc, const std::string& letter, const ChainView& chain);

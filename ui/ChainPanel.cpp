@@ -5,6 +5,7 @@
 #include "ui/PaintContext.h"
 #include "ui/PopoverFrame.h"
 #include "ui/TextDrawing.h"
+#include "ui/Utf8Text.h"
 #include "ui/ViewPainter.h"
 #include "ui/WidgetKit.h"
 
@@ -35,8 +36,8 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
     const bool busy = pc.state && pc.state->busy;
     const int expanded = pc.state ? pc.state->expandedStageRow : -1;
     float rowBlock = 34.0f;
-    if (!chain.rows.empty()) {
-        rowBlock = 0.0f;
+    if (!chain.rows.empty() || !chain.closed.empty()) {
+        rowBlock = 38.0f * static_cast<float>(chain.closed.size());
         for (std::size_t i = 0; i < chain.rows.size(); ++i)
             rowBlock += 38.0f + ((chain.rows[i].isHardware && static_cast<int>(i) == expanded) ? 122.0f : 0.0f);
     }
@@ -47,7 +48,7 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
                         " \xC2\xB7 " + pc.tr("processed top to bottom"));
 
     float S = P.y + 40.0f;
-    if (chain.rows.empty()) {
+    if (chain.rows.empty() && chain.closed.empty()) {
         drawSpacedText(pc.vg, P.x + 14.0f, S + 17.0f, pc.tr("Empty: add a plugin or hardware insert."), 9.0f,
                        pc.theme.dimText(), 0.2f, AlignLeft, fontSaira);
         S += 34.0f;
@@ -152,6 +153,29 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
         strokeRoundedRect(pc.vg, ghost, 5.0f, pc.theme.accentBColour(), 1.0f);
         drawFittedText(pc.vg, ghost.x + 44.0f, pc.state->dragY, chain.rows[static_cast<std::size_t>(dragRow)].name,
                        10.0f, ghost.w - 60.0f, pc.theme.brightText(), 0.1f, AlignLeft, fontSaira);
+    }
+
+    // The stages kept closed, each named and marked, with what brings it back or takes it out.
+    for (const ClosedStageRow& closed : chain.closed) {
+        const float rx = P.x + 10.0f, rw = P.w - 20.0f, c = S + 17.0f;
+        fillRoundedRect(pc.vg, {rx, S, rw, 34.0f}, 5.0f, pc.theme.colour(ThemeRole::InsetFill));
+        strokeRoundedRect(pc.vg, {rx + 0.5f, S + 0.5f, rw - 1.0f, 33.0f}, 5.0f, pc.theme.dangerColour(), 1.0f);
+        drawSpacedText(pc.vg, rx + 14.0f, c, std::to_string(closed.position + 1), 9.0f, pc.theme.dimText(), 0.0f,
+                       AlignCentre, fontMichroma);
+        const std::string mark = upperCaseUtf8(pc.tr("Closed"));
+        const float markWidth = spacedTextWidth(pc.vg, mark, 7.0f, 0.8f, fontMichroma) + 10.0f;
+        strokeRoundedRect(pc.vg, {rx + 34.5f, c - 7.5f, markWidth - 1.0f, 15.0f}, 3.0f, pc.theme.dangerColour(), 1.0f);
+        drawSpacedText(pc.vg, rx + 34.0f + markWidth / 2.0f, c, mark, 7.0f, pc.theme.smallText(pc.theme.dangerColour()), 0.8f, AlignCentre,
+                       fontMichroma);
+        float edge = rx + rw - 8.0f;
+        edge = drawSmallButtonLeftOf(pc, edge, c, pc.tr("Remove"), ZoneKind::ClosedStageRemove, closed.which, false,
+                                     !busy);
+        edge = drawSmallButtonLeftOf(pc, edge, c, pc.tr("Reopen"), ZoneKind::ClosedStageReopen, closed.which, false,
+                                     !busy && chain.rows.size() < 8);
+        const float x = rx + 40.0f + markWidth;
+        drawFittedText(pc.vg, x, c + 0.5f, closed.name, 10.0f, edge - x - 8.0f, pc.theme.brightText(), 0.1f,
+                       AlignLeft, fontSaira);
+        S += 38.0f;
     }
 
     S += 4.0f;

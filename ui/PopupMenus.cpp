@@ -47,6 +47,17 @@ void buildSettingsMenu(PopupMenu& menu, const SettingsMenuState& s)
         const auto factor = static_cast<float>(SettingsTag::curveWidthFactors[static_cast<std::size_t>(i)]);
         menu.addItem(tr(widths[i]), SettingsTag::FirstCurveWidth + i, checked(std::fabs(s.curveWidthFactor - factor) < 0.01f));
     }
+    if (s.closedStages.empty())
+        return;
+    menu.addSeparator();
+    menu.addTitle(tr("Closed plugins"));
+    const std::string reopen = tr("Reopen {0}");
+    for (std::size_t i = 0; i < s.closedStages.size(); ++i) {
+        std::string text = reopen;
+        if (const std::size_t at = text.find("{0}"); at != std::string::npos)
+            text.replace(at, 3, s.closedStages[i]);
+        menu.addItem(text, SettingsTag::FirstReopen + static_cast<int>(i), 0);
+    }
 }
 
 void buildAudioMenu(PopupMenu& menu, const std::vector<std::string>& values, const std::string& current,

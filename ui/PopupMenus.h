@@ -21,6 +21,9 @@ struct SettingsMenuState {
     int themeIndex = 0;
     float curveWidthFactor = 1.0f;
     tarnel::Language language = tarnel::Language::English; // the language in use, for the translated items
+    // The plug-in stages the session keeps closed ("A2: name"), in chain order; each gets an item that
+    // reopens it, under a title of their own (nothing when there is none).
+    std::vector<std::string> closedStages;
 };
 void buildSettingsMenu(frame::PopupMenu& menu, const SettingsMenuState& state);
 

@@ -7,8 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include <atomic>
+#include <mutex>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +27,29 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kConnectionTime = std::chrono::milliseconds(200);
 // Connections served at once; more wait in the listen queue.
 constexpr std::size_t kMaxConnections = 64;
+
+// The lock and the listening socket of the instance in this process. A child forked without exec (a
+// plug-in's helper, say) would share them and hold the lock after this process ends, so every later
+// start would take it for a running instance that cannot be reached: the child closes its copies as
+// it is made. Only what is safe right after fork happens there: close.
+std::atomic<int> heldLockFd{-1};
+std::atomic<int> heldListenFd{-1};
+
+extern "C" void closeInstanceInForkedChild()
+{
+    for (std::atomic<int>* held : {&heldLockFd, &heldListenFd}) {
+        const int fd = held->exchange(-1);
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+void holdInThisProcessOnly(std::atomic<int>& held, int fd)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, closeInstanceInForkedChild); });
+    held = fd;
+}
 
 bool makeAddress(const std::string& path, sockaddr_un& address)
 {
@@ -140,6 +167,7 @@ SingleInstance::SingleInstance(const std::string& folder)
             return;
         }
         if (lockFd_ >= 0) {
+            holdInThisProcessOnly(heldLockFd, lockFd_);
             lockPath_ = lock;
             break;
         }
@@ -166,12 +194,18 @@ SingleInstance::SingleInstance(const std::string& folder)
     if (!bound || ::listen(listenFd_, static_cast<int>(kMaxConnections)) != 0) {
         ::close(listenFd_);
         listenFd_ = -1;
+        return;
     }
+    holdInThisProcessOnly(heldListenFd, listenFd_);
 }
 
 SingleInstance::~SingleInstance()
 {
     stopServing();
+    int expected = listenFd_;
+    heldListenFd.compare_exchange_strong(expected, -1);
+    expected = lockFd_;
+    heldLockFd.compare_exchange_strong(expected, -1);
     if (listenFd_ >= 0) {
         ::close(listenFd_);
         ::unlink(socketPath_.c_str());

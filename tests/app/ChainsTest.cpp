@@ -129,7 +129,7 @@ TEST_F(Chains, ANinthStageIsRefusedBeforeAnythingIsOpened)
     expectStatus(*app, "A chain holds at most eight stages");
     EXPECT_EQ(tarnel::translateText(app->state().status.pattern, tarnel::Language::German),
               "Eine Kette fasst höchstens acht Glieder");
-    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
+    EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), "running\t\t\t\t\t\n"); // no module named
     // Replacing in a full chain is allowed.
     EXPECT_TRUE(load(0, "tnpk-mono", 7));
     EXPECT_EQ(app->chainStages(0)[7]->entry.name, "TNPK Mono");

@@ -24,8 +24,12 @@ const char* const kEndedText = "{0} ended the application during {1} in the last
                                "its stage and settings stay in the session until its chain is changed.";
 const char* const kHungText = "{0} did not return from {1} in the last run. It was not opened this time; its stage "
                              "and settings stay in the session until its chain is changed.";
-const char* const kOpeningText = "{0} ended the application while it was opened in the last run. It was not opened "
-                                 "this time; its stage and settings stay in the session until its chain is changed.";
+const char* const kOpeningText = "{0} ended the application while it was being opened in the last run. It was not "
+                                 "opened this time; its stage and settings stay in the session until its chain is "
+                                 "changed.";
+
+// The run record while the application runs and names no plug-in.
+const std::string kRunning = "running\t\t\t\t\t\n";
 
 class CrashMarker : public AppFixture {};
 
@@ -58,7 +62,7 @@ TEST_F(CrashMarker, AMarkerOfAnEarlierVersionKeepsOutOnlyTheModuleItNames)
     EXPECT_EQ(app->chainStages(1)[1]->name, "B hw 2");
     EXPECT_EQ(app->chainStages(1)[2]->entry.name, "TNPK Mono");
     EXPECT_EQ(app->inputLevel(), -30); // the settings are restored as usual
-    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
+    EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), kRunning); // this run's record
     EXPECT_EQ(app->state().status.pattern, kOpeningText);
     EXPECT_EQ(app->state().status.args, std::vector<std::string>{bundle("tnpk-gain")});
     EXPECT_FALSE(app->state().livePending); // chain A holds a hardware stage
@@ -78,11 +82,16 @@ TEST_F(CrashMarker, TheMarkerCountsForOneStartOnly)
     EXPECT_EQ(app->chainStages(0).size(), 1u);
 }
 
-TEST_F(CrashMarker, WithoutASessionFileTheMarkerIsNotExamined)
+// A start without a session still reads the record of the last run and tells what it says (the next
+// orderly quit must not delete it unread).
+TEST_F(CrashMarker, WithoutASessionFileTheRecordIsStillReadAndTold)
 {
-    kelvane_test::writeFile(file("loading-plugin.txt"), "/x.vst3\n");
+    kelvane_test::writeFile(file("loading-plugin.txt"), "crashed\t/x/Bad.vst3\tC1\tBad Plug\tprocess\t\n");
     auto app = makeApp();
-    EXPECT_TRUE(std::filesystem::exists(file("loading-plugin.txt")));
+    EXPECT_EQ(app->state().status.pattern, kCrashedText);
+    EXPECT_EQ(app->state().status.args, (std::vector<std::string>{"Bad Plug", "process"}));
+    EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), kRunning);
+    EXPECT_TRUE(std::filesystem::exists(file("session.txt"))); // written at start
 }
 
 TEST_F(CrashMarker, APluginThatCrashesWhileLoadingIsSkippedAtTheNextStart)
@@ -104,9 +113,10 @@ TEST_F(CrashMarker, APluginThatCrashesWhileLoadingIsSkippedAtTheNextStart)
     ASSERT_EQ(app->chainStages(0).size(), 1u);
     EXPECT_EQ(app->chainStages(0)[0]->entry.name, "TNPK Gain");
     ASSERT_EQ(app->chainStages(1).size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
+    EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), kRunning);
+    // It stays in the session, closed, at its place: written at once, before anything else can happen.
+    EXPECT_NE(sessionText().find("chainA.0.closed\tModuleEntry\n"), std::string::npos) << sessionText();
     app.reset();
-    // It stays in the session, closed, at its place.
     EXPECT_EQ(sessionText().find("chainA.0.module\t" + bundle("tnpk-crash") +
                                  "\nchainA.0.closed\tModuleEntry\nchainA.1.muted\t0\nchainA.1.module\t" +
                                  bundle("tnpk-gain") + "\n"),
@@ -114,14 +124,14 @@ TEST_F(CrashMarker, APluginThatCrashesWhileLoadingIsSkippedAtTheNextStart)
     EXPECT_NE(sessionText().find("chainB.0.module\t" + bundle("tnpk-mono") + "\n"), std::string::npos);
 }
 
-TEST_F(CrashMarker, TheMarkerExistsOnlyWhileAPluginOpens)
+TEST_F(CrashMarker, TheRecordNamesAPluginOnlyWhileItOpens)
 {
     GTEST_FLAG_SET(death_test_style, "fast"); // the child shares this test's folder
     auto app = makeApp();
     ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
-    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
+    EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), kRunning);
     EXPECT_FALSE(app->loadPluginIntoChain(0, entryFor("tnpk-nofactory"), std::nullopt, false, -1));
-    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
+    EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), kRunning);
     EXPECT_EXIT(app->loadPluginIntoChain(1, entryFor("tnpk-crash"), std::nullopt, false, -1),
                 crashed, "");
     EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")),
@@ -198,7 +208,7 @@ TEST_F(CrashMarker, APluginThatCrashesAfterOpeningIsSkippedAtTheNextStart)
                                                                         : "process") &&
                                      app.chainStages(0).size() == 1 && app.chainStages(1).size() == 1 &&
                                      app.inputLevel() == -20 &&
-                                     !std::filesystem::exists(file("loading-plugin.txt"));
+                                     kelvane_test::readFile(file("loading-plugin.txt")) == kRunning;
                 startAndMeasureOnce(app);
                 std::_Exit(skipped ? 0 : 1);
             },
@@ -206,20 +216,21 @@ TEST_F(CrashMarker, APluginThatCrashesAfterOpeningIsSkippedAtTheNextStart)
     }
 }
 
-TEST_F(CrashMarker, TheMarkerStaysFromTheSessionRestoreUntilTheFirstMeasurementIsCollected)
+// The run's record stands from the start to the orderly quit, whatever is measured or loaded between.
+TEST_F(CrashMarker, TheRunRecordStandsUntilTheOrderlyQuit)
 {
     seedSession("version\t2\nchainA.0.module\t" + bundle("tnpk-gain") + "\nchainB.0.module\t" + bundle("tnpk-mono") +
                 "\n");
     auto app = makeApp();
     ASSERT_EQ(app->chainStages(0).size(), 1u);
     EXPECT_EQ(app->state().status.pattern, "");
-    EXPECT_TRUE(std::filesystem::exists(file("loading-plugin.txt")));
+    EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), kRunning);
     startAndMeasureOnce(*app);
     ASSERT_FALSE(app->state().results[0].empty());
-    EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
-
-    // Later loads are guarded only while they open.
+    EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), kRunning);
     ASSERT_TRUE(app->loadPluginIntoChain(1, entryFor("tnpk-gain"), std::string("x"), false, -1));
+    EXPECT_EQ(kelvane_test::readFile(file("loading-plugin.txt")), kRunning);
+    app.reset();
     EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
 }
 
@@ -403,9 +414,25 @@ TEST_F(CrashMarker, AFaultWhileTheApplicationEndsKeepsTheSessionAndIsNamedAtTheN
         EXPECT_EQ(linesStartingWith(session, "chainA.0.module"),
                   std::vector<std::string>{"chainA.0.module\t" + bundle("tnpk-gain")});
 
+        // A fault at the quit is a fault like any other: the plug-in stays closed (else every quit
+        // would crash again), in the session at once, until its chain is changed.
         auto app = makeApp();
         EXPECT_EQ(app->state().status.pattern, c.pattern);
         EXPECT_EQ(app->state().status.args, (std::vector<std::string>{"TNPK Fault", c.call}));
-        EXPECT_EQ(app->chainStages(0).size(), 2u); // a fault at the end keeps nothing out
+        ASSERT_EQ(app->state().status.children.size(), 1u);
+        EXPECT_EQ(app->state().status.children[0].pattern, "It was not opened this time; its stage and settings stay "
+                                                           "in the session until its chain is changed.");
+        ASSERT_EQ(app->chainStages(0).size(), 1u);
+        EXPECT_EQ(app->chainStages(0)[0]->entry.name, "TNPK Gain");
+        EXPECT_NE(sessionText().find("chainA.1.closed\t" + std::string(c.call) + "\n"), std::string::npos)
+            << sessionText();
+        app.reset();
+        {
+            const ChosenFault fault(c.call, c.kind); // the next quit does not ask it again
+            auto next = makeApp();
+            EXPECT_EQ(next->chainStages(0).size(), 1u);
+            next.reset();
+        }
+        EXPECT_FALSE(std::filesystem::exists(file("loading-plugin.txt")));
     }
 }

@@ -156,9 +156,11 @@ TEST_F(Lifetime, AStuckWorkerIsLeftBehindAfterFiveSecondsAndTheQueueOutlivesTheA
     goneSignal.set_value();
     EXPECT_EQ(lateCall->get_future().get(), "Application is closing");
 
-    // The session was written, with the chains stored before.
+    // The session was written, with the chains as they are (the plug-in's settings as last known).
     const std::string text = sessionText();
-    EXPECT_NE(text.find("chainA.0.module\t" + bundle("tnpk-gain") + "\nchainA.1.hardware\tBox\n"), std::string::npos)
+    EXPECT_NE(text.find("chainA.0.module\t" + bundle("tnpk-gain") + "\nchainA.0.class\t" TNPK_UID_GAIN_TEXT
+                        "\nchainA.0.state\t\nchainA.1.muted\t0\nchainA.1.hardware\tBox\n"),
+              std::string::npos)
         << text;
 }
 

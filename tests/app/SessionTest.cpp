@@ -181,18 +181,51 @@ TEST_F(Session, HardwareStageFieldsAreReadWhereTheyParse)
     EXPECT_EQ(a[2]->name, "Three");
 }
 
-TEST_F(Session, AGapEndsTheChain)
+// A hand-edited file with a stage number missing (or numbers that do not start at 0) keeps every
+// stage that is there, in the order of the numbers, and writes them back numbered from 0.
+TEST_F(Session, AGapInTheStageNumbersKeepsEveryLaterStage)
 {
     seedSession("version\t2\n"
-                "chainA.0.hardware\tFirst\n"
-                "chainA.2.module\t" + bundle("tnpk-gain") + "\n"
-                "chainB.0.module\t" + bundle("tnpk-mono") + "\n");
+                "chainA.1.hardware\tFirst\n"
+                "chainA.3.module\t" + bundle("tnpk-gain") + "\n"
+                "chainA.12.hardware\tLast\n"
+                "chainA.x.hardware\tNot a stage\n"
+                "chainB.5.muted\t1\nchainB.5.module\t" + bundle("tnpk-mono") + "\n");
     auto app = makeApp();
-    ASSERT_EQ(app->chainStages(0).size(), 1u);
+    ASSERT_EQ(app->chainStages(0).size(), 3u);
     EXPECT_EQ(app->chainStages(0)[0]->name, "First");
+    EXPECT_EQ(app->chainStages(0)[1]->entry.name, "TNPK Gain");
+    EXPECT_EQ(app->chainStages(0)[2]->name, "Last");
     ASSERT_EQ(app->chainStages(1).size(), 1u);
     EXPECT_EQ(app->chainStages(1)[0]->entry.name, "TNPK Mono");
+    EXPECT_TRUE(app->chainStages(1)[0]->muted);
     EXPECT_EQ(app->state().status.pattern, ""); // a normal start shows no status
+    app.reset();
+    const std::string text = sessionText();
+    EXPECT_NE(text.find("chainA.0.hardware\tFirst\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("chainA.1.module\t" + bundle("tnpk-gain") + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("chainA.2.hardware\tLast\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("chainB.0.muted\t1\nchainB.0.module\t" + bundle("tnpk-mono") + "\n"), std::string::npos)
+        << text;
+}
+
+// Line ends of CR alone (an old editor's) read like LF and CR LF: every setting and stage is kept.
+TEST_F(Session, LinesEndedByCarriageReturnsAloneAreRead)
+{
+    for (const std::string end : {"\r", "\r\n", "\n"}) {
+        SCOPED_TRACE(end == "\r" ? "CR" : end == "\n" ? "LF" : "CR LF");
+        seedSession("version\t2" + end + "level\t-31" + end + "theme\tMint" + end + "chainA.0.hardware\tBox" + end +
+                    "chainA.0.send\t4,1" + end + "chainB.0.module\t" + bundle("tnpk-mono") + end);
+        auto app = makeApp();
+        EXPECT_EQ(app->inputLevel(), -31);
+        EXPECT_EQ(app->state().themeIndex, 3);
+        ASSERT_EQ(app->chainStages(0).size(), 1u);
+        EXPECT_EQ(app->chainStages(0)[0]->name, "Box");
+        EXPECT_EQ(app->chainStages(0)[0]->route.firstSend, 4u);
+        EXPECT_EQ(app->chainStages(0)[0]->route.sendCount, 1u);
+        ASSERT_EQ(app->chainStages(1).size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(file("session.txt.unreadable")));
+    }
 }
 
 TEST_F(Session, PluginStagesReopenWithTheirStateAndMuteFlag)

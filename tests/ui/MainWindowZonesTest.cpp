@@ -637,3 +637,28 @@ TEST(ViewBrowserFit, EachPaintOfTheOpenBrowserReportsWhatFits)
         EXPECT_EQ(app.calls, c.calls) << c.w << " x " << c.h;
     }
 }
+
+// A stage kept closed stands at its place on the card, marked, counted in the summary, and has its own
+// row in the panel with Reopen and Remove (the index being its place among all closed stages).
+TEST_F(Painter, AClosedStageIsShownOnItsCardAndInItsPanel)
+{
+    tarnel::addUiTextsToHash();
+    painter.state = &state;
+    const std::vector<StageRow> open = {plugin("EQ"), plugin("EQ")};
+    const std::vector<ClosedStageRow> closed = {{"TNPK Crash State", 1, 0}};
+    EXPECT_EQ(chainTitle(context(), open, closed), "EQ \xE2\x86\x92 TNPK Crash State (closed) \xE2\x86\x92 EQ");
+    EXPECT_EQ(chainSummary(context(), open, closed), "2 plugins \xC2\xB7 1 closed");
+    EXPECT_EQ(chainTitle(context(), {}, closed), "TNPK Crash State (closed)");
+    EXPECT_EQ(chainTitle(context(), open, {{"Last", 5, 0}}), "EQ \xE2\x86\x92 EQ \xE2\x86\x92 Last (closed)");
+
+    state.chainA.rows = open;
+    state.chainA.closed = closed;
+    state.openPanel = PanelKind::ChainA;
+    paint();
+    ASSERT_NE(one(ZoneKind::ClosedStageReopen, 0), nullptr);
+    ASSERT_NE(one(ZoneKind::ClosedStageRemove, 0), nullptr);
+    EXPECT_TRUE(one(ZoneKind::ClosedStageReopen, 0)->enabled);
+    // Below the open stages' rows.
+    for (const HitZone* row : all(ZoneKind::ChainRow))
+        EXPECT_GT(one(ZoneKind::ClosedStageReopen, 0)->y, row->y);
+}

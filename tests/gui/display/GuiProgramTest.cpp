@@ -310,22 +310,23 @@ TEST(GuiProgram, APluginThatCrashesInItsFirstMeasurementDoesNotCrashTheNextStart
         const std::string window = readyMainWindow();
         ASSERT_FALSE(window.empty());
         EXPECT_EQ(next.wait(2), -1000); // still running
-        EXPECT_FALSE(std::filesystem::exists(gui.userFile("loading-plugin.txt")));
+        EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "running\t\t\t\t\t\n"); // this run's, naming none
         ASSERT_EQ(closeWindowAndWait(window, next), 0);
         // Nothing is lost: the healthy stage, and the crashing one closed at its place.
         const std::string session = readFile(gui.userFile("session.txt"));
         EXPECT_EQ(linesStartingWith(session, "chainA.0.module"),
                   std::vector<std::string>{"chainA.0.module\t" + plugins + "/tnpk-gain.vst3"});
         EXPECT_EQ(linesStartingWith(session, "chainA.1."),
-                  (std::vector<std::string>{"chainA.1.module\t" + plugins + "/tnpk-afteropen.vst3",
-                                            "chainA.1.class\t" TNPK_UID_CRASH_PROCESS_TEXT, "chainA.1.closed\tprocess"}));
+                  (std::vector<std::string>{"chainA.1.muted\t0", "chainA.1.module\t" + plugins + "/tnpk-afteropen.vst3",
+                                            "chainA.1.class\t" TNPK_UID_CRASH_PROCESS_TEXT, "chainA.1.state\t",
+                                            "chainA.1.closed\tprocess"}));
     }
 }
 
 // A chain plug-in that never returns from a call while the program ends (asked for its settings, or
 // closed), whether the window is closed or the program is sent SIGTERM: the program ends within seconds,
 // writes the session with every stage, and the marker names the plug-in and the call for the next start,
-// which opens every stage again and ends normally.
+// which keeps that plug-in closed (it would hang the next quit again) and ends normally.
 TEST(GuiProgram, APluginHangingWhileTheProgramEndsDoesNotKeepItRunning)
 {
     REQUIRE_PROGRAM_DISPLAY();
@@ -374,6 +375,47 @@ TEST(GuiProgram, APluginHangingWhileTheProgramEndsDoesNotKeepItRunning)
 // Escape during Store as Reference, pressed in the real window: the store stops between audio blocks
 // and saves nothing. A first store without Escape shows how long a whole store takes in this run; the
 // cancelled one is then given three times as long to (wrongly) appear.
+// A plug-in whose own thread crashes the program during its first measurement, outside any call the
+// program watches: the next start opens none of the session's plug-ins, keeps them closed in the
+// session at once, and neither it nor the start after it crashes.
+TEST(GuiProgram, APluginThreadCrashingTheProgramDoesNotCrashTheNextStarts)
+{
+    REQUIRE_PROGRAM_DISPLAY();
+    GuiEnvironment gui;
+    std::filesystem::create_directories(gui.userFile(""));
+    const std::string plugins = KELVANE_TEST_PLUGIN_DIR;
+    {
+        std::ofstream session(gui.userFile("session.txt"), std::ios::binary);
+        session << "version\t2\nchainA.0.module\t" << plugins << "/tnpk-gain.vst3\n"
+                << "chainA.1.module\t" << plugins << "/tnpk-fault.vst3\nchainA.1.class\t" TNPK_UID_FAULT_TEXT "\n";
+    }
+    std::vector<std::string> env = gui.env();
+    env.push_back(std::string(TNPK_FAULT_CALL_ENV) + "=setProcessing(1)");
+    env.push_back(std::string(TNPK_FAULT_KIND_ENV) + "=thread-crash");
+    {
+        std::vector<std::string> crashing = env;
+        if (const kelvane_test::EnvVariable crash = kelvane_test::sanitizerCrashOption(); !crash.name.empty())
+            crashing.push_back(crash.name + "=" + crash.value);
+        Running first({"--no-io"}, crashing);
+        EXPECT_EQ(first.wait(60), -SIGSEGV);
+    }
+    EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "running\t\t\t\t\t\n");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Running next({"--no-io"}, env);
+        const std::string window = readyMainWindow();
+        ASSERT_FALSE(window.empty());
+        EXPECT_EQ(next.wait(3), -1000); // still running
+        const std::string session = readFile(gui.userFile("session.txt"));
+        EXPECT_EQ(linesStartingWith(session, "chainA.0.closed"),
+                  std::vector<std::string>{"chainA.0.closed\tunexplained end"});
+        EXPECT_EQ(linesStartingWith(session, "chainA.1.closed"),
+                  std::vector<std::string>{"chainA.1.closed\tunexplained end"});
+        ASSERT_EQ(closeWindowAndWait(window, next), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(gui.userFile("loading-plugin.txt")));
+}
+
 TEST(GuiProgram, EscapeDuringStoreAsReferenceCancelsItAndNothingIsStored)
 {
     REQUIRE_PROGRAM_DISPLAY();
