@@ -659,8 +659,11 @@ std::vector<ClosedStageRow> TNPluginKelvane::closedStages(int chain) const
     for (std::size_t i = 0; i < kept.size() && first + i < labels.size(); ++i) {
         const std::string& label = labels[first + i]; // "A2: name"
         const std::size_t colon = label.find(": ");
-        rows.push_back({colon == std::string::npos ? label : label.substr(colon + 2), kept[i].position,
-                        static_cast<int>(first + i)});
+        std::string name = colon == std::string::npos ? label : label.substr(colon + 2);
+        // A module the catalog does not name is shown by its bundle's name, not its whole path.
+        if (const std::size_t slash = name.find_last_of('/'); slash != std::string::npos && slash + 1 < name.size())
+            name = name.substr(slash + 1);
+        rows.push_back({name, kept[i].position, static_cast<int>(first + i)});
     }
     return rows;
 }

@@ -56,7 +56,7 @@ TEST_F(ClosedStageView, TheClosedStageIsShownAtItsPlace)
     ASSERT_EQ(state.chainA.closed.size(), 1u);
     EXPECT_EQ(state.chainA.closed[0].position, 1u);
     EXPECT_EQ(state.chainA.closed[0].which, 0);
-    EXPECT_EQ(state.chainA.closed[0].name, bundle("tnpk-fault"));
+    EXPECT_EQ(state.chainA.closed[0].name, "tnpk-fault.vst3"); // the catalog does not name it: its bundle does
     EXPECT_TRUE(state.chainB.closed.empty());
 }
 
@@ -130,8 +130,8 @@ TEST_F(ClosedStageView, APageMeasuredWithoutItSaysSo)
     bool said = false;
     for (const tarnel::Note& note : page->second.notes)
         said = said || tarnel::localizeNote(note, tarnel::Language::English) ==
-                           "Chain A was measured without " + bundle("tnpk-fault") +
-                               ", which stays closed: reopen or remove it in the chain's panel.";
+                           "Chain A was measured without tnpk-fault.vst3, which stays closed: reopen or remove it "
+                           "in the chain's panel.";
     EXPECT_TRUE(said);
 }
 

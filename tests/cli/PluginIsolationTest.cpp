@@ -308,7 +308,8 @@ TEST(PluginIsolation, AProgramAModuleStartsDuringAnInProcessScanDoesNotHoldStand
     const PipedRun r = runPiped({"scan", "--in-process", "--folder", folder, "--catalog", dir.file("c.tsv")}, env);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_FALSE(r.heldOpen);
-    EXPECT_EQ(r.out.rfind("1 effect classes, 0 failures -> ", 0), 0u) << r.out;
+    // The fault module's classes: the plain one and the one with a controller of its own.
+    EXPECT_EQ(r.out.rfind("2 effect classes, 0 failures -> ", 0), 0u) << r.out;
     const std::vector<pid_t> children = loggedChildren(log);
     EXPECT_EQ(children.size(), 1u);
     std::vector<std::string> leading;
