@@ -160,8 +160,6 @@ void paintChainPanel(const PaintContext& pc, float anchorX, bool alignRight, con
         const float rx = P.x + 10.0f, rw = P.w - 20.0f, c = S + 17.0f;
         fillRoundedRect(pc.vg, {rx, S, rw, 34.0f}, 5.0f, pc.theme.colour(ThemeRole::InsetFill));
         strokeRoundedRect(pc.vg, {rx + 0.5f, S + 0.5f, rw - 1.0f, 33.0f}, 5.0f, pc.theme.dangerColour(), 1.0f);
-        drawSpacedText(pc.vg, rx + 14.0f, c, std::to_string(closed.position + 1), 9.0f, pc.theme.dimText(), 0.0f,
-                       AlignCentre, fontMichroma);
         const std::string mark = upperCaseUtf8(pc.tr("Closed"));
         const float markWidth = spacedTextWidth(pc.vg, mark, 7.0f, 0.8f, fontMichroma) + 10.0f;
         strokeRoundedRect(pc.vg, {rx + 34.5f, c - 7.5f, markWidth - 1.0f, 15.0f}, 3.0f, pc.theme.dangerColour(), 1.0f);
