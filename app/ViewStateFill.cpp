@@ -320,7 +320,8 @@ void TNPluginKelvane::fillViewState(ViewState& state)
             state.hasPluginStage = state.hasPluginStage || (!stage->hardware && stage->plugin);
     state.preTestShown = state_->preTestShown;
     state.browser = state_->browser.state;
-    state.liveActive = state_->livePending;
+    // Live measuring waits while the Pre-Test is shown: the lamp says so.
+    state.liveActive = state_->livePending && !state_->preTestShown;
     if (isScanning()) {
         const std::uint64_t total = state_->scanJob->total;
         state.scanFraction = total == 0 ? 0.0f

@@ -572,3 +572,16 @@ TEST_F(ViewStateFill, EmptyOrFlatPlotsSayWhy)
         EXPECT_EQ(state.plotNoteText, c.text);
     }
 }
+
+// The LIVE lamp is lit while live measuring is armed, and dark while the Pre-Test shown holds it.
+TEST_F(ViewStateFill, TheLiveLampIsDarkWhileThePreTestHoldsLiveMeasuring)
+{
+    app->arrangeLivePending(true);
+    app->arrangePreTestShown(false);
+    EXPECT_TRUE(fill().liveActive);
+    app->arrangePreTestShown(true);
+    EXPECT_FALSE(fill().liveActive);
+    app->arrangeLivePending(false);
+    app->arrangePreTestShown(false);
+    EXPECT_FALSE(fill().liveActive);
+}
