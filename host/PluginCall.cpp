@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace tarnel::host {
@@ -37,6 +38,22 @@ std::condition_variable& callBegan()
     static std::condition_variable* began = new std::condition_variable; // outlives exit()
     return *began;
 }
+
+// A child made by fork() has only the thread that forked: the calls other threads were in are not
+// running there (their stacks are not even the child's), so the child keeps only that thread's own.
+// The list is locked around the fork, so it is whole on both sides.
+void lockCallsForFork() { callsMutex.lock(); }
+void unlockCallsAfterFork() { callsMutex.unlock(); }
+void keepOnlyThisThreadsCalls()
+{
+    auto& calls = runningCalls();
+    calls.clear(); // keeps its capacity: the pushes below do not allocate
+    for (const PluginCall* call = innermostCall; call; call = call->outer_)
+        calls.push_back(call);
+    callsMutex.unlock();
+}
+[[maybe_unused]] const int forkHandlers =
+    ::pthread_atfork(lockCallsForFork, unlockCallsAfterFork, keepOnlyThisThreadsCalls);
 
 // The fault record's file and the last words, read by the signal and exit handlers without a lock.
 std::mutex recordMutex;
