@@ -593,6 +593,27 @@ const std::string* keptField(const std::vector<std::pair<std::string, std::strin
 
 } // namespace
 
+namespace {
+
+// The chain and index of the closed stage at `which` among all closed stages, chain A's first.
+template <typename Kept>
+bool findClosedStage(const std::array<std::vector<Kept>, 2>& kept, int which, int& chain, std::size_t& index)
+{
+    if (which < 0)
+        return false;
+    auto left = static_cast<std::size_t>(which);
+    for (chain = 0; chain < 2; ++chain) {
+        if (left < kept[static_cast<std::size_t>(chain)].size()) {
+            index = left;
+            return true;
+        }
+        left -= kept[static_cast<std::size_t>(chain)].size();
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<std::string> TNPluginKelvane::closedStageLabels() const
 {
     std::vector<std::string> labels;
@@ -611,41 +632,36 @@ std::vector<std::string> TNPluginKelvane::closedStageLabels() const
 
 void TNPluginKelvane::reopenClosedStage(int which)
 {
-    if (which < 0 || isBusy())
+    int chain = 0;
+    std::size_t index = 0;
+    if (isBusy() || !findClosedStage(keptStages_, which, chain, index))
         return;
-    for (int chain = 0; chain < 2; ++chain) {
-        std::vector<KeptStage>& kept = chainAt(keptStages_, chain);
-        if (static_cast<std::size_t>(which) >= kept.size()) {
-            which -= static_cast<int>(kept.size());
-            continue;
-        }
-        const auto at = kept.begin() + which;
-        tarnel::host::PluginEntry entry;
-        if (const std::string* module = keptField(at->fields, "module"))
-            entry.modulePath = *module;
-        if (const std::string* classId = keptField(at->fields, "class"))
-            entry.classId = *classId;
-        for (const tarnel::host::PluginEntry& known : state_->catalog.entries)
-            if (known.modulePath == entry.modulePath && known.classId == entry.classId)
-                entry = known;
-        const std::string* state = keptField(at->fields, "state");
-        const std::string* muted = keptField(at->fields, "muted");
-        if (!loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted && *muted == "1", -1))
-            return; // it stays closed; the status says why
-        // At its place: among the open stages, after those that stood before it.
-        auto& stages = chainAt(state_->chains, chain);
-        std::size_t place = at->position;
-        for (const KeptStage& other : kept)
-            if (other.position < at->position)
-                --place;
-        place = std::min(place, stages.size() - 1);
-        auto opened = std::move(stages.back().pointer());
-        stages.erase(stages.end() - 1);
-        stages.insert(stages.begin() + static_cast<std::ptrdiff_t>(place), std::move(opened));
-        kept.erase(at);
-        invalidateChainResults(chain);
-        return;
-    }
+    std::vector<KeptStage>& kept = chainAt(keptStages_, chain);
+    const auto at = kept.begin() + static_cast<std::ptrdiff_t>(index);
+    tarnel::host::PluginEntry entry;
+    if (const std::string* module = keptField(at->fields, "module"))
+        entry.modulePath = *module;
+    if (const std::string* classId = keptField(at->fields, "class"))
+        entry.classId = *classId;
+    for (const tarnel::host::PluginEntry& known : state_->catalog.entries)
+        if (known.modulePath == entry.modulePath && known.classId == entry.classId)
+            entry = known;
+    const std::string* state = keptField(at->fields, "state");
+    const std::string* muted = keptField(at->fields, "muted");
+    if (!loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted && *muted == "1", -1))
+        return; // it stays closed; the status says why
+    // At its place: among the open stages, after those that stood before it.
+    auto& stages = chainAt(state_->chains, chain);
+    std::size_t place = at->position;
+    for (const KeptStage& other : kept)
+        if (other.position < at->position)
+            --place;
+    place = std::min(place, stages.size() - 1);
+    auto opened = std::move(stages.back().pointer());
+    stages.erase(stages.end() - 1);
+    stages.insert(stages.begin() + static_cast<std::ptrdiff_t>(place), std::move(opened));
+    kept.erase(at);
+    invalidateChainResults(chain);
 }
 
 std::vector<ClosedStageRow> TNPluginKelvane::closedStages(int chain) const
@@ -670,23 +686,18 @@ std::vector<ClosedStageRow> TNPluginKelvane::closedStages(int chain) const
 
 void TNPluginKelvane::removeClosedStage(int which)
 {
-    if (which < 0 || isBusy())
+    int chain = 0;
+    std::size_t index = 0;
+    if (isBusy() || !findClosedStage(keptStages_, which, chain, index))
         return;
-    for (int chain = 0; chain < 2; ++chain) {
-        std::vector<KeptStage>& kept = chainAt(keptStages_, chain);
-        if (static_cast<std::size_t>(which) >= kept.size()) {
-            which -= static_cast<int>(kept.size());
-            continue;
-        }
-        // The stages after it move up one place, as after any removal.
-        const std::size_t position = kept[static_cast<std::size_t>(which)].position;
-        kept.erase(kept.begin() + which);
-        for (KeptStage& other : kept)
-            if (other.position > position)
-                --other.position;
-        markDirty(); // the session is written without it
-        return;
-    }
+    std::vector<KeptStage>& kept = chainAt(keptStages_, chain);
+    // The stages after it move up one place, as after any removal.
+    const std::size_t position = kept[index].position;
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(index));
+    for (KeptStage& other : kept)
+        if (other.position > position)
+            --other.position;
+    markDirty(); // the session is written without it
 }
 
 void TNPluginKelvane::dropKeptStages(int chain)
