@@ -90,14 +90,15 @@ void buildImpulsePage(Page& page, const ImpulseResult& r, const MeasurementConfi
     else
         page.notes.emplace_back("Repeat/level checks passed; this does not prove general LTI behaviour.",
                                 std::vector<std::string>{});
-    // The span is the time to fall 60 dB only where it was not limited to the longest span.
+    // The span is the time to fall 60 dB only where it was not limited to the longest span, nor raised to
+    // the shortest (a response that falls 60 dB at once).
     const std::string sliceCount = std::to_string(r.waterfallSlices.size());
     if (r.decayMs > r.waterfallSpanMs && r.ringsBeyondCapture)
         page.notes.emplace_back("Waterfall: {0} slices over {1} ms (limited; the response does not fall 60 dB within "
                                 "the capture); each slice is the spectrum from its start time on, in dB re the first "
                                 "slice.",
                                 std::vector<std::string>{sliceCount, formatFixed(r.waterfallSpanMs, 1)});
-    else if (r.decayMs > r.waterfallSpanMs)
+    else if (r.decayMs != r.waterfallSpanMs)
         page.notes.emplace_back("Waterfall: {0} slices over {1} ms (limited; the time to fall 60 dB is {2} ms); each "
                                 "slice is the spectrum from its start time on, in dB re the first slice.",
                                 std::vector<std::string>{sliceCount, formatFixed(r.waterfallSpanMs, 1),

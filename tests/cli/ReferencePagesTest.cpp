@@ -82,8 +82,9 @@ TEST(ReferencePagesTest, ImpulsePageOfEveryFixture)
         "No pre-ringing above -60 dB. Post-ringing: 0.00 ms after the peak (down to -60 dB).",
         "Repeat error 0.0000 %; 12 dB level-check error 0.0000 %.",
         "Repeat/level checks passed; this does not prove general LTI behaviour.",
-        "Waterfall: 48 slices over 5.0 ms (time to fall 60 dB); each slice is the spectrum from its start time on, in "
-        "dB re the first slice.",
+        // The shortest span: the response falls 60 dB at once, and the note does not pass 5 ms off as that time.
+        "Waterfall: 48 slices over 5.0 ms (limited; the time to fall 60 dB is 0.0 ms); each slice is the spectrum "
+        "from its start time on, in dB re the first slice.",
         "Pre/post means before/after the compensated origin, not before physical input.",
         "Oscillation must be inspected; energy alone is not proof of ringing."};
     EXPECT_EQ(splitLines(unity.err), expected);

@@ -78,6 +78,9 @@ TEST(ImpulseLongPageTest, CutRingingAndLimitedSpanNotes)
          "No pre-ringing above -60 dB. Post-ringing: beyond the capture (still above -60 dB 1234.57 ms after the "
          "peak).",
          "Waterfall: 1 slices over 300.0 ms (time to fall 60 dB)" + tail},
+        // A response that falls 60 dB at once: the shortest span is no fall time either.
+        {0.0, false, 0.0, 5.0, "No pre-ringing above -60 dB. Post-ringing: 1234.57 ms after the peak (down to -60 dB).",
+         "Waterfall: 1 slices over 5.0 ms (limited; the time to fall 60 dB is 0.0 ms)" + tail},
     };
     for (const Case& c : cases) {
         ImpulseResult r = quietResult();

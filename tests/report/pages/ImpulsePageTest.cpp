@@ -32,6 +32,7 @@ ImpulseResult plainResult()
     r.waterfallTimesMs = {0.0, 0.8333, 1.6667};
     r.waterfallSlices = {{{20.0, 0.0}}, {{20.0, -10.0}}, {{20.0, -20.0}}};
     r.waterfallSpanMs = 19.9;
+    r.decayMs = 19.9; // the span is the time to fall 60 dB
     r.repeatOk = r.levelOk = r.tailQuiet = true;
     return r;
 }
@@ -108,8 +109,9 @@ TEST(ImpulsePageTest, UnityPage)
         "No pre-ringing above -60 dB. Post-ringing: 0.00 ms after the peak (down to -60 dB).",
         "Repeat error 0.0000 %; 12 dB level-check error 0.0000 %.",
         "Repeat/level checks passed; this does not prove general LTI behaviour.",
-        "Waterfall: 48 slices over 5.0 ms (time to fall 60 dB); each slice is the spectrum from its start time on, in "
-        "dB re the first slice.",
+        // The shortest span: the response falls 60 dB at once, and the note does not pass 5 ms off as that time.
+        "Waterfall: 48 slices over 5.0 ms (limited; the time to fall 60 dB is 0.0 ms); each slice is the spectrum "
+        "from its start time on, in dB re the first slice.",
         "Pre/post means before/after the compensated origin, not before physical input.\n"
         "Oscillation must be inspected; energy alone is not proof of ringing."};
     EXPECT_EQ(englishNotes(page), expected);
