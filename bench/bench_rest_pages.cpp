@@ -62,28 +62,15 @@ private:
 
 // The built-in reverb as a plug-in that keeps its tail when prepared again: only its first preparation
 // clears it. Counts the samples it processed.
-class KeepingReverb : public tarnel::Processor {
+class KeepingReverb : public CountingFixture {
 public:
-    tarnel::Fixture inner{tarnel::FixtureKind::Reverb};
+    KeepingReverb() : CountingFixture(tarnel::FixtureKind::Reverb) {}
     bool prepared = false;
-    std::uint64_t samples = 0;
-    std::uint64_t latencySamples() override { return 0; }
     void prepare(double sampleRate, std::uint64_t blockSize) override
     {
         if (!prepared)
             inner.prepare(sampleRate, blockSize);
         prepared = true;
-    }
-    void processMono(double* block, std::uint64_t n) override
-    {
-        samples += n;
-        inner.processMono(block, n);
-    }
-    std::int32_t channelCount() override { return 1; }
-    void processStereo(double* left, double* right, std::uint64_t n) override
-    {
-        samples += n;
-        inner.processStereo(left, right, n);
     }
 };
 

@@ -396,55 +396,32 @@ TEST_F(ViewStateFill, AnEmptyPlotSaysItIsBeingMeasured)
 {
     using K = tarnel::PageKind;
     load(0, "tnpk-gain");
+    // A job that has begun says which chain and page it measures now (its progress), and the plot says
+    // the same as the status line: a reference store shown on Frequency while it measures Dynamics, the
+    // automatic Pre-Test of chain A in A + B. One that has not begun says what it will measure.
     struct Case {
         const char* what;
         K shown;
         bool preTest;
         std::vector<K> jobPages;
         bool measureB;
+        const char* progress; // empty: not begun
         const char* text;
     };
     const Case cases[] = {
-        {"Reverb clicked", K::Reverb, false, {K::Reverb}, false, "Measuring A: Reverb\xE2\x80\xA6"},
-        {"Reverb clicked, A + B", K::Reverb, false, {K::Reverb}, true, "Measuring A + B: Reverb\xE2\x80\xA6"},
-        {"the automatic Pre-Test", K::Reverb, true, {K::PreTest}, false, "Measuring A: Pre-Test\xE2\x80\xA6"},
-        {"Store as Reference", K::Dynamics, false, {K::Frequency, K::Dynamics}, false,
+        {"Reverb clicked", K::Reverb, false, {K::Reverb}, false, "", "Measuring A: Reverb\xE2\x80\xA6"},
+        {"Reverb clicked, A + B", K::Reverb, false, {K::Reverb}, true, "", "Measuring A + B: Reverb\xE2\x80\xA6"},
+        {"the automatic Pre-Test", K::Reverb, true, {K::PreTest}, false, "", "Measuring A: Pre-Test\xE2\x80\xA6"},
+        {"Store as Reference", K::Dynamics, false, {K::Frequency, K::Dynamics}, false, "",
          "Measuring A: Dynamics\xE2\x80\xA6"},
-        {"another page measured", K::Reverb, false, {K::Frequency}, false,
+        {"another page measured", K::Reverb, false, {K::Frequency}, false, "",
          "No Reverb measurement yet. Click its page tab to measure."},
+        {"Store as Reference begun", K::Frequency, false, {K::Frequency, K::Dynamics}, false,
+         "Measuring A: Dynamics\xE2\x80\xA6", "Measuring A: Dynamics\xE2\x80\xA6"},
+        {"the automatic Pre-Test begun in A + B", K::Reverb, true, {K::PreTest}, true,
+         "Measuring A: Pre-Test\xE2\x80\xA6", "Measuring A: Pre-Test\xE2\x80\xA6"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        app->arrangePageKind(c.shown);
-        app->arrangePreTestShown(c.preTest);
-        auto job = std::make_shared<MeasureJob>();
-        job->pages = c.jobPages;
-        job->measureB = c.measureB;
-        app->arrangeMeasureJob(job);
-        app->arrangeMeasureThread(std::thread([job] {
-            while (!job->cancel)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            job->done = true;
-        }));
-        EXPECT_EQ(fill().emptyPageText, c.text);
-        app->stopMeasurement();
-    }
-    // Once the job has begun it says which chain and page it measures now, and the plot says the same
-    // as the status line: a reference store shown on Frequency while it measures Dynamics, the
-    // automatic Pre-Test of chain A in A + B.
-    struct Begun {
-        const char* what;
-        K shown;
-        bool preTest;
-        std::vector<K> jobPages;
-        bool measureB;
-        const char* progress;
-    };
-    const Begun begun[] = {
-        {"Store as Reference", K::Frequency, false, {K::Frequency, K::Dynamics}, false, "Measuring A: Dynamics\xE2\x80\xA6"},
-        {"the automatic Pre-Test", K::Reverb, true, {K::PreTest}, true, "Measuring A: Pre-Test\xE2\x80\xA6"},
-    };
-    for (const Begun& c : begun) {
         SCOPED_TRACE(c.what);
         app->arrangePageKind(c.shown);
         app->arrangePreTestShown(c.preTest);
@@ -459,8 +436,10 @@ TEST_F(ViewStateFill, AnEmptyPlotSaysItIsBeingMeasured)
             job->done = true;
         }));
         const ViewState state = fill();
-        EXPECT_EQ(state.emptyPageText, c.progress);
-        EXPECT_EQ(state.progressText, c.progress);
+        EXPECT_EQ(state.emptyPageText, c.text);
+        if (*c.progress) {
+            EXPECT_EQ(state.progressText, c.progress);
+        }
         app->stopMeasurement();
     }
     // Nothing measures: the plot says again what starts a measurement.

@@ -4,6 +4,8 @@
 #include "LongMemoryDevices.h"
 #include "ProbeTestDevices.h"
 
+#include "tests/engine/probes/SeriesPoints.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,14 +27,7 @@ MeasurementConfig quickConfig(double reverbSeconds = 6.0)
     return config;
 }
 
-double valueAt(const std::vector<std::pair<double, double>>& points, double x)
-{
-    for (const auto& p : points)
-        if (std::fabs(p.first - x) < 1e-9)
-            return p.second;
-    ADD_FAILURE() << "no point at " << x;
-    return NAN;
-}
+using probe_test::valueAt;
 
 double ms(double samples) { return samples * 1000.0 / fs; }
 

@@ -3,6 +3,7 @@
 #include "fixtures/Fixture.h"
 #include "ProbeTestDevices.h"
 
+#include "tests/engine/probes/SeriesPoints.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,7 @@ MeasurementConfig quickConfig()
     return config;
 }
 
-double valueAt(const std::vector<std::pair<double, double>>& points, double x)
-{
-    for (const auto& p : points)
-        if (std::fabs(p.first - x) < 1e-9)
-            return p.second;
-    ADD_FAILURE() << "no point at " << x;
-    return NAN;
-}
+using probe_test::valueAt;
 
 } // namespace
 
