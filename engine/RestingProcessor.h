@@ -161,6 +161,9 @@ public:
     double missedSeconds() const { return missedSeconds_; }
     // Samples of silence run by the preparations so far.
     std::uint64_t silentSamples() const { return silentSamples_; }
+    // Whether the last preparation heard the device still sounding: it keeps what it played across a
+    // preparation.
+    bool lastRestHeardSound() const { return memory_->heardAtLastRest; }
 
 private:
     // Follows what passed through: outputs of n samples whose inputs were silent from quietFrom on.

@@ -8,6 +8,7 @@
 #include <complex>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 
 namespace tarnel {
 
@@ -101,7 +102,10 @@ std::vector<std::int32_t> standingHarmonics(const ToneSpectrum& x, std::size_t k
 
 } // namespace
 
-HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config, CancelCheck cancel)
+namespace {
+
+HarmonicsResult measureHarmonicsWith(Processor& processor, MeasurementConfig config, CancelCheck cancel,
+                                     ToneMemory* memory)
 {
     validateMeasurementConfig(config);
     const double fs = config.sampleRate;
@@ -131,7 +135,7 @@ HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config,
     };
     const SettledTone settled = renderSettledTone(processor, config, cancel, sample, static_cast<std::size_t>(n),
                                                   static_cast<std::size_t>(k), static_cast<std::size_t>(settle),
-                                                  harmonicWindowsAgree, unseen);
+                                                  harmonicWindowsAgree, unseen, memory);
     const ToneSpectrum& spectrum = settled.spectrum;
 
     const double size = static_cast<double>(n);
@@ -166,6 +170,19 @@ HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config,
     result.thd = std::sqrt(harmonicSum) / result.fundamental;
     result.thdN = std::sqrt(noiseSum) / result.fundamental;
     return result;
+}
+
+} // namespace
+
+HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config, CancelCheck cancel)
+{
+    return measureHarmonicsWith(processor, std::move(config), std::move(cancel), nullptr);
+}
+
+HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config, CancelCheck cancel,
+                                 ToneMemory& memory)
+{
+    return measureHarmonicsWith(processor, std::move(config), std::move(cancel), &memory);
 }
 
 } // namespace tarnel

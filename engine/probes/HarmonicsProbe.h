@@ -27,4 +27,11 @@ struct HarmonicsResult {
 // A harmonic enters thd only where its bin stands clearly above the bins beside it (harmonicStandsOut).
 HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config, CancelCheck cancel);
 
+struct ToneMemory;
+
+// The same, for one of several tones of a page that share what they learn of the device (ToneMemory): a
+// device whose response to the tone still builds up after the lead-in pays for that build-up once per page.
+HarmonicsResult measureHarmonics(Processor& processor, MeasurementConfig config, CancelCheck cancel,
+                                 ToneMemory& memory);
+
 } // namespace tarnel

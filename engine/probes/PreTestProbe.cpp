@@ -4,6 +4,7 @@
 #include "engine/probes/DynamicsProbe.h"
 #include "engine/probes/HarmonicsProbe.h"
 #include "engine/probes/ProbeSupport.h"
+#include "engine/probes/ToneMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,10 +47,12 @@ PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, Can
         result.silentOutputDbfs = amplitudeDb(rms);
     }
 
+    // The ten tones share what they learn of the device: a reverb builds up once for all of them.
+    ToneMemory memory;
     const auto measure = [&](double toneHz, double levelDbfs) {
         config.toneHz = toneHz;
         config.levelDbfs = levelDbfs;
-        return measureHarmonics(processor, config, cancel);
+        return measureHarmonics(processor, config, cancel, memory);
     };
 
     double smallestQuiet = std::numeric_limits<double>::infinity();

@@ -5,9 +5,11 @@
 #include "engine/Render.h"
 #include "engine/RestingProcessor.h"
 #include "engine/probes/ProbeSupport.h"
+#include "engine/probes/ToneMemory.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -62,6 +64,22 @@ public:
         const std::vector<double> more =
             renderBlocks(processor_, toneFrom(output_.size(), wholeBlocks(length)), config_, cancel_);
         output_.insert(output_.end(), more.begin(), more.end());
+    }
+
+    // The fftLength samples played from `from` on (rendered first when needed).
+    std::vector<double> samples(std::size_t from)
+    {
+        reach(from + fftLength_);
+        const auto begin = output_.begin() + static_cast<std::ptrdiff_t>(from);
+        return std::vector<double>(begin, begin + static_cast<std::ptrdiff_t>(fftLength_));
+    }
+
+    // The processor was prepared for something else: the tone starts again from a fresh preparation.
+    void restart()
+    {
+        processor_.prepare(config_.sampleRate, config_.blockSize);
+        output_.clear();
+        windows_.clear();
     }
 
     // Forgets the transforms of the windows that start before `from`.
@@ -120,6 +138,77 @@ bool playsThroughHardware(Processor& processor)
     return containsHardwareInsert(processor);
 }
 
+bool singlePrecision(const std::vector<double>& x)
+{
+    return std::all_of(x.begin(), x.end(), [](double v) {
+        return std::fabs(v) <= std::numeric_limits<float>::max() && static_cast<double>(static_cast<float>(v)) == v;
+    });
+}
+
+// The analysed window of a tone whose windows a step apart still differ, made whole from what the page
+// learned of the device's response (ToneMemory): each window plus the build-up the response says it still
+// misses. Taken only where the two windows so completed agree exactly, which a device shows only when it
+// answers this tone as its response predicts; and only where what was never captured of the response
+// moves the tone's bin by at most a part in 1e12. The first tone that needs the response captures it, after
+// which the tone's device state is gone: `restarted` says the tone must be played again.
+bool settleFromMemory(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
+                      ToneCapture& capture, const ToneSample& tone, const ToneWindows& windows,
+                      const WindowsAgree& agree, ToneMemory& memory, ToneSpectrum& settled, bool& restarted)
+{
+    restarted = false;
+    const std::size_t n = windows.fftLength;
+    const std::size_t earlierFrom = windows.lead - windows.step;
+    const std::size_t end = windows.lead + n;
+    std::vector<double> earlier = capture.samples(earlierFrom);
+    std::vector<double> later = capture.samples(windows.lead);
+    std::vector<double> period(n);
+    for (std::size_t j = 0; j < n; ++j)
+        period[j] = tone(j);
+    const std::complex<double> c = toneAmplitude(period, windows.k);
+
+    const bool first = memory.state == ToneMemory::State::Unknown;
+    // A device that computes in single precision (every sample it played a float, as a plug-in processing
+    // 32-bit samples returns them) rounds each sample to a part in 1e7: no response captured from it
+    // predicts a tone to a part in 1e11.
+    if (first && singlePrecision(earlier) && singlePrecision(later)) {
+        memory.state = ToneMemory::State::Unusable;
+        return false;
+    }
+    if (first) {
+        restarted = true;
+        if (!captureResponseHead(processor, config, cancel, memory, end))
+            return false;
+    }
+    if (memory.head.size() < end)
+        return false;
+    const auto complete = [&](std::vector<double> x, std::size_t from, bool withTail) {
+        const std::vector<double> missing = missingBuildUp(memory, c, windows, from, n, withTail);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] += missing[i];
+        return realFft(x);
+    };
+    // What followed the head adds the same to both windows (they lie whole periods apart): the head alone
+    // shows whether the device answers as predicted, before the rest is captured.
+    const bool agrees = agree(complete(earlier, earlierFrom, false), complete(later, windows.lead, false),
+                              windows.k) == ToneAgreement::Exact;
+    if (!agrees) {
+        if (first)
+            memory.state = ToneMemory::State::Unusable;
+        return false;
+    }
+    if (first) {
+        const double fs = config.sampleRate;
+        captureResponseTail(processor, config, cancel, memory, n,
+                            end + static_cast<std::size_t>(samplesOf(toneLeadGrowthSeconds, fs)));
+        if (memory.state != ToneMemory::State::Known)
+            return false;
+    }
+    if (!(memory.missing <= 1e-11 * std::abs(responseAt(memory, windows.k, n))))
+        return false;
+    settled = complete(std::move(later), windows.lead, true);
+    return true;
+}
+
 } // namespace
 
 std::size_t toneLeadStep(double sampleRate, std::size_t fftLength)
@@ -130,7 +219,7 @@ std::size_t toneLeadStep(double sampleRate, std::size_t fftLength)
 
 SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                               const ToneSample& tone, std::size_t fftLength, std::size_t k, std::size_t lead,
-                              const WindowsAgree& agree, const ChangeUnseen& unseen)
+                              const WindowsAgree& agree, const ChangeUnseen& unseen, ToneMemory* memory)
 {
     const double fs = config.sampleRate;
     const std::size_t step = toneLeadStep(fs, fftLength);
@@ -156,6 +245,14 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
         if (agree(capture.window(lead - step), at(0), k) == ToneAgreement::Exact) {
             result.spectrum = at(0);
             return result;
+        }
+        if (memory && memory->state != ToneMemory::State::Unusable) {
+            bool restarted = false;
+            if (settleFromMemory(processor, config, cancel, capture, tone, {fftLength, k, lead, step}, agree, *memory,
+                                 result.spectrum, restarted))
+                return result;
+            if (restarted)
+                capture.restart();
         }
     }
     const ToneAgreement atOnce = pairAt(0);

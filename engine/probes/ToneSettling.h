@@ -10,6 +10,8 @@
 
 namespace tarnel {
 
+struct ToneMemory;
+
 using ToneSpectrum = std::vector<std::complex<double>>;
 
 // How two analysis windows of the same steady tone agree: not at all, in the power of what stands
@@ -56,9 +58,14 @@ std::size_t toneLeadStep(double sampleRate, std::size_t fftLength);
 // chance, hardly between three. When no windows agree up to the cap, the last two are judged by
 // `unseen`, which accepts what remains of the change where it can move nothing the page reports: then
 // the window at the cap counts as settled.
+//
+// With a `memory` of the page's tones, a tone whose windows a step apart still differ is first completed
+// from the device's response to an impulse (captured by the first tone that needs it; see ToneMemory): for
+// a device that answers as that response predicts, the window after the probe's own lead-in, made whole,
+// is the settled one, and the tone plays no further.
 SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                               const ToneSample& tone, std::size_t fftLength, std::size_t k, std::size_t lead,
-                              const WindowsAgree& agree, const ChangeUnseen& unseen);
+                              const WindowsAgree& agree, const ChangeUnseen& unseen, ToneMemory* memory = nullptr);
 
 // A change of a level by at most this fraction of it moves the level by at most 0.05 dB
 // (20 log10(1 + 0.00577) = 0.050 dB): half the last digit of a level printed to 0.1 dB, so the printed
