@@ -1,0 +1,277 @@
+// The tones of a Pre-Test share what they learn of a device whose response to a tone still builds up
+// after the lead-in: its response to an impulse, captured once, completes every later window. The device
+// pays for its memory once per page, the numbers are those of the settled tone (worked out from the
+// device's transfer function by hand), and a device the captured response cannot predict settles as it
+// always did.
+
+#include "engine/RestingProcessor.h"
+#include "engine/probes/HarmonicsProbe.h"
+#include "engine/probes/PreTestProbe.h"
+#include "engine/probes/ProbeSupport.h"
+#include "engine/probes/ToneMemory.h"
+
+#include "LongMemoryDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double fs = 48000.0;
+constexpr std::size_t fftLength = 32768;
+// What one tone of a Pre-Test plays when its window needs nothing more: the lead-in of 1 s and the
+// window, in whole blocks of 256.
+constexpr std::uint64_t oneTone = (48000 + 32768 + 255) / 256 * 256;
+
+// A sum of delayed copies of the input (taps at given samples with given gains): its transfer function
+// is the sum of the taps' phasors.
+class TapDevice : public tarnel::Processor {
+public:
+    std::vector<std::pair<std::size_t, double>> taps;
+    std::vector<double> history;
+    std::size_t position = 0;
+
+    std::complex<double> transfer(double f) const
+    {
+        std::complex<double> sum = 0.0;
+        for (const auto& [at, gain] : taps)
+            sum += gain * std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(at) / fs);
+        return sum;
+    }
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override
+    {
+        std::size_t longest = 0;
+        for (const auto& tap : taps)
+            longest = std::max(longest, tap.first);
+        history.assign(longest + 1, 0.0);
+        position = 0;
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        const std::size_t size = history.size();
+        for (std::uint64_t i = 0; i < n; ++i) {
+            history[position % size] = block[i];
+            double y = 0.0;
+            for (const auto& [at, gain] : taps)
+                if (position >= at)
+                    y += gain * history[(position - at) % size];
+            block[i] = y;
+            ++position;
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+};
+
+// A device seen from outside: what it is made to do to the signal, and what it was asked to play.
+// `keepTail`: only its first preparation clears it, as many plug-in reverbs do. `single`: its output is
+// rounded to single precision, as a plug-in processing 32-bit samples returns it. `drive`: a soft clip
+// in front of it (tanh(drive x) / drive), which makes the whole no longer linear.
+class Observed : public tarnel::Processor {
+public:
+    explicit Observed(tarnel::Processor& device) : inner(device) {}
+    tarnel::Processor& inner;
+    bool keepTail = false;
+    bool single = false;
+    double drive = 0.0;
+    std::uint64_t samples = 0;
+    int prepares = 0;
+    // Samples played after each preparation.
+    std::vector<std::uint64_t> runs;
+
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double rate, std::uint64_t block) override
+    {
+        if (!keepTail || prepares == 0)
+            inner.prepare(rate, block);
+        ++prepares;
+        runs.push_back(0);
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        if (drive > 0.0)
+            for (std::uint64_t i = 0; i < n; ++i)
+                block[i] = std::tanh(drive * block[i]) / drive;
+        inner.processMono(block, n);
+        if (single)
+            for (std::uint64_t i = 0; i < n; ++i)
+                block[i] = static_cast<double>(static_cast<float>(block[i]));
+        samples += n;
+        runs.back() += n;
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+};
+
+// The frequency a tone of f Hz is played at: moved onto its bin.
+double onBin(double f) { return std::round(static_cast<double>(fftLength) * f / fs) * fs / static_cast<double>(fftLength); }
+
+// The feedback delay of the first tests: 100 ms, feedback 0.5, the dry signal added. Its tone builds up
+// by 6 dB per 100 ms: a window a step after the 1 s lead-in still differs from the one before by a part in
+// 1e4, and the settled window lies about 3.7 s later.
+probe_test::FeedbackDelayDevice slowDelay() { return probe_test::FeedbackDelayDevice(4800, 0.5, 1.0); }
+
+} // namespace
+
+TEST(ToneMemory, APreTestOfASlowLinearDevicePaysItsBuildUpOnceAndReadsItsTransferFunction)
+{
+    const tarnel::MeasurementConfig config;
+    // What the page plays for a device without memory.
+    probe_test::FeedbackDelayDevice wire(1, 0.0, 1.0);
+    Observed plain(wire);
+    tarnel::RestingProcessor restingPlain(plain, config, {});
+    tarnel::measurePreTest(restingPlain, config, {});
+
+    probe_test::FeedbackDelayDevice delay = slowDelay();
+    Observed seen(delay);
+    tarnel::RestingProcessor resting(seen, config, {});
+    const tarnel::PreTestResult r = tarnel::measurePreTest(resting, config, {});
+
+    // Every gain is the transfer function's at the tone's bin, to the printed digits and beyond.
+    ASSERT_EQ(r.gainQuiet.size(), 3u);
+    ASSERT_EQ(r.gainLoud.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double truth = delay.transferDb(onBin(r.gainQuiet[i].first), fs);
+        EXPECT_NEAR(r.gainQuiet[i].second, truth, 1e-9) << r.gainQuiet[i].first;
+        EXPECT_NEAR(r.gainLoud[i].second, truth, 1e-9) << r.gainLoud[i].first;
+    }
+    EXPECT_TRUE(r.repeatStable);
+    EXPECT_NEAR(r.repeatLevelErrorDb, 0.0, 1e-9);
+
+    // Its response falls 6 dB per 100 ms: captured to where the rest can move the fundamental by a part
+    // in 1e12, it takes the lead-in and window (80768 samples) and three stretches of 32768: 179072
+    // samples. The page plays that once on top of what a wire costs; every tone plays its 1 s and window.
+    const std::uint64_t response = (80768 + 3 * 32768 + 255) / 256 * 256;
+    EXPECT_LE(seen.samples, plain.samples + oneTone + response);
+    int tones = 0;
+    for (std::uint64_t run : seen.runs)
+        tones += run == oneTone ? 1 : 0;
+    EXPECT_GE(tones, 10); // the tone that first needed the response is played again after it
+}
+
+TEST(ToneMemory, EveryToneAfterTheFirstIsCompletedFromTheSameCapture)
+{
+    // Straight through the probe: the first tone captures the response, the next ones only use it.
+    const tarnel::MeasurementConfig base;
+    probe_test::FeedbackDelayDevice delay = slowDelay();
+    Observed seen(delay);
+    tarnel::ToneMemory memory;
+    struct Tone {
+        double hz;
+        double dbfs;
+    };
+    const Tone tones[] = {{100.0, -36.0}, {1000.0, -18.0}, {8000.0, -6.0}, {440.0, -24.0}};
+    for (const Tone& t : tones) {
+        tarnel::MeasurementConfig config = base;
+        config.toneHz = t.hz;
+        config.levelDbfs = t.dbfs;
+        const std::uint64_t before = seen.samples;
+        const tarnel::HarmonicsResult r = tarnel::measureHarmonics(seen, config, {}, memory);
+        EXPECT_TRUE(r.settled) << t.hz;
+        EXPECT_EQ(r.leadSeconds, 1.0) << t.hz;
+        EXPECT_NEAR(tarnel::amplitudeDb(r.fundamental) - t.dbfs, delay.transferDb(r.toneHz, fs), 1e-9) << t.hz;
+        // A feedback delay adds no harmonic: what stands beside the tone is rounding.
+        EXPECT_LT(r.thdN, 1e-11) << t.hz;
+        if (&t != &tones[0]) {
+            EXPECT_EQ(seen.samples - before, oneTone) << t.hz;
+        }
+    }
+    EXPECT_EQ(memory.state, tarnel::ToneMemory::State::Known);
+
+    // Had the capture left as much of the response's sum uncaptured as the tone's own gain, no window
+    // could be completed from it: the tone settles the long way.
+    memory.missing = std::abs(delay.transfer(onBin(1000.0), fs));
+    tarnel::MeasurementConfig config = base;
+    config.toneHz = 1000.0;
+    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(seen, config, {}, memory);
+    EXPECT_GT(r.leadSeconds, 3.0);
+    EXPECT_NEAR(tarnel::amplitudeDb(r.fundamental) + 18.0, delay.transferDb(r.toneHz, fs), 1e-9);
+}
+
+TEST(ToneMemory, AResponseIsNotCutAtASilentStretchThatAnEchoFollows)
+{
+    // Taps at 0, 0.5 s, 1.2 s and 2.6 s: the first stretch after the head (1.685 to 2.368 s) is silent,
+    // the tap at 2.6 s comes in the next. Settling the tone the long way sees it (its windows at 1.685 and
+    // 2.368 s differ); so must the capture, which ends only once the silence has lasted longer than
+    // everything before it. The tone's gain is then the four taps' sum exactly.
+    TapDevice taps;
+    taps.taps = {{0, 1.0}, {24000, 0.5}, {57600, 0.3}, {124800, 0.25}};
+    tarnel::ToneMemory memory;
+    tarnel::MeasurementConfig config;
+    config.toneHz = 1000.0;
+    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(taps, config, {}, memory);
+    ASSERT_EQ(memory.state, tarnel::ToneMemory::State::Known);
+    EXPECT_EQ(memory.missing, 0.0);
+    EXPECT_EQ(r.leadSeconds, 1.0);
+    EXPECT_NEAR(r.fundamental / tarnel::dbToGain(-18.0), std::abs(taps.transfer(r.toneHz)), 1e-12);
+    EXPECT_NEAR(std::abs(tarnel::responseAt(memory, static_cast<std::size_t>(std::round(r.toneHz * fftLength / fs)),
+                                            fftLength)),
+                std::abs(taps.transfer(r.toneHz)), 1e-12);
+}
+
+TEST(ToneMemory, ADeviceTheResponseCannotPredictSettlesAsWithoutIt)
+{
+    // Each gives, tone by tone, exactly what settling the tone without the memory gives.
+    struct Case {
+        const char* name;
+        bool keepTail;
+        bool single;
+        double drive;
+        double feedback;
+        bool headCaptured; // whether the response was captured at all before the device was given up
+    };
+    const Case cases[] = {
+        // Single precision: no prediction to a part in 1e11; told by its samples, nothing is captured.
+        {"single precision", false, true, 0.0, 0.5, false},
+        // A soft clip in front: the head shows the completed windows disagreeing.
+        {"soft clip before the delay", false, false, 4.0, 0.5, true},
+        // Keeps its tail: rest leaves it near silence, not at it; the preparation before the capture
+        // hears it and gives up.
+        {"keeps its tail", true, false, 0.0, 0.5, false},
+        // Decays by 0.45 dB per 100 ms: the response never falls far enough within the capture's bound.
+        {"too slow to capture", false, false, 0.0, 0.95, true},
+    };
+    const double tones[] = {100.0, 1000.0};
+    for (const Case& c : cases) {
+        const tarnel::MeasurementConfig base;
+        probe_test::FeedbackDelayDevice delay(4800, c.feedback, 1.0);
+        Observed seen(delay);
+        seen.keepTail = c.keepTail;
+        seen.single = c.single;
+        seen.drive = c.drive;
+        tarnel::RestingProcessor resting(seen, base, {});
+        tarnel::ToneMemory memory;
+
+        probe_test::FeedbackDelayDevice otherDelay(4800, c.feedback, 1.0);
+        Observed other(otherDelay);
+        other.keepTail = c.keepTail;
+        other.single = c.single;
+        other.drive = c.drive;
+        tarnel::RestingProcessor otherResting(other, base, {});
+        for (double hz : tones) {
+            tarnel::MeasurementConfig config = base;
+            config.toneHz = hz;
+            const tarnel::HarmonicsResult with = tarnel::measureHarmonics(resting, config, {}, memory);
+            const tarnel::HarmonicsResult without = tarnel::measureHarmonics(otherResting, config, {});
+            EXPECT_EQ(with.settled, without.settled) << c.name << " " << hz;
+            if (c.keepTail) {
+                // Played after other histories, each tone starts from what rest left of them, a part in 1e6
+                // of the test level, which settling takes far below the printed digits either way.
+                EXPECT_NEAR(with.fundamental, without.fundamental, 1e-11 * without.fundamental) << c.name << " " << hz;
+                continue;
+            }
+            EXPECT_EQ(with.fundamental, without.fundamental) << c.name << " " << hz;
+            EXPECT_EQ(with.thdN, without.thdN) << c.name << " " << hz;
+            EXPECT_EQ(with.leadSeconds, without.leadSeconds) << c.name << " " << hz;
+        }
+        EXPECT_EQ(memory.state, tarnel::ToneMemory::State::Unusable) << c.name;
+        EXPECT_EQ(!memory.head.empty(), c.headCaptured) << c.name;
+    }
+}
