@@ -15,12 +15,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <locale>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -90,32 +88,35 @@ public:
     ~PluginWatchdog()
     {
         watching.store(false);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        wake.notify_all();
+        stopping.store(true);
+        tarnel::host::wakePluginCallWatches();
         thread.join();
     }
     PluginWatchdog(const PluginWatchdog&) = delete;
     PluginWatchdog& operator=(const PluginWatchdog&) = delete;
 
     // From now on a call may last teardownLimit at most.
-    void reportWritten() { afterReport.store(true); }
+    void reportWritten()
+    {
+        afterReport.store(true);
+        tarnel::host::wakePluginCallWatches();
+    }
 
 private:
     static constexpr std::chrono::seconds teardownLimit{5};
 
+    // Sleeps until a call begins on any thread and then until the earliest deadline of those running:
+    // while the plug-ins are not called, or process block after block well within their limit, it
+    // hardly wakes.
     void watch()
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; })) {
-            const bool late = afterReport.load();
-            const auto overdue = tarnel::host::overduePluginCall(
-                late ? std::chrono::steady_clock::duration(teardownLimit) : std::chrono::steady_clock::duration::max());
-            if (overdue)
-                giveUp(*overdue, late);
-        }
+        const auto atMost = [this] {
+            return afterReport.load() ? std::chrono::steady_clock::duration(teardownLimit)
+                                      : std::chrono::steady_clock::duration::max();
+        };
+        const auto stop = [this] { return stopping.load(); };
+        if (const auto overdue = tarnel::host::waitForOverduePluginCallOn(std::thread::id(), atMost, stop))
+            giveUp(*overdue, afterReport.load());
     }
 
     [[noreturn]] static void giveUp(const tarnel::host::PluginCallInfo& call, bool late)
@@ -158,9 +159,7 @@ private:
 
     static inline std::atomic<bool> watching{false};
     std::atomic<bool> afterReport{false};
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stopping = false;
+    std::atomic<bool> stopping{false};
     std::thread thread;
 };
 

@@ -26,12 +26,20 @@ std::vector<const PluginCall*>& runningCalls()
     return *calls;
 }
 thread_local PluginCall* innermostCall = nullptr;
-// The threads that waitForOverduePluginCallOn watches now (once per watch), and how it is woken when
-// a call begins on one of them; both under callsMutex.
-std::vector<std::thread::id>& watchedThreads()
+// A watch waiting in waitForOverduePluginCallOn: the thread it watches (none: every thread) and the
+// deadline it sleeps until (none: until a call begins).
+struct CallWatch {
+    std::thread::id thread;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    // The longest a call may last as the watch last asked (its atMost).
+    std::chrono::steady_clock::duration most = std::chrono::steady_clock::duration::max();
+};
+// The watches waiting now, and how one is woken when a call begins that it must see; both under
+// callsMutex.
+std::vector<CallWatch*>& callWatches()
 {
-    static std::vector<std::thread::id>* threads = new std::vector<std::thread::id>; // outlives exit()
-    return *threads;
+    static std::vector<CallWatch*>* watches = new std::vector<CallWatch*>; // outlives exit()
+    return *watches;
 }
 std::condition_variable& callBegan()
 {
@@ -231,8 +239,25 @@ PluginCall::PluginCall(const PluginEntry& entry, const char* call, std::chrono::
     {
         std::lock_guard<std::mutex> lock(callsMutex);
         runningCalls().push_back(this);
-        const auto& watched = watchedThreads();
-        if (std::find(watched.begin(), watched.end(), thread_) != watched.end())
+        // A watch of this thread is woken when it sleeps without a deadline, or until one later than this
+        // call's: a run of short calls (process, block after block) wakes it once, not at every call.
+        // The watch learns this call's deadline at once: it may wake only after the call has ended.
+        bool wake = false;
+        for (CallWatch* watch : callWatches()) {
+            if (watch->thread != std::thread::id() && watch->thread != thread_)
+                continue;
+            const auto within = std::min(limit_, watch->most);
+            if (within >= std::chrono::hours(24)) {
+                wake = true;
+                continue;
+            }
+            const auto deadline = start_ + within + std::chrono::steady_clock::duration(1);
+            if (!watch->deadline || deadline < *watch->deadline) {
+                watch->deadline = deadline;
+                wake = true;
+            }
+        }
+        if (wake)
             callBegan().notify_all();
     }
     innermostCall = this;
@@ -316,19 +341,21 @@ std::optional<PluginCallInfo> waitForOverduePluginCallOn(std::thread::id thread,
     // A limit beyond a day is no deadline to wait for (and start plus it might not be representable).
     constexpr Clock::duration noDeadline = std::chrono::hours(24);
     std::unique_lock<std::mutex> lock(callsMutex);
-    auto& watched = watchedThreads();
-    watched.push_back(thread);
+    CallWatch self{thread, std::nullopt};
+    auto& watches = callWatches();
+    watches.push_back(&self);
     struct Unwatch {
-        std::vector<std::thread::id>& threads;
-        std::thread::id thread;
-        ~Unwatch() { threads.erase(std::find(threads.begin(), threads.end(), thread)); }
-    } unwatch{watched, thread};
+        std::vector<CallWatch*>& watches;
+        CallWatch* self;
+        ~Unwatch() { watches.erase(std::find(watches.begin(), watches.end(), self)); }
+    } unwatch{watches, &self};
     while (!stop()) {
         const auto now = Clock::now();
         const Clock::duration most = atMost();
+        self.most = most;
         std::optional<Clock::time_point> deadline;
         for (const PluginCall* call : runningCalls()) {
-            if (call->thread_ != thread)
+            if (thread != std::thread::id() && call->thread_ != thread)
                 continue;
             const Clock::duration limit = std::min(call->limit_, most);
             if (now - call->start_ > limit)
@@ -337,6 +364,11 @@ std::optional<PluginCallInfo> waitForOverduePluginCallOn(std::thread::id thread,
             if (limit < noDeadline && (!deadline || call->start_ + limit + Clock::duration(1) < *deadline))
                 deadline = call->start_ + limit + Clock::duration(1);
         }
+        // With no call running, the deadline of one that ran and ended stands until it passes: the calls
+        // that follow it within their limits (process, block after block) wake no one.
+        if (!deadline && self.deadline && *self.deadline > now)
+            deadline = self.deadline;
+        self.deadline = deadline;
         if (deadline)
             callBegan().wait_until(lock, *deadline);
         else

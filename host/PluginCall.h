@@ -57,10 +57,11 @@ std::optional<PluginCallInfo> longestPluginCall();
 // As overduePluginCall, among the calls of one thread only.
 std::optional<PluginCallInfo> overduePluginCallOn(std::thread::id thread, std::chrono::steady_clock::duration atMost);
 
-// Waits for a call on `thread` that lasts longer than its limit, or than `atMost()` when that is
-// shorter, and returns it; returns none once `stop()` is true. It sleeps while no call runs on the
-// thread, wakes when one begins there, and then sleeps until that call's deadline: a watch with
-// nothing to watch never wakes. `stop` and `atMost` are asked under the lock of the running calls
+// Waits for a call on `thread` (a default std::thread::id: on any thread) that lasts longer than its
+// limit, or than `atMost()` when that is shorter, and returns it; returns none once `stop()` is true. It
+// sleeps while no call runs on the thread, wakes when one begins there, and then sleeps until the
+// earliest deadline of the calls running there; a call that begins with a later deadline does not wake
+// it. A watch with nothing to watch never wakes. `stop` and `atMost` are asked under the lock of the running calls
 // (they must not make calls into plug-ins); whoever changes what they answer calls
 // wakePluginCallWatches afterwards.
 std::optional<PluginCallInfo> waitForOverduePluginCallOn(std::thread::id thread,

@@ -111,3 +111,54 @@ TEST(PluginCallWatch, StoppingEndsAWatchWaitingForALongDeadline)
     release.set_value();
     caller.join();
 }
+
+TEST(PluginCallWatch, AWatchOfEveryThreadWakesOnceForARunOfShortCalls)
+{
+    // The command line watches every thread while a plug-in processes block after block: the first
+    // call wakes the watch, which then sleeps until that call's deadline; the calls after it, whose
+    // deadlines lie later, do not wake it. A watch woken by every call would look 50 times: the calls
+    // come 2 ms apart, time enough for it to fall asleep between them.
+    const auto& busy = entry("Busy");
+    Watch watch{std::thread::id()};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the watch is asleep
+    std::thread worker([&busy] {
+        for (int i = 0; i < 50; ++i) {
+            {
+                PluginCall call(busy, "process", std::chrono::seconds(10));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    worker.join();
+    EXPECT_FALSE(watch.stop());
+    EXPECT_LE(watch.looks.load(), 3);
+}
+
+TEST(PluginCallWatch, AWatchOfEveryThreadNamesACallOnAnyThreadThatOutlastsItsLimit)
+{
+    // A call on a thread the watch was not told of: a shorter limit than the one the watch sleeps for
+    // wakes it, and the call is named when it outlasts that limit.
+    const auto& slow = entry("Slow");
+    const auto& stuck = entry("Stuck");
+    Watch watch{std::thread::id()};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread longCall([&slow, released] {
+        PluginCall call(slow, "getState"); // 30 s
+        released.wait();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool named = false;
+    std::thread stuckCall([&stuck, &named, &watch] {
+        PluginCall call(stuck, "process", std::chrono::milliseconds(50));
+        named = watch.result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    });
+    stuckCall.join();
+    const std::optional<PluginCallInfo> overdue = watch.stop();
+    release.set_value();
+    longCall.join();
+    ASSERT_TRUE(named);
+    ASSERT_TRUE(overdue);
+    EXPECT_EQ(overdue->plugin, "Stuck");
+    EXPECT_EQ(overdue->call, "process");
+}
