@@ -65,6 +65,8 @@ std::string mirrorLabel(int order) { return std::to_string(order) + timesSign; }
 // -180 dB per bin). A device with its own noise never agrees that closely; it counts as settled when the
 // power at those bins holds from step to step (levelHolds): noise and a steady spread do, a build-up and
 // a slow modulation do not.
+constexpr double exactAgreement = 1e-8;
+
 ToneAgreement toneSettled(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
 {
     // Every level the page reports is relative to the fundamental, so its own bin must hold as well: by
@@ -74,7 +76,7 @@ ToneAgreement toneSettled(const ToneSpectrum& a, const ToneSpectrum& b, std::siz
     for (std::size_t j = 1; j < toneHalf; ++j)
         if (j % k != 0)
             largestChange = std::max(largestChange, std::abs(b[j] - a[j]));
-    if (largestChange <= 1e-8 * fundamental && std::abs(b[k] - a[k]) <= 1e-8 * fundamental)
+    if (largestChange <= exactAgreement * fundamental && std::abs(b[k] - a[k]) <= exactAgreement * fundamental)
         return ToneAgreement::Exact;
     return levelHolds(a, b, [k](std::size_t j) { return j == k; }) &&
                    levelHolds(a, b, [k](std::size_t j) { return j % k != 0; })
@@ -517,7 +519,8 @@ ToneSpectrum exciteTone(Processor& processor, const MeasurementConfig& config,
     const ChangeUnseen unseen = [&config](const ToneSpectrum& a, const ToneSpectrum& b, std::size_t toneBinK) {
         return toneReportUnchanged(a, b, toneBinK, config);
     };
-    SettledTone settled = renderSettledTone(processor, config, cancel, sample, toneFft, k, lead, toneSettled, unseen);
+    SettledTone settled = renderSettledTone(processor, config, cancel, sample, toneFft, k, lead, toneSettled, unseen,
+                                            exactAgreement);
     result.toneSettled = settled.settled;
     result.toneLeadSeconds = static_cast<double>(settled.lead) / fs;
     return std::move(settled.spectrum);

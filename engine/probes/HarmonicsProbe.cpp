@@ -30,6 +30,8 @@ constexpr double twoPi = 2.0 * std::numbers::pi;
 // itself for an exact agreement, within the same factor 1.1 in power for agreement in level. Where
 // the output is not the tone (a pitch shifter, a modulator), that bin holds only the leakage of
 // components off the bins, which turns with their phase from window to window.
+constexpr double exactAgreement = 1e-11;
+
 ToneAgreement harmonicWindowsAgree(const ToneSpectrum& a, const ToneSpectrum& b, std::size_t k)
 {
     const std::size_t half = a.size() / 2;
@@ -37,7 +39,7 @@ ToneAgreement harmonicWindowsAgree(const ToneSpectrum& a, const ToneSpectrum& b,
     for (std::size_t j = 1; j < half; ++j)
         if (j != k)
             change += std::norm(b[j] - a[j]);
-    if (std::sqrt(change) <= 1e-11 * std::abs(a[k]) && std::abs(b[k] - a[k]) <= 1e-11 * std::abs(a[k]))
+    if (std::sqrt(change) <= exactAgreement * std::abs(a[k]) && std::abs(b[k] - a[k]) <= exactAgreement * std::abs(a[k]))
         return ToneAgreement::Exact;
     const bool fundamentalHolds = levelHolds(a, b, [k](std::size_t j) { return j == k; });
     return fundamentalHolds && levelHolds(a, b, [k](std::size_t j) { return j != k; }) ? ToneAgreement::Level
@@ -135,7 +137,7 @@ HarmonicsResult measureHarmonicsWith(Processor& processor, MeasurementConfig con
     };
     const SettledTone settled = renderSettledTone(processor, config, cancel, sample, static_cast<std::size_t>(n),
                                                   static_cast<std::size_t>(k), static_cast<std::size_t>(settle),
-                                                  harmonicWindowsAgree, unseen, memory);
+                                                  harmonicWindowsAgree, unseen, exactAgreement, memory);
     const ToneSpectrum& spectrum = settled.spectrum;
 
     const double size = static_cast<double>(n);

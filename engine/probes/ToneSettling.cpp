@@ -74,6 +74,24 @@ public:
         return std::vector<double>(begin, begin + static_cast<std::ptrdiff_t>(fftLength_));
     }
 
+    // Whether the windows from `earlier` and `later` differ so little that `agree` must find them agreeing
+    // exactly (see exactWithin), told from their samples: by Parseval's theorem the power of their
+    // difference over the bins 1 to n/2 - 1 is at most n/2 times the sum of the squared sample
+    // differences, S squared; the earlier window's tone bin is at least the later one's (`toneBin`)
+    // less S. So S (1 + within) <= within toneBin suffices.
+    bool unchangedWithin(std::size_t earlier, std::size_t later, double within, double toneBin)
+    {
+        if (!(within > 0.0))
+            return false;
+        reach(later + fftLength_);
+        double sum = 0.0;
+        for (std::size_t i = 0; i < fftLength_; ++i) {
+            const double d = output_[later + i] - output_[earlier + i];
+            sum += d * d;
+        }
+        return std::sqrt(0.5 * static_cast<double>(fftLength_) * sum) * (1.0 + within) <= within * toneBin;
+    }
+
     // The processor was prepared for something else: the tone starts again from a fresh preparation.
     void restart()
     {
@@ -219,7 +237,8 @@ std::size_t toneLeadStep(double sampleRate, std::size_t fftLength)
 
 SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                               const ToneSample& tone, std::size_t fftLength, std::size_t k, std::size_t lead,
-                              const WindowsAgree& agree, const ChangeUnseen& unseen, ToneMemory* memory)
+                              const WindowsAgree& agree, const ChangeUnseen& unseen, double exactWithin,
+                              ToneMemory* memory)
 {
     const double fs = config.sampleRate;
     const std::size_t step = toneLeadStep(fs, fftLength);
@@ -242,7 +261,8 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
     // never repeats exactly, and a tone too short would be played again, in real time, from the start.
     if (lead >= step && !playsThroughHardware(processor)) {
         capture.reach(lead + fftLength);
-        if (agree(capture.window(lead - step), at(0), k) == ToneAgreement::Exact) {
+        if (capture.unchangedWithin(lead - step, lead, exactWithin, std::abs(at(0)[k])) ||
+            agree(capture.window(lead - step), at(0), k) == ToneAgreement::Exact) {
             result.spectrum = at(0);
             return result;
         }

@@ -63,9 +63,15 @@ std::size_t toneLeadStep(double sampleRate, std::size_t fftLength);
 // from the device's response to an impulse (captured by the first tone that needs it; see ToneMemory): for
 // a device that answers as that response predicts, the window after the probe's own lead-in, made whole,
 // is the settled one, and the tone plays no further.
+//
+// `exactWithin`: `agree` finds two windows to agree exactly whenever the power of their difference, summed
+// over the bins 1 to n/2 - 1, is at most the square of this part of the earlier window's tone bin. Two
+// windows whose samples differ that little by Parseval's theorem are then taken as agreeing without
+// their transforms (0: always ask `agree`).
 SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                               const ToneSample& tone, std::size_t fftLength, std::size_t k, std::size_t lead,
-                              const WindowsAgree& agree, const ChangeUnseen& unseen, ToneMemory* memory = nullptr);
+                              const WindowsAgree& agree, const ChangeUnseen& unseen, double exactWithin = 0.0,
+                              ToneMemory* memory = nullptr);
 
 // A change of a level by at most this fraction of it moves the level by at most 0.05 dB
 // (20 log10(1 + 0.00577) = 0.050 dB): half the last digit of a level printed to 0.1 dB, so the printed

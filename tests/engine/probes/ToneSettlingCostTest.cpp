@@ -101,3 +101,19 @@ TEST(ToneSettlingCost, AHardwareInsertPlaysNoLeadInOnItsOwnThatMayNotSuffice)
     const std::vector<std::size_t> plays = {48000 + 2 * 32768 + 24000, 48000 + 3 * 32768 + 24000};
     EXPECT_EQ(duplex->plays, plays);
 }
+
+TEST(ToneSettlingCost, AChangeOfAPartIn1e8IsNoAgreementTakenFromTheSamples)
+{
+    // The gain moves by a part in 1e8 in the middle of the analysed window (at 48000 + 16384): far too
+    // little to see without the transform's precision, a thousand times more than two agreeing windows
+    // may differ. Taken from the samples or from the transforms, the windows before and after do not
+    // agree: the window analysed is the one a step later, wholly after the move.
+    kelvane_test::GainSwitchAt device;
+    device.before = 1.0;
+    device.after = 1.0 + 1e-8;
+    device.switchAt = 48000 + 16384;
+    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(device, tarnel::MeasurementConfig{}, {});
+    EXPECT_TRUE(r.settled);
+    EXPECT_DOUBLE_EQ(r.leadSeconds, (48000.0 + 32768.0) / 48000.0);
+    EXPECT_NEAR(r.fundamental, std::pow(10.0, -18.0 / 20.0) * (1.0 + 1e-8), 1e-15);
+}
