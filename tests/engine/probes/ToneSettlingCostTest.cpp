@@ -115,5 +115,5 @@ TEST(ToneSettlingCost, AChangeOfAPartIn1e8IsNoAgreementTakenFromTheSamples)
     const tarnel::HarmonicsResult r = tarnel::measureHarmonics(device, tarnel::MeasurementConfig{}, {});
     EXPECT_TRUE(r.settled);
     EXPECT_DOUBLE_EQ(r.leadSeconds, (48000.0 + 32768.0) / 48000.0);
-    EXPECT_NEAR(r.fundamental, std::pow(10.0, -18.0 / 20.0) * (1.0 + 1e-8), 1e-15);
+    EXPECT_NEAR(r.fundamental, std::pow(10.0, -18.0 / 20.0) * (1.0 + 1e-8), 1e-12); // half the move: 6e-10
 }
