@@ -119,6 +119,16 @@ bool captureResponseHead(Processor& processor, const MeasurementConfig& config, 
     return true;
 }
 
+void lengthenResponseHead(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
+                          ToneMemory& memory, std::size_t headLength)
+{
+    if (memory.head.size() >= headLength)
+        return;
+    const std::vector<double> more = renderSilence(processor, config, cancel, headLength - memory.head.size(),
+                                                   dbToGain(config.levelDbfs));
+    memory.head.insert(memory.head.end(), more.begin(), more.end());
+}
+
 void captureResponseTail(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                          ToneMemory& memory, std::size_t n, std::size_t cap)
 {

@@ -63,6 +63,10 @@ std::complex<double> responseAt(const ToneMemory& memory, std::size_t k, std::si
 bool captureResponseHead(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                          ToneMemory& memory, std::size_t headLength);
 
+// Captures on (silence, in whole blocks) until the head holds at least `headLength` samples.
+void lengthenResponseHead(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
+                          ToneMemory& memory, std::size_t headLength);
+
 // Captures on what follows the head, in stretches of n samples, until what is left of the response provably
 // stays below a part in 1e12 of its largest sum at any bin (a response that decays at least by a tenth
 // from stretch to stretch, or one silent for longer than everything it played before), or until the

@@ -194,8 +194,26 @@ bool settleFromMemory(Processor& processor, const MeasurementConfig& config, con
     }
     if (first) {
         restarted = true;
-        if (!captureResponseHead(processor, config, cancel, memory, end))
+        // A short head first: the tone completed from it must repeat from one period of the transform
+        // to the next (what follows the head adds the same to both), which a device that does not answer
+        // as its response predicts (a compressor's moving gain) fails within the first fraction of a
+        // second. Only then is the head captured to the end of the analysed window.
+        const std::size_t firstPart = std::min(end, n + n / 4);
+        if (!captureResponseHead(processor, config, cancel, memory, firstPart))
             return false;
+        const std::vector<double> start = capture.samples(0);
+        const std::vector<double> next = capture.samples(n);
+        const std::size_t pairs = memory.head.size() - n;
+        const std::vector<double> missing = missingBuildUp(memory, c, windows, 0, n + pairs, false);
+        // A loose bound: this only turns away what plainly fails; the windows decide below.
+        const double bound = 1e-8 * 2.0 * std::abs(capture.window(windows.lead)[windows.k]) / static_cast<double>(n);
+        for (std::size_t t = 0; t < pairs; ++t) {
+            if (std::fabs((next[t] + missing[n + t]) - (start[t] + missing[t])) > bound) {
+                memory.state = ToneMemory::State::Unusable;
+                return false;
+            }
+        }
+        lengthenResponseHead(processor, config, cancel, memory, end);
     }
     if (memory.head.size() < end)
         return false;

@@ -225,18 +225,21 @@ TEST(ToneMemory, ADeviceTheResponseCannotPredictSettlesAsWithoutIt)
         bool single;
         double drive;
         double feedback;
-        bool headCaptured; // whether the response was captured at all before the device was given up
+        // How much of the response was captured before the device was given up: none, the first
+        // 40960 samples (a period of the transform and a quarter, which show a completed tone that does
+        // not repeat), or the whole head to the end of the analysed window (80896, whole blocks).
+        std::size_t head;
     };
     const Case cases[] = {
         // Single precision: no prediction to a part in 1e11; told by its samples, nothing is captured.
-        {"single precision", false, true, 0.0, 0.5, false},
-        // A soft clip in front: the head shows the completed windows disagreeing.
-        {"soft clip before the delay", false, false, 4.0, 0.5, true},
+        {"single precision", false, true, 0.0, 0.5, 0},
+        // A soft clip in front: the first part of the head already shows the completed tone not repeating.
+        {"soft clip before the delay", false, false, 4.0, 0.5, 40960},
         // Keeps its tail: rest leaves it near silence, not at it; the preparation before the capture
         // hears it and gives up.
-        {"keeps its tail", true, false, 0.0, 0.5, false},
+        {"keeps its tail", true, false, 0.0, 0.5, 0},
         // Decays by 0.45 dB per 100 ms: the response never falls far enough within the capture's bound.
-        {"too slow to capture", false, false, 0.0, 0.95, true},
+        {"too slow to capture", false, false, 0.0, 0.95, 80896},
     };
     const double tones[] = {100.0, 1000.0};
     for (const Case& c : cases) {
@@ -272,6 +275,6 @@ TEST(ToneMemory, ADeviceTheResponseCannotPredictSettlesAsWithoutIt)
             EXPECT_EQ(with.leadSeconds, without.leadSeconds) << c.name << " " << hz;
         }
         EXPECT_EQ(memory.state, tarnel::ToneMemory::State::Unusable) << c.name;
-        EXPECT_EQ(!memory.head.empty(), c.headCaptured) << c.name;
+        EXPECT_EQ(memory.head.size(), c.head) << c.name;
     }
 }
