@@ -30,6 +30,10 @@ struct ToneMemory {
     std::vector<double> tail;
     // At most this much of the response's sum, at any bin-centred frequency, was never captured.
     double missing = 0.0;
+    // The bins whose tones settled within their lead-in. A linear device settles a tone on a bin alike at
+    // every level (what is left of its build-up is the same part of the tone); one that settles a tone at
+    // one level and not at another answers by level, and no captured response predicts it.
+    std::vector<std::size_t> settledAtOnce;
 };
 
 // The transform lengths and positions one tone works with: the analysed window of `fftLength` samples

@@ -281,9 +281,14 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
         capture.reach(lead + fftLength);
         if (capture.unchangedWithin(lead - step, lead, exactWithin, std::abs(at(0)[k])) ||
             agree(capture.window(lead - step), at(0), k) == ToneAgreement::Exact) {
+            if (memory)
+                memory->settledAtOnce.push_back(k);
             result.spectrum = at(0);
             return result;
         }
+        if (memory && memory->state == ToneMemory::State::Unknown &&
+            std::find(memory->settledAtOnce.begin(), memory->settledAtOnce.end(), k) != memory->settledAtOnce.end())
+            memory->state = ToneMemory::State::Unusable;
         if (memory && memory->state != ToneMemory::State::Unusable) {
             bool restarted = false;
             if (settleFromMemory(processor, config, cancel, capture, tone, {fftLength, k, lead, step}, agree, *memory,

@@ -9,6 +9,7 @@
 #include "engine/probes/PreTestProbe.h"
 #include "engine/probes/ProbeSupport.h"
 #include "engine/probes/ToneMemory.h"
+#include "fixtures/Fixture.h"
 
 #include "LongMemoryDevices.h"
 
@@ -244,20 +245,17 @@ TEST(ToneMemory, ADeviceTheResponseCannotPredictSettlesAsWithoutIt)
     const double tones[] = {100.0, 1000.0};
     for (const Case& c : cases) {
         const tarnel::MeasurementConfig base;
-        probe_test::FeedbackDelayDevice delay(4800, c.feedback, 1.0);
-        Observed seen(delay);
-        seen.keepTail = c.keepTail;
-        seen.single = c.single;
-        seen.drive = c.drive;
-        tarnel::RestingProcessor resting(seen, base, {});
+        // Two of the same device: one measured with the memory, one without.
+        probe_test::FeedbackDelayDevice delays[2] = {{4800, c.feedback, 1.0}, {4800, c.feedback, 1.0}};
+        Observed seen[2] = {Observed(delays[0]), Observed(delays[1])};
+        for (Observed& o : seen) {
+            o.keepTail = c.keepTail;
+            o.single = c.single;
+            o.drive = c.drive;
+        }
+        tarnel::RestingProcessor resting(seen[0], base, {});
+        tarnel::RestingProcessor otherResting(seen[1], base, {});
         tarnel::ToneMemory memory;
-
-        probe_test::FeedbackDelayDevice otherDelay(4800, c.feedback, 1.0);
-        Observed other(otherDelay);
-        other.keepTail = c.keepTail;
-        other.single = c.single;
-        other.drive = c.drive;
-        tarnel::RestingProcessor otherResting(other, base, {});
         for (double hz : tones) {
             tarnel::MeasurementConfig config = base;
             config.toneHz = hz;
@@ -277,4 +275,35 @@ TEST(ToneMemory, ADeviceTheResponseCannotPredictSettlesAsWithoutIt)
         EXPECT_EQ(memory.state, tarnel::ToneMemory::State::Unusable) << c.name;
         EXPECT_EQ(memory.head.size(), c.head) << c.name;
     }
+}
+
+TEST(ToneMemory, ADeviceThatSettlesAToneAtOneLevelAndNotAtAnotherIsNotCaptured)
+{
+    // The built-in compressor passes a quiet tone at once and works on a loud one for a while: it answers
+    // by level. A linear device's build-up is the same part of its tone at every level, so the tone that
+    // settled at once on the same bin already shows that no response predicts this one: nothing is
+    // captured, and the loud tone settles as it would without the memory.
+    tarnel::Fixture compressor(tarnel::FixtureKind::Compressor);
+    Observed seen(compressor);
+    tarnel::ToneMemory memory;
+    tarnel::MeasurementConfig config;
+    config.toneHz = 1000.0;
+    config.levelDbfs = -36.0;
+    const tarnel::HarmonicsResult quiet = tarnel::measureHarmonics(seen, config, {}, memory);
+    ASSERT_EQ(quiet.leadSeconds, 1.0);
+    ASSERT_EQ(memory.state, tarnel::ToneMemory::State::Unknown);
+    config.levelDbfs = -6.0;
+    const std::uint64_t before = seen.samples;
+    const tarnel::HarmonicsResult loud = tarnel::measureHarmonics(seen, config, {}, memory);
+    EXPECT_EQ(memory.state, tarnel::ToneMemory::State::Unusable);
+    EXPECT_TRUE(memory.head.empty());
+
+    tarnel::Fixture otherCompressor(tarnel::FixtureKind::Compressor);
+    const tarnel::HarmonicsResult without = tarnel::measureHarmonics(otherCompressor, config, {});
+    EXPECT_EQ(loud.fundamental, without.fundamental);
+    EXPECT_EQ(loud.leadSeconds, without.leadSeconds);
+    // One preparation, one tone played on past the window after its lead-in (the window a step before it
+    // still differed): nothing besides.
+    EXPECT_GT(seen.samples - before, oneTone);
+    EXPECT_EQ(seen.runs.back(), seen.samples - before);
 }
