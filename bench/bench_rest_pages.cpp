@@ -74,8 +74,33 @@ public:
     }
 };
 
+// A built-in processor returning single-precision samples, as a plug-in processing 32-bit samples does.
+class SingleFixture : public CountingFixture {
+public:
+    explicit SingleFixture(tarnel::FixtureKind kind) : CountingFixture(kind) {}
+    void processMono(double* block, std::uint64_t n) override
+    {
+        CountingFixture::processMono(block, n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            block[i] = static_cast<double>(static_cast<float>(block[i]));
+    }
+};
+
+// The page on a one-stage chain of the device, as the reference command measures, with the seconds of
+// audio the device processed per page: the captures plus the silence that brought it to rest.
+void measureOneStage(benchmark::State& state, tarnel::PageKind kind, CountingFixture& device,
+                     const tarnel::MeasurementConfig& config)
+{
+    tarnel::Chain chain;
+    chain.addStage(&device, "device", false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tarnel::measurePage(kind, chain, config, {}));
+    state.counters["audio_s"] = benchmark::Counter(static_cast<double>(device.samples) / config.sampleRate,
+                                                   benchmark::Counter::kAvgIterations);
+}
+
 // range(0): page kind; range(1): 0..6 a built-in processor (FixtureKind), 7 the resetting stereo device,
-// 8 the reverb that keeps its tail.
+// 8 the reverb that keeps its tail, 9 the low-pass and 10 the reverb returning single precision.
 void BM_RestPage(benchmark::State& state)
 {
     const auto kind = static_cast<tarnel::PageKind>(state.range(0));
@@ -106,20 +131,19 @@ void BM_RestPage(benchmark::State& state)
                                                        benchmark::Counter::kAvgIterations);
         return;
     }
+    if (state.range(1) == 9 || state.range(1) == 10) {
+        SingleFixture device(state.range(1) == 9 ? tarnel::FixtureKind::Lowpass : tarnel::FixtureKind::Reverb);
+        measureOneStage(state, kind, device, config);
+        return;
+    }
     CountingFixture device(static_cast<tarnel::FixtureKind>(state.range(1)));
-    tarnel::Chain chain;
-    chain.addStage(&device, "device", false);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tarnel::measurePage(kind, chain, config, {}));
-    // Seconds of audio the device processed per page: the captures plus the silence that brought it to rest.
-    state.counters["audio_s"] = benchmark::Counter(static_cast<double>(device.samples) / config.sampleRate,
-                                                   benchmark::Counter::kAvgIterations);
+    measureOneStage(state, kind, device, config);
 }
 
 void pages(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"page", "device"});
-    for (std::int64_t device : {0, 2, 4, 5, 6, 7, 8})
+    for (std::int64_t device : {0, 2, 4, 5, 6, 7, 8, 9, 10})
         for (int page = 0; page <= 6; ++page)
             b->Args({page, device});
 }

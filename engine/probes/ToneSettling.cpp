@@ -17,6 +17,13 @@ namespace tarnel {
 
 namespace {
 
+// Whether v is a single-precision value.
+bool isFloat(double v)
+{
+    return std::fabs(v) < static_cast<double>(std::numeric_limits<float>::max()) &&
+           static_cast<double>(static_cast<float>(v)) == v;
+}
+
 // The tone played from the processor's present state, lengthened on demand. A processor that renders
 // block by block runs on from where the capture ended, in whole blocks of the tone (no padding enters
 // it), so every window is the one a single uninterrupted tone from rest gives, and a device pays for
@@ -92,6 +99,30 @@ public:
         return std::sqrt(0.5 * static_cast<double>(fftLength_) * sum) * (1.0 + within) <= within * toneBin;
     }
 
+    // Whether the windows from `earlier` and `later` are single-precision samples (every one a float, as a
+    // plug-in processing 32-bit samples returns them) that differ nowhere by more than one step of that
+    // precision at the windows' largest magnitude: the same signal, as far as single precision can tell.
+    // The tone's own samples a step apart differ in their last double digits (its phase grows), which
+    // moves outputs across rounding boundaries (near a zero crossing by several steps of the small value
+    // there); no single-precision device is more alike from window to window, and what still changes lies
+    // below what it represents at the signal's scale.
+    bool roundingApart(std::size_t earlier, std::size_t later)
+    {
+        reach(later + fftLength_);
+        double largest = 0.0;
+        double change = 0.0;
+        for (std::size_t i = 0; i < fftLength_; ++i) {
+            const double a = output_[earlier + i];
+            const double b = output_[later + i];
+            if (!isFloat(a) || !isFloat(b))
+                return false;
+            largest = std::max({largest, std::fabs(a), std::fabs(b)});
+            change = std::max(change, std::fabs(a - b));
+        }
+        const auto peak = static_cast<float>(largest);
+        return change <= static_cast<double>(std::nextafter(peak, std::numeric_limits<float>::infinity()) - peak);
+    }
+
     // The processor was prepared for something else: the tone starts again from a fresh preparation.
     void restart()
     {
@@ -156,12 +187,7 @@ bool playsThroughHardware(Processor& processor)
     return containsHardwareInsert(processor);
 }
 
-bool singlePrecision(const std::vector<double>& x)
-{
-    return std::all_of(x.begin(), x.end(), [](double v) {
-        return std::fabs(v) <= std::numeric_limits<float>::max() && static_cast<double>(static_cast<float>(v)) == v;
-    });
-}
+bool singlePrecision(const std::vector<double>& x) { return std::all_of(x.begin(), x.end(), isFloat); }
 
 // The analysed window of a tone whose windows a step apart still differ, made whole from what the page
 // learned of the device's response (ToneMemory): each window plus the build-up the response says it still
@@ -269,6 +295,8 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
     // which voids the transforms taken before.
     const auto pairAt = [&](std::size_t i) {
         capture.reach(lead + (i + 1) * step + fftLength);
+        if (!capture.rendersWhole() && capture.roundingApart(lead + i * step, lead + (i + 1) * step))
+            return ToneAgreement::Exact;
         return agree(at(i), at(i + 1), k);
     };
     SettledTone result;
@@ -280,6 +308,7 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
     if (lead >= step && !playsThroughHardware(processor)) {
         capture.reach(lead + fftLength);
         if (capture.unchangedWithin(lead - step, lead, exactWithin, std::abs(at(0)[k])) ||
+            capture.roundingApart(lead - step, lead) ||
             agree(capture.window(lead - step), at(0), k) == ToneAgreement::Exact) {
             if (memory)
                 memory->settledAtOnce.push_back(k);

@@ -24,6 +24,27 @@ namespace {
 // Whole blocks of 256 samples that hold n samples: what a block device processes for a tone of n.
 std::uint64_t inBlocks(std::uint64_t n) { return (n + 255) / 256 * 256; }
 
+// A device that returns single-precision samples, as a plug-in processing 32-bit samples does: its
+// output rounded to floats. Counts the samples played.
+class SinglePrecision : public tarnel::Processor {
+public:
+    explicit SinglePrecision(tarnel::Processor& device) : inner(device) {}
+    tarnel::Processor& inner;
+    std::uint64_t samples = 0;
+
+    std::uint64_t latencySamples() override { return inner.latencySamples(); }
+    void prepare(double rate, std::uint64_t block) override { inner.prepare(rate, block); }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        inner.processMono(block, n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            block[i] = static_cast<double>(static_cast<float>(block[i]));
+        samples += n;
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+};
+
 } // namespace
 
 TEST(ToneSettlingCost, AGainThatSwitchesOncePlaysUpToTheFirstAgreeingPairOnly)
@@ -116,4 +137,67 @@ TEST(ToneSettlingCost, AChangeOfAPartIn1e8IsNoAgreementTakenFromTheSamples)
     EXPECT_TRUE(r.settled);
     EXPECT_DOUBLE_EQ(r.leadSeconds, (48000.0 + 32768.0) / 48000.0);
     EXPECT_NEAR(r.fundamental, std::pow(10.0, -18.0 / 20.0) * (1.0 + 1e-8), 1e-12); // half the move: 6e-10
+}
+
+TEST(ToneSettlingCost, ASinglePrecisionDeviceWithoutMemorySettlesAtOnce)
+{
+    // The tone's samples a step apart differ in their last double digits, so a device returning floats
+    // rounds a few of them apart (by several steps near a zero crossing of a tone the low-pass weakens):
+    // the windows agree only as far as single precision tells. They are the same signal at that
+    // precision, and the tone plays its lead-in and window only, as a double-precision device's does;
+    // the window analysed is the one after the lead-in, worked out here by playing the tone once more.
+    const tarnel::MeasurementConfig base;
+    struct Case {
+        const char* name;
+        tarnel::FixtureKind kind;
+        double hz;
+        double dbfs;
+    };
+    const Case cases[] = {
+        {"unity, 8 kHz", tarnel::FixtureKind::Unity, 8000.0, -36.0},
+        {"low-pass, 8 kHz", tarnel::FixtureKind::Lowpass, 8000.0, -36.0},
+        {"saturator, 1 kHz", tarnel::FixtureKind::Saturator, 1000.0, -6.0},
+    };
+    for (const Case& c : cases) {
+        tarnel::MeasurementConfig config = base;
+        config.toneHz = c.hz;
+        config.levelDbfs = c.dbfs;
+        tarnel::Fixture fixture(c.kind);
+        SinglePrecision device(fixture);
+        const tarnel::HarmonicsResult r = tarnel::measureHarmonics(device, config, {});
+        EXPECT_TRUE(r.settled) << c.name;
+        EXPECT_EQ(r.leadSeconds, 1.0) << c.name;
+        EXPECT_EQ(device.samples, inBlocks(48000 + 32768)) << c.name;
+
+        const std::size_t n = config.fftSize;
+        const auto k = static_cast<std::size_t>(std::llround(static_cast<double>(n) * c.hz / config.sampleRate));
+        std::vector<double> tone(48000 + n);
+        for (std::size_t j = 0; j < tone.size(); ++j)
+            tone[j] = std::sin(static_cast<double>(j) * (2.0 * std::numbers::pi * static_cast<double>(k) /
+                                                         static_cast<double>(n))) *
+                      std::pow(10.0, c.dbfs / 20.0);
+        tarnel::Fixture freshFixture(c.kind);
+        SinglePrecision fresh(freshFixture);
+        fresh.prepare(config.sampleRate, config.blockSize);
+        const std::vector<double> out = tarnel::renderWhole(fresh, tone, config, {});
+        const auto spectrum = tarnel::realFft(std::vector<double>(out.begin() + 48000, out.end()));
+        EXPECT_NEAR(r.fundamental, 2.0 * std::abs(spectrum[k]) / static_cast<double>(n), 1e-9 * r.fundamental)
+            << c.name;
+    }
+}
+
+TEST(ToneSettlingCost, ASinglePrecisionDeviceStillChangingAboveItsPrecisionPlaysOn)
+{
+    // A gain that moves by a part in 1e5 inside the window a step before the analysed one (at sample
+    // 20000), returned in floats: 170 steps of single precision, no rounding. The analysed window and the
+    // one after it, wholly after the move, decide: the tone plays to the end of the second.
+    kelvane_test::GainSwitchAt gain;
+    gain.before = 1.0;
+    gain.after = 1.0 + 1e-5;
+    gain.switchAt = 20000;
+    SinglePrecision device(gain);
+    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(device, tarnel::MeasurementConfig{}, {});
+    EXPECT_TRUE(r.settled);
+    EXPECT_EQ(device.samples, inBlocks(48000 + 2 * 32768));
+    EXPECT_NEAR(r.fundamental, std::pow(10.0, -18.0 / 20.0) * (1.0 + 1e-5), 1e-9);
 }
