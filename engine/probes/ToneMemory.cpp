@@ -13,6 +13,9 @@ namespace tarnel {
 
 namespace {
 
+// The impulse's level: the loudest the Pre-Test's tones play, so that what rest leaves of a device that
+// keeps its tail (120 dB below the test level) stands as far below it as anywhere.
+constexpr double responseImpulseDbfs = -6.0;
 // What is left of the response may add at most this part of its largest sum at any bin.
 constexpr double leftBelow = 1e-12;
 // The response must shrink at least by this factor from stretch to stretch for the rest to be bounded.
@@ -101,14 +104,15 @@ std::complex<double> responseAt(const ToneMemory& memory, std::size_t k, std::si
 }
 
 bool captureResponseHead(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                         ToneMemory& memory, std::size_t headLength)
+                         ToneMemory& memory, std::size_t headLength, bool nearSilenceWillDo)
 {
     processor.prepare(config.sampleRate, config.blockSize);
-    if (auto* resting = dynamic_cast<RestingProcessor*>(&processor); resting && resting->lastRestHeardSound()) {
+    if (auto* resting = dynamic_cast<RestingProcessor*>(&processor);
+        resting && resting->lastRestHeardSound() && !nearSilenceWillDo) {
         memory.state = ToneMemory::State::Unusable;
         return false;
     }
-    const double amplitude = dbToGain(config.levelDbfs);
+    const double amplitude = dbToGain(responseImpulseDbfs);
     std::vector<double> impulse(wholeBlocks(headLength, config), 0.0);
     impulse[0] = amplitude;
     memory.head = renderBlocks(processor, impulse, config, cancel);
@@ -125,7 +129,7 @@ void lengthenResponseHead(Processor& processor, const MeasurementConfig& config,
     if (memory.head.size() >= headLength)
         return;
     const std::vector<double> more = renderSilence(processor, config, cancel, headLength - memory.head.size(),
-                                                   dbToGain(config.levelDbfs));
+                                                   dbToGain(responseImpulseDbfs));
     memory.head.insert(memory.head.end(), more.begin(), more.end());
 }
 
@@ -139,7 +143,7 @@ void captureResponseTail(Processor& processor, const MeasurementConfig& config, 
         memory.state = ToneMemory::State::Unusable;
         return;
     }
-    const double amplitude = dbToGain(config.levelDbfs);
+    const double amplitude = dbToGain(responseImpulseDbfs);
     // The largest sum a stretch of the response adds at any bin, the last stretch's, and the ratio of the
     // last two.
     double largest = std::max(largestBin(std::vector<double>(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(n))),

@@ -34,6 +34,8 @@ struct ToneMemory {
     // every level (what is left of its build-up is the same part of the tone); one that settles a tone at
     // one level and not at another answers by level, and no captured response predicts it.
     std::vector<std::size_t> settledAtOnce;
+    // The device returns single-precision samples: its tones are completed to within that precision.
+    bool single = false;
 };
 
 // The transform lengths and positions one tone works with: the analysed window of `fftLength` samples
@@ -62,10 +64,11 @@ std::complex<double> responseAt(const ToneMemory& memory, std::size_t k, std::si
 
 // Prepares the processor (which brings a resting processor to rest) and captures its response to an impulse
 // of the test level into the head, up to `headLength` samples, in whole blocks. Returns false (and marks the
-// memory unusable) when the preparation found the device still sounding: it keeps what it played across a
-// preparation, and rest leaves it near silence, not at it, which no captured response can predict.
+// memory unusable) when the preparation found the device still sounding, unless `nearSilenceWillDo`: it
+// keeps what it played across a preparation, and rest leaves it near silence, not at it, which no captured
+// response predicts to more than single precision.
 bool captureResponseHead(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                         ToneMemory& memory, std::size_t headLength);
+                         ToneMemory& memory, std::size_t headLength, bool nearSilenceWillDo = false);
 
 // Captures on (silence, in whole blocks) until the head holds at least `headLength` samples.
 void lengthenResponseHead(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,

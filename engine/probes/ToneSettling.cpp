@@ -189,6 +189,23 @@ bool playsThroughHardware(Processor& processor)
 
 bool singlePrecision(const std::vector<double>& x) { return std::all_of(x.begin(), x.end(), isFloat); }
 
+// One step of single precision at the largest magnitude of the two windows.
+double singleStep(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double largest = 0.0;
+    for (double v : a)
+        largest = std::max(largest, std::fabs(v));
+    for (double v : b)
+        largest = std::max(largest, std::fabs(v));
+    const auto peak = static_cast<float>(largest);
+    return static_cast<double>(std::nextafter(peak, std::numeric_limits<float>::infinity()) - peak);
+}
+
+// How many steps of single precision at the signal's scale two completed windows of a single-precision
+// device may differ by: its own rounding in every sample, that of the captured response carried into the
+// completion, and the rounding inside the device (a plug-in's internal state in floats), with room.
+constexpr double singleAllowance = 64.0;
+
 // The analysed window of a tone whose windows a step apart still differ, made whole from what the page
 // learned of the device's response (ToneMemory): each window plus the build-up the response says it still
 // misses. Taken only where the two windows so completed agree exactly, which a device shows only when it
@@ -211,28 +228,37 @@ bool settleFromMemory(Processor& processor, const MeasurementConfig& config, con
     const std::complex<double> c = toneAmplitude(period, windows.k);
 
     const bool first = memory.state == ToneMemory::State::Unknown;
-    // A device that computes in single precision (every sample it played a float, as a plug-in processing
-    // 32-bit samples returns them) rounds each sample to a part in 1e7: no response captured from it
-    // predicts a tone to a part in 1e11.
-    if (first && singlePrecision(earlier) && singlePrecision(later)) {
-        memory.state = ToneMemory::State::Unusable;
+    // A device that returns single-precision samples (every one a float, as a plug-in processing 32-bit
+    // samples returns them) cannot repeat a tone to a part in 1e11: its completed windows must agree to
+    // within its own precision at the signal's scale instead (singleAllowance steps of it), as its own
+    // windows do once settled (roundingApart). The build-up that a wrong prediction leaves in the earlier
+    // window, 0.7 s after the tone began, lies orders above that.
+    const bool single = singlePrecision(earlier) && singlePrecision(later);
+    if (first)
+        memory.single = single;
+    else if (single != memory.single)
         return false;
-    }
+    const double allowance = single ? singleAllowance * singleStep(earlier, later) : 0.0;
     if (first) {
         restarted = true;
         // A short head first: the tone completed from it must repeat from one period of the transform
         // to the next (what follows the head adds the same to both), which a device that does not answer
         // as its response predicts (a compressor's moving gain) fails within the first fraction of a
-        // second. Only then is the head captured to the end of the analysed window.
+        // second. Only then is the head captured to the end of the analysed window. Rest leaves a device
+        // that keeps its tail near silence, not at it: below what single precision shows by the time of
+        // the windows, far above what double precision does.
         const std::size_t firstPart = std::min(end, n + n / 4);
-        if (!captureResponseHead(processor, config, cancel, memory, firstPart))
+        if (!captureResponseHead(processor, config, cancel, memory, firstPart, single))
             return false;
         const std::vector<double> start = capture.samples(0);
         const std::vector<double> next = capture.samples(n);
         const std::size_t pairs = memory.head.size() - n;
         const std::vector<double> missing = missingBuildUp(memory, c, windows, 0, n + pairs, false);
-        // A loose bound: this only turns away what plainly fails; the windows decide below.
-        const double bound = 1e-8 * 2.0 * std::abs(capture.window(windows.lead)[windows.k]) / static_cast<double>(n);
+        // A loose bound: this only turns away what plainly fails (a part in 1e8 of the tone, a part in 1e4
+        // in single precision, where what rest left of a device that keeps its tail has not yet died away
+        // this early); the windows decide below.
+        const double bound = (single ? 1e-4 : 1e-8) * 2.0 * std::abs(capture.window(windows.lead)[windows.k]) /
+                             static_cast<double>(n);
         for (std::size_t t = 0; t < pairs; ++t) {
             if (std::fabs((next[t] + missing[n + t]) - (start[t] + missing[t])) > bound) {
                 memory.state = ToneMemory::State::Unusable;
@@ -251,8 +277,18 @@ bool settleFromMemory(Processor& processor, const MeasurementConfig& config, con
     };
     // What followed the head adds the same to both windows (they lie whole periods apart): the head alone
     // shows whether the device answers as predicted, before the rest is captured.
-    const bool agrees = agree(complete(earlier, earlierFrom, false), complete(later, windows.lead, false),
-                              windows.k) == ToneAgreement::Exact;
+    bool agrees = false;
+    if (single) {
+        const std::vector<double> missingEarlier = missingBuildUp(memory, c, windows, earlierFrom, n, false);
+        const std::vector<double> missingLater = missingBuildUp(memory, c, windows, windows.lead, n, false);
+        double change = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            change = std::max(change, std::fabs((later[i] + missingLater[i]) - (earlier[i] + missingEarlier[i])));
+        agrees = change <= allowance;
+    } else {
+        agrees = agree(complete(earlier, earlierFrom, false), complete(later, windows.lead, false), windows.k) ==
+                 ToneAgreement::Exact;
+    }
     if (!agrees) {
         if (first)
             memory.state = ToneMemory::State::Unusable;

@@ -82,6 +82,9 @@ public:
     bool keepTail = false;
     bool single = false;
     double drive = 0.0;
+    // From this many samples after each preparation on, the output is `drift` times louder (0: never).
+    std::uint64_t driftAt = 0;
+    double drift = 1.0;
     std::uint64_t samples = 0;
     int prepares = 0;
     // Samples played after each preparation.
@@ -101,6 +104,10 @@ public:
             for (std::uint64_t i = 0; i < n; ++i)
                 block[i] = std::tanh(drive * block[i]) / drive;
         inner.processMono(block, n);
+        if (driftAt > 0)
+            for (std::uint64_t i = 0; i < n; ++i)
+                if (runs.back() + i >= driftAt)
+                    block[i] *= drift;
         if (single)
             for (std::uint64_t i = 0; i < n; ++i)
                 block[i] = static_cast<double>(static_cast<float>(block[i]));
@@ -230,10 +237,16 @@ TEST(ToneMemory, ADeviceTheResponseCannotPredictSettlesAsWithoutIt)
         // 40960 samples (a period of the transform and a quarter, which show a completed tone that does
         // not repeat), or the whole head to the end of the analysed window (80896, whole blocks).
         std::size_t head;
+        // Louder by a part in 1e5 from this many samples after each preparation (0: never).
+        std::uint64_t driftAt = 0;
     };
     const Case cases[] = {
-        // Single precision: no prediction to a part in 1e11; told by its samples, nothing is captured.
-        {"single precision", false, true, 0.0, 0.5, 0},
+        // A soft clip in a device returning single precision: turned away as early, against its precision.
+        {"soft clip, single precision", false, true, 4.0, 0.5, 40960},
+        // Single precision, louder by a part in 1e5 from 1 s after each preparation on: past the first
+        // part of the head, inside the window a step before the analysed one, and 170 steps of single
+        // precision. The windows turn it away, after the whole head.
+        {"a late drift, single precision", false, true, 0.0, 0.5, 80896, 45000},
         // A soft clip in front: the first part of the head already shows the completed tone not repeating.
         {"soft clip before the delay", false, false, 4.0, 0.5, 40960},
         // Keeps its tail: rest leaves it near silence, not at it; the preparation before the capture
@@ -252,6 +265,8 @@ TEST(ToneMemory, ADeviceTheResponseCannotPredictSettlesAsWithoutIt)
             o.keepTail = c.keepTail;
             o.single = c.single;
             o.drive = c.drive;
+            o.driftAt = c.driftAt;
+            o.drift = 1.0 + 1e-5;
         }
         tarnel::RestingProcessor resting(seen[0], base, {});
         tarnel::RestingProcessor otherResting(seen[1], base, {});
@@ -306,4 +321,32 @@ TEST(ToneMemory, ADeviceThatSettlesAToneAtOneLevelAndNotAtAnotherIsNotCaptured)
     // still differed): nothing besides.
     EXPECT_GT(seen.samples - before, oneTone);
     EXPECT_EQ(seen.runs.back(), seen.samples - before);
+}
+
+TEST(ToneMemory, ASinglePrecisionDeviceIsCompletedToItsOwnPrecision)
+{
+    // The slow feedback delay returning floats, as a plug-in processing 32-bit samples does; once resetting
+    // on preparation, once keeping its tail (rest leaves it near silence, below what floats show by the
+    // time of the windows). Its Pre-Test reads the transfer function to within single precision (a part in
+    // 1e7 is 1e-6 dB), and the tones are completed from one capture.
+    const tarnel::MeasurementConfig config;
+    for (bool keepTail : {false, true}) {
+        probe_test::FeedbackDelayDevice delay = slowDelay();
+        Observed seen(delay);
+        seen.single = true;
+        seen.keepTail = keepTail;
+        tarnel::RestingProcessor resting(seen, config, {});
+        const tarnel::PreTestResult r = tarnel::measurePreTest(resting, config, {});
+        ASSERT_EQ(r.gainQuiet.size(), 3u) << keepTail;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double truth = delay.transferDb(onBin(r.gainQuiet[i].first), fs);
+            EXPECT_NEAR(r.gainQuiet[i].second, truth, 1e-5) << keepTail << " " << r.gainQuiet[i].first;
+            EXPECT_NEAR(r.gainLoud[i].second, truth, 1e-5) << keepTail << " " << r.gainLoud[i].first;
+        }
+        EXPECT_TRUE(r.repeatStable) << keepTail;
+        int tones = 0;
+        for (std::uint64_t run : seen.runs)
+            tones += run == oneTone ? 1 : 0;
+        EXPECT_GE(tones, 10) << keepTail;
+    }
 }
