@@ -246,7 +246,7 @@ namespace {
 using kelvane_test::ConstantIdleProcessor;
 
 // A mono device whose output is a function of the sample count alone, whatever it is given.
-class SignalSource : public tarnel::Processor {
+class SignalSource : public kelvane_test::MonoDevice {
 public:
     explicit SignalSource(std::function<double(std::uint64_t)> signal) : at(std::move(signal)) {}
     std::function<double(std::uint64_t)> at;
@@ -257,12 +257,6 @@ public:
     {
         for (std::uint64_t i = 0; i < n; ++i)
             block[i] = at(count++);
-    }
-    std::int32_t channelCount() override { return 1; }
-    void processStereo(double* left, double* right, std::uint64_t n) override
-    {
-        processMono(left, n);
-        std::copy_n(left, n, right);
     }
 };
 

@@ -4,12 +4,14 @@
 #include "report/StereoPage.h"
 
 #include "tests/support/PageNotes.h"
+#include "tests/support/SpectrumPages.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -295,20 +297,10 @@ TEST(StereoPageTest, ChannelsThatDifferOnlyInTheirFloorsAreIdentical)
     // A spectrum: -18 dBFS at 1 kHz, and numerical floors far below it that differ between the channels
     // (rounding noise around -250 dB against the -300 dB clamp).
     auto spectrum = [](double floorDb, double ripple, double mainDb) {
-        Page page;
-        page.kind = PageKind::Harmonics;
-        page.title = "Harmonics";
-        Plot plot("Spectrum", "Frequency / Hz", "Level / dBFS peak", true);
         std::vector<tarnel::Point> points;
         for (int i = 0; i < 200; ++i)
             points.emplace_back(20.0 + 100.0 * i, i == 10 ? mainDb : floorDb + ripple * std::sin(1.3 * i));
-        plot.series.push_back(series("Output spectrum", points));
-        plot.xMin = 20.0;
-        plot.xMax = 20000.0;
-        plot.yMin = -150.0;
-        plot.yMax = 6.0;
-        page.plots = {plot};
-        return page;
+        return kelvane_test::harmonicsSpectrumPage(std::move(points));
     };
     const Page same = tarnel::combineStereoPages(spectrum(-250.0, 20.0, -18.0), spectrum(-300.0, 0.0, -18.0),
                                                  channelNote, -200.0);

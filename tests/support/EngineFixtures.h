@@ -20,6 +20,17 @@
 
 namespace kelvane_test {
 
+// A mono test device: one output, which a stereo call copies to both channels.
+class MonoDevice : public tarnel::Processor {
+public:
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double* right, std::uint64_t n) override
+    {
+        processMono(left, n);
+        std::copy_n(left, n, right);
+    }
+};
+
 // Shared call log, so the calls of several processors can be seen in one order.
 using CallLog = std::shared_ptr<std::vector<std::string>>;
 
@@ -122,7 +133,7 @@ public:
 
 // Delays its input by a whole number of samples and reports a latency of its choice (by default
 // the true one); counts its preparations and the samples processed since the last.
-class DelayProcessor : public tarnel::Processor {
+class DelayProcessor : public MonoDevice {
 public:
     explicit DelayProcessor(std::size_t samples) : DelayProcessor(samples, samples) {}
     DelayProcessor(std::size_t samples, std::uint64_t reportedLatency) : delay(samples), reported(reportedLatency) {}
@@ -148,12 +159,6 @@ public:
             line.pop_front();
         }
         samplesProcessed += n;
-    }
-    std::int32_t channelCount() override { return 1; }
-    void processStereo(double* left, double* right, std::uint64_t n) override
-    {
-        processMono(left, n);
-        std::copy_n(left, n, right);
     }
 };
 

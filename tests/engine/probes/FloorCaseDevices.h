@@ -5,6 +5,7 @@
 // orders and amplitudes. Each answer is worked out by hand in its test.
 
 #include "engine/Processor.h"
+#include "tests/support/EngineFixtures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,7 @@ public:
 // A pitch shifter for one known tone: it plays a sine at ratio x toneHz whose amplitude follows the
 // input's peak over the last two periods of the tone. Nothing of the tone itself comes out; what the
 // transform finds at the tone's bin is the leakage of the shifted sine, which lies off the bins.
-class ShiftedToneDevice : public tarnel::Processor {
+class ShiftedToneDevice : public kelvane_test::MonoDevice {
 public:
     ShiftedToneDevice(double toneFrequency, double shiftRatio) : toneHz(toneFrequency), ratio(shiftRatio) {}
     double toneHz;
@@ -65,12 +66,6 @@ public:
             block[i] = level * std::sin(static_cast<double>(count) * step);
         }
     }
-    std::int32_t channelCount() override { return 1; }
-    void processStereo(double* left, double* right, std::uint64_t n) override
-    {
-        processMono(left, n);
-        std::copy_n(left, n, right);
-    }
 
 private:
     double rate = 48000.0;
@@ -83,7 +78,7 @@ private:
 // orders, T_n the Chebyshev polynomial (T_n(cos t) = cos(n t)). For x = A sin(w i) = A cos(pi/2 - w i),
 // A T_n(x / A) = A cos(n (pi/2 - w i)): a harmonic of order n and amplitude c_n A and nothing else. So
 // the output holds exactly the harmonics asked for, at c_n of the fundamental.
-class ChebyshevHarmonics : public tarnel::Processor {
+class ChebyshevHarmonics : public kelvane_test::MonoDevice {
 public:
     struct Harmonic {
         int order;
@@ -109,19 +104,13 @@ public:
             block[i] = y;
         }
     }
-    std::int32_t channelCount() override { return 1; }
-    void processStereo(double* left, double* right, std::uint64_t n) override
-    {
-        processMono(left, n);
-        std::copy_n(left, n, right);
-    }
 };
 
 // A delay with two taps and no dry signal: y[n] = x[n - first] + x[n - second]. Linear: a tone comes
 // out at the level it went in, twice, so its gain is the same at every level; but a level step shows up
 // twice, late, and where the taps lie more than the probe's quiet second apart in time, the step's
 // second arrival can look like a gain that is still moving.
-class TwoTapDelay : public tarnel::Processor {
+class TwoTapDelay : public kelvane_test::MonoDevice {
 public:
     TwoTapDelay(std::size_t firstTap, std::size_t secondTap) : first(firstTap), second(secondTap) {}
     std::size_t first, second;
@@ -140,12 +129,6 @@ public:
             block[i] = line[(position + size - first) % size] + line[(position + size - second) % size];
             position = (position + 1) % size;
         }
-    }
-    std::int32_t channelCount() override { return 1; }
-    void processStereo(double* left, double* right, std::uint64_t n) override
-    {
-        processMono(left, n);
-        std::copy_n(left, n, right);
     }
 
 private:

@@ -1,11 +1,14 @@
 #include "report/NoteRendering.h"
 #include "report/ReportComparison.h"
+#include "tests/support/SpectrumPages.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace tarnel;
 
@@ -29,12 +32,7 @@ double floorAt(const NoisyFloor& f, double hz)
 
 Page harmonicsPage(const NoisyFloor& floor, std::size_t extraBin = 0, double extraDb = 0.0)
 {
-    Page page;
-    page.kind = PageKind::Harmonics;
-    page.title = "Harmonics";
-    Plot plot("Spectrum", "Frequency / Hz", "Level / dBFS peak", true);
-    Series s;
-    s.name = "Output spectrum";
+    std::vector<Point> points;
     std::uint64_t state = floor.seed;
     const double bin = 48000.0 / 32768.0;
     for (std::size_t j = 1; j < 16384; ++j) {
@@ -48,15 +46,9 @@ Page harmonicsPage(const NoisyFloor& floor, std::size_t extraBin = 0, double ext
             level = -18.0;
         if (j == extraBin)
             level = extraDb;
-        s.points.emplace_back(f, level);
+        points.emplace_back(f, level);
     }
-    plot.series = {s};
-    plot.xMin = 20.0;
-    plot.xMax = 20000.0;
-    plot.yMin = -150.0;
-    plot.yMax = 6.0;
-    page.plots = {plot};
-    return page;
+    return kelvane_test::harmonicsSpectrumPage(std::move(points));
 }
 
 double largestDifference(const Page& result)

@@ -1,12 +1,15 @@
 #include "report/NoteRendering.h"
 #include "report/PointList.h"
 #include "report/ReportComparison.h"
+#include "tests/support/SpectrumPages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 using namespace tarnel;
 
@@ -211,24 +214,13 @@ namespace {
 // floor around floorDb that wanders by `ripple` dB from point to point.
 Page spectrumPage(double floorDb, double ripple)
 {
-    Page page;
-    page.kind = PageKind::Harmonics;
-    page.title = "Harmonics";
-    Plot plot("Spectrum", "Frequency / Hz", "Level / dBFS peak", true);
-    Series s;
-    s.name = "Output spectrum";
+    std::vector<Point> points;
     int i = 0;
     for (double f = 20.0; f <= 20000.0; f *= 1.1, ++i)
-        s.points.emplace_back(f, floorDb + ripple * std::sin(1.7 * i));
-    s.points.emplace_back(1000.0, -18.0);
-    std::sort(s.points.begin(), s.points.end());
-    plot.series = {s};
-    plot.xMin = 20.0;
-    plot.xMax = 20000.0;
-    plot.yMin = -150.0;
-    plot.yMax = 6.0;
-    page.plots = {plot};
-    return page;
+        points.emplace_back(f, floorDb + ripple * std::sin(1.7 * i));
+    points.emplace_back(1000.0, -18.0);
+    std::sort(points.begin(), points.end());
+    return kelvane_test::harmonicsSpectrumPage(std::move(points));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "fixtures/Fixture.h"
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
+#include "tests/support/EngineFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ std::vector<std::string> childArgs(const tarnel::Note& note, std::size_t i) { re
 
 // A memoryless bit crusher, out = (floor(6 d x + 0.5) - 0.5) / 6, with a drive d ahead of it. At d = 1 the
 // quiet probe (-42 dBFS) lies wholly inside its dead zone; a drive of 32 (+30 dB) puts it on four steps.
-class Quantiser : public tarnel::Processor {
+class Quantiser : public kelvane_test::MonoDevice {
 public:
     explicit Quantiser(double driveGain) : drive(driveGain) {}
     double drive;
@@ -62,12 +63,6 @@ public:
         for (std::uint64_t i = 0; i < n; ++i)
             block[i] = (std::floor(6.0 * drive * block[i] + 0.5) - 0.5) / 6.0;
     }
-    std::int32_t channelCount() override { return 1; }
-    void processStereo(double* left, double* right, std::uint64_t n) override
-    {
-        processMono(left, n);
-        std::copy_n(left, n, right);
-    }
 };
 
 // A compressor whose output passes a band-pass, for a 1 kHz tone at 48 kHz. The compressor's level L is
@@ -76,7 +71,7 @@ public:
 // falls and the release time constant while it rises. The band-pass is a resonator at 1 kHz with unit
 // gain at its centre and Q 6: its envelope follows a level step with the time constant Q / (pi f0), so the
 // output dips at the step up and rings on at the step down, as band filters of a multiband device do.
-class BandPassedCompressor : public tarnel::Processor {
+class BandPassedCompressor : public kelvane_test::MonoDevice {
 public:
     static constexpr double thresholdDb = -18.0;
     static constexpr double ratio = 4.0;
@@ -120,12 +115,6 @@ public:
             y1 = y;
             block[i] = y;
         }
-    }
-    std::int32_t channelCount() override { return 1; }
-    void processStereo(double* left, double* right, std::uint64_t n) override
-    {
-        processMono(left, n);
-        std::copy_n(left, n, right);
     }
 
 private:
