@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,5 +76,19 @@ void changeAudioConfig(TNPluginKelvane& app, const std::function<void(pk_io::Aud
 void arrangeSampleRate(TNPluginKelvane& app, std::uint32_t rate);
 void changeCatalog(TNPluginKelvane& app, const std::function<void(tarnel::host::Catalog&)>& change);
 void addReference(TNPluginKelvane& app, StoredReference reference);
+
+// The fault module misbehaves in the chosen call while this lives.
+struct ChosenFault {
+    ChosenFault(const char* call, const char* kind)
+    {
+        ::setenv(TNPK_FAULT_CALL_ENV, call, 1);
+        ::setenv(TNPK_FAULT_KIND_ENV, kind, 1);
+    }
+    ~ChosenFault()
+    {
+        ::unsetenv(TNPK_FAULT_CALL_ENV);
+        ::unsetenv(TNPK_FAULT_KIND_ENV);
+    }
+};
 
 } // namespace app_test

@@ -252,20 +252,6 @@ namespace {
 const std::string kEffectState = encodeHex("TNPK-VST3-STATE1") + "1400000000000000" + "54535354" +
                                  "000000000000e03f" + "000000000000d03f" + "0000000000000000";
 
-// The fault module misbehaves in the chosen call while this lives.
-struct ChosenFault {
-    ChosenFault(const char* call, const char* kind)
-    {
-        ::setenv(TNPK_FAULT_CALL_ENV, call, 1);
-        ::setenv(TNPK_FAULT_KIND_ENV, kind, 1);
-    }
-    ~ChosenFault()
-    {
-        ::unsetenv(TNPK_FAULT_CALL_ENV);
-        ::unsetenv(TNPK_FAULT_KIND_ENV);
-    }
-};
-
 bool anyEnd(int) { return true; }
 
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix)

@@ -53,20 +53,6 @@ protected:
     }
 };
 
-// The fault module misbehaves in the chosen call while this lives.
-struct ChosenFault {
-    ChosenFault(const char* call, const char* kind)
-    {
-        ::setenv(TNPK_FAULT_CALL_ENV, call, 1);
-        ::setenv(TNPK_FAULT_KIND_ENV, kind, 1);
-    }
-    ~ChosenFault()
-    {
-        ::unsetenv(TNPK_FAULT_CALL_ENV);
-        ::unsetenv(TNPK_FAULT_KIND_ENV);
-    }
-};
-
 // The application as the GUI program runs it: the idle handler every few milliseconds, for a while.
 void idleFor(TNPluginKelvane& app, std::chrono::milliseconds span)
 {

@@ -278,27 +278,39 @@ TEST(GuiProgram, InsertsAreNumberedAndRoutedInTurnAndEscapeClosesThePanel)
     EXPECT_TRUE(linesStartingWith(session, "chainA.3.").empty()) << session;
 }
 
+namespace {
+
+// A session whose chain A holds the test gain and, after it, the given test bundle's class.
+void seedGainThen(GuiEnvironment& gui, const std::string& bundleName, const char* classId)
+{
+    std::filesystem::create_directories(gui.userFile(""));
+    const std::string plugins = KELVANE_TEST_PLUGIN_DIR;
+    std::ofstream session(gui.userFile("session.txt"), std::ios::binary);
+    session << "version\t2\nchainA.0.module\t" << plugins << "/tnpk-gain.vst3\n"
+            << "chainA.1.module\t" << plugins << "/" << bundleName << ".vst3\nchainA.1.class\t" << classId << "\n";
+}
+
+// The environment with the option that, in a sanitizer build, leaves a plug-in's SIGSEGV to the system, so
+// the program ends by the signal as in a plain build (and the sanitizer reports no crash of ours).
+std::vector<std::string> leavingCrashesToTheSystem(std::vector<std::string> env)
+{
+    if (const kelvane_test::EnvVariable crash = kelvane_test::sanitizerCrashOption(); !crash.name.empty())
+        env.push_back(crash.name + "=" + crash.value);
+    return env;
+}
+
+} // namespace
+
 // A chain plug-in that crashes in its first processing after start ends the first start; the second
 // start reopens no plug-in and stays up, and so does every start after it.
 TEST(GuiProgram, APluginThatCrashesInItsFirstMeasurementDoesNotCrashTheNextStart)
 {
     REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
-    std::filesystem::create_directories(gui.userFile(""));
     const std::string plugins = KELVANE_TEST_PLUGIN_DIR;
+    seedGainThen(gui, "tnpk-afteropen", TNPK_UID_CRASH_PROCESS_TEXT);
     {
-        std::ofstream session(gui.userFile("session.txt"), std::ios::binary);
-        session << "version\t2\nchainA.0.module\t" << plugins << "/tnpk-gain.vst3\n"
-                << "chainA.1.module\t" << plugins << "/tnpk-afteropen.vst3\nchainA.1.class\t"
-                << TNPK_UID_CRASH_PROCESS_TEXT << "\n";
-    }
-    {
-        // In a sanitizer build the program leaves the plug-in's SIGSEGV to the system, so it ends by the
-        // signal as in a plain build (and the sanitizer reports no crash of ours).
-        std::vector<std::string> env = gui.env();
-        if (const kelvane_test::EnvVariable crash = kelvane_test::sanitizerCrashOption(); !crash.name.empty())
-            env.push_back(crash.name + "=" + crash.value);
-        Running first({"--no-io"}, env);
+        Running first({"--no-io"}, leavingCrashesToTheSystem(gui.env()));
         EXPECT_EQ(first.wait(60), -SIGSEGV);
     }
     EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "crashed\t" + plugins + "/tnpk-afteropen.vst3\t" +
@@ -334,13 +346,7 @@ TEST(GuiProgram, APluginHangingWhileTheProgramEndsDoesNotKeepItRunning)
     for (const char* call : {"getState", "terminate"}) {
         SCOPED_TRACE(call);
         GuiEnvironment gui;
-        std::filesystem::create_directories(gui.userFile(""));
-        const std::string chainLines = "chainA.0.module\t" + plugins + "/tnpk-gain.vst3\nchainA.1.module\t" + plugins +
-                                       "/tnpk-fault.vst3\nchainA.1.class\t" TNPK_UID_FAULT_TEXT "\n";
-        {
-            std::ofstream session(gui.userFile("session.txt"), std::ios::binary);
-            session << "version\t2\n" << chainLines;
-        }
+        seedGainThen(gui, "tnpk-fault", TNPK_UID_FAULT_TEXT);
         {
             std::vector<std::string> env = gui.env();
             env.push_back(std::string(TNPK_FAULT_CALL_ENV) + "=" + call);
@@ -372,9 +378,6 @@ TEST(GuiProgram, APluginHangingWhileTheProgramEndsDoesNotKeepItRunning)
     }
 }
 
-// Escape during Store as Reference, pressed in the real window: the store stops between audio blocks
-// and saves nothing. A first store without Escape shows how long a whole store takes in this run; the
-// cancelled one is then given three times as long to (wrongly) appear.
 // A plug-in whose own thread crashes the program during its first measurement, outside any call the
 // program watches: the next start opens none of the session's plug-ins, keeps them closed in the
 // session at once, and neither it nor the start after it crashes.
@@ -382,21 +385,12 @@ TEST(GuiProgram, APluginThreadCrashingTheProgramDoesNotCrashTheNextStarts)
 {
     REQUIRE_PROGRAM_DISPLAY();
     GuiEnvironment gui;
-    std::filesystem::create_directories(gui.userFile(""));
-    const std::string plugins = KELVANE_TEST_PLUGIN_DIR;
-    {
-        std::ofstream session(gui.userFile("session.txt"), std::ios::binary);
-        session << "version\t2\nchainA.0.module\t" << plugins << "/tnpk-gain.vst3\n"
-                << "chainA.1.module\t" << plugins << "/tnpk-fault.vst3\nchainA.1.class\t" TNPK_UID_FAULT_TEXT "\n";
-    }
+    seedGainThen(gui, "tnpk-fault", TNPK_UID_FAULT_TEXT);
     std::vector<std::string> env = gui.env();
     env.push_back(std::string(TNPK_FAULT_CALL_ENV) + "=setProcessing(1)");
     env.push_back(std::string(TNPK_FAULT_KIND_ENV) + "=thread-crash");
     {
-        std::vector<std::string> crashing = env;
-        if (const kelvane_test::EnvVariable crash = kelvane_test::sanitizerCrashOption(); !crash.name.empty())
-            crashing.push_back(crash.name + "=" + crash.value);
-        Running first({"--no-io"}, crashing);
+        Running first({"--no-io"}, leavingCrashesToTheSystem(env));
         EXPECT_EQ(first.wait(60), -SIGSEGV);
     }
     EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "running\t\t\t\t\t\n");
@@ -416,6 +410,9 @@ TEST(GuiProgram, APluginThreadCrashingTheProgramDoesNotCrashTheNextStarts)
     EXPECT_FALSE(std::filesystem::exists(gui.userFile("loading-plugin.txt")));
 }
 
+// Escape during Store as Reference, pressed in the real window: the store stops between audio blocks
+// and saves nothing. A first store without Escape shows how long a whole store takes in this run; the
+// cancelled one is then given three times as long to (wrongly) appear.
 TEST(GuiProgram, EscapeDuringStoreAsReferenceCancelsItAndNothingIsStored)
 {
     REQUIRE_PROGRAM_DISPLAY();
