@@ -67,6 +67,24 @@ const char* const preDelayDefinition =
     "Pre-delay = first sample within 20 dB of the peak. With dry signal mixed in, that is the dry path: set the "
     "mix to 100 % wet for the reverb's own pre-delay.";
 
+// The Reverb page of a device with this impulse response, captured for `seconds` after 0.1 s of settling.
+Page pageOfResponse(const std::vector<double>& response, double seconds)
+{
+    probe_test::ResponseDevice device(response);
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.1;
+    config.reverbSeconds = seconds;
+    return tarnel::measurePage(tarnel::PageKind::Reverb, device, config, {});
+}
+
+// The note that names the bands whose decay times a 6 s capture cannot settle, or the end of the notes.
+std::vector<std::string>::const_iterator namedBandsNote(const std::vector<std::string>& notes)
+{
+    return std::find_if(notes.begin(), notes.end(), [](const std::string& note) {
+        return note.rfind("The tail outlasts the 6 s capture: at ", 0) == 0;
+    });
+}
+
 } // namespace
 
 TEST(ReverbPageTest, BandLabels)
@@ -351,9 +369,7 @@ TEST(ReverbPageTest, ATenSecondTailInASixSecondCaptureIsNotCalledReliable)
         EXPECT_EQ(note.find("underestimated"), std::string::npos) << note;
         EXPECT_EQ(note.find("reliable"), std::string::npos) << note;
     }
-    const auto provisional = std::find_if(notes.begin(), notes.end(), [](const std::string& note) {
-        return note.rfind("The tail outlasts the 6 s capture: at ", 0) == 0;
-    });
+    const auto provisional = namedBandsNote(notes);
     ASSERT_NE(provisional, notes.end());
     EXPECT_NE(provisional->find("1 kHz"), std::string::npos) << *provisional;
     EXPECT_NE(provisional->find("raise --reverb-seconds"), std::string::npos) << *provisional;
@@ -362,20 +378,13 @@ TEST(ReverbPageTest, ATenSecondTailInASixSecondCaptureIsNotCalledReliable)
 TEST(ReverbPageTest, ContinuedTailsPrintTheWholeResponsesDigitsOrSaySo)
 {
     // The pages of 6 s captures against those of 30 s captures of the same responses (which hold them whole).
-    const auto measure = [](const std::vector<double>& response, double seconds) {
-        probe_test::ResponseDevice device(response);
-        tarnel::MeasurementConfig config;
-        config.settleSeconds = 0.1;
-        config.reverbSeconds = seconds;
-        return tarnel::measurePage(tarnel::PageKind::Reverb, device, config, {});
-    };
     // A 3 s decay turning into a 10 s one 30 dB down: its end lies 75 dB below the peak and is still tail. The
     // 6 s page continues it, says so, subtracts no floor and prints the whole response's times.
     {
         const std::vector<double> response = probe_test::NoiseTail{3.0, -30.0, 10.0, -300.0, 30.0}.response();
-        const Page cut = measure(response, 6.0);
+        const Page cut = pageOfResponse(response, 6.0);
         const std::vector<std::string> notes = englishNotes(cut);
-        const std::vector<std::string> whole = englishNotes(measure(response, 30.0));
+        const std::vector<std::string> whole = englishNotes(pageOfResponse(response, 30.0));
         EXPECT_FALSE(cut.provisional);
         ASSERT_GE(notes.size(), 3u);
         EXPECT_EQ(notes[1], whole[1]); // 1 kHz: RT60 | EDT | pre-delay
@@ -389,12 +398,10 @@ TEST(ReverbPageTest, ContinuedTailsPrintTheWholeResponsesDigitsOrSaySo)
     }
     // An 8.1 s decay: at 125 Hz the continued time reads 0.03 s off; the page names it and is provisional.
     {
-        const Page cut = measure(probe_test::NoiseTail{8.1, -300.0, 1.0, -300.0, 30.0}.response(), 6.0);
+        const Page cut = pageOfResponse(probe_test::NoiseTail{8.1, -300.0, 1.0, -300.0, 30.0}.response(), 6.0);
         EXPECT_TRUE(cut.provisional);
         const std::vector<std::string> notes = englishNotes(cut);
-        const auto named = std::find_if(notes.begin(), notes.end(), [](const std::string& note) {
-            return note.rfind("The tail outlasts the 6 s capture: at ", 0) == 0;
-        });
+        const auto named = namedBandsNote(notes);
         ASSERT_NE(named, notes.end());
         EXPECT_NE(named->find("125 Hz"), std::string::npos) << *named;
         for (const std::string& note : notes)
@@ -405,11 +412,7 @@ TEST(ReverbPageTest, ContinuedTailsPrintTheWholeResponsesDigitsOrSaySo)
 TEST(ReverbPageTest, OnlyAFloorIsCalledAFloor)
 {
     const auto notesOf = [](const std::vector<double>& response, double seconds) {
-        probe_test::ResponseDevice device(response);
-        tarnel::MeasurementConfig config;
-        config.settleSeconds = 0.1;
-        config.reverbSeconds = seconds;
-        return englishNotes(tarnel::measurePage(tarnel::PageKind::Reverb, device, config, {}));
+        return englishNotes(pageOfResponse(response, seconds));
     };
     const auto floorNotes = [](const std::vector<std::string>& notes) {
         std::vector<std::string> found;
