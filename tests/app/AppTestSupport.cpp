@@ -154,4 +154,14 @@ void addReference(TNPluginKelvane& app, StoredReference reference)
     app.arrangeReferences(std::move(references));
 }
 
+void startAndMeasureOnce(TNPluginKelvane& app)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (app.state().results[0].empty() && (app.state().livePending || app.isJobRunning()) &&
+           std::chrono::steady_clock::now() < until) {
+        app.OnIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 } // namespace app_test

@@ -91,4 +91,8 @@ struct ChosenFault {
     }
 };
 
+// The application's start as the GUI program runs it: construction, then the idle handler until
+// the first measurement after start has been collected (or there is none to make), 20 s at most.
+void startAndMeasureOnce(TNPluginKelvane& app);
+
 } // namespace app_test

@@ -151,21 +151,6 @@ TEST_F(CrashMarker, ALegacyFileWithAMarkerReopensNothing)
               std::string::npos) << sessionText();
 }
 
-namespace {
-
-// The application's start as the GUI program runs it: construction, then the idle handler until
-// the first measurement after start has been collected (or there is none to make).
-void startAndMeasureOnce(TNPluginKelvane& app)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (app.state().results[0].empty() && (app.state().livePending || app.isJobRunning()) &&
-           std::chrono::steady_clock::now() < until) {
-        app.OnIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-} // namespace
 
 // A plug-in that opens cleanly and then crashes while its saved state is restored, or in its first
 // processing after start, would kill every start: the marker covers those calls too.

@@ -63,17 +63,6 @@ void idleFor(TNPluginKelvane& app, std::chrono::milliseconds span)
     }
 }
 
-// Until the first measurement after start has been collected (or there is none to make).
-void startAndMeasureOnce(TNPluginKelvane& app)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (app.state().results[0].empty() && (app.state().livePending || app.isJobRunning()) &&
-           std::chrono::steady_clock::now() < until) {
-        app.OnIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
 bool anyEnd(int) { return true; }
 
 // The child ended before it got to its own end (code 3), and not because the test found a fault (4).
