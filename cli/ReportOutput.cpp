@@ -48,10 +48,13 @@ void writeError(const std::string& text)
 int commandOutput = STDOUT_FILENO;
 
 // A device or FIFO (a terminal, a pipe, /dev/stdout): written as a stream, as it holds no earlier
-// report to lose.
+// report to lose. So is a descriptor named through /proc (/dev/fd/3 after "3>file"), a link only the
+// kernel resolves: the shell that opened it has truncated its file already.
 bool isStreamTarget(const std::string& path)
 {
     struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        return true;
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 

@@ -136,6 +136,20 @@ TEST(OutputFile, AnotherUsersFileKeepsItsOwnerOrIsRefusedWithTheReason)
     EXPECT_EQ(kelvane_test::readFile(own), "old\n");
 }
 
+// A descriptor the shell opened, named through /proc ("--out /dev/fd/3" with "3>file"), is written
+// through the kernel: its links are no paths to resolve.
+TEST(OutputFile, ADescriptorNamedThroughProcIsWritten)
+{
+    kelvane_test::TempDir dir;
+    const std::string path = dir.file("report.csv");
+    const ProcessResult r = kelvane_test::runProcess(
+        "/bin/sh", {"-c", "exec \"$0\" reference --page frequency --fixture unity --out /dev/fd/3 3>\"$1\"",
+                    kelvane_test::binPath("pluginkelvane-cli"), path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(kelvane_test::readFile(path) == runCli(unityReport).out);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"report.csv"});
+}
+
 // A report the superuser replaces keeps the group it was given, also when its owner stays the same.
 TEST(OutputFile, AReplacedReportKeepsItsGroup)
 {
