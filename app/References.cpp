@@ -342,7 +342,8 @@ void TNPluginKelvane::loadReferenceCsv(const std::string& fileName)
         return;
     }
     std::istringstream in(text);
-    if (!tarnel::readReportCsv(in, page, &setup, error)) {
+    long long unterminatedLine = 0;
+    if (!tarnel::readReportCsv(in, page, &setup, error, &unterminatedLine)) {
         postStatus(tarnel::Note("Could not read {0}: {1}", {fileName, error}));
         return;
     }
@@ -368,7 +369,13 @@ void TNPluginKelvane::loadReferenceCsv(const std::string& fileName)
         state_->pageKind = kind;
         state_->preTestShown = false;
     }
-    postStatus(tarnel::Note("Loaded reference \"{0}\" ({1}).", {name, tarnel::translatableArg(tarnel::pageKindName(kind))}));
+    tarnel::Note loaded("Loaded reference \"{0}\" ({1}).", {name, tarnel::translatableArg(tarnel::pageKindName(kind))});
+    // Every report the programs write ends with a line end: a file without one may have lost the rest
+    // of its last line, a number among it.
+    if (unterminatedLine > 0)
+        loaded.children.emplace_back("{0} ends without a line end: the file may be cut short in its last line (line {1}).",
+                                     std::vector<std::string>{fileName, std::to_string(unterminatedLine)});
+    postStatus(std::move(loaded));
 }
 
 std::string TNPluginKelvane::defaultReferenceName() const

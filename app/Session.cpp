@@ -1,4 +1,5 @@
 #include "app/StoredName.h"
+#include "app/FileReasons.h"
 #include "app/SessionFile.h"
 #include "app/ChainIndex.h"
 #include "app/TNPluginKelvane.h"
@@ -434,10 +435,8 @@ void TNPluginKelvane::readSession()
             if (!loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted, -1)) {
                 keep({});
                 tarnel::Note note = state_->status; // "Could not load {0}: {1}"
-                unopened.push_back(tarnel::Note("Could not open {0} from the session: {1}. Its stage and settings "
-                                                "stay in the session until its chain is changed.",
-                                                {entry.name.empty() ? entry.modulePath : entry.name,
-                                                 note.args.size() >= 2 ? note.args[1] : std::string()}));
+                unopened.push_back(sessionOpenFailure(entry.name.empty() ? entry.modulePath : entry.name,
+                                                      note.args.size() >= 2 ? note.args[1] : std::string()));
                 continue;
             }
         }
@@ -518,7 +517,9 @@ bool TNPluginKelvane::saveSession(bool askPlugins)
         return false;
     savedShape_ = sessionShape();
     std::string error;
-    if (tarnel::files::replaceFile(path, text, &error) != tarnel::files::ReplaceResult::Ok) {
+    // Written through a link of the user's (one kept in a folder of dotfiles), as the kernel would
+    // follow it: never through another user's link in a shared folder.
+    if (tarnel::files::replaceRegularFile(path, text, &error) != tarnel::files::ReplaceResult::Ok) {
         sessionNotSaved(error);
         return false;
     }
@@ -541,7 +542,7 @@ void TNPluginKelvane::sessionNotSaved(const std::string& reason)
         written += static_cast<std::size_t>(n);
     }
     tarnel::Note note("The session cannot be saved in {0}: {1}. Changes will be lost at the next start.",
-                      {appDataFolder_, reason});
+                      {appDataFolder_, fileReasonArg(reason)});
     if (state_->status.pattern.empty())
         postStatus(std::move(note));
     else {

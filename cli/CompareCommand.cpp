@@ -23,10 +23,18 @@ bool readReport(const std::string& path, tarnel::Page& page, tarnel::SetupTable&
     if (read != tarnel::files::ReadStatus::Ok && read != tarnel::files::ReadStatus::Missing)
         error = tarnel::files::readStatusText(read);
     std::istringstream in(std::move(text));
-    if (read != tarnel::files::ReadStatus::Ok || !tarnel::readReportCsv(in, page, &setup, error)) {
+    long long unterminatedLine = 0;
+    if (read != tarnel::files::ReadStatus::Ok || !tarnel::readReportCsv(in, page, &setup, error, &unterminatedLine)) {
         std::fprintf(stderr, "Could not read %s: %s\n", path.c_str(), error.c_str());
         std::fflush(stderr);
         return false;
+    }
+    // Every report this program writes ends with a line end: a file without one may have lost the
+    // rest of its last line, a number among it.
+    if (unterminatedLine > 0) {
+        std::fprintf(stderr, "Warning: %s ends without a line end: the file may be cut short in its last line (line %lld)\n",
+                     path.c_str(), unterminatedLine);
+        std::fflush(stderr);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/NumberParsing.h"
 #include "platform/SafeFiles.h"
+#include "platform/SystemReason.h"
 #include "report/NoteRendering.h"
 #include "report/ReportCsvWriter.h"
 
@@ -9,10 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
@@ -50,10 +48,13 @@ void writeError(const std::string& text)
 int commandOutput = STDOUT_FILENO;
 
 // A device or FIFO (a terminal, a pipe, /dev/stdout): written as a stream, as it holds no earlier
-// report to lose.
+// report to lose. So is a descriptor named through /proc (/dev/fd/3 after "3>file"), a link only the
+// kernel resolves: the shell that opened it has truncated its file already.
 bool isStreamTarget(const std::string& path)
 {
     struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        return true;
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
@@ -63,24 +64,29 @@ bool namesStandardOutput(const std::string& path)
     return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
 }
 
-int writeStream(const std::string& path, const std::string& text)
+// Writes a device or FIFO (target: where path leads) as a stream.
+int writeStream(const std::string& path, const std::string& target, const std::string& text)
 {
-    if (namesStandardOutput(path)) {
-        if (writeCommandOutput(text))
-            return 0;
-        writeError("Cannot write " + path + "\n");
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        writeError("Cannot open " + path + ": " + tarnel::files::reasonText(errno) + "\n");
         return 1;
     }
-    std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (!file) {
-        const int error = errno;
-        writeError("Cannot open " + path + (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + "\n");
-        return 1;
+    std::string_view rest = text;
+    int failure = 0;
+    while (!rest.empty() && failure == 0) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failure = n < 0 ? errno : EIO;
+        else
+            rest.remove_prefix(static_cast<std::size_t>(n));
     }
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        writeError("Cannot write " + path + "\n");
+    if (::close(fd) != 0 && failure == 0 && errno != EINTR)
+        failure = errno;
+    if (failure != 0) {
+        writeError("Cannot write " + path + ": " + tarnel::files::reasonText(failure) + "\n");
         return 1;
     }
     return 0;
@@ -156,22 +162,10 @@ private:
 };
 
 // A regular file (or a new one) is replaced whole: a kill during the write leaves the earlier
-// report as it was, never a torn one. A link is followed: its target gets the report, and keeps its
-// owner, group and mode.
-int writeWhole(const std::string& path, const std::string& text)
+// report as it was, never a torn one. target is where path leads (its links resolved): the report
+// replaces it, and it keeps its owner, group and mode.
+int writeWhole(const std::string& path, const std::string& target, const std::string& text)
 {
-    if (path.empty() || path.back() == '/') {
-        writeError("Cannot open " + path + ": it names a folder\n");
-        return 1;
-    }
-    std::string target = path;
-    struct stat standing {};
-    if (::lstat(path.c_str(), &standing) == 0 && S_ISLNK(standing.st_mode)) {
-        std::error_code ec;
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec)
-            target = resolved.string();
-    }
     if (const std::string why = whyNotCreated(target); !why.empty()) {
         writeError("Cannot open " + path + ": " + why + "\n");
         return 1;
@@ -181,6 +175,8 @@ int writeWhole(const std::string& path, const std::string& text)
     const HeldSignals held;
     std::string error;
     if (tarnel::files::replaceRegularFile(target, text, &error) != tarnel::files::ReplaceResult::Ok) {
+        if (const char* common = tarnel::files::commonReasonOf(error))
+            error = common;
         writeError("Cannot write " + path + (error.empty() ? std::string() : ": " + error) + "\n");
         return 1;
     }
@@ -194,6 +190,31 @@ int writeWhole(const std::string& path, const std::string& text)
             ::chmod(target.c_str(), before.st_mode & 07777);
     }
     return 0;
+}
+
+// The "--out" file: standard output by one of its names, a device or FIFO as a stream, else a
+// regular file replaced whole. Links are followed only where the kernel would let this user follow
+// them (never another user's link in a shared folder such as /tmp), and one that leads nowhere is
+// named.
+int writeReportFile(const std::string& path, const std::string& text)
+{
+    if (namesStandardOutput(path)) {
+        if (writeCommandOutput(text))
+            return 0;
+        writeError("Cannot write " + path + "\n");
+        return 1;
+    }
+    if (path.empty() || path.back() == '/') {
+        writeError("Cannot open " + path + ": it names a folder\n");
+        return 1;
+    }
+    std::string target;
+    std::string refusal;
+    if (!tarnel::files::followWriteLinks(path, target, refusal)) {
+        writeError("Cannot open " + path + ": " + refusal + "\n");
+        return 1;
+    }
+    return isStreamTarget(target) ? writeStream(path, target, text) : writeWhole(path, target, text);
 }
 
 // Hands what is written to it to the real standard output, 64 KB at a time.
@@ -315,7 +336,7 @@ int deliverReport(const CommandLine& line, const std::string& report, const std:
 {
     std::string path;
     if (firstValue(line, "--out", path)) {
-        if (const int failed = isStreamTarget(path) ? writeStream(path, report) : writeWhole(path, report); failed != 0)
+        if (const int failed = writeReportFile(path, report); failed != 0)
             return failed;
     } else if (!writeCommandOutput(report)) {
         writeError("Cannot write standard output\n");

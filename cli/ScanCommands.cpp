@@ -220,8 +220,9 @@ int runScan(const CommandLine& line, const std::string& programPath)
     const std::string path =
         line.hasOption("--catalog") ? line.optionValue("--catalog", "") : tarnel::host::catalogPath();
     std::string error;
-    if (!tarnel::host::writeCatalog(catalog, path, error)) {
-        writeText(stderr, error + "\n");
+    std::string reason;
+    if (!tarnel::host::writeCatalog(catalog, path, error, &reason)) {
+        writeText(stderr, error + (reason.empty() ? std::string() : ": " + reason) + "\n");
         return 1;
     }
     writeCommandOutput(std::to_string(catalog.entries.size()) + " effect classes, " +

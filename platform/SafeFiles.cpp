@@ -4,12 +4,17 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace tarnel::files {
@@ -126,17 +131,176 @@ ReplaceResult replaceFile(const std::string& path, std::string_view data, std::s
 
 ReplaceResult replaceRegularFile(const std::string& path, std::string_view data, std::string* error, mode_t mode)
 {
+    std::string target;
+    std::string refusal;
+    if (!followWriteLinks(path, target, refusal)) {
+        setError(error, refusal);
+        return ReplaceResult::RenameFailed;
+    }
     struct stat standing {};
-    if (::lstat(path.c_str(), &standing) != 0)
-        return replaceWithMode(path, data, error, mode, nullptr); // nothing there yet (or it cannot be seen)
-    struct stat target {};
-    if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
-        // A device, FIFO, socket or folder, or a link to one or to nothing: never replaced.
+    if (::lstat(target.c_str(), &standing) != 0)
+        return replaceWithMode(target, data, error, mode, nullptr); // nothing there yet (or it cannot be seen)
+    if (!S_ISREG(standing.st_mode)) {
+        // A device, FIFO, socket or folder: never replaced.
         setError(error, "Not a regular file");
         return ReplaceResult::RenameFailed;
     }
-    const mode_t kept = target.st_mode & 07777;
-    return replaceWithMode(path, data, error, mode, &kept);
+    const mode_t kept = standing.st_mode & 07777;
+    return replaceWithMode(target, data, error, mode, &kept);
+}
+
+namespace {
+
+// One name of a path still to be resolved, and the link whose text it came from (the first link met
+// on the way from the path, -1 for a name of the path itself).
+struct PendingName {
+    std::string name;
+    int link = -1;
+};
+
+void appendNames(std::deque<PendingName>& names, const std::string& text, int link, bool atFront)
+{
+    std::vector<PendingName> found;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t slash = text.find('/', start);
+        const std::size_t end = slash == std::string::npos ? text.size() : slash;
+        if (end > start)
+            found.push_back({text.substr(start, end - start), link});
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    if (atFront)
+        names.insert(names.begin(), found.begin(), found.end());
+    else
+        names.insert(names.end(), found.begin(), found.end());
+}
+
+// A folder (empty: the current one) and a name in it.
+std::string joinName(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder == "/")
+        return "/" + name;
+    return folder + "/" + name;
+}
+
+// The parent of a folder that holds no link any more.
+std::string parentFolder(const std::string& folder)
+{
+    if (folder == "/")
+        return folder;
+    if (folder.empty())
+        return "..";
+    const std::size_t slash = folder.find_last_of('/');
+    const std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    if (last == "..")
+        return folder + "/..";
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? std::string("/") : folder.substr(0, slash);
+}
+
+// The links of /proc (a process's descriptors, its folder) are resolved by the kernel alone: their
+// text need not be a path.
+bool isProcessFileSystem(const std::string& folder)
+{
+    struct statfs info {};
+    return ::statfs(folder.c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+}
+
+} // namespace
+
+bool followWriteLinks(const std::string& path, std::string& target, std::string& error)
+{
+    target = path;
+    std::deque<PendingName> names;
+    appendNames(names, path, -1, false);
+    std::string resolved = !path.empty() && path[0] == '/' ? "/" : "";
+    // The links met first on the way from path, and whether each is path itself.
+    std::vector<std::pair<std::string, bool>> links;
+    const auto linkName = [&](int link) {
+        return links[static_cast<std::size_t>(link)].second ? std::string("the link")
+                                                           : "the link " + links[static_cast<std::size_t>(link)].first;
+    };
+    bool followed = false;
+    int hops = 0;
+    while (!names.empty()) {
+        const PendingName next = names.front();
+        names.pop_front();
+        if (next.name == ".")
+            continue;
+        if (next.name == "..") {
+            resolved = parentFolder(resolved);
+            continue;
+        }
+        const std::string candidate = joinName(resolved, next.name);
+        struct stat info {};
+        if (::lstat(candidate.c_str(), &info) != 0) {
+            if (errno == ENOENT && next.link >= 0) {
+                std::string pointsTo = candidate;
+                while (!names.empty() && names.front().link == next.link) {
+                    pointsTo = joinName(pointsTo, names.front().name);
+                    names.pop_front();
+                }
+                error = linkName(next.link) + " points to " + pointsTo + ", which does not exist";
+                return false;
+            }
+            // Missing or out of reach: the write itself finds and says so.
+            resolved = candidate;
+            for (const PendingName& rest : names)
+                resolved = joinName(resolved, rest.name);
+            names.clear();
+            break;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            resolved = candidate;
+            continue;
+        }
+        bool wholePath = next.link < 0;
+        for (const PendingName& rest : names)
+            wholePath = wholePath && rest.name == ".";
+        const std::string folder = resolved.empty() ? std::string(".") : resolved;
+        struct stat folderInfo {};
+        if (::stat(folder.c_str(), &folderInfo) == 0 && (folderInfo.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+            info.st_uid != ::geteuid() && info.st_uid != folderInfo.st_uid) {
+            error = (wholePath ? std::string("the link") : "the link " + candidate) +
+                    " belongs to another user in the shared folder " + folder + ", and is not followed";
+            return false;
+        }
+        int link = next.link;
+        if (link < 0) {
+            links.emplace_back(candidate, wholePath);
+            link = static_cast<int>(links.size()) - 1;
+        }
+        followed = true;
+        if (isProcessFileSystem(folder)) {
+            resolved = candidate;
+            for (const PendingName& rest : names)
+                resolved = joinName(resolved, rest.name);
+            names.clear();
+            break;
+        }
+        if (++hops > 40) {
+            error = linkName(link) + " goes round in a loop of links";
+            return false;
+        }
+        std::string text(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(candidate.c_str(), text.data(), text.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) {
+            error = length < 0 ? systemText(errno) : std::string("the link ") + candidate + " cannot be read";
+            return false;
+        }
+        text.resize(static_cast<std::size_t>(length));
+        if (text[0] == '/')
+            resolved = "/";
+        appendNames(names, text, link, true);
+    }
+    if (followed)
+        target = resolved.empty() ? std::string(".") : resolved;
+    return true;
 }
 
 namespace {

@@ -23,13 +23,25 @@ enum class ReplaceResult {
 ReplaceResult replaceFile(const std::string& path, std::string_view data, std::string* error = nullptr,
                           mode_t mode = 0666);
 
-// replaceFile for a file that is only ever a regular file. What stands at path must be a regular
-// file, a link to one, or nothing: anything else (a device such as /dev/null, a FIFO, a socket, a
-// folder, a dangling link) is left as it is and the result is RenameFailed with error "Not a regular
-// file". The new file gets the replaced file's permission bits exactly (a new one: mode less the
-// umask).
+// replaceFile for a file that is only ever a regular file, reached through the links a user may
+// point at it (followed as followWriteLinks follows them, the links kept). What stands at the end must
+// be a regular file or nothing: anything else (a device such as /dev/null, a FIFO, a socket, a folder)
+// is left as it is and the result is RenameFailed with error "Not a regular file"; a link that is not
+// followed, leads nowhere or goes round in a loop is left as it is with followWriteLinks' reason. The
+// new file gets the replaced file's permission bits exactly (a new one: mode less the umask).
 ReplaceResult replaceRegularFile(const std::string& path, std::string_view data, std::string* error = nullptr,
                                  mode_t mode = 0666);
+
+// Where a file written at path lands: path itself when no link stands on the way, else the path with
+// every link resolved. A link is followed only as the kernel's protected-links rule would let this
+// user follow it, whatever the system's setting says: in a folder that is sticky and writable by every
+// user (such as /tmp) only a link of the user's own or of the folder's owner, so a link another user
+// planted there never leads a write (of the superuser's neither) to a file of the user's. False, with
+// the reason, for such a link ("the link L belongs to another user in the shared folder F, and is not
+// followed"), for a link that leads nowhere ("the link points to X, which does not exist") and for
+// links in a loop ("the link goes round in a loop of links"); "the link" names the link when it is not
+// path itself.
+bool followWriteLinks(const std::string& path, std::string& target, std::string& error);
 
 // The name the next replaceFile of path from this thread tries first for its temporary file:
 // path + ".tmp-" + process id + "-" + thread id. A name that is taken gets "-1", "-2", ... appended.

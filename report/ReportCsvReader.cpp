@@ -61,52 +61,84 @@ std::string tableText(std::string text)
     return text;
 }
 
-// Standard string-to-double reading: leading white space allowed, trailing text ignored.
-// Values too small for a normal double read as the subnormal (or zero) the conversion gives;
-// text without a number, values beyond the double range and the non-finite "nan" and "inf" are refused.
-bool parseNumberSlow(std::string_view field, double& value)
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A whole decimal number, as the writer writes them and a person would type them: blanks around it,
+// an optional sign, digits with an optional decimal point (at least one digit), an optional exponent
+// ("e" or "E", an optional sign, at least one digit), and nothing else. A field holding more or less
+// (hexadecimal, "inf" or "nan", a number cut inside its exponent such as "5e", a number followed by
+// other text) is refused, as is a value beyond the double range; a value too small for a normal
+// double reads as the subnormal (or zero) the conversion gives.
+bool parseNumber(std::string_view field, double& value)
 {
-    const std::string text(field);
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(begin, &end);
-    if (end == begin)
+    std::size_t begin = 0, end = field.size();
+    while (begin < end && (field[begin] == ' ' || field[begin] == '\t'))
+        ++begin;
+    while (end > begin && (field[end - 1] == ' ' || field[end - 1] == '\t'))
+        --end;
+    const std::string_view text = field.substr(begin, end - begin);
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    std::size_t digits = 0;
+    for (; at < text.size() && isDigit(text[at]); ++at)
+        ++digits;
+    if (at < text.size() && text[at] == '.')
+        for (++at; at < text.size() && isDigit(text[at]); ++at)
+            ++digits;
+    if (digits == 0)
         return false;
-    if (errno == ERANGE && std::isinf(v))
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        std::size_t exponentDigits = 0;
+        for (; at < text.size() && isDigit(text[at]); ++at)
+            ++exponentDigits;
+        if (exponentDigits == 0)
+            return false;
+    }
+    if (at != text.size())
         return false;
+
+    // from_chars takes no plus sign; it is correctly rounded, as strtod is.
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const char* last = text.data() + text.size();
+    double v = 0.0;
+    const std::from_chars_result r = std::from_chars(first, last, v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Below the normal range the conversion gives the subnormal or zero; above it, nothing.
+        const std::string copy(text);
+        errno = 0;
+        v = std::strtod(copy.c_str(), nullptr);
+        if (errno == ERANGE && std::isinf(v))
+            return false;
+    } else if (r.ec != std::errc() || r.ptr != last) {
+        return false;
+    }
     if (!std::isfinite(v))
         return false;
     value = v;
     return true;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// The common decimal forms through std::from_chars (correctly rounded, as strtod is); hexadecimal
-// numbers, values out of range and anything unusual take the strtod path above.
-bool parseNumber(std::string_view field, double& value)
+// A field as an error message quotes it: at most 24 bytes (cut where a character begins), control
+// characters shown as "?".
+std::string quotedField(std::string_view field)
 {
-    std::size_t i = 0;
-    while (i < field.size() && isBlank(field[i]))
-        ++i;
-    if (i < field.size() && field[i] == '+') {
-        ++i;
-        if (i < field.size() && field[i] == '-')
-            return false;
+    std::size_t length = field.size();
+    const bool cut = length > 24;
+    if (cut) {
+        length = 24;
+        while (length > 0 && (static_cast<unsigned char>(field[length]) & 0xC0) == 0x80)
+            --length;
     }
-    const char* first = field.data() + i;
-    const char* last = field.data() + field.size();
-    double v = 0.0;
-    const std::from_chars_result r = std::from_chars(first, last, v, std::chars_format::general);
-    if (r.ec == std::errc::invalid_argument)
-        return parseNumberSlow(field, value);
-    if (r.ec != std::errc() || (r.ptr != last && (*r.ptr == 'x' || *r.ptr == 'X')))
-        return parseNumberSlow(field, value);
-    if (!std::isfinite(v))
-        return false;
-    value = v;
-    return true;
+    std::string text = "\"";
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        text += c < 0x20 || c == 0x7F ? '?' : field[i];
+    }
+    return text + (cut ? "\xE2\x80\xA6\"" : "\"");
 }
 
 // The channel of a stereo curve survives in the file only as the trailing " L" or " R" of its label.
@@ -229,9 +261,11 @@ private:
 
 } // namespace
 
-bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::string& error)
+bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::string& error, long long* unterminatedLine)
 {
     page = Page();
+    if (unterminatedLine)
+        *unterminatedLine = 0;
     const ReverseTranslations reverse = buildReverseTranslations();
     std::map<std::string, std::size_t> plotIndex;
     std::map<std::tuple<std::size_t, std::string, std::int32_t>, std::size_t> seriesIndex;
@@ -342,8 +376,10 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
             return false;
         }
         double x = 0.0, y = 0.0;
-        if (!parseNumber(fields[2], x) || !parseNumber(fields[3], y)) {
-            error = "Line " + std::to_string(lineNumber) + ": not a number";
+        const bool xRead = parseNumber(fields[2], x);
+        if (!xRead || !parseNumber(fields[3], y)) {
+            error = "Line " + std::to_string(lineNumber) + ": field " + (xRead ? "4 (y)" : "3 (x)") +
+                    " is not a number: " + quotedField(fields[xRead ? 3 : 2]);
             return false;
         }
         if (!lastSeries || fields[0] != lastPlotText || fields[1] != lastSeriesText)
@@ -390,7 +426,10 @@ bool readReportCsv(std::istream& input, Page& page, SetupTable* setup, std::stri
     // The writer writes the rows of the plots in the order of their plot lines. A report cut short
     // (a writer killed, a copy broken off, the first lines of a file) shows where a declared plot
     // has no rows after one that has: its rows were in the part that is missing. A last line without
-    // a line end is read as it stands (a file made by hand or exported may end so).
+    // a line end is read as it stands (a file made by hand or exported may end so), and the caller
+    // is told: the writer ends every line, so the file may be cut inside that line, a number shortened.
+    if (unterminatedLine && lines.lastLineUnterminated())
+        *unterminatedLine = lineNumber;
     if (pageSeen && tableSeen) {
         std::size_t lastWithRows = declaredPlots;
         for (std::size_t i = 0; i < declaredPlots && i < plotHasRows.size(); ++i)

@@ -769,6 +769,30 @@ const std::vector<TextRow>& uiTextTable() {
          "impostazioni restano nella sessione finché la sua catena non cambia.",
          "{0} sigue cerrado: falló mientras se abría en una ejecución anterior. Su elemento y sus ajustes permanecen "
          "en la sesión hasta que se cambie su cadena."},
+        // Why a file could not be written or opened, for the common errors of the system.
+        {"no permission", "keine Berechtigung", "accès refusé", "permesso negato", "permiso denegado"},
+        {"no space left on device", "kein Speicherplatz mehr auf dem Datenträger", "plus d'espace libre sur le disque",
+         "spazio esaurito sul disco", "no queda espacio en el disco"},
+        {"read-only file system", "schreibgeschütztes Dateisystem", "système de fichiers en lecture seule",
+         "file system di sola lettura", "sistema de archivos de solo lectura"},
+        {"no such file or folder", "Datei oder Ordner nicht vorhanden", "fichier ou dossier introuvable",
+         "file o cartella inesistente", "no existe el archivo o la carpeta"},
+        {"Could not open {0} from the session: {1}: {2}. Its stage and settings stay in the session until its chain "
+         "is changed.",
+         "{0} aus der Sitzung konnte nicht geöffnet werden: {1}: {2}. Sein Glied und seine Einstellungen bleiben in "
+         "der Sitzung, bis seine Kette geändert wird.",
+         "Impossible d'ouvrir {0} de la session : {1} : {2}. Son élément et ses réglages restent dans la session "
+         "jusqu'à ce que sa chaîne soit modifiée.",
+         "Impossibile aprire {0} dalla sessione: {1}: {2}. Il suo elemento e le sue impostazioni restano nella "
+         "sessione finché la sua catena non cambia.",
+         "No se pudo abrir {0} de la sesión: {1}: {2}. Su elemento y sus ajustes permanecen en la sesión hasta que "
+         "se cambie su cadena."},
+        // A report file read without the line end the programs end every report with.
+        {"{0} ends without a line end: the file may be cut short in its last line (line {1}).",
+         "{0} endet ohne Zeilenende: Die Datei ist womöglich in ihrer letzten Zeile abgeschnitten (Zeile {1}).",
+         "{0} se termine sans fin de ligne : le fichier est peut-être tronqué dans sa dernière ligne (ligne {1}).",
+         "{0} termina senza fine riga: il file potrebbe essere troncato nell'ultima riga (riga {1}).",
+         "{0} termina sin fin de línea: puede que el archivo esté cortado en su última línea (línea {1})."},
     };
     return table;
 }

@@ -3,6 +3,7 @@
 #include "host/scan/CatalogText.h"
 #include "host/Paths.h"
 #include "platform/SafeFiles.h"
+#include "platform/SystemReason.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -107,7 +108,7 @@ bool Catalog::readCatalog(const std::string& path, std::string& error)
     return true;
 }
 
-bool writeCatalog(const Catalog& catalog, const std::string& path, std::string& error)
+bool writeCatalog(const Catalog& catalog, const std::string& path, std::string& error, std::string* reason)
 {
     namespace fs = std::filesystem;
     const fs::path parent = fs::path(path).parent_path();
@@ -116,17 +117,24 @@ bool writeCatalog(const Catalog& catalog, const std::string& path, std::string& 
         fs::create_directories(parent, ec); // a failure shows when the file is created
     }
 
-    // Only a regular file is ever replaced: a device or FIFO named as the catalog stays as it is.
-    switch (files::replaceRegularFile(path, catalogText(catalog))) {
+    // Only a regular file is ever replaced, reached through a link of the user's as the kernel would
+    // follow it: a device or FIFO named as the catalog, a link that leads nowhere or another user's link
+    // in a shared folder stay as they are, and the reason is told.
+    std::string why;
+    switch (files::replaceRegularFile(path, catalogText(catalog), &why)) {
     case files::ReplaceResult::Ok:
         return true;
     case files::ReplaceResult::WriteFailed:
         error = "Cannot write plugin catalog";
-        return false;
+        break;
     case files::ReplaceResult::RenameFailed:
+        error = "Cannot replace plugin catalog";
         break;
     }
-    error = "Cannot replace plugin catalog";
+    if (reason) {
+        const char* common = files::commonReasonOf(why);
+        *reason = common ? std::string(common) : why;
+    }
     return false;
 }
 

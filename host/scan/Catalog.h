@@ -39,8 +39,11 @@ inline constexpr const char* catalogFileName = "PluginKelvane-catalog.tsv";
 // The catalog file in the per-user folder; the bare file name when there is no per-user folder.
 std::string catalogPath();
 
-// Writes the catalog to a fresh temporary file beside path and renames it over path.
-bool writeCatalog(const Catalog& catalog, const std::string& path, std::string& error);
+// Writes the catalog to a fresh temporary file beside path and renames it over path (or over the
+// regular file a link of the user's at path leads to, the link kept). On failure error is "Cannot write
+// plugin catalog" or "Cannot replace plugin catalog", and reason (when given) says why: a link not
+// followed or leading nowhere, "Not a regular file", or the system's reason in a few words.
+bool writeCatalog(const Catalog& catalog, const std::string& path, std::string& error, std::string* reason = nullptr);
 
 // The first name writeCatalog tries for its temporary file (path + ".tmp-" + process id + "-" +
 // thread id, the same for every file the programs replace). Another name is tried when it is taken.

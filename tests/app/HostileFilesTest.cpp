@@ -5,6 +5,8 @@
 #include "app/AppState.h"
 
 #include "app/ViewState.h"
+#include "report/Texts.h"
+#include "tests/support/RunProcess.h"
 
 #include <filesystem>
 
@@ -72,4 +74,86 @@ TEST_F(HostileFiles, APluginModuleThatIsAFifoIsNotLoaded)
     entry.classId = "AA";
     EXPECT_FALSE(app->loadPluginIntoChain(0, entry, std::nullopt, false, -1));
     EXPECT_EQ(statusOf(*app), "Could not load " + fifo + ": Not a regular file: " + fifo);
+}
+
+// The session is written through a link of the user's (kept with the dotfiles elsewhere): the link
+// stays and its target holds the session. Another user's link in a per-user folder every user may
+// write to (sticky) is never followed, whatever the system's protected-links setting: the start says
+// why the session cannot be saved, and the link's target (a file of the superuser's) stays as it was.
+TEST_F(HostileFiles, TheSessionIsWrittenThroughTheUsersOwnLinkOnly)
+{
+    std::filesystem::create_directories(dir.file("dotfiles"));
+    const std::string kept = dir.file("dotfiles/session.txt");
+    kelvane_test::writeFile(kept, "version\t2\nlevel\t-24\n");
+    ASSERT_EQ(symlink(kept.c_str(), file("session.txt").c_str()), 0);
+    auto app = makeApp();
+    EXPECT_EQ(app->inputLevel(), -24);
+    app.reset();
+    EXPECT_TRUE(std::filesystem::is_symlink(file("session.txt")));
+    EXPECT_EQ(kelvane_test::readFile(kept).rfind("version\t2\nlevel\t-24\n", 0), 0u) << kelvane_test::readFile(kept);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to make a link of another user";
+    std::filesystem::remove(file("session.txt"));
+    kelvane_test::writeFile(kept, "precious\n");
+    ASSERT_EQ(::chmod(folder().c_str(), 01777), 0);
+    ASSERT_EQ(symlink(kept.c_str(), file("session.txt").c_str()), 0);
+    ASSERT_EQ(::lchown(file("session.txt").c_str(), 65534, 65534), 0);
+    app = makeApp();
+    EXPECT_EQ(statusOf(*app), "The session cannot be saved in " + folder() +
+                                  ": the link belongs to another user in the shared folder " + folder() +
+                                  ", and is not followed. Changes will be lost at the next start.");
+    app.reset();
+    EXPECT_EQ(kelvane_test::readFile(kept), "precious\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(file("session.txt")));
+}
+
+// Why a session cannot be saved, and why a plug-in of the session cannot be opened, is said in the
+// user's language for the common reasons of the system (here: the per-user folder removed while the
+// application runs; a module file deleted since the last run), not in the system's English.
+TEST_F(HostileFiles, WhyTheSessionCannotBeSavedOrOpenedIsSaidInTheUsersLanguage)
+{
+    const std::string gone = dir.file("Gone.vst3");
+    const struct {
+        tarnel::Language language;
+        const char* unsaved; // before and after the folder
+        const char* unsavedEnd;
+        const char* unopened; // before and after the module's path
+        const char* unopenedEnd;
+    } cases[] = {
+        {tarnel::Language::English, "The session cannot be saved in ",
+         ": no such file or folder. Changes will be lost at the next start.", "Could not open ",
+         " from the session: no such file or folder. Its stage and settings stay in the session until its chain is "
+         "changed."},
+        {tarnel::Language::German, "Die Sitzung kann in ",
+         " nicht gespeichert werden: Datei oder Ordner nicht vorhanden. Änderungen gehen beim nächsten Start verloren.",
+         "", " aus der Sitzung konnte nicht geöffnet werden: Datei oder Ordner nicht vorhanden. Sein Glied und seine "
+             "Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird."},
+        {tarnel::Language::French, "La session ne peut pas être enregistrée dans ",
+         " : fichier ou dossier introuvable. Les modifications seront perdues au prochain démarrage.",
+         "Impossible d'ouvrir ",
+         " de la session : fichier ou dossier introuvable. Son élément et ses réglages restent dans la session "
+         "jusqu'à ce que sa chaîne soit modifiée."},
+        {tarnel::Language::Italian, "La sessione non può essere salvata in ",
+         ": file o cartella inesistente. Le modifiche andranno perse al prossimo avvio.", "Impossibile aprire ",
+         " dalla sessione: file o cartella inesistente. Il suo elemento e le sue impostazioni restano nella sessione "
+         "finché la sua catena non cambia."},
+        {tarnel::Language::Spanish, "La sesión no se puede guardar en ",
+         ": no existe el archivo o la carpeta. Los cambios se perderán en el próximo inicio.", "No se pudo abrir ",
+         " de la sesión: no existe el archivo o la carpeta. Su elemento y sus ajustes permanecen en la sesión hasta "
+         "que se cambie su cadena."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        std::filesystem::create_directories(folder());
+        seedSession("version\t2\nchainA.0.muted\t0\nchainA.0.module\t" + gone + "\n");
+        auto app = makeApp();
+        app->arrangeLanguage(c.language);
+        const std::string unopened = c.unopened + gone + c.unopenedEnd;
+        EXPECT_EQ(statusOf(*app), unopened);
+        std::filesystem::remove_all(folder());
+        app->writeSession();
+        EXPECT_EQ(statusOf(*app), unopened + " " + c.unsaved + folder() + c.unsavedEnd); // what the start said stays
+        app.reset();
+    }
 }

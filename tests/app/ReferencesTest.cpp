@@ -13,6 +13,7 @@
 #include "report/ReportCsvReader.h"
 #include "report/ReportCsvWriter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -313,6 +314,59 @@ TEST_F(References, ImportingACsvSelectsAndShowsIt)
     EXPECT_EQ(app->state().status.pattern, "Could not read {0}: {1}");
     EXPECT_EQ(app->state().status.args, (std::vector<std::string>{broken, "Line 1: expected header plot,series,x,y"}));
     app->attachUi(nullptr);
+}
+
+// A CSV whose last line has no line end (the programs end every report with one) is loaded, and the
+// status line says, in the user's language, that the file may be cut short in that line.
+TEST_F(References, ACsvWithoutItsLastLineEndIsLoadedWithAWarning)
+{
+    std::string text = csvText(samplePage(tarnel::PageKind::Frequency));
+    ASSERT_EQ(text.back(), '\n');
+    const long long lines = std::count(text.begin(), text.end(), '\n');
+    text.pop_back();
+    const std::string path = dir.path() + "/cut.csv";
+    kelvane_test::writeFile(path, text);
+    const std::string line = std::to_string(lines);
+    const struct {
+        tarnel::Language language;
+        std::string status;
+    } cases[] = {
+        {tarnel::Language::English, "Loaded reference \"cut\" (Frequency). " + path +
+                                        " ends without a line end: the file may be cut short in its last line (line " +
+                                        line + ")."},
+        {tarnel::Language::German, "Referenz „cut“ geladen (Frequenz). " + path +
+                                       " endet ohne Zeilenende: Die Datei ist womöglich in ihrer letzten Zeile "
+                                       "abgeschnitten (Zeile " + line + ")."},
+        {tarnel::Language::French, "Référence « cut » chargée (Fréquence). " + path +
+                                       " se termine sans fin de ligne : le fichier est peut-être tronqué dans sa "
+                                       "dernière ligne (ligne " + line + ")."},
+        {tarnel::Language::Italian, "Riferimento \"cut\" caricato (Frequenza). " + path +
+                                        " termina senza fine riga: il file potrebbe essere troncato nell'ultima riga "
+                                        "(riga " + line + ")."},
+        {tarnel::Language::Spanish, "Referencia \"cut\" cargada (Frecuencia). " + path +
+                                        " termina sin fin de línea: puede que el archivo esté cortado en su última "
+                                        "línea (línea " + line + ")."},
+    };
+    app = makeApp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        app->arrangeLanguage(c.language);
+        app->loadReferenceCsv(path);
+        ViewState state;
+        app->fillViewState(state);
+        EXPECT_EQ(state.statusText, c.status);
+    }
+    // Each was loaded whole, its last value included.
+    ASSERT_EQ(app->state().references.size(), 5u);
+    EXPECT_EQ(app->state().references[0].pages.at(tarnel::PageKind::Frequency).plots.at(0).series.at(0).points.back(),
+              tarnel::Point(10000.0, -7.0));
+    // A file with its line end says nothing of the kind.
+    kelvane_test::writeFile(path, text + "\n");
+    app->arrangeLanguage(tarnel::Language::English);
+    app->loadReferenceCsv(path);
+    ViewState state;
+    app->fillViewState(state);
+    EXPECT_EQ(state.statusText, "Loaded reference \"cut\" (Frequency).");
 }
 
 TEST_F(References, DeletingKeepsTheSelectionRuleAndSpeaksGerman)

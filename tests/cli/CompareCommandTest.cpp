@@ -132,7 +132,7 @@ TEST(CompareCommandTest, ReadFailures)
     writeFile(dir.file("broken.csv"), "# Page: Frequency | X\nplot,series,x,y\nP,S,one,2\n");
     const auto broken = runProcess(cli, {"compare", good, dir.file("broken.csv")});
     EXPECT_EQ(broken.exitCode, 1);
-    EXPECT_EQ(broken.err, "Could not read " + dir.file("broken.csv") + ": Line 3: not a number\n");
+    EXPECT_EQ(broken.err, "Could not read " + dir.file("broken.csv") + ": Line 3: field 3 (x) is not a number: \"one\"\n");
 
     writeFile(dir.file("harmonics.csv"), "# Page: Harmonics | Harmonics\nplot,series,x,y\nSpectrum,Spectrum,100,-3\n");
     const auto kinds = runProcess(cli, {"compare", good, dir.file("harmonics.csv")});
@@ -250,6 +250,38 @@ TEST(CompareCommandTest, AReportCutShortIsRefused)
             runProcess(cli, {"compare", dir.file("unterminated.csv"), good, "--name-a", "A", "--name-b", "B"});
         EXPECT_EQ(whole.exitCode, 0) << whole.err;
         EXPECT_EQ(whole.out, runProcess(cli, {"compare", good, good, "--name-a", "A", "--name-b", "B"}).out);
+    }
+}
+
+// A report cut inside its last number ("-300" left as "-30" or "-3", its line end gone) is compared
+// with a warning naming the file and its last line, before the comparison's notes; a field that is
+// more or less than a decimal number ("5e", "0x1p10") is refused with its line and field.
+TEST(CompareCommandTest, AReportCutInsideItsLastNumberIsComparedWithAWarning)
+{
+    TempDir dir;
+    const std::string head = "# Page: Frequency | X\n# Plot: Magnitude | x: Frequency / Hz | y: Gain / dB | log-x\n"
+                             "plot,series,x,y\nMagnitude,M,100,0\nMagnitude,M,1000,";
+    writeFile(dir.file("b.csv"), head + "-200\n");
+    const struct {
+        const char* last;
+        int exitCode;
+        std::string err; // the first line of standard error
+    } cases[] = {
+        {"-300\n", 0, "Largest difference A - B: Magnitude: "},
+        {"-30", 0, "Warning: " + dir.file("a.csv") + " ends without a line end: the file may be cut short in its last "
+                   "line (line 5)"},
+        {"-3", 0, "Warning: " + dir.file("a.csv") + " ends without a line end: the file may be cut short in its last "
+                  "line (line 5)"},
+        {"5e", 1, "Could not read " + dir.file("a.csv") + ": Line 5: field 4 (y) is not a number: \"5e\""},
+        {"0x1p10\n", 1, "Could not read " + dir.file("a.csv") + ": Line 5: field 4 (y) is not a number: \"0x1p10\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        writeFile(dir.file("a.csv"), head + c.last);
+        const auto r = runProcess(cli, {"compare", dir.file("a.csv"), dir.file("b.csv"), "--no-match"});
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')).rfind(c.err, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("Warning") != std::string::npos, c.err.rfind("Warning", 0) == 0) << r.err;
     }
 }
 

@@ -223,7 +223,7 @@ TEST(ReferenceCommandTest, OutputFile)
     // A write that fails after the file opened is a failure too.
     const ProcessResult full = runCli({"reference", "--page", "frequency", "--fixture", "unity", "--out", "/dev/full"});
     EXPECT_EQ(full.exitCode, 1);
-    EXPECT_EQ(full.err, "Cannot write /dev/full\n");
+    EXPECT_EQ(full.err, "Cannot write /dev/full: no space left on device\n");
 
     const ProcessResult fullStdout = runProcess(
         "/bin/sh", {"-c", "exec \"$0\" reference --page frequency --fixture unity >/dev/full", binPath("pluginkelvane-cli")});

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using kelvane_test::ProcessResult;
 using kelvane_test::readFile;
@@ -297,7 +298,38 @@ TEST(ScanCommandTest, UnwritableCatalogIsAnError)
         run({"scan", "--folder", dir.file("empty"), "--catalog", dir.file("file/c.tsv")}, dir);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Cannot write plugin catalog\n");
+    EXPECT_EQ(r.err, "Cannot write plugin catalog: Not a directory\n");
+}
+
+// The catalog is written through a link of the user's (the link kept, its target replaced), and never
+// through another user's link in a folder every user may write to (sticky, such as /tmp), whatever the
+// system's protected-links setting: the scan fails with the reason and the link's target stays.
+TEST(ScanCommandTest, CatalogIsWrittenThroughTheUsersOwnLinkOnly)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("empty"));
+    fs::create_directories(dir.file("kept"));
+    writeFile(dir.file("kept/catalog.tsv"), sampleCatalog);
+    fs::create_symlink("kept/catalog.tsv", dir.file("catalog-link.tsv"));
+    const ProcessResult own = run({"scan", "--folder", dir.file("empty"), "--catalog", dir.file("catalog-link.tsv")}, dir);
+    EXPECT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_TRUE(fs::is_symlink(dir.file("catalog-link.tsv")));
+    EXPECT_EQ(readFile(dir.file("kept/catalog.tsv")), header);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to make a link of another user";
+    fs::create_directories(dir.file("shared"));
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+    writeFile(dir.file("kept/catalog.tsv"), sampleCatalog);
+    const std::string planted = dir.file("shared/catalog.tsv");
+    fs::create_symlink(dir.file("kept/catalog.tsv"), planted);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    const ProcessResult theirs = run({"scan", "--folder", dir.file("empty"), "--catalog", planted}, dir);
+    EXPECT_EQ(theirs.exitCode, 1);
+    EXPECT_EQ(theirs.err, "Cannot replace plugin catalog: the link belongs to another user in the shared folder " +
+                              dir.file("shared") + ", and is not followed\n");
+    EXPECT_EQ(readFile(dir.file("kept/catalog.tsv")), sampleCatalog);
+    EXPECT_TRUE(fs::is_symlink(planted));
 }
 
 // Only a regular file (or a link to one) at the catalog path is ever replaced: a FIFO, a device, a
@@ -321,7 +353,10 @@ TEST(ScanCommandTest, CatalogPathThatIsNoRegularFileIsLeftAlone)
         const ProcessResult r = run({"scan", "--folder", dir.file("empty"), "--catalog", path}, dir);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "Cannot replace plugin catalog\n");
+        EXPECT_EQ(r.err, "Cannot replace plugin catalog: " +
+                             (path == dir.file("dangling") ? "the link points to " + dir.file("nowhere") + ", which does not exist"
+                                                           : std::string("Not a regular file")) +
+                             "\n");
         struct stat after {};
         ASSERT_EQ(lstat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
@@ -340,7 +375,7 @@ TEST(ScanCommandTest, CatalogPathThatIsNoRegularFileIsLeftAlone)
 }
 
 // A rewrite keeps the permission bits of the catalog it replaces, whatever the umask; a link to a
-// regular file is accepted and its file's bits kept; a new catalog gets 0666 less the umask.
+// regular file is written through (the link kept) and its file's bits kept; a new catalog gets 0666 less the umask.
 TEST(ScanCommandTest, RewriteKeepsTheCatalogsMode)
 {
     TempDir dir;
@@ -364,8 +399,11 @@ TEST(ScanCommandTest, RewriteKeepsTheCatalogsMode)
     fs::create_symlink(dir.file("target.tsv"), dir.file("link.tsv"));
     const ProcessResult linked = run({"scan", "--folder", dir.file("empty"), "--catalog", dir.file("link.tsv")}, dir);
     EXPECT_EQ(linked.exitCode, 0) << linked.err;
+    // Written through the link, which stays: its target keeps its mode.
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.tsv")));
+    EXPECT_EQ(readFile(dir.file("target.tsv")), header);
     struct stat info {};
-    ASSERT_EQ(lstat(dir.file("link.tsv").c_str(), &info), 0);
+    ASSERT_EQ(lstat(dir.file("target.tsv").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0660u);
 
     const ProcessResult fresh = run({"scan", "--folder", dir.file("empty"), "--catalog", dir.file("new.tsv")}, dir);

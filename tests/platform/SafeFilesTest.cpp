@@ -169,3 +169,54 @@ TEST(SafeFilesTest, ReadingRefusesWhatIsNotARegularFileOfASaneSize)
     EXPECT_FALSE(isRegularFile(dir.file("fifo")));
     EXPECT_TRUE(isRegularFile(dir.file("small")));
 }
+
+// Where a write lands: the path itself when no link stands on the way, else every link resolved as the
+// kernel resolves it (a relative link from its own folder, ".." after the link), but for the links of
+// /proc, which only the kernel can resolve. A link leading nowhere is named with where it points.
+TEST(SafeFilesTest, WriteLinksAreResolvedLikeTheKernelResolvesThem)
+{
+    kelvane_test::TempDir dir;
+    fs::create_directories(dir.file("real/sub"));
+    fs::create_directories(dir.file("links"));
+    kelvane_test::writeFile(dir.file("real/x.csv"), "x");
+    fs::create_symlink("../real/x.csv", dir.file("links/relative.csv"));
+    fs::create_symlink(dir.file("real/x.csv"), dir.file("links/absolute.csv"));
+    fs::create_symlink("relative.csv", dir.file("links/chain.csv"));
+    fs::create_symlink("../real/sub", dir.file("links/folder"));
+    fs::create_symlink("../real/none/y.csv", dir.file("links/nowhere.csv"));
+    const struct {
+        std::string path;
+        std::string target; // empty: refused
+        std::string error;
+    } cases[] = {
+        {dir.file("real/x.csv"), dir.file("real/x.csv"), ""},
+        {dir.file("real/./new.csv"), dir.file("real/./new.csv"), ""}, // no link: the path as given
+        {dir.file("links/relative.csv"), dir.file("real/x.csv"), ""},
+        {dir.file("links/absolute.csv"), dir.file("real/x.csv"), ""},
+        {dir.file("links/chain.csv"), dir.file("real/x.csv"), ""},
+        {dir.file("links/folder/new.csv"), dir.file("real/sub/new.csv"), ""},
+        {dir.file("links/folder/../x.csv"), dir.file("real/x.csv"), ""}, // ".." leaves the link's target
+        {dir.file("links//./relative.csv"), dir.file("real/x.csv"), ""},
+        {"/dev/stderr", "/proc/self/fd/2", ""},
+        {dir.file("links/nowhere.csv"), "",
+         "the link points to " + dir.file("real/none") + "/y.csv, which does not exist"},
+        {dir.file("links/nowhere.csv/z"), "",
+         "the link " + dir.file("links/nowhere.csv") + " points to " + dir.file("real/none") + "/y.csv, which does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string target = "unset", error;
+        EXPECT_EQ(followWriteLinks(c.path, target, error), c.error.empty());
+        if (c.error.empty()) {
+            EXPECT_EQ(target, c.target);
+        }
+        EXPECT_EQ(error, c.error);
+    }
+    // Relative to the current folder, a link's target stays relative.
+    const std::string before = fs::current_path().string();
+    fs::current_path(dir.path());
+    std::string target, error;
+    EXPECT_TRUE(followWriteLinks("links/relative.csv", target, error));
+    EXPECT_EQ(target, "real/x.csv");
+    fs::current_path(before);
+}

@@ -118,16 +118,48 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"FiveFields", "# Page: Frequency | X\nplot,series,x,y\nP,a,b,1,2\n", "Line 3: expected 4 fields"},
         BrokenCase{"ThreeFields", "# Page: Frequency | X\nplot,series,x,y\nP,S,1\n", "Line 3: expected 4 fields"},
         BrokenCase{"LettersOnLine7", "# Page: Frequency | X\n#\n#\n#\nplot,series,x,y\nP,S,1,2\nP,S,abc,2\n",
-                   "Line 7: not a number"},
-        BrokenCase{"EmptyNumber", "# Page: Frequency | X\nplot,series,x,y\nP,S,,2\n", "Line 3: not a number"},
-        BrokenCase{"Overflow", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,1e999\n", "Line 3: not a number"},
+                   "Line 7: field 3 (x) is not a number: \"abc\""},
+        BrokenCase{"EmptyNumber", "# Page: Frequency | X\nplot,series,x,y\nP,S,,2\n",
+                   "Line 3: field 3 (x) is not a number: \"\""},
+        BrokenCase{"Overflow", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,1e999\n",
+                   "Line 3: field 4 (y) is not a number: \"1e999\""},
         BrokenCase{"NanIsNotANumber", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,2\nP,S,3,nan\n",
-                   "Line 4: not a number"},
-        BrokenCase{"InfIsNotANumber", "# Page: Frequency | X\nplot,series,x,y\nP,S,inf,2\n", "Line 3: not a number"},
+                   "Line 4: field 4 (y) is not a number: \"nan\""},
+        BrokenCase{"InfIsNotANumber", "# Page: Frequency | X\nplot,series,x,y\nP,S,inf,2\n",
+                   "Line 3: field 3 (x) is not a number: \"inf\""},
         BrokenCase{"SignedInfinity", "# Page: Frequency | X\nplot,series,x,y\nP,S,1, -Infinity\n",
-                   "Line 3: not a number"},
-        BrokenCase{"NanWithPayload", "# Page: Frequency | X\nplot,series,x,y\nP,S,+NAN(1),2\n", "Line 3: not a number"},
-        BrokenCase{"SignAlone", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,+-2\n", "Line 3: not a number"},
+                   "Line 3: field 4 (y) is not a number: \" -Infinity\""},
+        BrokenCase{"NanWithPayload", "# Page: Frequency | X\nplot,series,x,y\nP,S,+NAN(1),2\n",
+                   "Line 3: field 3 (x) is not a number: \"+NAN(1)\""},
+        BrokenCase{"SignAlone", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,+-2\n",
+                   "Line 3: field 4 (y) is not a number: \"+-2\""},
+        // A number is a whole decimal number or its field is refused: the standard conversion would
+        // read the start of each of these and drop the rest.
+        BrokenCase{"CutInsideTheExponent", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,5e\n",
+                   "Line 3: field 4 (y) is not a number: \"5e\""},
+        BrokenCase{"ExponentWithoutDigits", "# Page: Frequency | X\nplot,series,x,y\nP,S,1e+,2\n",
+                   "Line 3: field 3 (x) is not a number: \"1e+\""},
+        BrokenCase{"Hexadecimal", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,0x1p10\n",
+                   "Line 3: field 4 (y) is not a number: \"0x1p10\""},
+        BrokenCase{"HexadecimalInteger", "# Page: Frequency | X\nplot,series,x,y\nP,S,0x10,2\n",
+                   "Line 3: field 3 (x) is not a number: \"0x10\""},
+        BrokenCase{"TextAfterTheNumber", "# Page: Frequency | X\nplot,series,x,y\nP,S,1e3abc,2\n",
+                   "Line 3: field 3 (x) is not a number: \"1e3abc\""},
+        BrokenCase{"TwoPoints", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,1.2.3\n",
+                   "Line 3: field 4 (y) is not a number: \"1.2.3\""},
+        BrokenCase{"PointAlone", "# Page: Frequency | X\nplot,series,x,y\nP,S,.,2\n",
+                   "Line 3: field 3 (x) is not a number: \".\""},
+        BrokenCase{"ExponentAlone", "# Page: Frequency | X\nplot,series,x,y\nP,S,e5,2\n",
+                   "Line 3: field 3 (x) is not a number: \"e5\""},
+        BrokenCase{"BlankInside", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,2 000\n",
+                   "Line 3: field 4 (y) is not a number: \"2 000\""},
+        // The field is quoted with its control characters shown as "?", and cut after 24 bytes where a
+        // character begins (here the two-byte "ä" that would straddle the cut).
+        BrokenCase{"ControlCharactersQuoted", "# Page: Frequency | X\nplot,series,x,y\nP,S,1,\x1B[2J\x07\n",
+                   "Line 3: field 4 (y) is not a number: \"?[2J?\""},
+        BrokenCase{"LongFieldQuotedInPart",
+                   "# Page: Frequency | X\nplot,series,x,y\nP,S,12345678901234567890123\xC3\xA4tail,2\n",
+                   "Line 3: field 3 (x) is not a number: \"12345678901234567890123\xE2\x80\xA6\""},
         BrokenCase{"CrOnlyLinesCount", "# Page: Frequency | X\rplot,series,x,y\r\rP,S,1\r", "Line 4: expected 4 fields"},
         BrokenCase{"BlankLinesCount", "# Page: Frequency | X\nplot,series,x,y\n\n\nP,S,1\n", "Line 5: expected 4 fields"},
         // A file cut short (its writer killed, a copy broken off, the first lines of a report): the
@@ -170,6 +202,42 @@ TEST(ReportCsvReaderTest, ALastLineWithoutItsLineEndIsRead)
     EXPECT_TRUE(noRows.ok) << noRows.error;
 }
 
+// The program ends every line it writes: a last line without its line end is told by its number, so
+// a file cut inside its last number ("-300" read as "-30" or "-3") does not pass unsaid.
+TEST(ReportCsvReaderTest, ALastLineWithoutItsLineEndIsToldByItsNumber)
+{
+    const std::string rows = "# Page: Frequency | X\n# Plot: M | x: x\nplot,series,x,y\nM,S,1,0\nM,S,2,-300";
+    const struct {
+        const char* name;
+        std::string text;
+        long long line;
+        double lastY;
+    } cases[] = {
+        {"whole", rows + "\n", 0, -300.0},
+        {"cut 2 bytes before its end", rows.substr(0, rows.size() - 1), 5, -30.0},
+        {"cut 3 bytes before its end", rows.substr(0, rows.size() - 2), 5, -3.0},
+        {"CR LF, cut", "# Page: Frequency | X\r\nplot,series,x,y\r\nM,S,1,0\r\nM,S,2,-3", 4, -3.0},
+        {"CR alone ends the last line", "# Page: Frequency | X\rplot,series,x,y\rM,S,1,0\rM,S,2,-3\r", 0, -3.0},
+        {"blank lines after it count", rows + "\n\n\n# a note without its end", 8, -300.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        Page page;
+        std::string error;
+        long long line = -1;
+        ASSERT_TRUE(readReportCsv(in, page, nullptr, error, &line)) << error;
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(page.plots.at(0).series.at(0).points.back().second, c.lastY);
+    }
+    // Cut inside an exponent, the last number is no number: refused, not read as 5.
+    std::istringstream broken("# Page: Frequency | X\nplot,series,x,y\nM,S,1,5e");
+    Page page;
+    std::string error;
+    EXPECT_FALSE(readReportCsv(broken, page, nullptr, error));
+    EXPECT_EQ(error, "Line 3: field 4 (y) is not a number: \"5e\"");
+}
+
 TEST(ReportCsvReaderTest, TinyValuesOfIirTailsReadBack)
 {
     // "%.9g" writes values far below the normal range (a decaying filter tail); they must read back.
@@ -184,9 +252,9 @@ TEST(ReportCsvReaderTest, TinyValuesOfIirTailsReadBack)
     EXPECT_LT(pts[3].second, 0.0);
 }
 
-TEST(ReportCsvReaderTest, NumbersFollowedByTextAndTrailingComma)
+TEST(ReportCsvReaderTest, NumbersWithBlanksAroundAndTrailingComma)
 {
-    const ReadResult r = read("# Page: Frequency | X\nplot,series,x,y\nP,S,1e3abc, 2.5 \nP,S,2000,3,\n");
+    const ReadResult r = read("# Page: Frequency | X\nplot,series,x,y\nP,S,1e3, 2.5 \nP,S,\t2000\t,3,\n");
     ASSERT_TRUE(r.ok) << r.error;
     const auto& pts = r.page.plots[0].series[0].points;
     ASSERT_EQ(pts.size(), 2u);
@@ -194,19 +262,22 @@ TEST(ReportCsvReaderTest, NumbersFollowedByTextAndTrailingComma)
     EXPECT_EQ(pts[1], Point(2000.0, 3.0));
 }
 
-TEST(ReportCsvReaderTest, NumberFormsOfTheStandardConversion)
+TEST(ReportCsvReaderTest, NumberFormsOfADecimalNumber)
 {
-    // Leading white space and a plus sign, exponents, hexadecimal and a dot without leading digit.
+    // A plus sign, exponents of either case and sign, a point without digits on one side, a negative
+    // zero and more digits than a double holds.
     const ReadResult r = read("# Page: Frequency | X\nplot,series,x,y\n"
-                              "P,S,\t+1.5e2,-.25\nP,S,0x10,1E-3x\nP,S,2.,-0\nP,S,123456789012345678901234567890,0.1\n");
+                              "P,S,+1.5e2,-.25\nP,S,16,1E-3\nP,S,2.,-0\nP,S,123456789012345678901234567890,0.1\n"
+                              "P,S,5e+0,-7.5E1\n");
     ASSERT_TRUE(r.ok) << r.error;
     const auto& pts = r.page.plots[0].series[0].points;
-    ASSERT_EQ(pts.size(), 4u);
+    ASSERT_EQ(pts.size(), 5u);
     EXPECT_EQ(pts[0], Point(150.0, -0.25));
     EXPECT_EQ(pts[1], Point(16.0, 0.001));
     EXPECT_EQ(pts[2].first, 2.0);
     EXPECT_TRUE(std::signbit(pts[2].second));
     EXPECT_EQ(pts[3], Point(1.2345678901234568e29, 0.1));
+    EXPECT_EQ(pts[4], Point(5.0, -75.0));
 }
 
 TEST(ReportCsvReaderTest, ByteOrderMarkAndCarriageReturnLineEndsReadLikeLf)
