@@ -126,6 +126,68 @@ private:
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 };
 
+// Where the gain of a device's answer to the step test last enters its band, worked out from the answer
+// itself as from a render: the gain of every sample whose input stands at 0.3 of its peak or more is the
+// output over the input; the change it has gone is taken against the change the tone shows over the loud
+// second's last period (the page's plateau: the same window, read here with a plain sum over one period).
+// The crossing lies between the last such sample outside the band (attack: less than 90 % of the change;
+// release: further than 10 % of it from the baseline) and the next such sample inside it.
+struct Crossing {
+    double fromMs = 0.0;
+    double toMs = 0.0;
+};
+
+struct StepAnswer {
+    Crossing attack;
+    Crossing release;
+};
+
+StepAnswer stepAnswer(tarnel::Processor& device, double toneHz, double levelDbfs)
+{
+    constexpr double fs = 48000.0;
+    constexpr std::size_t second = 48000;
+    const auto period = static_cast<std::size_t>(fs / toneHz); // whole samples at the tones used here
+    const double quiet = std::pow(10.0, -42.0 / 20.0);
+    const double loud = std::pow(10.0, levelDbfs / 20.0);
+    std::vector<double> tone(4 * second), amplitude(4 * second), out(4 * second);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = std::sin(2.0 * std::numbers::pi * toneHz * static_cast<double>(i) / fs);
+        amplitude[i] = i >= second && i < 2 * second ? loud : quiet;
+        out[i] = tone[i] * amplitude[i];
+    }
+    device.prepare(fs, 256);
+    for (std::size_t i = 0; i < out.size(); i += 256)
+        device.processMono(out.data() + i, std::min<std::size_t>(256, out.size() - i));
+    // Gain in dB of the tone over one period from `start`.
+    const auto periodGainDb = [&](std::size_t start, double a) {
+        double re = 0.0, im = 0.0;
+        for (std::size_t i = start; i < start + period; ++i) {
+            const double phase = 2.0 * std::numbers::pi * toneHz * static_cast<double>(i) / fs;
+            re += out[i] * std::cos(phase);
+            im += out[i] * std::sin(phase);
+        }
+        return 20.0 * std::log10(2.0 * std::hypot(re, im) / static_cast<double>(period) / a);
+    };
+    const double baseline = periodGainDb(second - period, quiet);
+    const double change = periodGainDb(2 * second - period, loud) - baseline;
+    // The crossing into the band over [start, end): inside(change gone) says whether a sample is inside.
+    const auto crossing = [&](std::size_t start, std::size_t end, auto inside) {
+        std::size_t lastOut = start;
+        for (std::size_t i = start; i < end; ++i)
+            if (std::fabs(tone[i]) >= 0.3 && !inside(20.0 * std::log10(out[i] / (tone[i] * amplitude[i])) - baseline))
+                lastOut = i;
+        std::size_t nextIn = lastOut + 1;
+        while (std::fabs(tone[nextIn]) < 0.3)
+            ++nextIn;
+        const double ms = 1000.0 / fs;
+        return Crossing{static_cast<double>(lastOut - start) * ms, static_cast<double>(nextIn - start) * ms};
+    };
+    StepAnswer answer;
+    answer.attack = crossing(second, 2 * second, [&](double db) { return db / change >= 0.9; });
+    answer.release = crossing(2 * second, 4 * second, [&](double db) { return std::fabs(db) <= 0.1 * std::fabs(change); });
+    return answer;
+}
+
 } // namespace
 
 TEST(DynamicsPageTest, TimesSpansAndRanges)
@@ -380,4 +442,46 @@ TEST(DynamicsPageTest, AttackAndReleaseAreTheTimesToSettle)
     // A plot long enough to show the whole of each: 3 x the attack, 1.6 x the release.
     EXPECT_EQ(page.plots[0].xMax, 200.0);
     EXPECT_EQ(page.plots[1].xMax, 500.0);
+}
+
+TEST(DynamicsPageTest, AttackAndReleaseAreReadSampleBySample)
+{
+    // A feed-forward peak compressor (the built-in one: its envelope follows |x| one-pole, with the attack
+    // coefficient while |x| is above it and the release coefficient below) with an infinite ratio above
+    // -30 dB, at -18 dBFS: about -12 dB of gain change. With a fast attack the envelope charges over the
+    // first peaks of the tone, so the gain falls in steps, one per half period; with 3 ms it falls
+    // smoothly. The 2 ms curves read each time at the first point past it: up to 2 ms late, and never
+    // under a window's half. Read sample by sample, every time lies within the printed digit of the span
+    // worked out from the answer itself (stepAnswer). Worked out in numpy on the same settings (attack /
+    // release spans in ms at 60 Hz, 250 Hz, 1, 4 and 12 kHz):
+    //   attack 0.1 ms: 2.79-2.81, 0.75-0.77, 0.65-0.67, 0.54-0.56, 0.35-0.40; releases 65.9-67.5 .. 67.2-67.3
+    //   attack 1 ms:   3.79-3.81, 4.90-4.92, 4.73-4.75, 4.92-4.94, 3.85-3.90
+    //   attack 3 ms:   12.29-12.31, 12.90-12.92, 12.71-12.73, 11.92-11.94, 11.40-11.44; releases 62.3-63.7
+    // (a readable sample sits at least 0.3 of the peak away from a zero crossing, so at 60 Hz two of them
+    // can stand 1.6 ms apart).
+    for (double attackS : {0.0001, 0.001, 0.003}) {
+        tarnel::Fixture compressor(tarnel::FixtureKind::Compressor);
+        compressor.thresholdDb = -30.0;
+        compressor.ratio = 1e9;
+        compressor.attackS = attackS;
+        compressor.releaseS = 0.05;
+        MeasurementConfig config;
+        config.levelDbfs = -18.0;
+        const Page page = tarnel::measurePage(tarnel::PageKind::Dynamics, compressor, config, {});
+        const tarnel::Note& times = page.notes[0];
+        ASSERT_EQ(times.children.size(), 5u);
+        std::size_t i = 0;
+        for (double toneHz : {60.0, 250.0, 1000.0, 4000.0, 12000.0}) {
+            SCOPED_TRACE(testing::Message() << "attack " << attackS * 1000.0 << " ms, " << toneHz << " Hz");
+            const StepAnswer truth = stepAnswer(compressor, toneHz, config.levelDbfs);
+            EXPECT_EQ(times.children[i].pattern, "{0} {1} / {2} ms;");
+            const std::vector<std::string> args = childArgs(times, i++);
+            const double attack = std::stod(args[1]);
+            EXPECT_GE(attack, truth.attack.fromMs - 0.05);
+            EXPECT_LE(attack, truth.attack.toMs + 0.05);
+            const double release = std::stod(args[2]);
+            EXPECT_GE(release, truth.release.fromMs - 0.5);
+            EXPECT_LE(release, truth.release.toMs + 0.5);
+        }
+    }
 }
