@@ -1,5 +1,6 @@
 #include "engine/Chain.h"
 #include "fixtures/Fixture.h"
+#include "report/NoteRendering.h"
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
 #include "tests/support/EngineFixtures.h"
@@ -484,4 +485,56 @@ TEST(DynamicsPageTest, AttackAndReleaseAreReadSampleBySample)
             EXPECT_LE(release, truth.release.toMs + 0.5);
         }
     }
+}
+
+TEST(DynamicsPageTest, TimesBetweenReadableSamplesAndBounds)
+{
+    // Hand-made gains read sample by sample at 48 kHz, one sample in 48 readable (at 0.5, 1.5, 2.5 ... ms,
+    // as a tone's peaks would be). The attack falls along a straight line to 90 % of -10 dB at 3.3 ms: the
+    // straight line between the readable samples at 2.5 and 3.5 ms finds it (the 2 ms curve, built to cross
+    // there too, reads 4.5). The release comes back as -10 e^(-t / 100 ms), within 10 % of the first
+    // readable sample's -9.950 dB (at 0.5 ms), 0.995 dB, 100 ln(10 / 0.995) = 230.76 ms after the step down
+    // (the 2 ms curve: 232.5). A second tone's gain has arrived at its first readable samples (2/48 ms after the step
+    // up, 3/48 ms after the step down): both times are bounds, rounded up to the printed digit.
+    constexpr double sampleMs = 1.0 / 48.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    DynamicsResult read = stepResult(1000.0, -10.0, 3.3, 231.0);
+    DynamicsResult bound = stepResult(4000.0, -10.0, 1.0, 1.0);
+    for (DynamicsResult* r : {&read, &bound}) {
+        r->sampleMs = sampleMs;
+        r->attackBySample.assign(48000, nan);
+        r->releaseBySample.assign(96000, nan);
+    }
+    for (std::size_t i = 0; i < 48000; ++i) {
+        const double t = static_cast<double>(i) * sampleMs;
+        if (i % 48 == 24)
+            read.attackBySample[i] = -10.0 * std::min(1.0, 0.9 * t / 3.3);
+        if (i >= 2)
+            bound.attackBySample[i] = -10.0;
+    }
+    for (std::size_t i = 0; i < 96000; ++i) {
+        if (i % 48 == 24)
+            read.releaseBySample[i] = -10.0 * std::exp(-static_cast<double>(i) * sampleMs / 100.0);
+        if (i >= 3)
+            bound.releaseBySample[i] = 0.0;
+    }
+    Page page;
+    tarnel::buildDynamicsPage(page, {read, bound}, {}, MeasurementConfig{});
+    const tarnel::Note& times = page.notes[0];
+    ASSERT_EQ(times.children.size(), 2u);
+    EXPECT_EQ(times.children[0].pattern, "{0} {1} / {2} ms;");
+    EXPECT_EQ(childArgs(times, 0), (std::vector<std::string>{"1 kHz", "3.3", "231"}));
+    EXPECT_EQ(times.children[1].pattern, "{0} < {1} / < {2} ms;");
+    EXPECT_EQ(childArgs(times, 1), (std::vector<std::string>{"4 kHz", "0.1", "1"}));
+    EXPECT_EQ(tarnel::localizeNote(times.children[1], tarnel::Language::German), "4 kHz < 0,1 / < 1 ms;");
+    const std::string boundNote = "At {0} the gain had gone 90 % of its way by the first sample after the step in which "
+                                  "the tone can be read (near its zero crossings it cannot): a time printed with \"<\" "
+                                  "is an upper bound.";
+    ASSERT_GE(page.notes.size(), 2u);
+    EXPECT_EQ(page.notes[1].pattern, boundNote);
+    EXPECT_EQ(page.notes[1].args, std::vector<std::string>{"4 kHz"});
+    EXPECT_NE(tarnel::localizeNote(page.notes[1], tarnel::Language::Italian).find("limite superiore"), std::string::npos);
+    // The plot spans still follow the 2 ms curves: 3 x 4.5 -> 20 ms, 1.6 x 232.5 -> 500 ms.
+    EXPECT_EQ(page.plots[0].xMax, 20.0);
+    EXPECT_EQ(page.plots[1].xMax, 500.0);
 }

@@ -74,9 +74,9 @@ TEST(LevelStepPagesTest, ALookAheadCompressorReadsItsReleaseAtEveryTone)
         const std::vector<std::string> args = childArgs(page, i);
         ASSERT_EQ(args.size(), 3u);
         EXPECT_EQ(args[0], tone.label);
-        ASSERT_EQ(args[1].substr(0, 2), "< ") << tone.label;
+        EXPECT_EQ(page.notes.at(0).children.at(i).pattern, "{0} < {1} / {2} ms;") << tone.label;
         const double latest = std::asin(0.3) / (2.0 * std::numbers::pi) * tone.periodMs + 1.0 / 48.0;
-        EXPECT_LE(std::stod(args[1].substr(2)), std::floor(latest * 10.0) / 10.0 + 0.1) << tone.label;
+        EXPECT_LE(std::stod(args[1]), std::floor(latest * 10.0) / 10.0 + 0.1) << tone.label;
         EXPECT_EQ(args[2], "115") << tone.label;
     }
     // The bound is named.
