@@ -162,10 +162,15 @@ std::vector<double> gainChangeBySample(const std::vector<double>& output, std::u
         return curve;
     const double cosPhi = z.imag() / size;
     const double sinPhi = z.real() / size;
+    // The window holds whole periods, so the tone repeats every window: one window of it serves throughout.
     const double step = twoPi * toneHz / sums.sampleRate;
+    const std::uint64_t w = sums.window;
+    std::vector<double> period(w);
+    for (std::uint64_t k = 0; k < w; ++k)
+        period[k] = sines[k] * cosPhi + std::cos(static_cast<double>(k) * step) * sinPhi;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t n = start + i;
-        const double tone = sines[n] * cosPhi + std::cos(static_cast<double>(n) * step) * sinPhi;
+        const double tone = period[n % w];
         if (std::fabs(tone) < readableToneShare)
             continue;
         const double gain = output[latency + n] / (inputAmplitude * tone);
