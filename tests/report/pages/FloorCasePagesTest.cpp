@@ -5,6 +5,7 @@
 #include "fixtures/Fixture.h"
 #include "report/NoteRendering.h"
 #include "report/PageBuilder.h"
+#include "report/StereoPage.h"
 
 #include "tests/engine/probes/FloorCaseDevices.h"
 #include "tests/engine/probes/LongMemoryDevices.h"
@@ -156,6 +157,32 @@ TEST(FloorCasePagesTest, WhereNoGainChangesWithTheLevelThePageSaysSo)
             EXPECT_EQ(tarnel::localizeNote(n, tarnel::Language::German).find("No level"), std::string::npos);
     }
 
+    {
+        // In stereo, 0.35 s on the left and 0.5 s on the right, as a ping-pong delay's two taps: the joined
+        // page names every tone, 60 Hz among them, as without gain change and times none.
+        std::unique_ptr<probe_test::FeedbackDelayDevice> stereo = lowPassedDelay(16800);
+        stereo->channels = 2;
+        stereo->delayRight = 24000;
+        MeasurementConfig config;
+        config.levelDbfs = -18.0;
+        const Page page = tarnel::measureStereoPage(PageKind::Dynamics, *stereo, config, {}, "Stereo.");
+        ASSERT_EQ(page.notes[0].pattern, "Stereo.");
+        const tarnel::Note* times = findNote(page, "Attack / release (90 %):");
+        ASSERT_NE(times, nullptr);
+        ASSERT_EQ(times->children.size(), 5u);
+        for (const tarnel::Note& child : times->children) {
+            EXPECT_EQ(child.args[1], "-") << child.args[0];
+            EXPECT_EQ(child.args[2], "-") << child.args[0];
+        }
+        const tarnel::Note* unchanged = findNote(page, unchangedNote);
+        ASSERT_NE(unchanged, nullptr);
+        EXPECT_EQ(unchanged->args, (std::vector<std::string>{allTones, "-18.0"}));
+        EXPECT_FALSE(page.provisional);
+        // Each channel on its own: the right one's notes do not survive the join.
+        const tarnel::DynamicsResult right =
+            tarnel::measureDynamicsAtTone(*lowPassedDelay(24000), config, 60.0, {}, false);
+        EXPECT_TRUE(right.linear);
+    }
     {
         // The low-passed delay is the device worked out above: its steady gain at 60 Hz after 20 s (the
         // echoes down to 0.60^57 of the tone) is the closed formula's.
