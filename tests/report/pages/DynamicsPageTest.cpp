@@ -419,7 +419,8 @@ TEST(DynamicsPageTest, AttackAndReleaseAreTheTimesToSettle)
     // step up, which falls on a zero crossing); the release is back within 10 % of the -9 dB a time
     // releaseMs x ln 10 after the last loud peak has left the detector (three quarters of a period, 0.75
     // ms). The band-pass delays a slowly changing envelope by its time constant, 6 / (pi x 1 kHz) = 1.91 ms.
-    // A reading is the centre of the first 1 ms window (every 2 ms, centres at 0.5 + 2 k ms) past the time.
+    // The times are read sample by sample: within the printed digit (the attack 49.3, the release 233), no
+    // longer rounded up to the 2 ms curve's next point (50.5 and 234).
     using Device = BandPassedCompressor;
     const double lag = 1000.0 * Device::q / (std::numbers::pi * Device::centreHz);
     const double attack = 0.25 + Device::attackMs * std::log(10.0) + lag;   // 49.4 ms
@@ -438,8 +439,8 @@ TEST(DynamicsPageTest, AttackAndReleaseAreTheTimesToSettle)
     Page page;
     tarnel::buildDynamicsPage(page, {r}, {}, config);
     const auto args = childArgs(page.notes[0], 0);
-    EXPECT_NEAR(std::stod(args[1]), attack + 1.0, 1.5) << args[1];
-    EXPECT_NEAR(std::stod(args[2]), release + 1.0, 1.5) << args[2];
+    EXPECT_NEAR(std::stod(args[1]), attack, 0.1) << args[1];
+    EXPECT_NEAR(std::stod(args[2]), release, 0.5) << args[2];
     // A plot long enough to show the whole of each: 3 x the attack, 1.6 x the release.
     EXPECT_EQ(page.plots[0].xMax, 200.0);
     EXPECT_EQ(page.plots[1].xMax, 500.0);
