@@ -281,13 +281,13 @@ std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementCon
     for (double tone : {60.0, 250.0, 1000.0, 4000.0, 12000.0}) {
         if (tone > config.sampleRate * 0.25)
             continue;
-        results.push_back(measureDynamicsAtTone(processor, config, tone, cancel, withLevelCurve));
+        results.push_back(measureDynamicsAtTone(processor, config, tone, cancel, withLevelCurve, StepReading::ForPage));
     }
     return results;
 }
 
 DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig config, double toneHz,
-                                     CancelCheck cancel, bool withLevelCurve)
+                                     CancelCheck cancel, bool withLevelCurve, StepReading reading)
 {
     config.toneHz = toneHz;
     validateMeasurementConfig(config);
@@ -352,7 +352,9 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     result.plateauDb = windowGainDb(sums, plateauStart, config.levelDbfs) - result.baselineGainDb;
 
     result.linear = linearStepResponse(sums, second, quiet, loud);
-    if (!result.linear && !result.release.empty() && longMemoryEvidence(sums, second, result.release.back().second)) {
+    const bool forPage = reading == StepReading::ForPage;
+    if (forPage && !result.linear && !result.release.empty() &&
+        longMemoryEvidence(sums, second, result.release.back().second)) {
         // A memory longer than the step test's two seconds (an echo or a loop still building up) leaves
         // linearStepResponse nothing at rest to compare: the step test is played once more, as much quieter
         // as the step is loud, so that its loud second plays at the quiet level. A linear device answers
@@ -381,10 +383,12 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     }
 
     result.sampleMs = 1000.0 / fs;
-    result.attackBySample = gainChangeBySample(output, latency, sums, stepUp, second, baselineStart, loud,
-                                               result.baselineGainDb, tone, sines.data());
-    result.releaseBySample = gainChangeBySample(output, latency, sums, stepUp + second, 2 * second, baselineStart,
-                                                quiet, result.baselineGainDb, tone, sines.data());
+    if (forPage) {
+        result.attackBySample = gainChangeBySample(output, latency, sums, stepUp, second, baselineStart, loud,
+                                                   result.baselineGainDb, tone, sines.data());
+        result.releaseBySample = gainChangeBySample(output, latency, sums, stepUp + second, 2 * second,
+                                                    baselineStart, quiet, result.baselineGainDb, tone, sines.data());
+    }
 
     if (!result.attack.empty() && !result.release.empty()) {
         const std::size_t n = result.attack.size();

@@ -21,9 +21,10 @@ struct DynamicsResult {
     std::vector<std::pair<double, double>> attack;     // (ms after the step up, dB re baseline)
     std::vector<std::pair<double, double>> release;    // (ms after the step down, dB re baseline)
     std::vector<std::pair<double, double>> levelCurve; // (input dBFS, output dBFS) when asked for
-    // The output is the response of a linear, time-invariant device to the probe's tone (a delayed or
-    // filtered copy, an echo or a loop however long it remembers): its gain is the same at every level,
-    // whatever the curves show of its delay or build-up.
+    // The output is the response of a linear device to the probe's tone (a delayed or filtered copy, an
+    // echo or a loop): its gain is the same at every level, whatever the curves show of its delay or
+    // build-up. A memory of under two seconds shows in the step test itself (linearStepResponse); read for
+    // the page, a longer one is told by the test played once more, quieter (scaledResponseMatches).
     bool linear = false;
     // The share of the output's power that the tone carries over the last 0.1 s of the loud second
     // (whole windows): near 1 for a device that passes, filters, compresses or bends the tone; small
@@ -34,7 +35,8 @@ struct DynamicsResult {
     // a gain that moves with the level, as a fast compressor's does within each period, shifts the phase
     // of a window's tone a little, and near a zero crossing that would read as a gain). Element i belongs
     // to the i-th sample after the step, i x sampleMs ms. NaN where the tone is too near a zero crossing
-    // to be read (below readableToneShare of its peak) or the sample stands against it.
+    // to be read (below readableToneShare of its peak) or the sample stands against it. Read for the page
+    // only (StepReading).
     std::vector<double> attackBySample;
     std::vector<double> releaseBySample;
     double sampleMs = 0.0; // 1000 / sample rate
@@ -119,13 +121,21 @@ std::vector<double> gainChangeBySample(const std::vector<double>& output, std::u
                                        std::uint64_t reference, double inputAmplitude, double baselineGainDb,
                                        double toneHz, const double* sines);
 
-// The step test at 60, 250, 1000, 4000 and 12000 Hz, skipping tones above a quarter of the rate.
+// What the step test reads beyond its curves and figures. For the Dynamics page: the gain sample by
+// sample (attackBySample, releaseBySample), and a linear response told however long the device remembers,
+// which plays the test once more where the device shows a memory longer than the test (see
+// longMemoryEvidence). Otherwise both stay empty, and `linear` allows for a memory of under two seconds.
+enum class StepReading { Figures, ForPage };
+
+// The step test at 60, 250, 1000, 4000 and 12000 Hz, skipping tones above a quarter of the rate, read for
+// the Dynamics page.
 std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,
                                             bool withLevelCurve);
 
 // The step test at one tone.
 DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig config, double toneHz,
-                                     CancelCheck cancel, bool withLevelCurve);
+                                     CancelCheck cancel, bool withLevelCurve,
+                                     StepReading reading = StepReading::Figures);
 
 // Output level over 31 input levels from -60 to 0 dBFS in 2 dB steps at config.toneHz,
 // each step lasting the settle time (at least 0.2 s) plus a 100 ms measuring window.

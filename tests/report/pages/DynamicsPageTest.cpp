@@ -429,7 +429,8 @@ TEST(DynamicsPageTest, AttackAndReleaseAreTheTimesToSettle)
     Device device;
     MeasurementConfig config;
     config.levelDbfs = -6.0;
-    const DynamicsResult r = tarnel::measureDynamicsAtTone(device, config, 1000.0, {}, false);
+    const DynamicsResult r =
+        tarnel::measureDynamicsAtTone(device, config, 1000.0, {}, false, tarnel::StepReading::ForPage);
     EXPECT_NEAR(r.plateauDb, -9.0, 0.01);
     // The step transients: right after the step up the output still lies below the plateau, right after
     // the step down it rings far above the baseline.

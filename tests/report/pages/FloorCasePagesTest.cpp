@@ -180,7 +180,7 @@ TEST(FloorCasePagesTest, WhereNoGainChangesWithTheLevelThePageSaysSo)
         EXPECT_FALSE(page.provisional);
         // Each channel on its own: the right one's notes do not survive the join.
         const tarnel::DynamicsResult right =
-            tarnel::measureDynamicsAtTone(*lowPassedDelay(24000), config, 60.0, {}, false);
+            tarnel::measureDynamicsAtTone(*lowPassedDelay(24000), config, 60.0, {}, false, tarnel::StepReading::ForPage);
         EXPECT_TRUE(right.linear);
     }
     {
