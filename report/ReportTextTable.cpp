@@ -680,6 +680,26 @@ const std::vector<TextRow>& reportTextTable() {
          "il suo ritardo o il suo assestamento, non una variazione di guadagno.",
          "La salida a {0} es una copia retardada o filtrada de la entrada (una respuesta lineal): las curvas "
          "muestran su retardo o su asentamiento, no un cambio de ganancia."},
+        {"{0} < {1} / {2} ms;", "{0} < {1} / {2} ms;", "{0} < {1} / {2} ms ;", "{0} < {1} / {2} ms;",
+         "{0} < {1} / {2} ms;"},
+        {"{0} {1} / < {2} ms;", "{0} {1} / < {2} ms;", "{0} {1} / < {2} ms ;", "{0} {1} / < {2} ms;",
+         "{0} {1} / < {2} ms;"},
+        {"{0} < {1} / < {2} ms;", "{0} < {1} / < {2} ms;", "{0} < {1} / < {2} ms ;", "{0} < {1} / < {2} ms;",
+         "{0} < {1} / < {2} ms;"},
+        {"At {0} the gain had gone 90 % of its way by the first sample after the step in which the tone can be read "
+         "(near its zero crossings it cannot): a time printed with \"<\" is an upper bound.",
+         "Bei {0} hatte die Verstärkung 90 % ihres Weges schon beim ersten Sample nach dem Pegelsprung zurückgelegt, "
+         "in dem sich der Ton lesen lässt (nahe seinen Nulldurchgängen geht das nicht): eine mit \"<\" angegebene "
+         "Zeit ist eine Obergrenze.",
+         "À {0}, le gain avait parcouru 90 % de son chemin dès le premier échantillon après le saut où le son peut "
+         "être lu (près de ses passages par zéro, il ne peut pas l'être) : un temps affiché avec \"<\" est une borne "
+         "supérieure.",
+         "A {0} il guadagno aveva già percorso il 90 % della sua strada al primo campione dopo il gradino in cui il "
+         "tono si può leggere (vicino ai suoi passaggi per lo zero non si può): un tempo indicato con \"<\" è un "
+         "limite superiore.",
+         "A {0} la ganancia ya había recorrido el 90 % de su camino en la primera muestra tras el escalón en la que "
+         "el tono se puede leer (cerca de sus cruces por cero no se puede): un tiempo indicado con \"<\" es una cota "
+         "superior."},
         {"The output's strongest component lies at {0} Hz, {1} dB above the tone at {2} Hz: the output is not mainly "
          "the tone (a pitch shifter, a modulator, or a filter that removes it), so THD and THD+N describe no "
          "distortion.",

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -109,6 +110,76 @@ bool linearStepResponse(const QuadratureSums& sums, std::uint64_t second, double
     return true;
 }
 
+bool longMemoryEvidence(const QuadratureSums& sums, std::uint64_t quietEnd, double releaseEndDb)
+{
+    // The release's own test of having come back (see DynamicsResult::settled).
+    if (!(std::fabs(releaseEndDb) < 0.1))
+        return true;
+    const std::uint64_t w = sums.window;
+    if (quietEnd < w)
+        return false;
+    // A filter's or a detector's answer to the tone's start is over long before a quarter of a second;
+    // an echo or a loop goes on changing the answer after it.
+    const std::complex<double> last = windowPhasor(sums, quietEnd - w);
+    const double size = std::abs(last);
+    const std::uint64_t hop = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(sums.sampleRate * 0.002));
+    for (std::uint64_t k = static_cast<std::uint64_t>(sums.sampleRate * 0.25); k + w <= quietEnd; k += hop)
+        if (std::abs(windowPhasor(sums, k) - last) > linearTolerance * size)
+            return true;
+    return false;
+}
+
+bool scaledResponseMatches(const QuadratureSums& step, const QuadratureSums& scaled, double scale)
+{
+    const std::uint64_t w = step.window;
+    if (scaled.window != w || scaled.inPhase.size() != step.inPhase.size() || step.inPhase.size() <= w)
+        return false;
+    // Windows side by side over the whole test: every sample is compared.
+    const std::uint64_t count = step.inPhase.size() - 1;
+    double largest = 0.0;
+    for (std::uint64_t k = 0; k + w <= count; k += w)
+        largest = std::max(largest, std::abs(windowPhasor(step, k)));
+    const double allowed = linearTolerance * std::fabs(scale) * largest;
+    if (!(allowed > 0.0) || !std::isfinite(allowed))
+        return false;
+    for (std::uint64_t k = 0; k + w <= count; k += w)
+        if (!(std::abs(windowPhasor(scaled, k) - scale * windowPhasor(step, k)) <= allowed))
+            return false;
+    return true;
+}
+
+std::vector<double> gainChangeBySample(const std::vector<double>& output, std::uint64_t latency,
+                                       const QuadratureSums& sums, std::uint64_t start, std::uint64_t count,
+                                       std::uint64_t reference, double inputAmplitude, double baselineGainDb,
+                                       double toneHz, const double* sines)
+{
+    std::vector<double> curve(count, std::numeric_limits<double>::quiet_NaN());
+    // Over whole periods the sums of A sin(i x step + phi) are I = A W sin(phi) / 2 and Q = A W cos(phi) / 2:
+    // the tone the device answers with, at unit amplitude, is sin(i x step) cos(phi) + cos(i x step) sin(phi).
+    const std::complex<double> z = windowPhasor(sums, reference);
+    const double size = std::abs(z);
+    if (!(size > 0.0) || !std::isfinite(size))
+        return curve;
+    const double cosPhi = z.imag() / size;
+    const double sinPhi = z.real() / size;
+    // The window holds whole periods, so the tone repeats every window: one window of it serves throughout.
+    const double step = twoPi * toneHz / sums.sampleRate;
+    const std::uint64_t w = sums.window;
+    std::vector<double> period(w);
+    for (std::uint64_t k = 0; k < w; ++k)
+        period[k] = sines[k] * cosPhi + std::cos(static_cast<double>(k) * step) * sinPhi;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t n = start + i;
+        const double tone = period[n % w];
+        if (std::fabs(tone) < readableToneShare)
+            continue;
+        const double gain = output[latency + n] / (inputAmplitude * tone);
+        if (gain > 0.0)
+            curve[i] = 20.0 * std::log10(gain) - baselineGainDb;
+    }
+    return curve;
+}
+
 QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t offset, std::uint64_t count,
                               double toneHz, double sampleRate, std::uint64_t window)
 {
@@ -210,13 +281,13 @@ std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementCon
     for (double tone : {60.0, 250.0, 1000.0, 4000.0, 12000.0}) {
         if (tone > config.sampleRate * 0.25)
             continue;
-        results.push_back(measureDynamicsAtTone(processor, config, tone, cancel, withLevelCurve));
+        results.push_back(measureDynamicsAtTone(processor, config, tone, cancel, withLevelCurve, StepReading::ForPage));
     }
     return results;
 }
 
 DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig config, double toneHz,
-                                     CancelCheck cancel, bool withLevelCurve)
+                                     CancelCheck cancel, bool withLevelCurve, StepReading reading)
 {
     config.toneHz = toneHz;
     validateMeasurementConfig(config);
@@ -251,13 +322,14 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
                                    std::sin(static_cast<double>(i) * step));
     const double quiet = dbToGain(dynamicsQuietLevelDbfs);
     const double loud = dbToGain(config.levelDbfs);
-    std::vector<double> signal(sines.size());
-    for (std::uint64_t i = 0; i < signal.size(); ++i)
-        signal[i] = sines[i] * (i >= stepUp && i < stepUp + second ? loud : quiet);
+    const auto stepSignal = [&](double scale) {
+        std::vector<double> signal(sines.size());
+        for (std::uint64_t i = 0; i < signal.size(); ++i)
+            signal[i] = sines[i] * (i >= stepUp && i < stepUp + second ? loud : quiet) * scale;
+        return signal;
+    };
 
-    const std::vector<double> output = renderWhole(processor, signal, config, cancel);
-    signal.clear();
-    signal.shrink_to_fit();
+    const std::vector<double> output = renderWhole(processor, stepSignal(1.0), config, cancel);
     // Sums over the output aligned on the latency, from the start of the tone: index i holds the answer to
     // the input sample i.
     const QuadratureSums sums = quadratureSums(output, latency, lead + 4 * second, tone, fs, window, sines.data());
@@ -280,6 +352,20 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     result.plateauDb = windowGainDb(sums, plateauStart, config.levelDbfs) - result.baselineGainDb;
 
     result.linear = linearStepResponse(sums, second, quiet, loud);
+    const bool forPage = reading == StepReading::ForPage;
+    if (forPage && !result.linear && !result.release.empty() &&
+        longMemoryEvidence(sums, second, result.release.back().second)) {
+        // A memory longer than the step test's two seconds (an echo or a loop still building up) leaves
+        // linearStepResponse nothing at rest to compare: the step test is played once more, as much quieter
+        // as the step is loud, so that its loud second plays at the quiet level. A linear device answers
+        // with its first answer scaled down; a gain that changes with the level does not.
+        const double scale = quiet / loud;
+        processor.prepare(fs, config.blockSize);
+        const std::vector<double> quieter = renderWhole(processor, stepSignal(scale), config, cancel);
+        const QuadratureSums quieterSums =
+            quadratureSums(quieter, latency, lead + 4 * second, tone, fs, window, sines.data());
+        result.linear = scaledResponseMatches(sums, quieterSums, scale);
+    }
     {
         // Whole windows over the last 0.1 s of the loud second: the tone's power a^2 / 2 there against the
         // output's mean square.
@@ -294,6 +380,14 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
         power /= static_cast<double>(windows * window);
         if (power > 0.0)
             result.toneShare = std::min(1.0, a * a / 2.0 / power);
+    }
+
+    result.sampleMs = 1000.0 / fs;
+    if (forPage) {
+        result.attackBySample = gainChangeBySample(output, latency, sums, stepUp, second, baselineStart, loud,
+                                                   result.baselineGainDb, tone, sines.data());
+        result.releaseBySample = gainChangeBySample(output, latency, sums, stepUp + second, 2 * second,
+                                                    baselineStart, quiet, result.baselineGainDb, tone, sines.data());
     }
 
     if (!result.attack.empty() && !result.release.empty()) {

@@ -21,15 +21,29 @@ struct DynamicsResult {
     std::vector<std::pair<double, double>> attack;     // (ms after the step up, dB re baseline)
     std::vector<std::pair<double, double>> release;    // (ms after the step down, dB re baseline)
     std::vector<std::pair<double, double>> levelCurve; // (input dBFS, output dBFS) when asked for
-    // The output is the response of a linear, time-invariant device to the probe's tone (a delayed or
-    // filtered copy, its memory shorter than the two seconds after the step up): its gain is the same at
-    // every level, whatever the curves show of its delay.
+    // The output is the response of a linear device to the probe's tone (a delayed or filtered copy, an
+    // echo or a loop): its gain is the same at every level, whatever the curves show of its delay or
+    // build-up. A memory of under two seconds shows in the step test itself (linearStepResponse); read for
+    // the page, a longer one is told by the test played once more, quieter (scaledResponseMatches).
     bool linear = false;
     // The share of the output's power that the tone carries over the last 0.1 s of the loud second
     // (whole windows): near 1 for a device that passes, filters, compresses or bends the tone; small
     // where the output is mostly something else (a pitch shifter, a modulator, its own noise).
     double toneShare = 1.0;
+    // The gain change in dB re baseline read sample by sample: each output sample divided by the tone at
+    // the input's amplitude, in the phase the device gives it at rest at the quiet level (the baseline's;
+    // a gain that moves with the level, as a fast compressor's does within each period, shifts the phase
+    // of a window's tone a little, and near a zero crossing that would read as a gain). Element i belongs
+    // to the i-th sample after the step, i x sampleMs ms. NaN where the tone is too near a zero crossing
+    // to be read (below readableToneShare of its peak) or the sample stands against it. Read for the page
+    // only (StepReading).
+    std::vector<double> attackBySample;
+    std::vector<double> releaseBySample;
+    double sampleMs = 0.0; // 1000 / sample rate
 };
+
+// The least part of its peak the tone must stand at in a sample for that sample's gain to be read.
+inline constexpr double readableToneShare = 0.3;
 
 // The quiet level before and after the loud second.
 inline constexpr double dynamicsQuietLevelDbfs = -42.0;
@@ -84,16 +98,44 @@ std::size_t releaseStartIndex(const std::vector<std::pair<double, double>>& rele
                               double thresholdDb);
 
 // Whether the quadrature sums of the step test (count 4 seconds, quiet / loud / quiet / quiet at the
-// amplitudes quiet and loud) are those of a linear, time-invariant device (see DynamicsResult::linear).
+// amplitudes quiet and loud) are those of a linear, time-invariant device whose memory is shorter than
+// the two seconds after the step up (see DynamicsResult::linear).
 bool linearStepResponse(const QuadratureSums& sums, std::uint64_t second, double quiet, double loud);
 
-// The step test at 60, 250, 1000, 4000 and 12000 Hz, skipping tones above a quarter of the rate.
+// Whether the step test's quiet part shows a memory that may outlast what linearStepResponse allows for:
+// the quiet tone's answer still moves a quarter of a second after the tone began (an echo, a loop), or
+// the gain has not come back to the baseline two seconds after the step down (releaseEndDb).
+// quietEnd: the sums' index where the quiet run before the step up ends.
+bool longMemoryEvidence(const QuadratureSums& sums, std::uint64_t quietEnd, double releaseEndDb);
+
+// Whether the answer to the step test played `scale` times as loud (scaled) is the answer to the step test
+// (step) scaled by `scale`, window by window, to within 1 % of the largest window: the loud response
+// is the quiet one scaled, however long the device remembers.
+bool scaledResponseMatches(const QuadratureSums& step, const QuadratureSums& scaled, double scale);
+
+// The gain change in dB re baselineGainDb of count output samples from the sums' index start, each
+// divided by inputAmplitude times the tone at unit amplitude in the phase the device answers with in the
+// window at reference (see DynamicsResult::attackBySample). sines[i] = the tone's sin(i x 2 pi f / fs).
+std::vector<double> gainChangeBySample(const std::vector<double>& output, std::uint64_t latency,
+                                       const QuadratureSums& sums, std::uint64_t start, std::uint64_t count,
+                                       std::uint64_t reference, double inputAmplitude, double baselineGainDb,
+                                       double toneHz, const double* sines);
+
+// What the step test reads beyond its curves and figures. For the Dynamics page: the gain sample by
+// sample (attackBySample, releaseBySample), and a linear response told however long the device remembers,
+// which plays the test once more where the device shows a memory longer than the test (see
+// longMemoryEvidence). Otherwise both stay empty, and `linear` allows for a memory of under two seconds.
+enum class StepReading { Figures, ForPage };
+
+// The step test at 60, 250, 1000, 4000 and 12000 Hz, skipping tones above a quarter of the rate, read for
+// the Dynamics page.
 std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,
                                             bool withLevelCurve);
 
 // The step test at one tone.
 DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig config, double toneHz,
-                                     CancelCheck cancel, bool withLevelCurve);
+                                     CancelCheck cancel, bool withLevelCurve,
+                                     StepReading reading = StepReading::Figures);
 
 // Output level over 31 input levels from -60 to 0 dBFS in 2 dB steps at config.toneHz,
 // each step lasting the settle time (at least 0.2 s) plus a 100 ms measuring window.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,79 @@ double releaseReference(double firstDb, double plateauDb)
 bool movesVisibly(const Point& p)
 {
     return std::fabs(p.second) >= 0.3;
+}
+
+// A time read sample by sample (see sampleSettlingTime): the crossing into the band, or an upper bound.
+struct SampleTime {
+    double ms = 0.0;
+    bool bound = false; // the gain was in its band at the first sample the tone can be read in
+};
+
+// The time after which the gain read sample by sample stays in its band, found around the 2 ms curve's
+// first settled point, whose window ends at untilMs: the last readable sample up to there that lies
+// outside the band, and the crossing into the band between it and the next readable sample that lies
+// inside, interpolated on distance (negative outside the band, 0 at its edge). Where no readable sample
+// up to there lies outside, the gain had arrived before the first readable sample: its time is a bound.
+// Nothing where the samples cannot be read.
+template <typename Distance>
+std::optional<SampleTime> sampleSettlingTime(const std::vector<double>& bySample, double sampleMs, double untilMs,
+                                             Distance distance)
+{
+    if (bySample.empty() || !(sampleMs > 0.0) || !(untilMs >= 0.0))
+        return std::nullopt;
+    const std::size_t last = std::min(bySample.size() - 1, static_cast<std::size_t>(untilMs / sampleMs));
+    std::size_t outside = last + 1;
+    for (std::size_t i = last + 1; i-- > 0;)
+        if (std::isfinite(bySample[i]) && distance(bySample[i]) < 0.0) {
+            outside = i;
+            break;
+        }
+    if (outside > last) {
+        for (std::size_t i = 0; i <= last; ++i)
+            if (std::isfinite(bySample[i]))
+                return SampleTime{static_cast<double>(i) * sampleMs, true};
+        return std::nullopt;
+    }
+    for (std::size_t i = outside + 1; i < bySample.size(); ++i) {
+        if (!std::isfinite(bySample[i]))
+            continue;
+        const double d = distance(bySample[i]);
+        if (d < 0.0) {
+            outside = i; // still outside (a ripple past the window's end): the crossing comes later
+            continue;
+        }
+        const double before = distance(bySample[outside]);
+        const double share = -before / (d - before);
+        return SampleTime{(static_cast<double>(outside) + share * static_cast<double>(i - outside)) * sampleMs, false};
+    }
+    return std::nullopt;
+}
+
+// A time as the times note prints it, with the given decimals; a bound rounded up to those decimals,
+// strictly above the time (a time of 0 is below 0.1), for the note's "<".
+std::string formatTime(const SampleTime& time, int decimals)
+{
+    if (!time.bound)
+        return formatFixed(time.ms, decimals);
+    const double unit = std::pow(10.0, -decimals);
+    return formatFixed((std::floor(time.ms / unit + 1e-9) + 1.0) * unit, decimals);
+}
+
+// The times note's child for one tone: "<" before a time that is a bound.
+const char* timesPattern(bool attackBound, bool releaseBound)
+{
+    if (attackBound)
+        return releaseBound ? "{0} < {1} / < {2} ms;" : "{0} < {1} / {2} ms;";
+    return releaseBound ? "{0} {1} / < {2} ms;" : "{0} {1} / {2} ms;";
+}
+
+// The first readable value of a curve read sample by sample; the fallback where there is none.
+double firstReadable(const std::vector<double>& bySample, double fallback)
+{
+    for (double v : bySample)
+        if (std::isfinite(v))
+            return v;
+    return fallback;
 }
 
 std::string joinTones(const std::vector<std::string>& tones)
@@ -102,6 +176,7 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
     std::vector<std::string> unchangedTones; // no gain change with the level
     std::vector<std::string> copyTones;      // curves that show a linear device's delay, not a gain change
     std::vector<std::string> otherTones;     // outputs that are mostly not the tone
+    std::vector<std::string> boundTones;     // a time faster than the tone can be read after the step
     for (const DynamicsResult& r : results) {
         const std::string label = r.toneHz >= 1000.0 ? formatGeneral(r.toneHz / 1000.0) + " kHz"
                                                      : formatFixed(r.toneHz, 0) + " Hz";
@@ -114,6 +189,8 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
 
         std::string attackText = "-";
         std::string releaseText = "-";
+        bool attackBound = false;
+        bool releaseBound = false;
         const double plateau = std::fabs(r.plateauDb);
         // Where the output is mostly something other than the tone, the curves follow a remnant: nothing of
         // them is timed or judged.
@@ -141,6 +218,13 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
                 const double x = r.attack[attackAt].first;
                 attackText = formatFixed(x, 1);
                 attackSpan = std::max(attackSpan, 3.0 * x);
+                // The time itself is read sample by sample, finer than the curve's 2 ms points.
+                const auto time = sampleSettlingTime(r.attackBySample, r.sampleMs, x + r.windowMs / 2.0,
+                                                     [&](double y) { return y / r.plateauDb - 0.9; });
+                if (time) {
+                    attackText = formatTime(*time, 1);
+                    attackBound = time->bound;
+                }
             }
             if (releaseMoves) {
                 // A first point the curve moves back out from is a transient of the step down (a crossover's
@@ -154,10 +238,31 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
                     const double x = r.release[releaseAt].first;
                     releaseText = formatFixed(x, 0);
                     releaseSpan = std::max(releaseSpan, 1.6 * x);
+                    // Read sample by sample, the held gain change is that of the first sample the tone can be
+                    // read in, right after the step, rather than of the first window, over which a fast
+                    // release has already moved.
+                    const double held =
+                        transient ? std::fabs(r.plateauDb)
+                                  : releaseReference(firstReadable(r.releaseBySample, r.release.front().second),
+                                                     r.plateauDb);
+                    const std::size_t anchor =
+                        settledFrom(r.release, [&](double y) { return std::fabs(y) <= 0.1 * held; });
+                    if (anchor < r.release.size()) {
+                        const auto time = sampleSettlingTime(r.releaseBySample, r.sampleMs,
+                                                             r.release[anchor].first + r.windowMs / 2.0,
+                                                             [&](double y) { return 0.1 * held - std::fabs(y); });
+                        if (time) {
+                            releaseText = formatTime(*time, 0);
+                            releaseBound = time->bound;
+                        }
+                    }
                 }
             }
+            if (attackBound || releaseBound)
+                boundTones.push_back(label);
         }
-        times.children.emplace_back("{0} {1} / {2} ms;", std::vector<std::string>{label, attackText, releaseText});
+        times.children.emplace_back(timesPattern(attackBound, releaseBound),
+                                    std::vector<std::string>{label, attackText, releaseText});
         settled = settled && (r.settled || r.linear);
     }
 
@@ -207,6 +312,11 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
                                 "noise), and the curves follow only what is left at the tone, so attack and release "
                                 "are not timed.",
                                 std::vector<std::string>{joinTones(otherTones)});
+    if (!boundTones.empty())
+        page.notes.emplace_back("At {0} the gain had gone 90 % of its way by the first sample after the step in which "
+                                "the tone can be read (near its zero crossings it cannot): a time printed with \"<\" "
+                                "is an upper bound.",
+                                std::vector<std::string>{joinTones(boundTones)});
     page.notes.emplace_back("Sequential tones; -42 dBFS probe -> {0} dBFS for 1 s (attack), back to -42 dBFS for 2 s "
                             "(release). Reported latency aligned.",
                             std::vector<std::string>{formatFixed(config.levelDbfs, 1)});

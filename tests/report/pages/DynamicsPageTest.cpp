@@ -1,5 +1,6 @@
 #include "engine/Chain.h"
 #include "fixtures/Fixture.h"
+#include "report/NoteRendering.h"
 #include "report/PageBuilder.h"
 #include "report/pages/PageBuilders.h"
 #include "tests/support/EngineFixtures.h"
@@ -125,6 +126,68 @@ private:
     double b0 = 0.0, a1 = 0.0, a2 = 0.0;
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 };
+
+// Where the gain of a device's answer to the step test last enters its band, worked out from the answer
+// itself as from a render: the gain of every sample whose input stands at 0.3 of its peak or more is the
+// output over the input; the change it has gone is taken against the change the tone shows over the loud
+// second's last period (the page's plateau: the same window, read here with a plain sum over one period).
+// The crossing lies between the last such sample outside the band (attack: less than 90 % of the change;
+// release: further than 10 % of it from the baseline) and the next such sample inside it.
+struct Crossing {
+    double fromMs = 0.0;
+    double toMs = 0.0;
+};
+
+struct StepAnswer {
+    Crossing attack;
+    Crossing release;
+};
+
+StepAnswer stepAnswer(tarnel::Processor& device, double toneHz, double levelDbfs)
+{
+    constexpr double fs = 48000.0;
+    constexpr std::size_t second = 48000;
+    const auto period = static_cast<std::size_t>(fs / toneHz); // whole samples at the tones used here
+    const double quiet = std::pow(10.0, -42.0 / 20.0);
+    const double loud = std::pow(10.0, levelDbfs / 20.0);
+    std::vector<double> tone(4 * second), amplitude(4 * second), out(4 * second);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = std::sin(2.0 * std::numbers::pi * toneHz * static_cast<double>(i) / fs);
+        amplitude[i] = i >= second && i < 2 * second ? loud : quiet;
+        out[i] = tone[i] * amplitude[i];
+    }
+    device.prepare(fs, 256);
+    for (std::size_t i = 0; i < out.size(); i += 256)
+        device.processMono(out.data() + i, std::min<std::size_t>(256, out.size() - i));
+    // Gain in dB of the tone over one period from `start`.
+    const auto periodGainDb = [&](std::size_t start, double a) {
+        double re = 0.0, im = 0.0;
+        for (std::size_t i = start; i < start + period; ++i) {
+            const double phase = 2.0 * std::numbers::pi * toneHz * static_cast<double>(i) / fs;
+            re += out[i] * std::cos(phase);
+            im += out[i] * std::sin(phase);
+        }
+        return 20.0 * std::log10(2.0 * std::hypot(re, im) / static_cast<double>(period) / a);
+    };
+    const double baseline = periodGainDb(second - period, quiet);
+    const double change = periodGainDb(2 * second - period, loud) - baseline;
+    // The crossing into the band over [start, end): inside(change gone) says whether a sample is inside.
+    const auto crossing = [&](std::size_t start, std::size_t end, auto inside) {
+        std::size_t lastOut = start;
+        for (std::size_t i = start; i < end; ++i)
+            if (std::fabs(tone[i]) >= 0.3 && !inside(20.0 * std::log10(out[i] / (tone[i] * amplitude[i])) - baseline))
+                lastOut = i;
+        std::size_t nextIn = lastOut + 1;
+        while (std::fabs(tone[nextIn]) < 0.3)
+            ++nextIn;
+        const double ms = 1000.0 / fs;
+        return Crossing{static_cast<double>(lastOut - start) * ms, static_cast<double>(nextIn - start) * ms};
+    };
+    StepAnswer answer;
+    answer.attack = crossing(second, 2 * second, [&](double db) { return db / change >= 0.9; });
+    answer.release = crossing(2 * second, 4 * second, [&](double db) { return std::fabs(db) <= 0.1 * std::fabs(change); });
+    return answer;
+}
 
 } // namespace
 
@@ -356,7 +419,8 @@ TEST(DynamicsPageTest, AttackAndReleaseAreTheTimesToSettle)
     // step up, which falls on a zero crossing); the release is back within 10 % of the -9 dB a time
     // releaseMs x ln 10 after the last loud peak has left the detector (three quarters of a period, 0.75
     // ms). The band-pass delays a slowly changing envelope by its time constant, 6 / (pi x 1 kHz) = 1.91 ms.
-    // A reading is the centre of the first 1 ms window (every 2 ms, centres at 0.5 + 2 k ms) past the time.
+    // The times are read sample by sample: within the printed digit (the attack 49.3, the release 233), no
+    // longer rounded up to the 2 ms curve's next point (50.5 and 234).
     using Device = BandPassedCompressor;
     const double lag = 1000.0 * Device::q / (std::numbers::pi * Device::centreHz);
     const double attack = 0.25 + Device::attackMs * std::log(10.0) + lag;   // 49.4 ms
@@ -365,7 +429,8 @@ TEST(DynamicsPageTest, AttackAndReleaseAreTheTimesToSettle)
     Device device;
     MeasurementConfig config;
     config.levelDbfs = -6.0;
-    const DynamicsResult r = tarnel::measureDynamicsAtTone(device, config, 1000.0, {}, false);
+    const DynamicsResult r =
+        tarnel::measureDynamicsAtTone(device, config, 1000.0, {}, false, tarnel::StepReading::ForPage);
     EXPECT_NEAR(r.plateauDb, -9.0, 0.01);
     // The step transients: right after the step up the output still lies below the plateau, right after
     // the step down it rings far above the baseline.
@@ -375,9 +440,103 @@ TEST(DynamicsPageTest, AttackAndReleaseAreTheTimesToSettle)
     Page page;
     tarnel::buildDynamicsPage(page, {r}, {}, config);
     const auto args = childArgs(page.notes[0], 0);
-    EXPECT_NEAR(std::stod(args[1]), attack + 1.0, 1.5) << args[1];
-    EXPECT_NEAR(std::stod(args[2]), release + 1.0, 1.5) << args[2];
+    EXPECT_NEAR(std::stod(args[1]), attack, 0.1) << args[1];
+    EXPECT_NEAR(std::stod(args[2]), release, 0.5) << args[2];
     // A plot long enough to show the whole of each: 3 x the attack, 1.6 x the release.
     EXPECT_EQ(page.plots[0].xMax, 200.0);
+    EXPECT_EQ(page.plots[1].xMax, 500.0);
+}
+
+TEST(DynamicsPageTest, AttackAndReleaseAreReadSampleBySample)
+{
+    // A feed-forward peak compressor (the built-in one: its envelope follows |x| one-pole, with the attack
+    // coefficient while |x| is above it and the release coefficient below) with an infinite ratio above
+    // -30 dB, at -18 dBFS: about -12 dB of gain change. With a fast attack the envelope charges over the
+    // first peaks of the tone, so the gain falls in steps, one per half period; with 3 ms it falls
+    // smoothly. The 2 ms curves read each time at the first point past it: up to 2 ms late, and never
+    // under a window's half. Read sample by sample, every time lies within the printed digit of the span
+    // worked out from the answer itself (stepAnswer). Worked out in numpy on the same settings (attack /
+    // release spans in ms at 60 Hz, 250 Hz, 1, 4 and 12 kHz):
+    //   attack 0.1 ms: 2.79-2.81, 0.75-0.77, 0.65-0.67, 0.54-0.56, 0.35-0.40; releases 65.9-67.5 .. 67.2-67.3
+    //   attack 1 ms:   3.79-3.81, 4.90-4.92, 4.73-4.75, 4.92-4.94, 3.85-3.90
+    //   attack 3 ms:   12.29-12.31, 12.90-12.92, 12.71-12.73, 11.92-11.94, 11.40-11.44; releases 62.3-63.7
+    // (a readable sample sits at least 0.3 of the peak away from a zero crossing, so at 60 Hz two of them
+    // can stand 1.6 ms apart).
+    for (double attackS : {0.0001, 0.001, 0.003}) {
+        tarnel::Fixture compressor(tarnel::FixtureKind::Compressor);
+        compressor.thresholdDb = -30.0;
+        compressor.ratio = 1e9;
+        compressor.attackS = attackS;
+        compressor.releaseS = 0.05;
+        MeasurementConfig config;
+        config.levelDbfs = -18.0;
+        const Page page = tarnel::measurePage(tarnel::PageKind::Dynamics, compressor, config, {});
+        const tarnel::Note& times = page.notes[0];
+        ASSERT_EQ(times.children.size(), 5u);
+        std::size_t i = 0;
+        for (double toneHz : {60.0, 250.0, 1000.0, 4000.0, 12000.0}) {
+            SCOPED_TRACE(testing::Message() << "attack " << attackS * 1000.0 << " ms, " << toneHz << " Hz");
+            const StepAnswer truth = stepAnswer(compressor, toneHz, config.levelDbfs);
+            EXPECT_EQ(times.children[i].pattern, "{0} {1} / {2} ms;");
+            const std::vector<std::string> args = childArgs(times, i++);
+            const double attack = std::stod(args[1]);
+            EXPECT_GE(attack, truth.attack.fromMs - 0.05);
+            EXPECT_LE(attack, truth.attack.toMs + 0.05);
+            const double release = std::stod(args[2]);
+            EXPECT_GE(release, truth.release.fromMs - 0.5);
+            EXPECT_LE(release, truth.release.toMs + 0.5);
+        }
+    }
+}
+
+TEST(DynamicsPageTest, TimesBetweenReadableSamplesAndBounds)
+{
+    // Hand-made gains read sample by sample at 48 kHz, one sample in 48 readable (at 0.5, 1.5, 2.5 ... ms,
+    // as a tone's peaks would be). The attack falls along a straight line to 90 % of -10 dB at 3.3 ms: the
+    // straight line between the readable samples at 2.5 and 3.5 ms finds it (the 2 ms curve, built to cross
+    // there too, reads 4.5). The release comes back as -10 e^(-t / 100 ms), within 10 % of the first
+    // readable sample's -9.950 dB (at 0.5 ms), 0.995 dB, 100 ln(10 / 0.995) = 230.76 ms after the step down
+    // (the 2 ms curve: 232.5). A second tone's gain has arrived at its first readable samples (2/48 ms after the step
+    // up, 3/48 ms after the step down): both times are bounds, rounded up to the printed digit.
+    constexpr double sampleMs = 1.0 / 48.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    DynamicsResult read = stepResult(1000.0, -10.0, 3.3, 231.0);
+    DynamicsResult bound = stepResult(4000.0, -10.0, 1.0, 1.0);
+    for (DynamicsResult* r : {&read, &bound}) {
+        r->sampleMs = sampleMs;
+        r->attackBySample.assign(48000, nan);
+        r->releaseBySample.assign(96000, nan);
+    }
+    for (std::size_t i = 0; i < 48000; ++i) {
+        const double t = static_cast<double>(i) * sampleMs;
+        if (i % 48 == 24)
+            read.attackBySample[i] = -10.0 * std::min(1.0, 0.9 * t / 3.3);
+        if (i >= 2)
+            bound.attackBySample[i] = -10.0;
+    }
+    for (std::size_t i = 0; i < 96000; ++i) {
+        if (i % 48 == 24)
+            read.releaseBySample[i] = -10.0 * std::exp(-static_cast<double>(i) * sampleMs / 100.0);
+        if (i >= 3)
+            bound.releaseBySample[i] = 0.0;
+    }
+    Page page;
+    tarnel::buildDynamicsPage(page, {read, bound}, {}, MeasurementConfig{});
+    const tarnel::Note& times = page.notes[0];
+    ASSERT_EQ(times.children.size(), 2u);
+    EXPECT_EQ(times.children[0].pattern, "{0} {1} / {2} ms;");
+    EXPECT_EQ(childArgs(times, 0), (std::vector<std::string>{"1 kHz", "3.3", "231"}));
+    EXPECT_EQ(times.children[1].pattern, "{0} < {1} / < {2} ms;");
+    EXPECT_EQ(childArgs(times, 1), (std::vector<std::string>{"4 kHz", "0.1", "1"}));
+    EXPECT_EQ(tarnel::localizeNote(times.children[1], tarnel::Language::German), "4 kHz < 0,1 / < 1 ms;");
+    const std::string boundNote = "At {0} the gain had gone 90 % of its way by the first sample after the step in which "
+                                  "the tone can be read (near its zero crossings it cannot): a time printed with \"<\" "
+                                  "is an upper bound.";
+    ASSERT_GE(page.notes.size(), 2u);
+    EXPECT_EQ(page.notes[1].pattern, boundNote);
+    EXPECT_EQ(page.notes[1].args, std::vector<std::string>{"4 kHz"});
+    EXPECT_NE(tarnel::localizeNote(page.notes[1], tarnel::Language::Italian).find("limite superiore"), std::string::npos);
+    // The plot spans still follow the 2 ms curves: 3 x 4.5 -> 20 ms, 1.6 x 232.5 -> 500 ms.
+    EXPECT_EQ(page.plots[0].xMax, 20.0);
     EXPECT_EQ(page.plots[1].xMax, 500.0);
 }

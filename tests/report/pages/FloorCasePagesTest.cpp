@@ -1,9 +1,11 @@
+#include "engine/Chain.h"
 #include "engine/probes/AliasingProbe.h"
 #include "engine/probes/DynamicsProbe.h"
 #include "engine/probes/HarmonicsProbe.h"
 #include "fixtures/Fixture.h"
 #include "report/NoteRendering.h"
 #include "report/PageBuilder.h"
+#include "report/StereoPage.h"
 
 #include "tests/engine/probes/FloorCaseDevices.h"
 #include "tests/engine/probes/LongMemoryDevices.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,17 @@ const tarnel::Note* findNote(const Page& page, const std::string& pattern)
         if (n.pattern == pattern)
             return &n;
     return nullptr;
+}
+
+// A feedback delay fully wet whose loop dulls each repeat through a one-pole low-pass at 100 Hz, as a tape
+// delay's does. At 60 Hz the loop's L = 0.737 - 0.438 j (|L| = 0.858): a repeat keeps 0.60 of the one
+// before, so two seconds after the tone begins the echoes still build up by some 5 % of its level, and
+// the steady gain, 1 / |1 - 0.7 L| (every 0.35 or 0.5 s holds whole periods of 60 Hz), is +4.835 dB.
+std::unique_ptr<probe_test::FeedbackDelayDevice> lowPassedDelay(std::size_t delaySamples)
+{
+    auto delay = std::make_unique<probe_test::FeedbackDelayDevice>(delaySamples, 0.7);
+    delay->loopPole = std::exp(-2.0 * std::numbers::pi * 100.0 / 48000.0);
+    return delay;
 }
 
 } // namespace
@@ -110,6 +124,13 @@ TEST(FloorCasePagesTest, WhereNoGainChangesWithTheLevelThePageSaysSo)
         // down the output still holds both taps of the quiet tone, +6.02 dB over the one-tap baseline. Read
         // as a gain, that was an attack of 900 ms and a release that never ends.
         {"taps at 0.9 and 1.3 s", [] { return std::make_unique<probe_test::TwoTapDelay>(43200, 62400); }, true},
+        // Their echoes outlast the step test. Judged from the step test alone, the echoes of the loud second
+        // that arrive after its end are no linear response: at 60 Hz the 0.35 s delay's curves read as an
+        // unsettled gain change, the 0.5 s delay's build-up as a gain change of +0.38 dB with an attack of
+        // 512 ms (and its echo at 2 s sets 250 Hz apart too). Played once more, 24 dB quieter, each answers
+        // with its first answer scaled by -24 dB.
+        {"0.35 s delay, low-passed feedback 0.7", [] { return lowPassedDelay(16800); }, true},
+        {"0.5 s delay, low-passed feedback 0.7", [] { return lowPassedDelay(24000); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +157,49 @@ TEST(FloorCasePagesTest, WhereNoGainChangesWithTheLevelThePageSaysSo)
             EXPECT_EQ(tarnel::localizeNote(n, tarnel::Language::German).find("No level"), std::string::npos);
     }
 
+    {
+        // In stereo, 0.35 s on the left and 0.5 s on the right, as a ping-pong delay's two taps: the joined
+        // page names every tone, 60 Hz among them, as without gain change and times none.
+        std::unique_ptr<probe_test::FeedbackDelayDevice> stereo = lowPassedDelay(16800);
+        stereo->channels = 2;
+        stereo->delayRight = 24000;
+        MeasurementConfig config;
+        config.levelDbfs = -18.0;
+        const Page page = tarnel::measureStereoPage(PageKind::Dynamics, *stereo, config, {}, "Stereo.");
+        ASSERT_EQ(page.notes[0].pattern, "Stereo.");
+        const tarnel::Note* times = findNote(page, "Attack / release (90 %):");
+        ASSERT_NE(times, nullptr);
+        ASSERT_EQ(times->children.size(), 5u);
+        for (const tarnel::Note& child : times->children) {
+            EXPECT_EQ(child.args[1], "-") << child.args[0];
+            EXPECT_EQ(child.args[2], "-") << child.args[0];
+        }
+        const tarnel::Note* unchanged = findNote(page, unchangedNote);
+        ASSERT_NE(unchanged, nullptr);
+        EXPECT_EQ(unchanged->args, (std::vector<std::string>{allTones, "-18.0"}));
+        EXPECT_FALSE(page.provisional);
+        // Each channel on its own: the right one's notes do not survive the join.
+        const tarnel::DynamicsResult right =
+            tarnel::measureDynamicsAtTone(*lowPassedDelay(24000), config, 60.0, {}, false, tarnel::StepReading::ForPage);
+        EXPECT_TRUE(right.linear);
+    }
+    {
+        // The low-passed delay is the device worked out above: its steady gain at 60 Hz after 20 s (the
+        // echoes down to 0.60^57 of the tone) is the closed formula's.
+        std::unique_ptr<probe_test::FeedbackDelayDevice> delay = lowPassedDelay(16800);
+        delay->prepare(48000.0, 256);
+        std::vector<double> tone(20 * 48000);
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = std::sin(2.0 * std::numbers::pi * 60.0 * static_cast<double>(i) / 48000.0);
+        delay->processMono(tone.data(), tone.size());
+        double in = 0.0, quadrature = 0.0; // over the last 800 samples: one period
+        for (std::size_t i = tone.size() - 800; i < tone.size(); ++i) {
+            const double phase = 2.0 * std::numbers::pi * 60.0 * static_cast<double>(i) / 48000.0;
+            in += tone[i] * std::sin(phase);
+            quadrature += tone[i] * std::cos(phase);
+        }
+        EXPECT_NEAR(20.0 * std::log10(2.0 * std::hypot(in, quadrature) / 800.0), 4.835, 0.001);
+    }
     {
         probe_test::TwoTapDelay taps(43200, 62400);
         const tarnel::DynamicsResult t = tarnel::measureDynamicsAtTone(taps, MeasurementConfig{}, 60.0, {}, false);
@@ -186,6 +250,27 @@ TEST(FloorCasePagesTest, AGainThatChangesWithTheLevelIsNoLinearResponse)
     const Page page = tarnel::measurePage(PageKind::Dynamics, compressor, config, {});
     EXPECT_EQ(findNote(page, unchangedNote), nullptr);
     EXPECT_EQ(findNote(page, copyNote), nullptr);
+
+    // Compressors that remember longer than the step test are played the test once more, quieter, and a
+    // gain that changes with the level still tells them apart: one whose release of 1.5 s has not come back
+    // two seconds after the step down, and one behind the low-passed feedback delay, whose quiet answer
+    // still builds up. Both have their attack timed at every tone, 60 Hz included (the slow release has not
+    // come back within the two seconds: no release time).
+    tarnel::Fixture slow(tarnel::FixtureKind::Compressor);
+    slow.releaseS = 1.5;
+    std::unique_ptr<probe_test::FeedbackDelayDevice> delay = lowPassedDelay(16800);
+    tarnel::Fixture behindDelay(tarnel::FixtureKind::Compressor);
+    tarnel::Chain echoed;
+    echoed.addStage(delay.get(), "delay", false);
+    echoed.addStage(&behindDelay, "compressor", false);
+    for (tarnel::Processor* device : {static_cast<tarnel::Processor*>(&slow), static_cast<tarnel::Processor*>(&echoed)}) {
+        const Page timed = tarnel::measurePage(PageKind::Dynamics, *device, config, {});
+        ASSERT_EQ(timed.notes[0].children.size(), 5u);
+        for (const tarnel::Note& child : timed.notes[0].children)
+            EXPECT_NE(child.args[1], "-") << child.args[0];
+        EXPECT_EQ(findNote(timed, unchangedNote), nullptr);
+        EXPECT_EQ(findNote(timed, copyNote), nullptr);
+    }
 }
 
 TEST(FloorCasePagesTest, AnOutputAtAnotherFrequencyIsSaidToBeOne)

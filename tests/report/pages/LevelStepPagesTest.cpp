@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -27,27 +28,21 @@ using tarnel::MeasurementConfig;
 using tarnel::Page;
 
 // The compressor of these tests (threshold -30 dB, ratio 4, attack 5 ms, release 50 ms, a detector over
-// 1158 samples) at -6 dBFS: -18 dB of gain reduction, none at the quiet probe. A reading is the centre of
-// the first window (centres at W/2 + 2 k ms) from which every point has gone 90 % of the way.
+// 1158 samples) at -6 dBFS: -18 dB of gain reduction, none at the quiet probe. Its gain is read sample by
+// sample, so a time reads as worked out here, to the printed digit, where the gain moves smoothly.
 constexpr double attackMs = 5.0;
 constexpr double releaseMs = 50.0;
 constexpr std::uint64_t hold = 1158;
 
 struct Tone {
     const char* label;
-    double windowMs; // whole periods at 48 kHz: 800, 192, 48, 12 and 8 samples
+    double periodMs;
 };
-const Tone tones[] = {{"60 Hz", 800.0 / 48.0},
+const Tone tones[] = {{"60 Hz", 1000.0 / 60.0},
                       {"250 Hz", 4.0},
                       {"1 kHz", 1.0},
                       {"4 kHz", 0.25},
-                      {"12 kHz", 8.0 / 48.0}};
-
-// The first window centre W/2 + 2 k at or after t.
-double firstCentreFrom(double t, double windowMs)
-{
-    return windowMs / 2.0 + 2.0 * std::ceil((t - windowMs / 2.0) / 2.0);
-}
+                      {"12 kHz", 1000.0 / 12000.0}};
 
 std::vector<std::string> childArgs(const Page& page, std::size_t i) { return page.notes.at(0).children.at(i).args; }
 
@@ -63,9 +58,10 @@ Page dynamicsPage(tarnel::Processor& device)
 TEST(LevelStepPagesTest, ALookAheadCompressorReadsItsReleaseAtEveryTone)
 {
     // Looking ahead by 1157 samples (24.1 ms), the gain is within 0.33 dB of -18 dB when the aligned step
-    // arrives: the attack reads the first window. From the aligned step down the gain rises as
-    // -18 x e^(-t / 50 ms): within 10 % of the first release window's value 50 ln 10 = 115.1 ms after
-    // its centre, the 58th window on (116 ms).
+    // arrives: it has gone 90 % of the way before the first sample after the step in which the tone stands
+    // at 0.3 of its peak or more, which comes at most asin(0.3) / (2 pi) of a period and a sample after the
+    // step. The attack is that sample's time as a bound, rounded up to 0.1 ms. From the aligned step down
+    // the gain rises as -18 x e^(-t / 50 ms): within 10 % of -18 dB 50 ln 10 = 115.1 ms after the step.
     StepCompressor device;
     device.holdSamples = hold;
     device.lookAhead = hold - 1;
@@ -78,27 +74,31 @@ TEST(LevelStepPagesTest, ALookAheadCompressorReadsItsReleaseAtEveryTone)
         const std::vector<std::string> args = childArgs(page, i);
         ASSERT_EQ(args.size(), 3u);
         EXPECT_EQ(args[0], tone.label);
-        EXPECT_EQ(args[1], formatFixed(tone.windowMs / 2.0, 1)) << tone.label;
-        // A window of one period reads a gain that changes within it with a ripple of some 0.03 dB, which
-        // at 60 and 250 Hz (a slope of 0.03 dB per 2 ms near the band) may move the reading by one window.
-        const double release = tone.windowMs / 2.0 + 116.0;
-        if (tone.windowMs <= 1.0)
-            EXPECT_EQ(args[2], formatFixed(release, 0)) << tone.label;
-        else
-            EXPECT_NEAR(std::stod(args[2]), release, 2.5) << tone.label;
+        EXPECT_EQ(page.notes.at(0).children.at(i).pattern, "{0} < {1} / {2} ms;") << tone.label;
+        const double latest = std::asin(0.3) / (2.0 * std::numbers::pi) * tone.periodMs + 1.0 / 48.0;
+        EXPECT_LE(std::stod(args[1]), std::floor(latest * 10.0) / 10.0 + 0.1) << tone.label;
+        EXPECT_EQ(args[2], "115") << tone.label;
     }
+    // The bound is named.
+    const tarnel::Note* bounds = nullptr;
+    for (const tarnel::Note& n : page.notes)
+        if (n.pattern.find("upper bound") != std::string::npos)
+            bounds = &n;
+    ASSERT_NE(bounds, nullptr);
+    EXPECT_EQ(bounds->args, std::vector<std::string>{"60 Hz, 250 Hz, 1 kHz, 4 kHz, 12 kHz"});
 }
 
 TEST(LevelStepPagesTest, HeldReleasesWithAndWithoutShortLookAheadOrAStepTransient)
 {
-    // No look-ahead: the gain falls from the step up as -18 x (1 - e^(-t / 5 ms)), 90 % at 5 ln 10 = 11.5 ms;
-    // it holds -18 dB until the last loud sample leaves the detector, 1156 samples (24.08 ms) after the step
-    // down, and is back within 10 % of it 50 ln 10 ms later (139.2 ms). At 1 kHz the last loud samples fall
-    // below the peak: the detector lets go over the last quarter period, 0.25 ms, well inside the 2 ms
-    // between readings. With the step transient (b = 0.01) the first release window reads -6.1 dB, a
-    // transient the curve moves back out from: the release still counts from the held -18 dB. A look-ahead
-    // of 200 samples (4.17 ms), shorter than the hold, moves both by 4.17 ms: the attack has gone 57 % of
-    // the way when the aligned step arrives, and the gain still holds for 956 samples after the step down.
+    // No look-ahead: the gain falls as -18 x (1 - e^(-t / 5 ms)) from the moment the detector holds the
+    // loud peak, 90 % at 5 ln 10 = 11.5 ms after it; the detector reaches that peak within the first quarter
+    // period after the step up (the tone starts there from a zero crossing). The gain holds -18 dB until the
+    // last loud sample leaves the detector, 1156 samples (24.08 ms) after the step down, and is back within
+    // 10 % of it 50 ln 10 ms later (139.2 ms); at 1 kHz the detector lets go over the last quarter period.
+    // With the step transient (b = 0.01) the first release window reads -6.1 dB, a transient the curve
+    // moves back out from: the release still counts from the held -18 dB. A look-ahead of 200 samples
+    // (4.17 ms), shorter than the hold, moves both by 4.17 ms: the attack has gone 57 % of the way when the
+    // aligned step arrives, and the gain still holds for 956 samples after the step down.
     struct Case {
         std::uint64_t lookAhead;
         double transientGain;
@@ -115,10 +115,14 @@ TEST(LevelStepPagesTest, HeldReleasesWithAndWithoutShortLookAheadOrAStepTransien
         ASSERT_EQ(page.notes.at(0).children.size(), 5u);
         for (std::size_t i = 2; i < 5; ++i) {
             const Tone& tone = tones[i];
-            const std::vector<std::string> expected = {tone.label,
-                                                       formatFixed(firstCentreFrom(attack, tone.windowMs), 1),
-                                                       formatFixed(firstCentreFrom(release, tone.windowMs), 0)};
-            EXPECT_EQ(childArgs(page, i), expected) << "look-ahead " << c.lookAhead << ", b " << c.transientGain;
+            SCOPED_TRACE(testing::Message() << tone.label << ", look-ahead " << c.lookAhead << ", b " << c.transientGain);
+            const std::vector<std::string> args = childArgs(page, i);
+            ASSERT_EQ(args.size(), 3u);
+            // Within the printed digit of the time, or of the time a quarter period later.
+            const double read = std::stod(args[1]);
+            EXPECT_GE(read, attack - 0.05);
+            EXPECT_LE(read, attack + tone.periodMs / 4.0 + 0.05);
+            EXPECT_EQ(args[2], formatFixed(release, 0));
         }
     }
 }
