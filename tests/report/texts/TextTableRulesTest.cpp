@@ -60,7 +60,7 @@ std::vector<TableCase> bothTables() {
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
     EXPECT_EQ(reportTextTable().size(), 162u);
-    EXPECT_EQ(uiTextTable().size(), 243u);
+    EXPECT_EQ(uiTextTable().size(), 253u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
         for (const TextRow& row : *table.rows) {
