@@ -107,6 +107,38 @@ TEST_F(RunSurvival, TheSessionIsWrittenWhenItChangesNotOnlyAtQuit)
     EXPECT_EQ(app->state().themeIndex, 2);
 }
 
+// A change of chains or settings is written at once with the settings last known, and the plug-ins are
+// asked for theirs at the next idle tick: a run killed after it has the settings the user made in a
+// plug-in's own window in its session, not those of the start.
+TEST_F(RunSurvival, AfterAChangeThePluginsAreAskedForTheirSettingsAtIdle)
+{
+    seedSession("version\t2\n" + gainLines(0) + "chainA.0.state\t\n");
+    EXPECT_EXIT(
+        {
+            TNPluginKelvane app(options());
+            app.arrangeLivePending(false);
+            // The user turns the plug-in's gain knob in its window, then sets the test tone.
+            app.stagePlugin(0, 0)->setParameter(TNPK_PARAM_GAIN, 0.75);
+            std::vector<double> block(64, 0.0);
+            app.stagePlugin(0, 0)->prepare(48000, 64);
+            app.stagePlugin(0, 0)->processMono(block.data(), block.size());
+            app.setTestFrequency(500.0);
+            app.OnIdle();
+            ::raise(SIGKILL); // no quit
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    auto app = makeApp(); // nothing names a fault: the plug-in is opened again, with what the session holds
+    ASSERT_EQ(app->chainStages(0).size(), 1u);
+    EXPECT_EQ(app->testFrequency(), 500.0);
+    bool found = false;
+    for (const auto& p : app->stagePlugin(0, 0)->parameters())
+        if (p.id == TNPK_PARAM_GAIN) {
+            EXPECT_NEAR(p.value, 0.75, 1e-9);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}
+
 // kill -9, a power cut or the out-of-memory killer: the first such end costs no plug-in, and the start
 // after it names in its record the plug-ins it opened. The same end again: those plug-ins stay closed (a
 // plug-in added in between gets its own first chance), and they stay closed at the starts after that.

@@ -379,8 +379,9 @@ TEST(GuiProgram, APluginHangingWhileTheProgramEndsDoesNotKeepItRunning)
 }
 
 // A plug-in whose own thread crashes the program during its first measurement, outside any call the
-// program watches: the next start opens none of the session's plug-ins, keeps them closed in the
-// session at once, and neither it nor the start after it crashes.
+// program watches: the record says so (a crash, no plug-in named), the next start opens none of the
+// session's plug-ins, keeps them closed in the session at once, and neither it nor the start after it
+// crashes.
 TEST(GuiProgram, APluginThreadCrashingTheProgramDoesNotCrashTheNextStarts)
 {
     REQUIRE_PROGRAM_DISPLAY();
@@ -393,7 +394,7 @@ TEST(GuiProgram, APluginThreadCrashingTheProgramDoesNotCrashTheNextStarts)
         Running first({"--no-io"}, leavingCrashesToTheSystem(env));
         EXPECT_EQ(first.wait(60), -SIGSEGV);
     }
-    EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "running\t\t\t\t\t\n");
+    EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "crashed\t\t\t\t\t\n");
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
         Running next({"--no-io"}, env);
