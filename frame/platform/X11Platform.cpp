@@ -44,17 +44,6 @@ std::function<int()>* lostAction = new std::function<int()>; // never freed: use
 std::atomic<bool> lostOnce{false};
 std::thread::id windowThread;
 
-void say(const std::string& text)
-{
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
-        if (n <= 0)
-            return;
-        written += static_cast<std::size_t>(n);
-    }
-}
-
 int onDisplayLost(Display* display)
 {
     if (std::this_thread::get_id() != windowThread) {
@@ -64,10 +53,12 @@ int onDisplayLost(Display* display)
     const char* name = display ? DisplayString(display) : nullptr;
     const std::string shown = name && *name ? name : "(unknown)";
     if (lostOnce.exchange(true)) {
-        say("The connection to the X display " + shown + " was lost again; the application ends now\n");
+        std::fprintf(stderr, "The connection to the X display %s was lost again; the application ends now\n",
+                     shown.c_str());
         ::_exit(1);
     }
-    say("The connection to the X display " + shown + " was lost; the application saves its session and ends\n");
+    std::fprintf(stderr, "The connection to the X display %s was lost; the application saves its session and ends\n",
+                 shown.c_str());
     std::function<int()> action;
     {
         std::lock_guard<std::mutex> lock(lostActionMutex);

@@ -74,6 +74,17 @@ protected:
         app->arrangeLivePending(false);
     }
     std::string said() const { return tarnel::localizeNote(app->state().status, tarnel::Language::English); }
+    // Whether chain A's page of the kind has a note that reads so in English.
+    bool pageSays(tarnel::PageKind kind, const std::string& text) const
+    {
+        const auto page = app->state().results[0].find(kind);
+        if (page == app->state().results[0].end())
+            return false;
+        for (const tarnel::Note& note : page->second.notes)
+            if (tarnel::localizeNote(note, tarnel::Language::English) == text)
+                return true;
+        return false;
+    }
     std::unique_ptr<TNPluginKelvane> app;
 };
 
@@ -149,21 +160,9 @@ TEST_F(ClosedStageView, ReopenAndRemoveActOnTheClosedStage)
 TEST_F(ClosedStageView, APageMeasuredWithoutItSaysSo)
 {
     start();
-    app->measure(tarnel::PageKind::Frequency, false);
-    ASSERT_TRUE(app->state().measureJob);
-    while (app->state().measureJob && !app->state().measureJob->done) {
-        app->runMainThreadJobs();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    app->OnIdle();
-    const auto page = app->state().results[0].find(tarnel::PageKind::Frequency);
-    ASSERT_NE(page, app->state().results[0].end());
-    bool said = false;
-    for (const tarnel::Note& note : page->second.notes)
-        said = said || tarnel::localizeNote(note, tarnel::Language::English) ==
-                           "Chain A was measured without tnpk-fault.vst3, which stays closed: reopen or remove it "
-                           "in the chain's panel.";
-    EXPECT_TRUE(said);
+    measureAndCollect(tarnel::PageKind::Frequency, false);
+    EXPECT_TRUE(pageSays(tarnel::PageKind::Frequency, "Chain A was measured without tnpk-fault.vst3, which stays "
+                                                      "closed: reopen or remove it in the chain's panel."));
 }
 
 // A stage closed while it was being opened (its record named no call) gets a sentence of its own: no
@@ -251,14 +250,8 @@ TEST_F(ClosedStageView, HintsSeeAChainWhoseEveryStageStaysClosed)
     app->arrangeCompareMode(CompareMode::AAndB);
     measureAndCollect(tarnel::PageKind::Frequency, false);
     EXPECT_EQ(said(), "Frequency measured. Every stage of chain B stays closed: only A was measured.");
-    const auto page = app->state().results[0].find(tarnel::PageKind::Frequency);
-    ASSERT_NE(page, app->state().results[0].end());
-    bool named = false;
-    for (const tarnel::Note& note : page->second.notes)
-        named = named || tarnel::localizeNote(note, tarnel::Language::English) ==
-                             "Chain A was measured without tnpk-fault.vst3, tnpk-mono.vst3, which stay closed: reopen "
-                             "or remove them in the chain's panel.";
-    EXPECT_TRUE(named);
+    EXPECT_TRUE(pageSays(tarnel::PageKind::Frequency, "Chain A was measured without tnpk-fault.vst3, tnpk-mono.vst3, "
+                                                      "which stay closed: reopen or remove them in the chain's panel."));
     app->handleZone(ZoneKind::ImpulseView, 1, nullptr, frame::Rect{}, false); // the user acts: live may speak
     measureAndCollect(tarnel::PageKind::Frequency, true);
     EXPECT_EQ(said(), "Live: Frequency. Every stage of chain B stays closed: only A is measured.");

@@ -130,13 +130,7 @@ TEST_F(RunSurvival, AfterAChangeThePluginsAreAskedForTheirSettingsAtIdle)
     auto app = makeApp(); // nothing names a fault: the plug-in is opened again, with what the session holds
     ASSERT_EQ(app->chainStages(0).size(), 1u);
     EXPECT_EQ(app->testFrequency(), 500.0);
-    bool found = false;
-    for (const auto& p : app->stagePlugin(0, 0)->parameters())
-        if (p.id == TNPK_PARAM_GAIN) {
-            EXPECT_NEAR(p.value, 0.75, 1e-9);
-            found = true;
-        }
-    EXPECT_TRUE(found);
+    EXPECT_NEAR(gainOf(*app->stagePlugin(0, 0)), 0.75, 1e-9);
 }
 
 // kill -9, a power cut or the out-of-memory killer: the first such end costs no plug-in, and the start
