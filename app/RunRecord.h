@@ -16,7 +16,6 @@
 //   outside every plug-in call, on a thread of a plug-in's own as far as anyone can tell.
 // A record that is empty, cut short (no final line feed) or of another kind names nothing for certain.
 
-#include "host/PluginEntry.h"
 #include "report/ReportModel.h"
 
 #include <optional>

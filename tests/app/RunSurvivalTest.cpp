@@ -1,5 +1,5 @@
 // The GUI application against ends it does not see coming: the session is on disk as soon as it
-// changes, a run that ends without its quit is known at the next start (whatever ended it), a fault
+// changes, a run that ends unexpectedly is known at the next start (whatever ended it), a fault
 // record cut short or a configuration folder that cannot be written is never taken for a clean end.
 // Each attack is made by the fault test plug-in inside a child process that shares the test's folder.
 #include "tests/app/AppTestSupport.h"
