@@ -49,7 +49,7 @@ bool TNPluginKelvane::loadPluginIntoChain(int chain, const tarnel::host::PluginE
     // The run record names the module while it is being opened and its state restored: a crash inside
     // the plug-in (or anywhere while it opens) leaves it behind. Then the run's own line stands again.
     writeRunRecord(crashMarkerLine("opening", entry.modulePath, entry.classId, entry.name));
-    auto removeMarker = [this] { writeRunRecord(crashMarkerLine("running", {}, {}, {})); };
+    auto removeMarker = [this] { writeRunRecord(runRecordText()); };
     tarnel::host::PluginOptions pluginOptions;
     pluginOptions.offline = false;
     pluginOptions.runOnMain = mainThreadExecutor();

@@ -202,6 +202,10 @@ void TNPluginKelvane::onSettingsMenu(int tag)
         reopenClosedStage(tag - SettingsTag::FirstReopen);
         return;
     }
+    if (tag == SettingsTag::ReopenAll) {
+        reopenAllClosedStages();
+        return;
+    }
     const int languages = static_cast<int>(SettingsTag::languageCodes.size());
     if (tag == SettingsTag::SystemLanguage ||
         (tag >= SettingsTag::FirstLanguage && tag < SettingsTag::FirstLanguage + languages)) {

@@ -34,6 +34,7 @@ struct MeasureJob {
     bool measureB = false;
     bool live = false;
     bool chainBEmpty = false;
+    bool chainBClosed = false; // chain B keeps stages closed (with chainBEmpty: only closed ones)
     std::array<std::map<tarnel::PageKind, tarnel::Page>, 2> results;
     std::array<tarnel::SetupTable, 2> setup;
     std::array<std::string, 2> channelNote;

@@ -25,6 +25,10 @@ constexpr double kDynamicsFloorDbfs = -42.0;
 
 const char* const kChainEmpty[2] = {"Chain A is empty: add a plugin or hardware insert.",
                                     "Chain B is empty: add a plugin or hardware insert."};
+// A chain with no open stage that keeps closed ones.
+const char* const kChainAllClosed[2] = {
+    "Every stage of chain A stays closed: reopen one in the chain's panel, or add a plugin or hardware insert.",
+    "Every stage of chain B stays closed: reopen one in the chain's panel, or add a plugin or hardware insert."};
 
 struct WorkerStart {
     std::shared_ptr<MeasureJob> job;
@@ -102,6 +106,8 @@ tarnel::Note liveStatusNote(const MeasureJob& job)
 {
     const std::string page =
         tarnel::translatableArg(job.pages.empty() ? std::string() : tarnel::pageKindName(job.pages.front()));
+    if (job.chainBEmpty && job.chainBClosed)
+        return tarnel::Note("Live: {0}. Every stage of chain B stays closed: only A is measured.", {page});
     return tarnel::Note(job.chainBEmpty ? "Live: {0}. Chain B is empty: only A is measured."
                                         : "Live: {0}. Change level, page or plugin and the curve follows.",
                         {page});
@@ -155,6 +161,7 @@ void TNPluginKelvane::measure(tarnel::PageKind page, bool live)
     job->config = config;
     job->live = live && page != tarnel::PageKind::PreTest;
     job->chainBEmpty = chainBEmpty;
+    job->chainBClosed = !keptStages_[1].empty();
     job->measureB = measureB;
     if (chainBEmpty)
         state_->results[1].erase(page);
@@ -227,7 +234,7 @@ bool TNPluginKelvane::assembleChain(MeasureJob& job, int chain, tarnel::PageKind
     if (chainAt(state_->chains, chain).empty()) {
         chainAt(state_->results, chain).erase(page);
         state_->shownComparison.reset();
-        postStatus(tarnel::Note(kChainEmpty[chain], {}));
+        postStatus(tarnel::Note(chainAt(keptStages_, chain).empty() ? kChainEmpty[chain] : kChainAllClosed[chain], {}));
         return false;
     }
     for (auto& stagePtr : chainAt(state_->chains, chain)) {
@@ -392,10 +399,12 @@ void TNPluginKelvane::finishMeasureJob()
         std::string names;
         for (const ClosedStageRow& row : closed)
             names += (names.empty() ? "" : ", ") + row.name;
+        const char* const pattern =
+            closed.size() == 1
+                ? "Chain {0} was measured without {1}, which stays closed: reopen or remove it in the chain's panel."
+                : "Chain {0} was measured without {1}, which stay closed: reopen or remove them in the chain's panel.";
         for (auto& [kind, page] : chainAt(job->results, chain))
-            page.notes.emplace_back("Chain {0} was measured without {1}, which stays closed: reopen or remove it in "
-                                    "the chain's panel.",
-                                    std::vector<std::string>{chain == 0 ? "A" : "B", names});
+            page.notes.emplace_back(pattern, std::vector<std::string>{chain == 0 ? "A" : "B", names});
     }
     for (std::size_t chain = 0; chain < 2; ++chain)
         for (auto& [kind, page] : job->results[chain]) {
@@ -437,6 +446,8 @@ void TNPluginKelvane::finishMeasureJob()
     const std::string pageArg = tarnel::translatableArg(firstPage);
     if (job->live) {
         postLiveStatus(liveStatusNote(*job));
+    } else if (job->chainBEmpty && job->chainBClosed) {
+        postStatus(tarnel::Note("{0} measured. Every stage of chain B stays closed: only A was measured.", {pageArg}));
     } else if (job->chainBEmpty) {
         postStatus(tarnel::Note("{0} measured. Chain B is empty: only A was measured.", {pageArg}));
     } else if (provisional) {

@@ -4,6 +4,8 @@
 #include "app/ChainIndex.h"
 #include "app/TNPluginKelvane.h"
 #include "app/AppState.h"
+#include "app/RunRecord.h"
+#include "app/OutsideCallEnds.h"
 #include "host/PluginCall.h"
 #include "platform/SafeFiles.h"
 
@@ -28,8 +30,6 @@ namespace {
 
 const char* const kSessionFile = "session.txt";
 const char* const kCrashMarker = "loading-plugin.txt";
-// The "closed" value of a stage kept closed after an end no plug-in was named for.
-const char* const kUnexplainedEnd = "unexplained end";
 const std::array<const char*, 6> kThemeNames = {"Tarnel", "Night", "Petrol", "Mint", "Ember", "Light"};
 
 // Only a regular file of a sane size is a session: a FIFO or a link to a device is refused unread.
@@ -119,117 +119,6 @@ bool readRoundTrip(const std::string& text, ChainStage& stage)
     return true;
 }
 
-// What the run record ("loading-plugin.txt") says about the last run. It is written when the
-// application starts and removed after its orderly quit, so a record found at start means the last run
-// did not end in order: a plug-in crashed, ended or hung the program in a call (written as it
-// happened), one was being opened or had its settings restored (written before), or nothing names a
-// plug-in ("running", an empty or torn record, or an older version's "starting"): the end came from a
-// thread or a call no watch saw. An older record holds the module's path alone.
-struct FaultRecord {
-    std::string kind;
-    std::string modulePath;
-    std::string classId;
-    std::string name;
-    std::string call;
-    std::string phase; // "quit": while the program ended
-
-    // No plug-in is named: every plug-in stage of the session may have ended the program.
-    bool unexplained() const { return kind == "running" || kind == "starting" || kind == "torn"; }
-
-    // Stages of this plug-in are not opened at this start, and stay closed until the user reopens them
-    // or changes their chain; after an end no plug-in is named for, none is opened.
-    bool keepsOut(const tarnel::host::PluginEntry& entry) const
-    {
-        if (unexplained())
-            return true;
-        return entry.modulePath == modulePath && (classId.empty() || entry.classId.empty() || entry.classId == classId);
-    }
-
-    // The value of the "closed" line of a stage this record keeps out.
-    std::string closedIn() const
-    {
-        if (unexplained())
-            return kUnexplainedEnd;
-        return call.empty() ? std::string("opening") : call;
-    }
-
-    tarnel::Note note() const
-    {
-        const std::string shown = name.empty() ? modulePath : name;
-        if (phase == "quit") {
-            tarnel::Note note;
-            if (kind == "hung")
-                note = tarnel::Note("At the last quit, {0} did not return from {1}; the session was saved with the "
-                                    "settings last read from it.", {shown, call});
-            else if (kind == "ended")
-                note = tarnel::Note("At the last quit, {0} ended the application during {1}; the session was saved "
-                                    "with the settings last read from it.", {shown, call});
-            else
-                note = tarnel::Note("At the last quit, {0} crashed during {1}; the session was saved with the settings "
-                                    "last read from it.", {shown, call});
-            note.children.emplace_back("It was not opened this time; its stage and settings stay in the session "
-                                       "until its chain is changed.", std::vector<std::string>{});
-            return note;
-        }
-        if (unexplained())
-            return tarnel::Note("The application ended without its quit in the last run, and no plugin was found at "
-                                "fault. The session's plugins were not opened: their stages and settings stay in the "
-                                "session, closed; reopen each from the settings menu.", {});
-        if (kind == "crashed")
-            return tarnel::Note("{0} crashed the application during {1} in the last run. It was not opened this time; "
-                                "its stage and settings stay in the session until its chain is changed.",
-                                {shown, call});
-        if (kind == "ended")
-            return tarnel::Note("{0} ended the application during {1} in the last run. It was not opened this time; "
-                                "its stage and settings stay in the session until its chain is changed.",
-                                {shown, call});
-        if (kind == "hung")
-            return tarnel::Note("{0} did not return from {1} in the last run. It was not opened this time; its stage "
-                                "and settings stay in the session until its chain is changed.", {shown, call});
-        return tarnel::Note("{0} ended the application while it was being opened in the last run. It was not opened "
-                            "this time; its stage and settings stay in the session until its chain is changed.",
-                            {shown});
-    }
-};
-
-// A record is whole when it is one line ended by its line feed: one cut short (a full disk, a crash
-// while it was written) or empty names nothing for certain and counts as an end no plug-in is named for.
-FaultRecord parseFaultRecord(const std::string& text)
-{
-    FaultRecord record;
-    const std::size_t end = text.find('\n');
-    if (end == std::string::npos || end == 0) {
-        record.kind = "torn";
-        return record;
-    }
-    const std::string line = text.substr(0, end);
-    if (line.find('\t') == std::string::npos) {
-        record.kind = "opening";
-        record.modulePath = line;
-        return record;
-    }
-    std::vector<std::string> fields;
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t tab = line.find('\t', pos);
-        fields.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
-        if (tab == std::string::npos)
-            break;
-        pos = tab + 1;
-    }
-    if (fields.size() < 6) {
-        record.kind = "torn";
-        return record;
-    }
-    record.kind = fields[0];
-    record.modulePath = fields[1];
-    record.classId = fields[2];
-    record.name = fields[3];
-    record.call = fields[4];
-    record.phase = fields[5];
-    return record;
-}
-
 // The stage numbers of a chain's lines in the file ("chainA.3.module" -> 3), in order: a number
 // missing between them (a hand-edited file) does not end the chain.
 std::vector<unsigned long> stageNumbers(const SessionMap& session, const std::string& chainPrefix)
@@ -256,15 +145,19 @@ std::vector<unsigned long> stageNumbers(const SessionMap& session, const std::st
 void TNPluginKelvane::readSession()
 {
     // The record of the last run is read first, with or without a session: it says whether that run
-    // ended in order. From here until the orderly quit this run's record stands in its place.
-    std::optional<FaultRecord> fault;
+    // ended in order (app/RunRecord.h). From here until the orderly quit this run's record stands in its
+    // place.
+    std::optional<std::string> markerText;
     const std::string marker = appDataFilePath(kCrashMarker);
     std::error_code error;
     if (!marker.empty() && std::filesystem::exists(std::filesystem::symlink_status(marker, error))) {
-        std::string markerText;
-        tarnel::files::readRegularFile(marker, 1u << 16, markerText);
-        fault = parseFaultRecord(markerText);
+        markerText.emplace();
+        tarnel::files::readRegularFile(marker, 1u << 16, *markerText);
     }
+    const LastRun lastRun = LastRun::read(markerText);
+    const std::optional<tarnel::Note> lastRunNote = lastRun.note(false, false);
+    runRecordAgain_ = lastRun.followsUnexplainedEnd();
+    runRecordOpened_.clear();
     startRunRecord();
 
     const std::string path = appDataFilePath(kSessionFile);
@@ -287,16 +180,16 @@ void TNPluginKelvane::readSession()
         } else {
             note.children.emplace_back("The file was kept as {0}.", std::vector<std::string>{aside});
         }
-        if (fault)
-            note.children.push_back(fault->note());
+        if (lastRunNote)
+            note.children.push_back(*lastRunNote);
         state_->status = note;
         return;
     }
     if (read != tarnel::files::ReadStatus::Ok) {
         // No session (a first start, or one whose session was never written): what the record says
         // about the last run is still told.
-        if (fault)
-            state_->status = fault->note();
+        if (lastRunNote)
+            state_->status = *lastRunNote;
         return;
     }
     SessionMap session = parseSessionText(text);
@@ -342,6 +235,7 @@ void TNPluginKelvane::readSession()
 
     std::vector<tarnel::Note> unopened; // modules of the session that could not be opened
     bool closedNow = false;             // a stage was closed by what the record says
+    bool openedNow = false;             // a plug-in of the session was opened
 
     if (session.find("version") == session.end() && session.find("module") != session.end()) {
         for (const char* key : {"module", "class", "state"})
@@ -413,10 +307,10 @@ void TNPluginKelvane::readSession()
             const std::string shownName = entry.name.empty() ? entry.modulePath : entry.name;
             if (closed && !closed->empty()) {
                 keep({});
-                if (*closed == kUnexplainedEnd)
-                    unopened.push_back(tarnel::Note("{0} stays closed: it was open when the application ended without "
-                                                    "its quit in an earlier run. Its stage and settings stay in the "
-                                                    "session until its chain is changed.", {shownName}));
+                if (*closed == unexplainedEndClosed)
+                    unopened.push_back(tarnel::Note("{0} stays closed: it was open when the application ended "
+                                                    "unexpectedly in an earlier run. Its stage and settings stay in "
+                                                    "the session until its chain is changed.", {shownName}));
                 else if (*closed == "opening")
                     unopened.push_back(tarnel::Note("{0} stays closed: it failed while it was being opened in an "
                                                     "earlier run. Its stage and settings stay in the session until its "
@@ -427,24 +321,33 @@ void TNPluginKelvane::readSession()
                                                     {shownName, *closed}));
                 continue;
             }
-            if (fault && fault->keepsOut(entry)) {
-                keep(fault->closedIn());
+            const RecordedPlugin recorded{entry.modulePath, entry.classId};
+            if (const std::optional<std::string> closedIn = lastRun.keepsClosed(recorded)) {
+                keep(*closedIn);
                 closedNow = true;
                 continue;
             }
+            // Named in this run's record before it is opened: should this run end unseen again, it is
+            // among the plug-ins that were open.
+            if (runRecordAgain_)
+                runRecordOpened_.push_back(recorded);
             if (!loadPluginIntoChain(chain, entry, decodeHex(state ? *state : std::string()), muted, -1)) {
+                if (runRecordAgain_) {
+                    runRecordOpened_.pop_back();
+                    writeRunRecord(runningRecord(runRecordAgain_, runRecordOpened_));
+                }
                 keep({});
                 tarnel::Note note = state_->status; // "Could not load {0}: {1}"
                 unopened.push_back(sessionOpenFailure(entry.name.empty() ? entry.modulePath : entry.name,
                                                       note.args.size() >= 2 ? note.args[1] : std::string()));
                 continue;
             }
+            openedNow = true;
         }
     }
     state_->status = tarnel::Note();
-    // An end no plug-in was named for is told only when it closed a plug-in stage.
-    if (fault && (!fault->unexplained() || closedNow))
-        state_->status = fault->note();
+    if (const std::optional<tarnel::Note> told = lastRun.note(closedNow, openedNow))
+        state_->status = *told;
     for (tarnel::Note& note : unopened) {
         if (state_->status.pattern.empty())
             state_->status = std::move(note);
@@ -489,11 +392,17 @@ bool TNPluginKelvane::writeRunRecord(const std::string& line)
 void TNPluginKelvane::startRunRecord()
 {
     runRecordError_.clear();
-    writeRunRecord(crashMarkerLine("running", {}, {}, {}));
+    const std::string marker = appDataFilePath(kCrashMarker);
+    // Installed before the plug-in calls' own handlers, which hand on to these.
+    recordEndsOutsideCallsIn(marker);
+    writeRunRecord(runRecordText());
 }
+
+std::string TNPluginKelvane::runRecordText() const { return runningRecord(runRecordAgain_, runRecordOpened_); }
 
 void TNPluginKelvane::endRunRecord()
 {
+    recordEndsOutsideCallsIn({});
     const std::string marker = appDataFilePath(kCrashMarker);
     std::error_code ignored;
     if (!marker.empty())
@@ -663,6 +572,30 @@ void TNPluginKelvane::reopenClosedStage(int which)
     stages.insert(stages.begin() + static_cast<std::ptrdiff_t>(place), std::move(opened));
     kept.erase(at);
     invalidateChainResults(chain);
+}
+
+void TNPluginKelvane::reopenAllClosedStages()
+{
+    const auto closedCount = [this] { return keptStages_[0].size() + keptStages_[1].size(); };
+    const std::size_t total = closedCount();
+    if (total == 0 || isBusy())
+        return;
+    std::size_t reopened = 0;
+    std::vector<tarnel::Note> notReopened;
+    int which = 0; // the first closed stage not tried yet: those before it stayed closed
+    while (static_cast<std::size_t>(which) < closedCount()) {
+        const std::size_t before = closedCount();
+        reopenClosedStage(which);
+        if (closedCount() < before) {
+            ++reopened;
+        } else {
+            notReopened.push_back(state_->status); // why ("Could not load {0}: {1}", a full chain)
+            ++which;
+        }
+    }
+    tarnel::Note note("Reopened {0} of {1} closed plugins.", {std::to_string(reopened), std::to_string(total)});
+    note.children = std::move(notReopened);
+    postStatus(std::move(note));
 }
 
 std::vector<ClosedStageRow> TNPluginKelvane::closedStages(int chain) const

@@ -11,6 +11,7 @@ inline constexpr int FirstCurveWidth = 100; // FirstCurveWidth + i: curveWidthFa
 inline constexpr int SystemLanguage = 200;  // the language of the system
 inline constexpr int FirstLanguage = 201;   // FirstLanguage + i: languageCodes[i]
 inline constexpr int Tooltips = 300;        // tooltips on or off
+inline constexpr int ReopenAll = 301;       // reopen every stage kept closed
 inline constexpr int FirstReopen = 400;     // FirstReopen + i: reopen the i-th stage kept closed
 
 // The languages the menu offers, by their stored code, in menu order.

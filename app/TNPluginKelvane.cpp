@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 
+#include "app/OutsideCallEnds.h"
 #include "app/PageFingerprint.h"
 
 #include "frame/Host.h"
@@ -134,7 +135,9 @@ TNPluginKelvane::TNPluginKelvane(AppOptions options)
     param(kTestFrequency)->initDouble("Test Frequency", 1000.0, 20.0, 20000.0, 1.0, "Hz");
 
     tarnel::addUiTextsToHash();
-    // From here a plug-in that crashes, ends or hangs the program inside a call is named in the marker.
+    // From here a plug-in that crashes, ends or hangs the program inside a call is named in the marker;
+    // the handlers of ends outside every call come first, the calls' own hand on to them.
+    recordEndsOutsideCallsIn({});
     tarnel::host::recordPluginFaultsIn(appDataFilePath(kCrashMarkerFile));
     mainThreadWatch_ = std::make_unique<MainThreadWatch>();
 
@@ -166,8 +169,11 @@ TNPluginKelvane::TNPluginKelvane(AppOptions options)
         state_->language = tarnel::Language::English;
 }
 
-TNPluginKelvane::~TNPluginKelvane()
+void TNPluginKelvane::saveAtQuit()
 {
+    if (quitSaved_)
+        return;
+    quitSaved_ = true;
     if (state_->measureJob)
         state_->measureJob->cancel = true;
     if (state_->scanJob)
@@ -179,8 +185,9 @@ TNPluginKelvane::~TNPluginKelvane()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    // The plug-ins are asked for their settings and closed under watch. Should one crash, end the
-    // program or hang, the session prepared first from the settings last known is written instead.
+    // The plug-ins are asked for their settings (and closed, by the destructor) under watch. Should one
+    // crash, end the program or hang, the session prepared first from the settings last known is
+    // written instead.
     sessionLive_ = false;
     tarnel::host::setFaultPhase("quit");
     mainThreadWatch_->quit();
@@ -189,6 +196,17 @@ TNPluginKelvane::~TNPluginKelvane()
         tarnel::host::setLastWords(appDataFilePath(kSessionFileName), fallback);
     writeSession();
     tarnel::host::setLastWords({}, {});
+}
+
+void TNPluginKelvane::quitWithoutWindow()
+{
+    saveAtQuit();
+    endRunRecord();
+}
+
+TNPluginKelvane::~TNPluginKelvane()
+{
+    saveAtQuit();
     mainThreadQueue_->shutdown();
 
     for (auto& chain : state_->chains)

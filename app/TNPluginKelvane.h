@@ -3,6 +3,7 @@
 #include "app/AudioMenuSource.h"
 #include "app/ChainStage.h"
 #include "app/ChannelChoice.h"
+#include "app/RunRecord.h"
 #include "app/StageEditor.h"
 #include "app/StoredReference.h"
 #include "app/ViewHooks.h"
@@ -88,6 +89,12 @@ public:
 
     explicit TNPluginKelvane(AppOptions options = {});
     ~TNPluginKelvane() override;
+    // What the quit saves, for a program that has lost its window and must end at once, without the
+    // window system (its connection to the display is gone): the measurement is stopped as at the quit,
+    // the plug-ins are asked for their settings under watch and the session is written, then the run
+    // record is removed. No plug-in is closed and no editor window touched: the caller ends the process
+    // right after (_exit), and the application object is never used again.
+    void quitWithoutWindow();
 
     // Everything the application holds, read-only.
     const AppState& state() const;
@@ -202,6 +209,10 @@ public:
     // Opens the closed stage at that index of closedStageLabels at its place with its settings; refused
     // while a job runs. A plug-in that still cannot be opened stays closed and the status says why.
     void reopenClosedStage(int which);
+    // Opens every closed stage at its place with its settings, chain A's first, in one step (refused while
+    // a job runs); those that still cannot be opened, or find their chain full, stay closed. The status
+    // says how many were reopened, with the reason of each that was not.
+    void reopenAllClosedStages();
     // Drops the closed stage at that index of closedStageLabels, its settings with it; refused while a
     // job runs.
     void removeClosedStage(int which);
@@ -296,12 +307,17 @@ private:
     // bound wins when the two cross).
     double clampedToneHz(double hz) const;
     void readSession();
+    // The first half of the quit, once: the measurement stopped (5 s at most), the plug-ins asked for
+    // their settings under watch, the session written.
+    void saveAtQuit();
     // The run record ("loading-plugin.txt"): written at start, before any plug-in is opened, and
     // removed after the orderly quit; a plug-in being opened, or one that fails inside a call, writes
     // its own line over it. A start that finds it knows how the last run ended (readSession).
     bool writeRunRecord(const std::string& line);
     void startRunRecord();
     void endRunRecord();
+    // The run's own line (runningRecord, app/RunRecord.h), which stands while no plug-in is being opened.
+    std::string runRecordText() const;
     // Writes the session now; false (and said, see sessionNotSaved) when it could not be written.
     // askPlugins: the plug-ins are asked for their settings unless a measurement uses them.
     bool saveSession(bool askPlugins);
@@ -366,6 +382,10 @@ private:
     std::unique_ptr<class MainThreadWatch> mainThreadWatch_;
     // Why the run record could not be written at start (empty: it was).
     std::string runRecordError_;
+    // The last run ended without anything seen of it: this run's record names the plug-ins it opened
+    // from the session, so the same end once more keeps them closed.
+    bool runRecordAgain_ = false;
+    std::vector<RecordedPlugin> runRecordOpened_;
     // The session as last written (sessionShape), and why it could not be written (empty: it was).
     std::string savedShape_;
     std::string unsavedReason_;
@@ -377,6 +397,7 @@ private:
     bool statesToSave_ = false;
     // The session file could not be read nor moved aside: it is never written over in this run.
     bool keepSessionFile_ = false;
+    bool quitSaved_ = false; // saveAtQuit ran
     std::string appDataFolder_;
     AppOptions options_;
 };

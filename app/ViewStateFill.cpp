@@ -277,7 +277,11 @@ void TNPluginKelvane::fillViewState(ViewState& state)
                     break;
                 }
         tarnel::Note note("No {0} measurement yet. Click its page tab to measure.", {pageArg});
-        if (state_->chains[0].empty())
+        if (state_->chains[0].empty() && !keptStages_[0].empty())
+            note = tarnel::Note("No {0} measurement yet. Every stage of chain A stays closed: reopen one in the "
+                                "chain's panel, or add a plugin or hardware insert.",
+                                {pageArg});
+        else if (state_->chains[0].empty())
             note = tarnel::Note("No {0} measurement yet. Add a plugin or hardware insert to chain A, then click a page tab.",
                                 {pageArg});
         else if (unready)

@@ -7,7 +7,9 @@
 #include "ui/ViewLayout.h"
 #include "frame/FrameSettings.h"
 #include "frame/Host.h"
+#include "frame/platform/HangUp.h"
 #include "frame/platform/SdlHost.h"
+#include "frame/platform/X11Platform.h"
 #include "platform/SafeFiles.h"
 
 #include <cstdio>
@@ -89,6 +91,8 @@ void saveScreenshotOnCommand(frame::Host& host)
 
 int appMain(int argc, char** argv)
 {
+    // A hang-up that comes while the plug-ins of the session are being opened is kept for the loop.
+    frame::catchHangUps();
     SingleInstance instance;
     if (!instance.problem().empty())
         std::fprintf(stderr, "%s\n", instance.problem().c_str());
@@ -128,6 +132,19 @@ int appMain(int argc, char** argv)
             return 1;
         }
         host.setScreenshotKeyHandler([&host] { saveScreenshotOnCommand(host); });
+        // A hang-up is a quit: the window is closed as its close box closes it, and the application
+        // ends in its own order.
+        frame::HangUpWatch hangUps([&host] { host.postFromAnyThread([&host] { host.requestClose(); }); });
+        // A lost display (a logout, the X server ended) is a quit too, without the window system: the
+        // session is written and the run record removed, then the program ends with a quit's status.
+        // Also while the application ends after the loop (its editors closed on a display that is gone).
+        frame::setDisplayLostAction([application = app.get()] {
+            application->quitWithoutWindow();
+            return 0;
+        });
+        struct ForgetApp {
+            ~ForgetApp() { frame::setDisplayLostAction(nullptr); } // once the application is gone
+        } forgetApp;
         // A second start's request is served on a thread of its own, which wakes the loop only
         // when there is a window to raise: nothing is polled, and no client can hold the window.
         instance.startServing([&host] { host.postFromAnyThread([&host] { host.raiseWindow(); }); });

@@ -675,32 +675,62 @@ const std::vector<TextRow>& uiTextTable() {
          "restano nella sessione finché la sua catena non cambia.",
          "{0} sigue cerrado: falló durante {1} en una ejecución anterior. Su elemento y sus ajustes permanecen en la "
          "sesión hasta que se cambie su cadena."},
-        {"{0} stays closed: it was open when the application ended without its quit in an earlier run. Its stage "
-         "and settings stay in the session until its chain is changed.",
-         "{0} bleibt geschlossen: es war geöffnet, als die Anwendung bei einem früheren Lauf ohne ihr Beenden "
-         "endete. Sein Glied und seine Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
-         "{0} reste fermé : il était ouvert quand l'application s'est arrêtée sans sa fermeture lors d'une "
+        {"{0} stays closed: it was open when the application ended unexpectedly in an earlier run. Its stage and "
+         "settings stay in the session until its chain is changed.",
+         "{0} bleibt geschlossen: es war geöffnet, als die Anwendung bei einem früheren Lauf unerwartet beendet "
+         "wurde. Sein Glied und seine Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
+         "{0} reste fermé : il était ouvert quand l'application s'est arrêtée de façon inattendue lors d'une "
          "exécution précédente. Son élément et ses réglages restent dans la session jusqu'à ce que sa chaîne soit "
          "modifiée.",
-         "{0} resta chiuso: era aperto quando l'applicazione è terminata senza la sua chiusura in un'esecuzione "
+         "{0} resta chiuso: era aperto quando l'applicazione si è chiusa in modo imprevisto in un'esecuzione "
          "precedente. Il suo elemento e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
-         "{0} sigue cerrado: estaba abierto cuando la aplicación terminó sin su cierre en una ejecución anterior. "
+         "{0} sigue cerrado: estaba abierto cuando la aplicación se cerró inesperadamente en una ejecución anterior. "
          "Su elemento y sus ajustes permanecen en la sesión hasta que se cambie su cadena."},
-        {"The application ended without its quit in the last run, and no plugin was found at fault. The session's "
-         "plugins were not opened: their stages and settings stay in the session, closed; reopen each from the "
+        {"The application ended unexpectedly in the last run, and no plugin was found at fault. The session's "
+         "plugins were not opened: their stages and settings stay in the session, closed; reopen them from the "
          "settings menu.",
-         "Die Anwendung endete beim letzten Lauf ohne ihr Beenden, und kein Plugin wurde als Ursache gefunden. Die "
+         "Die Anwendung wurde beim letzten Lauf unerwartet beendet, und kein Plugin wurde als Ursache gefunden. Die "
          "Plugins der Sitzung wurden nicht geöffnet: ihre Glieder und Einstellungen bleiben geschlossen in der "
-         "Sitzung; öffnen Sie jedes über das Einstellungsmenü wieder.",
-         "L'application s'est arrêtée sans sa fermeture lors de la dernière exécution, et aucun plugin n'a été "
-         "trouvé en faute. Les plugins de la session n'ont pas été ouverts : leurs éléments et leurs réglages restent "
-         "fermés dans la session ; rouvrez chacun depuis le menu des réglages.",
-         "L'applicazione è terminata senza la sua chiusura nell'ultima esecuzione e nessun plugin è risultato "
+         "Sitzung; über das Einstellungsmenü wieder öffnen.",
+         "L'application s'est arrêtée de façon inattendue lors de la dernière exécution, et aucun plugin n'a été "
+         "mis en cause. Les plugins de la session n'ont pas été ouverts : leurs éléments et leurs réglages restent "
+         "fermés dans la session ; rouvrez-les depuis le menu des réglages.",
+         "L'applicazione si è chiusa in modo imprevisto nell'ultima esecuzione e nessun plugin è risultato "
          "responsabile. I plugin della sessione non sono stati aperti: i loro elementi e le loro impostazioni restano "
-         "chiusi nella sessione; riapri ciascuno dal menu delle impostazioni.",
-         "La aplicación terminó sin su cierre en la última ejecución y no se encontró ningún plugin culpable. Los "
+         "chiusi nella sessione; riaprili dal menu delle impostazioni.",
+         "La aplicación se cerró inesperadamente en la última ejecución y no se encontró ningún plugin culpable. Los "
          "plugins de la sesión no se abrieron: sus elementos y sus ajustes permanecen cerrados en la sesión; vuelva a "
-         "abrir cada uno desde el menú de ajustes."},
+         "abrirlos desde el menú de ajustes."},
+        // The first end nobody saw coming costs no plug-in; the same end again with them open closes them.
+        {"The application ended unexpectedly in the last run, and no plugin was found at fault: the session's "
+         "plugins were opened again. Should it end so again with them open, they stay closed at the next start.",
+         "Die Anwendung wurde beim letzten Lauf unerwartet beendet, und kein Plugin wurde als Ursache gefunden: die "
+         "Plugins der Sitzung wurden wieder geöffnet. Endet sie noch einmal so, während sie geöffnet sind, bleiben "
+         "sie beim nächsten Start geschlossen.",
+         "L'application s'est arrêtée de façon inattendue lors de la dernière exécution, et aucun plugin n'a été "
+         "mis en cause : les plugins de la session ont été rouverts. Si elle s'arrête encore ainsi avec eux "
+         "ouverts, ils resteront fermés au prochain démarrage.",
+         "L'applicazione si è chiusa in modo imprevisto nell'ultima esecuzione e nessun plugin è risultato "
+         "responsabile: i plugin della sessione sono stati riaperti. Se si chiude di nuovo così con loro aperti, al "
+         "prossimo avvio resteranno chiusi.",
+         "La aplicación se cerró inesperadamente en la última ejecución y no se encontró ningún plugin culpable: los "
+         "plugins de la sesión se volvieron a abrir. Si vuelve a cerrarse así con ellos abiertos, seguirán cerrados "
+         "en el próximo inicio."},
+        {"The application ended unexpectedly again with the same plugins open, and no plugin was found at fault. "
+         "These plugins were not opened: their stages and settings stay in the session, closed; reopen them from the "
+         "settings menu.",
+         "Die Anwendung wurde erneut unerwartet beendet, während dieselben Plugins geöffnet waren, und kein Plugin "
+         "wurde als Ursache gefunden. Diese Plugins wurden nicht geöffnet: ihre Glieder und Einstellungen bleiben "
+         "geschlossen in der Sitzung; über das Einstellungsmenü wieder öffnen.",
+         "L'application s'est de nouveau arrêtée de façon inattendue avec les mêmes plugins ouverts, et aucun "
+         "plugin n'a été mis en cause. Ces plugins n'ont pas été ouverts : leurs éléments et leurs réglages restent "
+         "fermés dans la session ; rouvrez-les depuis le menu des réglages.",
+         "L'applicazione si è di nuovo chiusa in modo imprevisto con gli stessi plugin aperti e nessun plugin è "
+         "risultato responsabile. Questi plugin non sono stati aperti: i loro elementi e le loro impostazioni restano "
+         "chiusi nella sessione; riaprili dal menu delle impostazioni.",
+         "La aplicación volvió a cerrarse inesperadamente con los mismos plugins abiertos y no se encontró ningún "
+         "plugin culpable. Estos plugins no se abrieron: sus elementos y sus ajustes permanecen cerrados en la "
+         "sesión; vuelva a abrirlos desde el menú de ajustes."},
         {"It was not opened this time; its stage and settings stay in the session until its chain is changed.",
          "Es wurde diesmal nicht geöffnet; sein Glied und seine Einstellungen bleiben in der Sitzung, bis seine Kette "
          "geändert wird.",
@@ -711,6 +741,11 @@ const std::vector<TextRow>& uiTextTable() {
          "Esta vez no se abrió; su elemento y sus ajustes permanecen en la sesión hasta que se cambie su cadena."},
         {"Closed plugins", "Geschlossene Plugins", "Plugins fermés", "Plugin chiusi", "Plugins cerrados"},
         {"Reopen {0}", "{0} wieder öffnen", "Rouvrir {0}", "Riapri {0}", "Volver a abrir {0}"},
+        {"Reopen all closed plugins", "Alle geschlossenen Plugins wieder öffnen", "Rouvrir tous les plugins fermés",
+         "Riapri tutti i plugin chiusi", "Reabrir todos los plugins cerrados"},
+        {"Reopened {0} of {1} closed plugins.", "{0} von {1} geschlossenen Plugins wieder geöffnet.",
+         "{0} plugins fermés sur {1} rouverts.", "Riaperti {0} plugin chiusi su {1}.",
+         "Se reabrieron {0} de {1} plugins cerrados."},
         {"The session cannot be saved in {0}: {1}. Changes will be lost at the next start.",
          "Die Sitzung kann in {0} nicht gespeichert werden: {1}. Änderungen gehen beim nächsten Start verloren.",
          "La session ne peut pas être enregistrée dans {0} : {1}. Les modifications seront perdues au prochain "
@@ -739,7 +774,7 @@ const std::vector<TextRow>& uiTextTable() {
         {"Closed", "Geschlossen", "Fermé", "Chiuso", "Cerrado"},
         {"1 closed", "1 geschlossen", "1 fermé", "1 chiuso", "1 cerrado"},
         {"closed", "geschlossen", "fermés", "chiusi", "cerrados"},
-        {"Reopen", "Wieder öffnen", "Rouvrir", "Riapri", "Reabrir"},
+        {"Reopen", "Öffnen", "Rouvrir", "Riapri", "Reabrir"},
         {"Open the plugin again at its place, with its settings.",
          "Das Plugin an seinem Platz mit seinen Einstellungen wieder öffnen.",
          "Rouvrir le plugin à sa place, avec ses réglages.",
@@ -758,6 +793,53 @@ const std::vector<TextRow>& uiTextTable() {
          "La catena {0} è stata misurata senza {1}, che resta chiuso: riaprirlo o rimuoverlo nel pannello della "
          "catena.",
          "La cadena {0} se midió sin {1}, que sigue cerrado: vuelva a abrirlo o quítelo en el panel de la cadena."},
+        {"Chain {0} was measured without {1}, which stay closed: reopen or remove them in the chain's panel.",
+         "Kette {0} wurde ohne {1} gemessen, die geschlossen bleiben: im Kettenfeld wieder öffnen oder entfernen.",
+         "La chaîne {0} a été mesurée sans {1}, qui restent fermés : rouvrez-les ou retirez-les dans le panneau de "
+         "la chaîne.",
+         "La catena {0} è stata misurata senza {1}, che restano chiusi: riaprili o rimuovili nel pannello della "
+         "catena.",
+         "La cadena {0} se midió sin {1}, que siguen cerrados: vuelva a abrirlos o quítelos en el panel de la "
+         "cadena."},
+        // A chain whose every stage stays closed is not empty: the hints say what to do about it.
+        {"No {0} measurement yet. Every stage of chain A stays closed: reopen one in the chain's panel, or add a "
+         "plugin or hardware insert.",
+         "Noch keine Messung für {0}. Alle Glieder von Kette A bleiben geschlossen: eines im Kettenfeld wieder öffnen "
+         "oder ein Plugin oder Hardware-Insert hinzufügen.",
+         "Pas encore de mesure pour {0}. Tous les éléments de la chaîne A restent fermés : rouvrez-en un dans le "
+         "panneau de la chaîne, ou ajoutez un plugin ou un insert matériel.",
+         "Ancora nessuna misura per {0}. Tutti gli elementi della catena A restano chiusi: riaprine uno nel pannello "
+         "della catena, oppure aggiungi un plugin o un insert hardware.",
+         "Aún no hay medida de {0}. Todos los elementos de la cadena A siguen cerrados: vuelva a abrir uno en el "
+         "panel de la cadena o añada un plugin o una inserción de hardware."},
+        {"Every stage of chain A stays closed: reopen one in the chain's panel, or add a plugin or hardware insert.",
+         "Alle Glieder von Kette A bleiben geschlossen: eines im Kettenfeld wieder öffnen oder ein Plugin oder "
+         "Hardware-Insert hinzufügen.",
+         "Tous les éléments de la chaîne A restent fermés : rouvrez-en un dans le panneau de la chaîne, ou ajoutez un "
+         "plugin ou un insert matériel.",
+         "Tutti gli elementi della catena A restano chiusi: riaprine uno nel pannello della catena, oppure aggiungi un "
+         "plugin o un insert hardware.",
+         "Todos los elementos de la cadena A siguen cerrados: vuelva a abrir uno en el panel de la cadena o añada un "
+         "plugin o una inserción de hardware."},
+        {"Every stage of chain B stays closed: reopen one in the chain's panel, or add a plugin or hardware insert.",
+         "Alle Glieder von Kette B bleiben geschlossen: eines im Kettenfeld wieder öffnen oder ein Plugin oder "
+         "Hardware-Insert hinzufügen.",
+         "Tous les éléments de la chaîne B restent fermés : rouvrez-en un dans le panneau de la chaîne, ou ajoutez un "
+         "plugin ou un insert matériel.",
+         "Tutti gli elementi della catena B restano chiusi: riaprine uno nel pannello della catena, oppure aggiungi un "
+         "plugin o un insert hardware.",
+         "Todos los elementos de la cadena B siguen cerrados: vuelva a abrir uno en el panel de la cadena o añada un "
+         "plugin o una inserción de hardware."},
+        {"Live: {0}. Every stage of chain B stays closed: only A is measured.",
+         "Live: {0}. Alle Glieder von Kette B bleiben geschlossen: nur A wird gemessen.",
+         "En direct : {0}. Tous les éléments de la chaîne B restent fermés : seule A est mesurée.",
+         "Live: {0}. Tutti gli elementi della catena B restano chiusi: viene misurata solo A.",
+         "En vivo: {0}. Todos los elementos de la cadena B siguen cerrados: solo se mide A."},
+        {"{0} measured. Every stage of chain B stays closed: only A was measured.",
+         "{0} gemessen. Alle Glieder von Kette B bleiben geschlossen: nur A wurde gemessen.",
+         "{0} mesuré. Tous les éléments de la chaîne B restent fermés : seule A a été mesurée.",
+         "{0} misurato. Tutti gli elementi della catena B restano chiusi: è stata misurata solo A.",
+         "{0} medido. Todos los elementos de la cadena B siguen cerrados: solo se midió A."},
         // A stage closed by a fault that named no call: it failed while being opened.
         {"{0} stays closed: it failed while it was being opened in an earlier run. Its stage and settings stay in the "
          "session until its chain is changed.",

@@ -51,6 +51,8 @@ void buildSettingsMenu(PopupMenu& menu, const SettingsMenuState& s)
         return;
     menu.addSeparator();
     menu.addTitle(tr("Closed plugins"));
+    if (s.closedStages.size() > 1) // one trip for all of them
+        menu.addItem(tr("Reopen all closed plugins"), SettingsTag::ReopenAll, 0);
     const std::string reopen = tr("Reopen {0}");
     for (std::size_t i = 0; i < s.closedStages.size(); ++i) {
         std::string text = reopen;

@@ -110,6 +110,7 @@ bool SdlHost::open(std::string& error)
     // X errors (plug-in editors send requests of their own on this thread) are recorded, never fatal.
     // Installed before SDL starts, SDL keeps it as the handler it restores when it quits.
     installXErrorHandler();
+    installXIoErrorHandler();
     bool started = false;
     for (int attempt = 0; attempt < 10 && !started; ++attempt) {
         if (attempt > 0)
@@ -122,6 +123,7 @@ bool SdlHost::open(std::string& error)
     }
     sdlStarted_ = true;
     installXErrorHandler(); // SDL's own handler would hand errors on to Xlib's, which exits
+    installXIoErrorHandler();
     if (wakeEvent_.load() == 0) {
         const Uint32 type = SDL_RegisterEvents(1);
         if (type != static_cast<Uint32>(-1))

@@ -10,6 +10,10 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
 
 namespace frame {
 
@@ -33,6 +37,34 @@ int recordXError(Display* display, XErrorEvent* event)
     ++errorCount;
     std::fprintf(stderr, "X error (ignored): %s\n", line);
     return 0;
+}
+
+std::mutex lostActionMutex;
+std::function<int()>* lostAction = new std::function<int()>; // never freed: used while the process ends
+std::atomic<bool> lostOnce{false};
+std::thread::id windowThread;
+
+int onDisplayLost(Display* display)
+{
+    if (std::this_thread::get_id() != windowThread) {
+        while (true)
+            ::pause(); // the window's thread ends the process
+    }
+    const char* name = display ? DisplayString(display) : nullptr;
+    const std::string shown = name && *name ? name : "(unknown)";
+    if (lostOnce.exchange(true)) {
+        std::fprintf(stderr, "The connection to the X display %s was lost again; the application ends now\n",
+                     shown.c_str());
+        ::_exit(1);
+    }
+    std::fprintf(stderr, "The connection to the X display %s was lost; the application saves its session and ends\n",
+                 shown.c_str());
+    std::function<int()> action;
+    {
+        std::lock_guard<std::mutex> lock(lostActionMutex);
+        action = *lostAction;
+    }
+    ::_exit(action ? action() : 1);
 }
 
 bool x11Info(SDL_Window* window, SDL_SysWMinfo& info)
@@ -68,6 +100,18 @@ bool forceGlCurrent(SDL_Window* window, void* context)
 void installXErrorHandler()
 {
     XSetErrorHandler(recordXError);
+}
+
+void installXIoErrorHandler()
+{
+    windowThread = std::this_thread::get_id();
+    XSetIOErrorHandler(onDisplayLost);
+}
+
+void setDisplayLostAction(std::function<int()> action)
+{
+    std::lock_guard<std::mutex> lock(lostActionMutex);
+    *lostAction = std::move(action);
 }
 
 int xErrorCount() { return errorCount.load(); }

@@ -154,6 +154,14 @@ void addReference(TNPluginKelvane& app, StoredReference reference)
     app.arrangeReferences(std::move(references));
 }
 
+double gainOf(tarnel::host::Vst3Plugin& plugin)
+{
+    for (const auto& p : plugin.parameters())
+        if (p.id == TNPK_PARAM_GAIN)
+            return p.value;
+    return -1.0;
+}
+
 void startAndMeasureOnce(TNPluginKelvane& app)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

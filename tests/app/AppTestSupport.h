@@ -6,6 +6,7 @@
 #include "app/TNPluginKelvane.h"
 #include "report/ReportModel.h"
 #include "host/PluginEntry.h"
+#include "host/vst3/Vst3Plugin.h"
 #include "test-plugins/TestPluginIds.h"
 #include "tests/support/RunProcess.h"
 
@@ -76,6 +77,9 @@ void changeAudioConfig(TNPluginKelvane& app, const std::function<void(pk_io::Aud
 void arrangeSampleRate(TNPluginKelvane& app, std::uint32_t rate);
 void changeCatalog(TNPluginKelvane& app, const std::function<void(tarnel::host::Catalog&)>& change);
 void addReference(TNPluginKelvane& app, StoredReference reference);
+
+// The normalised value of the test gain plug-in's gain parameter; -1 when it has none.
+double gainOf(tarnel::host::Vst3Plugin& plugin);
 
 // The fault module misbehaves in the chosen call while this lives.
 struct ChosenFault {

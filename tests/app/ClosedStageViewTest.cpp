@@ -4,6 +4,7 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "app/AppState.h"
+#include "app/SettingsTags.h"
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
 #include "report/NoteRendering.h"
@@ -14,6 +15,16 @@
 using namespace app_test;
 
 namespace {
+
+// The session lines of a plug-in stage: the prefix ("chainB.1.") and the bundle, kept closed in `closedIn`
+// when that is given.
+std::string stageLines(const std::string& prefix, const std::string& bundleName, const char* closedIn = nullptr)
+{
+    std::string lines = prefix + "module\t" + bundle(bundleName) + "\n";
+    if (closedIn)
+        lines += prefix + "closed\t" + closedIn + "\n";
+    return lines;
+}
 
 class ClosedStageView : public AppFixture {
 protected:
@@ -42,6 +53,37 @@ protected:
     {
         app->arrangeOpenPanel(PanelKind::ChainA);
         app->handleZone(kind, index, nullptr, frame::Rect{}, false);
+    }
+    // Starts with the session's lines, nothing measuring.
+    void startWith(const std::string& lines)
+    {
+        seedSession("version\t2\n" + lines);
+        app = makeApp();
+        app->arrangeAutoPreTestPending(false);
+        app->arrangeLivePending(false);
+    }
+    // Measures the page as the page tab (or live mode) does and collects the job as the idle handler does.
+    void measureAndCollect(tarnel::PageKind kind, bool live)
+    {
+        app->measure(kind, live);
+        while (app->state().measureJob && !app->state().measureJob->done) {
+            app->runMainThreadJobs();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        app->OnIdle();
+        app->arrangeLivePending(false);
+    }
+    std::string said() const { return tarnel::localizeNote(app->state().status, tarnel::Language::English); }
+    // Whether chain A's page of the kind has a note that reads so in English.
+    bool pageSays(tarnel::PageKind kind, const std::string& text) const
+    {
+        const auto page = app->state().results[0].find(kind);
+        if (page == app->state().results[0].end())
+            return false;
+        for (const tarnel::Note& note : page->second.notes)
+            if (tarnel::localizeNote(note, tarnel::Language::English) == text)
+                return true;
+        return false;
     }
     std::unique_ptr<TNPluginKelvane> app;
 };
@@ -118,21 +160,9 @@ TEST_F(ClosedStageView, ReopenAndRemoveActOnTheClosedStage)
 TEST_F(ClosedStageView, APageMeasuredWithoutItSaysSo)
 {
     start();
-    app->measure(tarnel::PageKind::Frequency, false);
-    ASSERT_TRUE(app->state().measureJob);
-    while (app->state().measureJob && !app->state().measureJob->done) {
-        app->runMainThreadJobs();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    app->OnIdle();
-    const auto page = app->state().results[0].find(tarnel::PageKind::Frequency);
-    ASSERT_NE(page, app->state().results[0].end());
-    bool said = false;
-    for (const tarnel::Note& note : page->second.notes)
-        said = said || tarnel::localizeNote(note, tarnel::Language::English) ==
-                           "Chain A was measured without tnpk-fault.vst3, which stays closed: reopen or remove it "
-                           "in the chain's panel.";
-    EXPECT_TRUE(said);
+    measureAndCollect(tarnel::PageKind::Frequency, false);
+    EXPECT_TRUE(pageSays(tarnel::PageKind::Frequency, "Chain A was measured without tnpk-fault.vst3, which stays "
+                                                      "closed: reopen or remove it in the chain's panel."));
 }
 
 // A stage closed while it was being opened (its record named no call) gets a sentence of its own: no
@@ -152,4 +182,96 @@ TEST_F(ClosedStageView, AStageClosedWhileBeingOpenedIsSaidSoInEveryLanguage)
         EXPECT_EQ(text.find("opening"), std::string::npos) << text;
         EXPECT_NE(text.find(bundle("tnpk-fault")), std::string::npos) << text;
     }
+}
+
+// Each chain's panel shows the closed stages of that chain, with the index that Reopen and Remove act on
+// (chain A's first, then chain B's), whichever chains hold them.
+TEST_F(ClosedStageView, EachChainShowsItsOwnClosedStages)
+{
+    struct Row {
+        std::string name;
+        std::size_t position;
+        int which;
+    };
+    struct Case {
+        const char* what;
+        std::string lines;
+        std::vector<Row> a, b;
+    };
+    const std::vector<Case> cases = {
+        {"on A only", stageLines("chainA.0.", "tnpk-gain") + stageLines("chainA.1.", "tnpk-fault", "process"),
+         {{"tnpk-fault.vst3", 1, 0}}, {}},
+        {"on B only", stageLines("chainA.0.", "tnpk-gain") + stageLines("chainB.0.", "tnpk-mono") +
+                          stageLines("chainB.1.", "tnpk-fault", "process"),
+         {}, {{"tnpk-fault.vst3", 1, 0}}},
+        {"on both", stageLines("chainA.0.", "tnpk-fault", "process") + stageLines("chainA.1.", "tnpk-gain") +
+                        stageLines("chainB.0.", "tnpk-mono", "opening") + stageLines("chainB.1.", "tnpk-fault", "process"),
+         {{"tnpk-fault.vst3", 0, 0}}, {{"tnpk-mono.vst3", 0, 1}, {"tnpk-fault.vst3", 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(c.lines);
+        const ViewState state = fill();
+        for (const auto& [shown, wanted] : {std::pair{&state.chainA.closed, &c.a}, std::pair{&state.chainB.closed, &c.b}}) {
+            ASSERT_EQ(shown->size(), wanted->size());
+            for (std::size_t i = 0; i < wanted->size(); ++i) {
+                EXPECT_EQ((*shown)[i].name, (*wanted)[i].name);
+                EXPECT_EQ((*shown)[i].position, (*wanted)[i].position);
+                EXPECT_EQ((*shown)[i].which, (*wanted)[i].which);
+            }
+        }
+        // Reopen on chain B's last row opens that stage in chain B.
+        if (!c.b.empty()) {
+            const std::size_t before = app->chainStages(1).size();
+            click(ZoneKind::ClosedStageReopen, c.b.back().which);
+            EXPECT_EQ(app->chainStages(1).size(), before + 1);
+            EXPECT_EQ(fill().chainB.closed.size(), c.b.size() - 1);
+        }
+        app.reset();
+    }
+}
+
+// A chain whose every stage stays closed is not "empty": the empty plot, the status of a measurement and
+// of live measuring say that its stages stay closed and where to reopen them; a page measured without
+// several closed stages names them all.
+TEST_F(ClosedStageView, HintsSeeAChainWhoseEveryStageStaysClosed)
+{
+    startWith(stageLines("chainA.0.", "tnpk-fault", "process"));
+    EXPECT_EQ(fill().emptyPageText, "No Frequency measurement yet. Every stage of chain A stays closed: reopen one in "
+                                    "the chain's panel, or add a plugin or hardware insert.");
+    app->measure(tarnel::PageKind::Frequency, false);
+    EXPECT_EQ(said(), "Every stage of chain A stays closed: reopen one in the chain's panel, or add a plugin or "
+                      "hardware insert.");
+    app.reset();
+
+    startWith(stageLines("chainA.0.", "tnpk-gain") + stageLines("chainA.1.", "tnpk-fault", "process") +
+              stageLines("chainA.2.", "tnpk-mono", "process") + stageLines("chainB.0.", "tnpk-fault", "process") +
+              stageLines("chainB.1.", "tnpk-mono", "opening"));
+    app->arrangeCompareMode(CompareMode::AAndB);
+    measureAndCollect(tarnel::PageKind::Frequency, false);
+    EXPECT_EQ(said(), "Frequency measured. Every stage of chain B stays closed: only A was measured.");
+    EXPECT_TRUE(pageSays(tarnel::PageKind::Frequency, "Chain A was measured without tnpk-fault.vst3, tnpk-mono.vst3, "
+                                                      "which stay closed: reopen or remove them in the chain's panel."));
+    app->handleZone(ZoneKind::ImpulseView, 1, nullptr, frame::Rect{}, false); // the user acts: live may speak
+    measureAndCollect(tarnel::PageKind::Frequency, true);
+    EXPECT_EQ(said(), "Live: Frequency. Every stage of chain B stays closed: only A is measured.");
+}
+
+// One step reopens every closed stage at its place; one that cannot be opened stays closed and is said.
+TEST_F(ClosedStageView, ReopenAllOpensEveryClosedStageThatCanBeOpened)
+{
+    startWith(stageLines("chainA.0.", "tnpk-gain") + stageLines("chainA.1.", "tnpk-fault", "process") +
+              stageLines("chainA.2.", "tnpk-mono", "process") +
+              "chainB.0.module\t/nowhere/Gone.vst3\nchainB.0.closed\tprocess\n");
+    ASSERT_EQ(app->closedStageLabels().size(), 3u);
+    app->onSettingsMenu(SettingsTag::ReopenAll);
+    ASSERT_EQ(app->chainStages(0).size(), 3u);
+    EXPECT_EQ(app->chainStages(0)[0]->entry.name, "TNPK Gain");
+    EXPECT_EQ(app->chainStages(0)[1]->entry.name, "TNPK Fault");
+    EXPECT_EQ(app->chainStages(0)[2]->entry.name, "TNPK Mono");
+    EXPECT_EQ(app->closedStageLabels(), std::vector<std::string>{"B1: /nowhere/Gone.vst3"});
+    EXPECT_EQ(app->state().status.pattern, "Reopened {0} of {1} closed plugins.");
+    EXPECT_EQ(app->state().status.args, (std::vector<std::string>{"2", "3"}));
+    ASSERT_EQ(app->state().status.children.size(), 1u);
+    EXPECT_EQ(app->state().status.children[0].pattern, "Could not load {0}: {1}");
 }

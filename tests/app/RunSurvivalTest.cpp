@@ -1,10 +1,11 @@
 // The GUI application against ends it does not see coming: the session is on disk as soon as it
-// changes, a run that ends without its quit is known at the next start (whatever ended it), a fault
+// changes, a run that ends unexpectedly is known at the next start (whatever ended it), a fault
 // record cut short or a configuration folder that cannot be written is never taken for a clean end.
 // Each attack is made by the fault test plug-in inside a child process that shares the test's folder.
 #include "tests/app/AppTestSupport.h"
 
 #include "app/AppState.h"
+#include "app/RunRecord.h"
 #include "app/SessionFile.h"
 #include "app/SettingsTags.h"
 
@@ -24,12 +25,18 @@ using namespace app_test;
 namespace {
 
 const char* const kUnexplainedText =
-    "The application ended without its quit in the last run, and no plugin was found at fault. The session's "
-    "plugins were not opened: their stages and settings stay in the session, closed; reopen each from the settings "
+    "The application ended unexpectedly in the last run, and no plugin was found at fault. The session's plugins "
+    "were not opened: their stages and settings stay in the session, closed; reopen them from the settings menu.";
+const char* const kFirstUnexplainedText =
+    "The application ended unexpectedly in the last run, and no plugin was found at fault: the session's plugins "
+    "were opened again. Should it end so again with them open, they stay closed at the next start.";
+const char* const kAgainText =
+    "The application ended unexpectedly again with the same plugins open, and no plugin was found at fault. These "
+    "plugins were not opened: their stages and settings stay in the session, closed; reopen them from the settings "
     "menu.";
-const char* const kStaysClosedUnexplained = "{0} stays closed: it was open when the application ended without its "
-                                            "quit in an earlier run. Its stage and settings stay in the session until "
-                                            "its chain is changed.";
+const char* const kStaysClosedUnexplained = "{0} stays closed: it was open when the application ended unexpectedly "
+                                            "in an earlier run. Its stage and settings stay in the session until its "
+                                            "chain is changed.";
 const char* const kCrashedText = "{0} crashed the application during {1} in the last run. It was not opened this "
                                  "time; its stage and settings stay in the session until its chain is changed.";
 const std::string kRunning = "running\t\t\t\t\t\n";
@@ -91,13 +98,88 @@ TEST_F(RunSurvival, TheSessionIsWrittenWhenItChangesNotOnlyAtQuit)
     EXPECT_NE(session.find("chainA.0.module\t" + bundle("tnpk-gain") + "\n"), std::string::npos) << session;
     EXPECT_NE(session.find("chainB.0.hardware\t"), std::string::npos) << session;
 
-    // The next start keeps the plug-in closed (nothing says it did not end the run) and says so.
+    // The next start has the whole session back: a kill is no evidence against the plug-in.
     auto app = makeApp();
-    EXPECT_EQ(app->state().status.pattern, kUnexplainedText);
-    EXPECT_TRUE(app->chainStages(0).empty());
-    EXPECT_EQ(app->chainStages(1).size(), 1u); // hardware stages are no plug-ins
+    EXPECT_EQ(app->state().status.pattern, kFirstUnexplainedText);
+    EXPECT_EQ(app->chainStages(0).size(), 1u);
+    EXPECT_EQ(app->chainStages(1).size(), 1u);
     EXPECT_EQ(app->inputLevel(), -27.0);
     EXPECT_EQ(app->state().themeIndex, 2);
+}
+
+// A change of chains or settings is written at once with the settings last known, and the plug-ins are
+// asked for theirs at the next idle tick: a run killed after it has the settings the user made in a
+// plug-in's own window in its session, not those of the start.
+TEST_F(RunSurvival, AfterAChangeThePluginsAreAskedForTheirSettingsAtIdle)
+{
+    seedSession("version\t2\n" + gainLines(0) + "chainA.0.state\t\n");
+    EXPECT_EXIT(
+        {
+            TNPluginKelvane app(options());
+            app.arrangeLivePending(false);
+            // The user turns the plug-in's gain knob in its window, then sets the test tone.
+            app.stagePlugin(0, 0)->setParameter(TNPK_PARAM_GAIN, 0.75);
+            std::vector<double> block(64, 0.0);
+            app.stagePlugin(0, 0)->prepare(48000, 64);
+            app.stagePlugin(0, 0)->processMono(block.data(), block.size());
+            app.setTestFrequency(500.0);
+            app.OnIdle();
+            ::raise(SIGKILL); // no quit
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    auto app = makeApp(); // nothing names a fault: the plug-in is opened again, with what the session holds
+    ASSERT_EQ(app->chainStages(0).size(), 1u);
+    EXPECT_EQ(app->testFrequency(), 500.0);
+    EXPECT_NEAR(gainOf(*app->stagePlugin(0, 0)), 0.75, 1e-9);
+}
+
+// kill -9, a power cut or the out-of-memory killer: the first such end costs no plug-in, and the start
+// after it names in its record the plug-ins it opened. The same end again: those plug-ins stay closed (a
+// plug-in added in between gets its own first chance), and they stay closed at the starts after that.
+TEST_F(RunSurvival, AnEndNobodySawCostsNoPluginUntilItComesAgainWithThem)
+{
+    const std::string mono = "chainB.0.module\t" + bundle("tnpk-mono") + "\nchainB.0.class\t" TNPK_UID_MONO_TEXT "\n";
+    seedSession("version\t2\n" + gainLines(0) + "chainA.0.class\t" TNPK_UID_GAIN_TEXT "\n" + mono);
+    EXPECT_EXIT(
+        {
+            TNPluginKelvane app(options());
+            app.OnIdle();
+            ::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(record(), kRunning);
+
+    // Both open again; the record names them. The user adds a third plug-in; then the same end.
+    EXPECT_EXIT(
+        {
+            TNPluginKelvane app(options());
+            const bool reopened = app.chainStages(0).size() == 1 && app.chainStages(1).size() == 1 &&
+                                  app.state().status.pattern == kFirstUnexplainedText &&
+                                  record() == runningRecord(true, {{bundle("tnpk-gain"), TNPK_UID_GAIN_TEXT},
+                                                                   {bundle("tnpk-mono"), TNPK_UID_MONO_TEXT}});
+            if (!reopened || !app.loadPluginIntoChain(1, entryFor("tnpk-monostereo"), std::nullopt, false, -1))
+                std::_Exit(4);
+            app.OnIdle();
+            ::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+
+    {
+        auto app = makeApp();
+        EXPECT_EQ(app->state().status.pattern, kAgainText);
+        EXPECT_TRUE(app->chainStages(0).empty());
+        ASSERT_EQ(app->chainStages(1).size(), 1u);
+        EXPECT_EQ(app->chainStages(1)[0]->entry.classId, TNPK_UID_MONOSTEREO_TEXT);
+        EXPECT_EQ(record(), runningRecord(true, {{bundle("tnpk-monostereo"), TNPK_UID_MONOSTEREO_TEXT}}));
+        const std::string session = sessionText(); // written at start
+        EXPECT_NE(session.find("chainA.0.closed\tunexplained end\n"), std::string::npos) << session;
+        EXPECT_NE(session.find("chainB.0.closed\tunexplained end\n"), std::string::npos) << session;
+    } // an orderly quit
+    auto app = makeApp();
+    EXPECT_EQ(app->state().status.pattern, kStaysClosedUnexplained);
+    EXPECT_TRUE(app->chainStages(0).empty());
+    EXPECT_EQ(app->chainStages(1).size(), 1u);
+    EXPECT_EQ(record(), kRunning);
 }
 
 // A setting changed while a measurement runs (in live mode, nearly always) writes the chains as they
@@ -151,23 +233,28 @@ TEST_F(RunSurvival, TwoPluginsFailingInTurnCrashTwiceAndNeverAgain)
     EXPECT_NE(session.find("chainA.1.closed\tprocess\n"), std::string::npos) << session;
 }
 
-// Ends no watched call sees: a plug-in's own thread that crashes, calls exit(0) or _exit(0) after its
-// call returned, or _exit(0) inside process. The next start finds the run's record unanswered, opens
-// none of the session's plug-ins, says so and writes them closed at once; the start after that does
-// not crash either, though the plug-in would do it again.
+// Ends no watched call sees: a plug-in's own thread that crashes or calls exit(0) after its call
+// returned, leaves a record of an end outside every call; _exit(0) on that thread or inside process leaves
+// nothing but the run's own line, as kill -9 would. The next start after the first kind opens none of the
+// session's plug-ins, says so and writes them closed at once; after the second kind it opens them again,
+// and only once the same end came again with them open does it keep them closed. Either way the start
+// after that does not end, though the plug-in would do it again.
 TEST_F(RunSurvival, AnEndNoWatchSawClosesTheSessionsPluginsAndLoopsNoMore)
 {
     struct Case {
         const char* call;
         const char* kind;
+        const char* record; // what the end leaves
     };
-    for (const Case& c : {Case{"setActive(1)", "thread-crash"}, Case{"setProcessing(1)", "thread-exit"},
-                          Case{"initialize", "thread-_exit"}, Case{"process", "_exit"}}) {
+    for (const Case& c : {Case{"setActive(1)", "thread-crash", "crashed\t\t\t\t\t\n"},
+                          Case{"setProcessing(1)", "thread-exit", "ended\t\t\t\t\t\n"},
+                          Case{"initialize", "thread-_exit", "running\t\t\t\t\t\n"},
+                          Case{"process", "_exit", "running\t\t\t\t\t\n"}}) {
         SCOPED_TRACE(std::string(c.call) + " " + c.kind);
         std::filesystem::remove(file("loading-plugin.txt"));
         seedSession("version\t2\nlevel\t-20\n" + gainLines(0) + faultLines(1) + "chainB.0.module\t" +
                     bundle("tnpk-mono") + "\n");
-        {
+        const auto endsBeforeItsEnd = [&] {
             const ChosenFault fault(c.call, c.kind);
             EXPECT_EXIT(
                 {
@@ -177,11 +264,27 @@ TEST_F(RunSurvival, AnEndNoWatchSawClosesTheSessionsPluginsAndLoopsNoMore)
                     std::_Exit(3);
                 },
                 endedBeforeItsEnd, "");
+        };
+        endsBeforeItsEnd();
+        EXPECT_EQ(record(), c.record);
+        const bool outsideCalls = std::string(c.record) != kRunning;
+        if (!outsideCalls) {
+            // Nothing names a fault: the plug-ins are opened again, and end the run again.
+            {
+                auto app = makeApp();
+                EXPECT_EQ(app->state().status.pattern, kFirstUnexplainedText);
+                EXPECT_EQ(app->chainStages(0).size(), 2u);
+                EXPECT_EQ(app->chainStages(1).size(), 1u);
+            } // its quit; the seeded session again for the run that ends
+            seedSession("version\t2\nlevel\t-20\n" + gainLines(0) + faultLines(1) + "chainB.0.module\t" +
+                        bundle("tnpk-mono") + "\n");
+            kelvane_test::writeFile(file("loading-plugin.txt"), kRunning);
+            endsBeforeItsEnd();
+            EXPECT_EQ(record().rfind("running\t\t\t\t\tagain\nopen\t", 0), 0u) << record();
         }
-        EXPECT_EQ(record(), kRunning);
 
         auto app = makeApp();
-        EXPECT_EQ(app->state().status.pattern, kUnexplainedText);
+        EXPECT_EQ(app->state().status.pattern, outsideCalls ? kUnexplainedText : kAgainText);
         EXPECT_TRUE(app->chainStages(0).empty());
         EXPECT_TRUE(app->chainStages(1).empty());
         EXPECT_EQ(app->inputLevel(), -20.0);
@@ -273,19 +376,28 @@ TEST_F(RunSurvival, ACrashInBusSetUpParameterQueriesOrClassInfoIsNamedWithItsCal
     }
 }
 
-// A record that is empty, cut short (here inside the class ID) or only says the run was going names no
-// plug-in for certain: the start takes it for an end without a quit and opens no plug-in of the session.
+// A record that is empty or cut short (here inside the class ID) names nothing for certain: the start
+// takes it for an end with a fault it cannot name and opens no plug-in of the session. One that only
+// says the run was going (this version's or an older one's) tells of an end nobody saw coming: the
+// plug-ins are opened, and named in this run's record.
 TEST_F(RunSurvival, AnEmptyOrTornRecordCountsAsAnEndWithoutAQuit)
 {
     const std::string torn = "crashed\t" + bundle("tnpk-fault") + "\t544E504B46";
-    for (const std::string& text : {std::string(), torn, kRunning, std::string("starting\t\t\t\t\t\n")}) {
-        SCOPED_TRACE(text);
+    const std::string reopened =
+        runningRecord(true, {{bundle("tnpk-gain"), ""}, {bundle("tnpk-fault"), TNPK_UID_FAULT_TEXT}});
+    struct Case {
+        std::string text;
+        bool opens;
+    };
+    for (const Case& c : {Case{std::string(), false}, Case{torn, false}, Case{kRunning, true},
+                          Case{std::string("starting\t\t\t\t\t\n"), true}}) {
+        SCOPED_TRACE(c.text);
         seedSession("version\t2\n" + gainLines(0) + faultLines(1));
-        kelvane_test::writeFile(file("loading-plugin.txt"), text);
+        kelvane_test::writeFile(file("loading-plugin.txt"), c.text);
         auto app = makeApp();
-        EXPECT_EQ(app->state().status.pattern, kUnexplainedText);
-        EXPECT_TRUE(app->chainStages(0).empty());
-        EXPECT_EQ(record(), kRunning);
+        EXPECT_EQ(app->state().status.pattern, c.opens ? kFirstUnexplainedText : kUnexplainedText);
+        EXPECT_EQ(app->chainStages(0).size(), c.opens ? 2u : 0u);
+        EXPECT_EQ(record(), c.opens ? reopened : kRunning);
         app.reset();
         std::filesystem::remove(file("session.txt"));
     }

@@ -26,14 +26,6 @@ std::string statusOf(TNPluginKelvane& app)
     return state.statusText;
 }
 
-double gainOf(tarnel::host::Vst3Plugin& plugin)
-{
-    for (const auto& p : plugin.parameters())
-        if (p.id == TNPK_PARAM_GAIN)
-            return p.value;
-    return -1.0;
-}
-
 // A session the reader refuses for its size: valid lines, then one long value past the limit.
 std::string oversizedSession()
 {

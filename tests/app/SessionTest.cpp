@@ -251,13 +251,7 @@ TEST_F(Session, PluginStagesReopenWithTheirStateAndMuteFlag)
     ASSERT_EQ(app->chainStages(1).size(), 1u);
     EXPECT_TRUE(app->chainStages(1)[0]->muted);
     EXPECT_FALSE(app->state().autoPreTestPending); // a restored plug-in is not a fresh load
-    bool found = false;
-    for (const auto& p : app->stagePlugin(0, 0)->parameters())
-        if (p.id == TNPK_PARAM_GAIN) {
-            EXPECT_NEAR(p.value, 0.75, 1e-9);
-            found = true;
-        }
-    EXPECT_TRUE(found);
+    EXPECT_NEAR(gainOf(*app->stagePlugin(0, 0)), 0.75, 1e-9);
 }
 
 TEST_F(Session, AStateThatDoesNotDecodeReopensThePluginWithItsDefaults)
@@ -267,11 +261,7 @@ TEST_F(Session, AStateThatDoesNotDecodeReopensThePluginWithItsDefaults)
         seedSession("version\t2\nchainA.0.module\t" + bundle("tnpk-gain") + "\nchainA.0.state\t" + state + "\n");
         auto app = makeApp();
         ASSERT_EQ(app->chainStages(0).size(), 1u);
-        for (const auto& p : app->stagePlugin(0, 0)->parameters()) {
-            if (p.id == TNPK_PARAM_GAIN) {
-                EXPECT_NEAR(p.value, 0.5, 1e-9);
-            }
-        }
+        EXPECT_NEAR(gainOf(*app->stagePlugin(0, 0)), 0.5, 1e-9);
     }
 }
 
@@ -296,11 +286,7 @@ TEST_F(Session, TheLegacyFormStandsForTheFirstStageOfChainA)
     auto app = makeApp();
     EXPECT_EQ(app->inputLevel(), -30);
     ASSERT_EQ(app->chainStages(0).size(), 1u);
-    for (const auto& p : app->stagePlugin(0, 0)->parameters()) {
-        if (p.id == TNPK_PARAM_GAIN) {
-            EXPECT_NEAR(p.value, 0.25, 1e-9);
-        }
-    }
+    EXPECT_NEAR(gainOf(*app->stagePlugin(0, 0)), 0.25, 1e-9);
 }
 
 TEST_F(Session, ValuesWithLineBreaksOrTabsCannotInjectKeys)

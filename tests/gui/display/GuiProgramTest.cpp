@@ -379,8 +379,9 @@ TEST(GuiProgram, APluginHangingWhileTheProgramEndsDoesNotKeepItRunning)
 }
 
 // A plug-in whose own thread crashes the program during its first measurement, outside any call the
-// program watches: the next start opens none of the session's plug-ins, keeps them closed in the
-// session at once, and neither it nor the start after it crashes.
+// program watches: the record says so (a crash, no plug-in named), the next start opens none of the
+// session's plug-ins, keeps them closed in the session at once, and neither it nor the start after it
+// crashes.
 TEST(GuiProgram, APluginThreadCrashingTheProgramDoesNotCrashTheNextStarts)
 {
     REQUIRE_PROGRAM_DISPLAY();
@@ -393,7 +394,7 @@ TEST(GuiProgram, APluginThreadCrashingTheProgramDoesNotCrashTheNextStarts)
         Running first({"--no-io"}, leavingCrashesToTheSystem(env));
         EXPECT_EQ(first.wait(60), -SIGSEGV);
     }
-    EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "running\t\t\t\t\t\n");
+    EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "crashed\t\t\t\t\t\n");
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
         Running next({"--no-io"}, env);
@@ -443,4 +444,179 @@ TEST(GuiProgram, EscapeDuringStoreAsReferenceCancelsItAndNothingIsStored)
 
     ASSERT_EQ(closeWindowAndWait(window, app), 0);
     EXPECT_EQ(storedReferences(gui), first);
+}
+
+namespace {
+
+// A session whose chain B holds the test gain and the mono test plug-in, both with their settings as
+// stored (empty: the defaults). Chain A stays empty, so nothing is measured and no plug-in is called
+// while the program waits: an end that comes then finds no call running.
+void seedChainB(const GuiEnvironment& gui)
+{
+    const std::string plugins = KELVANE_TEST_PLUGIN_DIR;
+    std::ofstream(gui.userFile("session.txt"), std::ios::binary)
+        << "version\t2\nchainB.0.module\t" << plugins << "/tnpk-gain.vst3\nchainB.0.class\t" TNPK_UID_GAIN_TEXT
+        << "\nchainB.0.state\t\nchainB.1.module\t" << plugins << "/tnpk-mono.vst3\nchainB.1.class\t" TNPK_UID_MONO_TEXT
+        << "\nchainB.1.state\t\n";
+}
+
+// What a run that reopened chain B's two plug-ins after an end nobody saw coming writes as its record.
+std::string recordNamingChainB()
+{
+    const std::string plugins = KELVANE_TEST_PLUGIN_DIR;
+    return "running\t\t\t\t\tagain\nopen\t" + plugins + "/tnpk-gain.vst3\t" TNPK_UID_GAIN_TEXT "\nopen\t" + plugins +
+           "/tnpk-mono.vst3\t" TNPK_UID_MONO_TEXT "\n";
+}
+
+// An X server of its own for one test, on the first free display, ended when the test wants.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1100x24", "-nolisten",
+                    "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty())
+            name_ = ":" + number;
+    }
+    ~PrivateDisplay() { end(); }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    // ":N", empty when the server did not start.
+    const std::string& name() const { return name_; }
+    void end()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// The main window of the program on that display is mapped.
+bool mainWindowOn(const std::string& display)
+{
+    return waitFor(
+        [&] {
+            return !kelvane_test::runProcess(xdotool(), {"search", "--onlyvisible", "--name", "^TN Plugin Kelvane$"}, {},
+                                             {"DISPLAY=" + display})
+                        .out.empty();
+        },
+        20);
+}
+
+} // namespace
+
+// A hang-up (the terminal closed) and a lost display (a logout: the X server ends) end the program as its
+// quit does: the plug-ins are asked for their settings, the session is written with them, the record of
+// the run is removed and the program ends with status 0. The next start finds no record: it opens the
+// session's plug-ins and has nothing to say about the last run.
+TEST(GuiProgram, AHangUpOrALostDisplayIsAQuit)
+{
+    REQUIRE_PROGRAM_DISPLAY();
+    for (const char* end : {"SIGHUP", "X server ended"}) {
+        SCOPED_TRACE(end);
+        GuiEnvironment gui;
+        seedChainB(gui);
+        {
+            if (std::string(end) == "SIGHUP") {
+                Running app({"--no-io"}, gui.env());
+                ASSERT_FALSE(readyMainWindow().empty());
+                ASSERT_EQ(::kill(app.pid(), SIGHUP), 0);
+                EXPECT_EQ(app.wait(40), 0);
+            } else {
+                PrivateDisplay display;
+                ASSERT_FALSE(display.name().empty()) << "no X server of its own";
+                Running app({"--no-io"}, gui.env({"DISPLAY=" + display.name()}));
+                ASSERT_TRUE(mainWindowOn(display.name()));
+                ASSERT_EQ(app.wait(1), -1000); // up and running on it
+                display.end();
+                EXPECT_EQ(app.wait(40), 0);
+            }
+        }
+        EXPECT_FALSE(std::filesystem::exists(gui.userFile("loading-plugin.txt")));
+        const std::string session = readFile(gui.userFile("session.txt"));
+        // The settings were asked for at the end, as at a quit: the stored ones were empty.
+        EXPECT_NE(sessionValue(session, "chainB.0.state"), "") << session;
+        EXPECT_NE(sessionValue(session, "chainB.1.state"), "") << session;
+        EXPECT_TRUE(linesStartingWith(session, "chainB.0.closed").empty()) << session;
+
+        Running next({"--no-io"}, gui.env());
+        const std::string window = readyMainWindow();
+        ASSERT_FALSE(window.empty());
+        EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "running\t\t\t\t\t\n"); // no end to tell of
+        ASSERT_EQ(closeWindowAndWait(window, next), 0);
+        const std::string after = readFile(gui.userFile("session.txt"));
+        EXPECT_EQ(linesStartingWith(after, "chainB.0.module").size(), 1u) << after;
+        EXPECT_TRUE(linesStartingWith(after, "chainB.0.closed").empty()) << after;
+        EXPECT_TRUE(linesStartingWith(after, "chainB.1.closed").empty()) << after;
+    }
+}
+
+// kill -9 (as a power cut or the out-of-memory killer would end it) is no evidence against any plug-in:
+// the next start opens them all again and its record names them. The same end once more with them open
+// is: the start after it keeps both closed, and one item of the settings menu reopens both at their places.
+TEST(GuiProgram, KilledOnceEveryPluginReopensKilledTwiceTheyStayClosedUntilReopenedAll)
+{
+    REQUIRE_PROGRAM_DISPLAY();
+    GuiEnvironment gui;
+    seedChainB(gui);
+    const std::string plugins = KELVANE_TEST_PLUGIN_DIR;
+    {
+        Running first({"--no-io"}, gui.env());
+        ASSERT_FALSE(readyMainWindow().empty());
+        ASSERT_EQ(::kill(first.pid(), SIGKILL), 0);
+        EXPECT_EQ(first.wait(20), -SIGKILL);
+    }
+    EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "running\t\t\t\t\t\n");
+    {
+        Running second({"--no-io"}, gui.env());
+        ASSERT_FALSE(readyMainWindow().empty());
+        EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), recordNamingChainB());
+        EXPECT_TRUE(linesStartingWith(readFile(gui.userFile("session.txt")), "chainB.0.closed").empty());
+        ASSERT_EQ(::kill(second.pid(), SIGKILL), 0);
+        EXPECT_EQ(second.wait(20), -SIGKILL);
+    }
+    Running third({"--no-io"}, gui.env());
+    const std::string window = readyMainWindow();
+    ASSERT_FALSE(window.empty());
+    // Nothing opened this time: nothing for the record to name.
+    EXPECT_EQ(readFile(gui.userFile("loading-plugin.txt")), "running\t\t\t\t\tagain\n");
+    const std::string closed = readFile(gui.userFile("session.txt"));
+    EXPECT_EQ(linesStartingWith(closed, "chainB.0.closed"), std::vector<std::string>{"chainB.0.closed\tunexplained end"});
+    EXPECT_EQ(linesStartingWith(closed, "chainB.1.closed"), std::vector<std::string>{"chainB.1.closed\tunexplained end"});
+
+    // The settings menu: the "Closed plugins" group follows the languages, Tooltips, the colour themes
+    // and the curve widths (20 items and titles, 4 separators above it); its first item reopens all.
+    constexpr int kSettingsX = 1394, kTopY = 44, kMenuX = 1400;
+    constexpr int kReopenAllY = 66 + 4 + 20 * 24 + 4 * 9 + 24 / 2;
+    ASSERT_TRUE(clickAt(window, kSettingsX, kTopY)) << "the settings button opened nothing";
+    ASSERT_TRUE(clickAt(window, kMenuX, kReopenAllY));
+    ASSERT_EQ(closeWindowAndWait(window, third), 0);
+    const std::string reopened = readFile(gui.userFile("session.txt"));
+    EXPECT_TRUE(linesStartingWith(reopened, "chainB.0.closed").empty()) << reopened;
+    EXPECT_TRUE(linesStartingWith(reopened, "chainB.1.closed").empty()) << reopened;
+    EXPECT_EQ(linesStartingWith(reopened, "chainB.0.module"),
+              std::vector<std::string>{"chainB.0.module\t" + plugins + "/tnpk-gain.vst3"});
+    EXPECT_EQ(linesStartingWith(reopened, "chainB.1.module"),
+              std::vector<std::string>{"chainB.1.module\t" + plugins + "/tnpk-mono.vst3"});
 }

@@ -60,7 +60,7 @@ std::vector<TableCase> bothTables() {
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
     EXPECT_EQ(reportTextTable().size(), 166u);
-    EXPECT_EQ(uiTextTable().size(), 249u);
+    EXPECT_EQ(uiTextTable().size(), 259u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
         for (const TextRow& row : *table.rows) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace frame {
+
+// A hang-up (SIGHUP: the terminal the program was started from was closed, or a session manager asks
+// it to end) ends the program as its quit does, not by the signal's default action, which would end it
+// on the spot. catchHangUps installs the process's handler, once; from then on every hang-up is kept
+// until a HangUpWatch takes it, also one that arrives before any window exists.
+void catchHangUps();
+
+// While it lives, a thread of its own waits for hang-ups (without polling) and calls `onHangUp` on that
+// thread for each one caught since catchHangUps, so `onHangUp` must only hand the request on (post it to
+// the loop). Needs catchHangUps first; else it watches nothing.
+class HangUpWatch {
+public:
+    explicit HangUpWatch(std::function<void()> onHangUp);
+    ~HangUpWatch();
+    HangUpWatch(const HangUpWatch&) = delete;
+    HangUpWatch& operator=(const HangUpWatch&) = delete;
+
+private:
+    int stop_[2] = {-1, -1}; // written to end the thread
+    std::thread thread_;
+};
+
+} // namespace frame
