@@ -454,6 +454,8 @@ void fillTimeCurves(const ImpulseCaptures& captures, double fs, ImpulseResult& r
     const std::size_t zone = std::max<std::size_t>(1, static_cast<std::size_t>(samplesOf(0.0001, fs)));
     const std::size_t zoneBegin = q > zone ? q - zone : 0;
     std::vector<double> smoothed = guardedMovingAverage(raw, halfWidth, zoneBegin, q + zone);
+    // The curves to come hold a sample each of the whole capture: the raw envelope goes first.
+    std::vector<double>().swap(raw);
     double largest = 1e-300;
     for (double v : smoothed)
         largest = std::max(largest, v);
