@@ -1,9 +1,11 @@
 // What bringing the device to rest before every capture costs a page: the time of each page on every
 // built-in test processor (a one-stage chain, as the reference command measures), and on a stereo
 // device that resets on prepare and costs about as much per sample as a light plug-in (the stereo
-// page with both channels and the crosstalk, as the application measures a plug-in; Pre-Test mono), and
-// on the built-in reverb made to keep its tail across preparations, as many plug-in reverbs do.
-// The file builds unchanged against earlier trees, so the same figures can be taken side by side.
+// page with both channels and the crosstalk, as the application measures a plug-in; Pre-Test mono), on
+// the built-in reverb made to keep its tail across preparations, as many plug-in reverbs do, and on a
+// reverb of 7 s of the bench's own, once clearing its lines when prepared and once keeping them.
+// BM_RestPagePeak adds what one page holds at its most, each page measured once in a process of its
+// own. The file builds unchanged against earlier trees, so the same figures can be taken side by side.
 
 #include "bench/CountingFixture.h"
 #include "engine/Chain.h"
@@ -12,9 +14,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -86,68 +95,174 @@ public:
     }
 };
 
-// The page on a one-stage chain of the device, as the reference command measures, with the seconds of
-// audio the device processed per page: the captures plus the silence that brought it to rest.
-void measureOneStage(benchmark::State& state, tarnel::PageKind kind, CountingFixture& device,
-                     const tarnel::MeasurementConfig& config)
+// A reverb of 7 s: four feedback combs in parallel (delays of 1422 to 1617 samples, each fed back so that
+// it falls 60 dB in 7 s), their sum a dense echo pattern under one decay, so the Impulse page captures it
+// for as long as the reverb capture allows. With keepTail only its first preparation clears its lines, as
+// many plug-in reverbs keep theirs. Counts the samples it processed.
+class LongReverb : public tarnel::Processor {
+public:
+    explicit LongReverb(bool keepTail) : keepTail_(keepTail) {}
+    std::uint64_t samples = 0;
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double sampleRate, std::uint64_t) override
+    {
+        if (keepTail_ && !lines_[0].empty())
+            return;
+        const std::size_t delays[4] = {1557, 1617, 1491, 1422};
+        for (std::size_t c = 0; c < 4; ++c) {
+            lines_[c].assign(delays[c], 0.0);
+            positions_[c] = 0;
+            feedback_[c] = std::pow(10.0, -3.0 * static_cast<double>(delays[c]) / (7.0 * sampleRate));
+        }
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        samples += n;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            double sum = 0.0;
+            for (std::size_t c = 0; c < 4; ++c) {
+                std::vector<double>& line = lines_[c];
+                std::size_t& pos = positions_[c];
+                const double delayed = line[pos];
+                line[pos] = block[i] + feedback_[c] * delayed;
+                pos = pos + 1 == line.size() ? 0 : pos + 1;
+                sum += delayed;
+            }
+            block[i] = 0.25 * sum;
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+
+private:
+    bool keepTail_;
+    std::array<std::vector<double>, 4> lines_;
+    std::array<std::size_t, 4> positions_{};
+    std::array<double, 4> feedback_{};
+};
+
+// One page of device `device` (see BM_RestPage), measured once; returns the samples the device processed.
+std::uint64_t measureOnce(tarnel::PageKind kind, std::int64_t device, const tarnel::MeasurementConfig& config)
 {
-    tarnel::Chain chain;
-    chain.addStage(&device, "device", false);
-    for (auto _ : state)
+    const auto oneStage = [&](tarnel::Processor& processor) {
+        tarnel::Chain chain;
+        chain.addStage(&processor, "device", false);
         benchmark::DoNotOptimize(tarnel::measurePage(kind, chain, config, {}));
-    state.counters["audio_s"] = benchmark::Counter(static_cast<double>(device.samples) / config.sampleRate,
-                                                   benchmark::Counter::kAvgIterations);
+    };
+    if (device == 7) {
+        ResettingStereoDevice stereo;
+        if (kind == tarnel::PageKind::PreTest)
+            benchmark::DoNotOptimize(tarnel::measurePage(kind, stereo, config, {}));
+        else
+            benchmark::DoNotOptimize(tarnel::measureStereoPage(kind, stereo, config, {}, "Stereo."));
+        return stereo.samples;
+    }
+    if (device == 8) {
+        KeepingReverb reverb;
+        oneStage(reverb);
+        return reverb.samples;
+    }
+    if (device == 9 || device == 10) {
+        SingleFixture single(device == 9 ? tarnel::FixtureKind::Lowpass : tarnel::FixtureKind::Reverb);
+        oneStage(single);
+        return single.samples;
+    }
+    if (device == 11 || device == 12) {
+        LongReverb reverb(device == 12);
+        oneStage(reverb);
+        return reverb.samples;
+    }
+    CountingFixture fixture(static_cast<tarnel::FixtureKind>(device));
+    oneStage(fixture);
+    return fixture.samples;
 }
 
 // range(0): page kind; range(1): 0..6 a built-in processor (FixtureKind), 7 the resetting stereo device,
-// 8 the reverb that keeps its tail, 9 the low-pass and 10 the reverb returning single precision.
+// 8 the reverb that keeps its tail, 9 the low-pass and 10 the reverb returning single precision, 11 the
+// 7 s reverb and 12 the one that keeps its tail. A fresh device for every page, so that no page
+// starts with the tail of the one before.
 void BM_RestPage(benchmark::State& state)
 {
     const auto kind = static_cast<tarnel::PageKind>(state.range(0));
     const tarnel::MeasurementConfig config;
-    if (state.range(1) == 7) {
-        ResettingStereoDevice device;
-        for (auto _ : state) {
-            if (kind == tarnel::PageKind::PreTest)
-                benchmark::DoNotOptimize(tarnel::measurePage(kind, device, config, {}));
-            else
-                benchmark::DoNotOptimize(tarnel::measureStereoPage(kind, device, config, {}, "Stereo."));
-        }
-        state.counters["audio_s"] = benchmark::Counter(static_cast<double>(device.samples) / config.sampleRate,
-                                                       benchmark::Counter::kAvgIterations);
-        return;
-    }
-    if (state.range(1) == 8) {
-        // A fresh one for every page, so that no page starts with the tail of the one before.
-        std::uint64_t samples = 0;
-        for (auto _ : state) {
-            KeepingReverb device;
-            tarnel::Chain chain;
-            chain.addStage(&device, "device", false);
-            benchmark::DoNotOptimize(tarnel::measurePage(kind, chain, config, {}));
-            samples += device.samples;
-        }
-        state.counters["audio_s"] = benchmark::Counter(static_cast<double>(samples) / config.sampleRate,
-                                                       benchmark::Counter::kAvgIterations);
-        return;
-    }
-    if (state.range(1) == 9 || state.range(1) == 10) {
-        SingleFixture device(state.range(1) == 9 ? tarnel::FixtureKind::Lowpass : tarnel::FixtureKind::Reverb);
-        measureOneStage(state, kind, device, config);
-        return;
-    }
-    CountingFixture device(static_cast<tarnel::FixtureKind>(state.range(1)));
-    measureOneStage(state, kind, device, config);
+    std::uint64_t samples = 0;
+    for (auto _ : state)
+        samples += measureOnce(kind, state.range(1), config);
+    state.counters["audio_s"] = benchmark::Counter(static_cast<double>(samples) / config.sampleRate,
+                                                   benchmark::Counter::kAvgIterations);
 }
 
 void pages(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"page", "device"});
-    for (std::int64_t device : {0, 2, 4, 5, 6, 7, 8, 9, 10})
+    for (std::int64_t device : {0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12})
         for (int page = 0; page <= 6; ++page)
             b->Args({page, device});
 }
 BENCHMARK(BM_RestPage)->Apply(pages)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when it cannot be read.
+double statusKilobytes(const char* key)
+{
+    double value = 0.0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const std::size_t length = std::strlen(key);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, key, length) == 0 && line[length] == ':')
+                value = std::atof(line + length + 1);
+        std::fclose(f);
+    }
+    return value;
+}
+
+// What one page takes at its most (page_MB: the high-water mark of resident memory above what the process
+// held before, measured in a child process of its own, so no earlier page's memory hides it) and the audio
+// it played (audio_s). The page is measured once, outside the timing.
+void BM_RestPagePeak(benchmark::State& state)
+{
+    const auto kind = static_cast<tarnel::PageKind>(state.range(0));
+    const std::int64_t device = state.range(1);
+    double figures[2] = {-1.0, -1.0};
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("pipe failed");
+            return;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            const double before = statusKilobytes("VmRSS");
+            const tarnel::MeasurementConfig config;
+            const std::uint64_t samples = measureOnce(kind, device, config);
+            const double result[2] = {(statusKilobytes("VmHWM") - before) / 1024.0,
+                                      static_cast<double>(samples) / config.sampleRate};
+            const ssize_t written = write(fds[1], result, sizeof result);
+            _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+        }
+        close(fds[1]);
+        const ssize_t got = child > 0 ? read(fds[0], figures, sizeof figures) : -1;
+        close(fds[0]);
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+        if (got != static_cast<ssize_t>(sizeof figures)) {
+            state.SkipWithError("the page's process failed");
+            return;
+        }
+    }
+    state.counters["page_MB"] = figures[0];
+    state.counters["audio_s"] = figures[1];
+}
+
+void peakPages(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"page", "device"});
+    for (std::int64_t device : {0, 6, 8, 11, 12})
+        for (int page = 0; page <= 6; ++page)
+            b->Args({page, device});
+}
+BENCHMARK(BM_RestPagePeak)->Apply(peakPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

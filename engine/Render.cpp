@@ -50,6 +50,36 @@ bool renderWholeSignal(Processor& processor, const std::vector<double>& input, s
     return true;
 }
 
+BlockStream::BlockStream(Processor& processor, std::uint64_t blockSize, CancelCheck cancel, Source source)
+    : processor_(processor), blockSize_(static_cast<std::size_t>(blockSize)), cancel_(std::move(cancel)),
+      source_(std::move(source))
+{
+}
+
+void BlockStream::renderTo(std::uint64_t end, const Sink& sink)
+{
+    while (handed_ < end) {
+        if (handed_ == produced_) {
+            checkCancel(cancel_);
+            if (blockSize_ == 0)
+                throw std::invalid_argument("Invalid measurement configuration");
+            block_.assign(blockSize_, 0.0);
+            if (source_)
+                source_(produced_, block_.data());
+            processor_.processMono(block_.data(), blockSize_);
+            produced_ += blockSize_;
+        }
+        // The block holds samples produced_ - blockSize_ .. produced_ - 1.
+        const std::size_t from = static_cast<std::size_t>(handed_ - (produced_ - blockSize_));
+        const std::size_t count = static_cast<std::size_t>(std::min(end, produced_) - handed_);
+        for (std::size_t i = from; i < from + count; ++i)
+            if (!std::isfinite(block_[i]))
+                nonFinite();
+        sink(block_.data() + from, count);
+        handed_ += count;
+    }
+}
+
 std::vector<double> renderBlocks(Processor& processor, const std::vector<double>& input,
                                  const MeasurementConfig& config, CancelCheck cancel)
 {
@@ -58,21 +88,15 @@ std::vector<double> renderBlocks(Processor& processor, const std::vector<double>
     std::vector<double> result(n);
     if (n == 0)
         return result;
-    if (blockSize == 0)
-        throw std::invalid_argument("Invalid measurement configuration");
-    std::vector<double> block(blockSize);
-    for (std::size_t p = 0; p < n; p += blockSize) {
-        checkCancel(cancel);
-        const std::size_t c = std::min(n - p, blockSize);
-        std::fill(block.begin(), block.end(), 0.0);
-        std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(p), c, block.begin());
-        processor.processMono(block.data(), blockSize);
-        for (std::size_t i = 0; i < c; ++i) {
-            if (!std::isfinite(block[i]))
-                nonFinite();
-            result[p + i] = block[i];
-        }
-    }
+    BlockStream stream(processor, config.blockSize, std::move(cancel), [&](std::uint64_t start, double* block) {
+        const std::size_t p = static_cast<std::size_t>(start);
+        std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(p), std::min(n - p, blockSize), block);
+    });
+    std::size_t filled = 0;
+    stream.renderTo(n, [&](const double* samples, std::size_t count) {
+        std::copy_n(samples, count, result.begin() + static_cast<std::ptrdiff_t>(filled));
+        filled += count;
+    });
     return result;
 }
 

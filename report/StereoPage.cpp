@@ -13,8 +13,10 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnel {
@@ -59,7 +61,7 @@ Page measureOutput(PageKind kind, Processor& tap, const MeasurementConfig& confi
 
 } // namespace
 
-Page combineStereoPages(const Page& left, const Page& right, const std::string& channelNote, double crosstalkDb)
+Page combineStereoPages(Page left, Page right, const std::string& channelNote, double crosstalkDb)
 {
     const std::size_t plotCount = std::min(left.plots.size(), right.plots.size());
 
@@ -101,9 +103,11 @@ Page combineStereoPages(const Page& left, const Page& right, const std::string& 
         }
     }
 
-    Page page = left;
+    // The joined page is made of the two pages themselves: their curves (a sample each over a whole
+    // capture on some pages) move into it.
+    Page page = std::move(left);
     // Either channel failing its own checks makes the joined page provisional.
-    page.provisional = left.provisional || right.provisional;
+    page.provisional = page.provisional || right.provisional;
 
     std::vector<Note> notes;
     notes.emplace_back(channelNote, std::vector<std::string>{});
@@ -128,25 +132,25 @@ Page combineStereoPages(const Page& left, const Page& right, const std::string& 
     } else {
         for (std::size_t i = 0; i < plotCount; ++i) {
             Plot& plot = page.plots[i];
-            const Plot& r = right.plots[i];
+            Plot& r = right.plots[i];
             if (!comparable(plot, r))
                 continue;
             std::vector<Series> joined;
             for (std::size_t j = 0; j < plot.series.size(); ++j) {
-                const Series& l = plot.series[j];
+                Series& l = plot.series[j];
                 if (l.auxiliary) {
-                    joined.push_back(l);
+                    joined.push_back(std::move(l));
                     continue;
                 }
                 const std::int32_t colour = l.colourIndex == -1 ? static_cast<std::int32_t>(j) : l.colourIndex;
-                Series leftCopy = l;
-                leftCopy.channel = 1;
-                leftCopy.colourIndex = colour;
-                Series rightCopy = r.series[j];
-                rightCopy.channel = 2;
-                rightCopy.colourIndex = colour;
-                joined.push_back(std::move(leftCopy));
-                joined.push_back(std::move(rightCopy));
+                Series leftSeries = std::move(l);
+                leftSeries.channel = 1;
+                leftSeries.colourIndex = colour;
+                Series rightSeries = std::move(r.series[j]);
+                rightSeries.channel = 2;
+                rightSeries.colourIndex = colour;
+                joined.push_back(std::move(leftSeries));
+                joined.push_back(std::move(rightSeries));
             }
             plot.series = std::move(joined);
             for (const Series& s : plot.series)
@@ -194,14 +198,14 @@ Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementCon
     // The channel pages and the crosstalk share what they learn about bringing the device to rest.
     const auto restMemory = std::make_shared<RestMemory>();
     std::exception_ptr leftFailure, rightFailure;
-    const Page left = measureOutput(kind, leftTap, config, cancel, restMemory, leftFailure);
-    const Page right = measureOutput(kind, rightTap, config, cancel, restMemory, rightFailure);
+    Page left = measureOutput(kind, leftTap, config, cancel, restMemory, leftFailure);
+    Page right = measureOutput(kind, rightTap, config, cancel, restMemory, rightFailure);
     if (leftFailure && rightFailure)
         std::rethrow_exception(leftFailure); // the whole output gives nothing: the page's own error
     if (leftFailure || rightFailure) {
         // One output gives no measurable response: the page is the other output's, and says so. Nothing
         // is compared with the silent output, and no crosstalk is measured into or out of it.
-        Page page = leftFailure ? right : left;
+        Page page = leftFailure ? std::move(right) : std::move(left);
         page.notes.insert(page.notes.begin(),
                           Note(leftFailure ? "The left output gives no measurable response (it is silent or mutes "
                                              "the test signal): the page shows the right output only."
@@ -224,15 +228,15 @@ Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementCon
         // The crosstalk is a side note: a processor failing it leaves the page without that note.
         crosstalk = -300.0;
     }
-    Page page = combineStereoPages(left, right, channelNote, crosstalk);
     // The joined page carries the left page's notes; a right response cut short by its capture bound is
     // said as well.
     const auto cutNote = [](const Note& note) { return note.pattern == frequencyCutNote; };
-    if (std::none_of(page.notes.begin(), page.notes.end(), cutNote)) {
-        const auto rightCut = std::find_if(right.notes.begin(), right.notes.end(), cutNote);
-        if (rightCut != right.notes.end())
-            page.notes.push_back(*rightCut);
-    }
+    const auto rightCut = std::find_if(right.notes.begin(), right.notes.end(), cutNote);
+    const std::optional<Note> rightCutNote =
+        rightCut != right.notes.end() ? std::optional<Note>(*rightCut) : std::nullopt;
+    Page page = combineStereoPages(std::move(left), std::move(right), channelNote, crosstalk);
+    if (rightCutNote && std::none_of(page.notes.begin(), page.notes.end(), cutNote))
+        page.notes.push_back(*rightCutNote);
     if (resting.restMissed())
         addRestMissedNote(page, resting.missedSeconds());
     return page;

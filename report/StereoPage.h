@@ -17,6 +17,6 @@ Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementCon
 // Joins the pages of the left and right output: left and right curves side by side in every plot that both
 // pages hold alike, unless no compared point differs by 0.02 or more; notes on the channel layout, the
 // crosstalk (-300 = not measured) and the largest left/right difference go in front of the left page's.
-Page combineStereoPages(const Page& left, const Page& right, const std::string& channelNote, double crosstalkDb);
+Page combineStereoPages(Page left, Page right, const std::string& channelNote, double crosstalkDb);
 
 } // namespace tarnel

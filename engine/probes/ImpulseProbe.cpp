@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 namespace tarnel {
@@ -197,18 +198,21 @@ std::vector<double> captureImpulseResponse(Processor& processor, const Measureme
 
 namespace {
 
-// The impulse responses the probe analyses, each normalised to the impulse's amplitude: two at the
-// measurement level and one 12 dB below it, with the impulse at `position` and its arrival (after
-// the latency) at `origin`.
+// The impulse response the probe analyses, normalised to the impulse's amplitude, with the impulse at
+// `position` and its arrival (after the latency) at `origin`; and what the comparisons of the repeated
+// capture and of the one 12 dB quieter with it found (neither of those is held).
 struct ImpulseCaptures {
-    std::vector<double> a, b, c;
+    std::vector<double> a;
     std::uint64_t position = 0;
     std::uint64_t origin = 0;
-    // Samples captured after the origin; whether the last capture still rang in its last half second,
-    // and the energy of its loudest 50 ms there relative to the whole capture.
+    // Samples captured after the origin; whether the capture still rang in its last half second, and the
+    // energy of its loudest 50 ms there relative to the whole capture.
     std::uint64_t afterOrigin = 0;
     bool ringsBeyond = false;
     double tailShare = 0.0;
+    // Sums over the capture of the squared differences from the repeated and from the quieter capture.
+    double repeatSum = 0.0;
+    double levelSum = 0.0;
 };
 
 // How a capture ends: whether a sample of its last half second lies above -60 dB of the peak, the
@@ -264,10 +268,72 @@ struct ImpulsePeak {
     std::size_t index = 0;
 };
 
+void throwIfCancelled(const CancelCheck& cancel)
+{
+    if (cancel && cancel())
+        throw std::runtime_error("Measurement cancelled");
+}
+
+// Every capture starts from a fresh preparation at the latency measured first.
+void prepareCapture(Processor& processor, const MeasurementConfig& config, std::uint64_t latency)
+{
+    processor.prepare(config.sampleRate, config.blockSize);
+    if (processor.latencySamples() != latency)
+        throw std::runtime_error("Latency changed; impulse origin uncertain");
+}
+
+void checkLatencyAfterCapture(Processor& processor, std::uint64_t latency)
+{
+    if (processor.latencySamples() != latency)
+        throw std::runtime_error("Latency changed during impulse capture");
+}
+
+// The input of a block rendering that holds one impulse of `amplitude` at `position` and silence elsewhere.
+BlockStream::Source impulseAt(std::uint64_t position, double amplitude, std::uint64_t blockSize)
+{
+    return [position, amplitude, blockSize](std::uint64_t start, double* block) {
+        if (position >= start && position - start < blockSize)
+            block[position - start] = amplitude;
+    };
+}
+
+// The sum of the squared differences between the first capture and another one of `length` samples at
+// levelDbfs, taken from a fresh preparation and compared sample by sample as its blocks come.
+double compareCapture(Processor& processor, const MeasurementConfig& config, const ImpulseCaptures& captures,
+                      double levelDbfs, bool whole, std::uint64_t latency, const CancelCheck& cancel)
+{
+    const std::vector<double>& a = captures.a;
+    const std::uint64_t length = a.size();
+    double sum = 0.0;
+    if (whole) {
+        const std::vector<double> b =
+            captureImpulseResponse(processor, config, levelDbfs, length, captures.position, latency, cancel);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            sum += (a[i] - b[i]) * (a[i] - b[i]);
+        return sum;
+    }
+    prepareCapture(processor, config, latency);
+    throwIfCancelled(cancel);
+    const double amplitude = dbToGain(levelDbfs);
+    BlockStream stream(processor, config.blockSize, cancel, impulseAt(captures.position, amplitude, config.blockSize));
+    std::size_t i = 0;
+    stream.renderTo(length, [&](const double* samples, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k, ++i) {
+            const double difference = a[i] - samples[k] / amplitude;
+            sum += difference * difference;
+        }
+    });
+    checkLatencyAfterCapture(processor, latency);
+    return sum;
+}
+
 // Excite: the impulse after the settle time (at least 0.1 s), followed by one second of capture. A
-// response that still sounds in the last half second, and still falls or rises there, is captured
-// again, twice as long each time, up to the reverb capture's length; a response that has died away by
-// then costs nothing more.
+// response that still sounds in the last half second, and still falls or rises there, is captured on,
+// to twice the time after the origin each time, up to the reverb capture's length; a response that has
+// died away by then costs nothing more. The capture goes on from where it stopped (the processor keeps
+// its state, so the samples are those of one capture of the whole length), but for a processor that
+// renders whole signals (a hardware insert): each longer capture is then a new one. The repeated and the
+// quieter capture follow at the final length.
 ImpulseCaptures exciteImpulses(Processor& processor, const MeasurementConfig& config, std::uint64_t latency,
                                const CancelCheck& cancel)
 {
@@ -278,23 +344,54 @@ ImpulseCaptures exciteImpulses(Processor& processor, const MeasurementConfig& co
     const std::uint64_t position = captures.position;
     const std::uint64_t second = samplesOf(1.0, fs);
     const std::uint64_t longest = std::max(second, samplesOf(config.reverbSeconds, fs));
+    const double amplitude = dbToGain(config.levelDbfs);
+    std::vector<double>& a = captures.a;
 
     captures.afterOrigin = second;
     std::uint64_t length = captures.origin + captures.afterOrigin;
-    captures.a = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
-    CaptureEnd end = captureEnd(captures.a, fs);
+    // The first capture is offered whole, as renderWhole offers a signal.
+    prepareCapture(processor, config, latency);
+    throwIfCancelled(cancel);
+    bool whole = false;
+    {
+        std::vector<double> input(static_cast<std::size_t>(length), 0.0);
+        input[static_cast<std::size_t>(position)] = amplitude;
+        whole = renderWholeSignal(processor, input, a, config, cancel);
+    }
+    std::optional<BlockStream> stream;
+    const BlockStream::Sink append = [&](const double* samples, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k)
+            a.push_back(samples[k] / amplitude);
+    };
+    if (whole) {
+        for (double& v : a)
+            v /= amplitude;
+    } else {
+        stream.emplace(processor, config.blockSize, cancel, impulseAt(position, amplitude, config.blockSize));
+        a.clear();
+        a.reserve(static_cast<std::size_t>(length));
+        stream->renderTo(length, append);
+    }
+    checkLatencyAfterCapture(processor, latency);
+    CaptureEnd end = captureEnd(a, fs);
     while (end.worthLonger() && captures.afterOrigin < longest) {
         captures.afterOrigin = std::min(2 * captures.afterOrigin, longest);
         length = captures.origin + captures.afterOrigin;
-        captures.a = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
-        end = captureEnd(captures.a, fs);
+        if (whole) {
+            a = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
+        } else {
+            a.reserve(static_cast<std::size_t>(length));
+            stream->renderTo(length, append);
+            checkLatencyAfterCapture(processor, latency);
+        }
+        end = captureEnd(a, fs);
     }
     captures.ringsBeyond = end.ringing;
     captures.tailShare = end.tailShare;
 
-    captures.b = captureImpulseResponse(processor, config, config.levelDbfs, length, position, latency, cancel);
-    captures.c = captureImpulseResponse(processor, config, std::max(config.levelDbfs - 12.0, -120.0), length,
-                                        position, latency, cancel);
+    captures.repeatSum = compareCapture(processor, config, captures, config.levelDbfs, whole, latency, cancel);
+    captures.levelSum = compareCapture(processor, config, captures, std::max(config.levelDbfs - 12.0, -120.0), whole,
+                                       latency, cancel);
     return captures;
 }
 
@@ -302,17 +399,13 @@ ImpulseCaptures exciteImpulses(Processor& processor, const MeasurementConfig& co
 ImpulsePeak analyseImpulses(const ImpulseCaptures& captures, double fs, ImpulseResult& result)
 {
     const std::vector<double>& a = captures.a;
-    const std::vector<double>& b = captures.b;
-    const std::vector<double>& c = captures.c;
     const std::size_t n = a.size();
     const std::size_t o = static_cast<std::size_t>(captures.origin);
-    double energy = 0.0, repeatSum = 0.0, levelSum = 0.0, peak = 0.0;
+    double energy = 0.0, peak = 0.0;
     std::size_t g = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double x = a[i];
         energy += x * x;
-        repeatSum += (x - b[i]) * (x - b[i]);
-        levelSum += (x - c[i]) * (x - c[i]);
         if (std::fabs(x) > peak) {
             peak = std::fabs(x);
             g = i;
@@ -321,8 +414,8 @@ ImpulsePeak analyseImpulses(const ImpulseCaptures& captures, double fs, ImpulseR
     if (peak < 1e-10)
         throw std::runtime_error("No measurable impulse response");
 
-    result.repeatError = std::sqrt(repeatSum / energy);
-    result.levelError = std::sqrt(levelSum / energy);
+    result.repeatError = std::sqrt(captures.repeatSum / energy);
+    result.levelError = std::sqrt(captures.levelSum / energy);
     // A tail anywhere in the last half second, not only in its last 50 ms: those may fall in the gap
     // between two echoes.
     result.tailEnergy = captures.tailShare;
@@ -361,6 +454,8 @@ void fillTimeCurves(const ImpulseCaptures& captures, double fs, ImpulseResult& r
     const std::size_t zone = std::max<std::size_t>(1, static_cast<std::size_t>(samplesOf(0.0001, fs)));
     const std::size_t zoneBegin = q > zone ? q - zone : 0;
     std::vector<double> smoothed = guardedMovingAverage(raw, halfWidth, zoneBegin, q + zone);
+    // The curves to come hold a sample each of the whole capture: the raw envelope goes first.
+    std::vector<double>().swap(raw);
     double largest = 1e-300;
     for (double v : smoothed)
         largest = std::max(largest, v);

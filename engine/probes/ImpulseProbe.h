@@ -47,8 +47,10 @@ std::vector<double> captureImpulseResponse(Processor& processor, const Measureme
 
 // Captures the impulse response three times (twice at the level, once 12 dB quieter) and analyses it.
 // The capture runs one second past the origin; while the response still sounds in its last half
-// second and still falls or rises there, the first capture is made again twice as long, up to the
-// reverb capture's length.
+// second and still falls or rises there, the first capture goes on to twice the time past the origin,
+// up to the reverb capture's length. It goes on from where it stopped, each sample played once (a
+// processor that renders whole signals is captured again from a fresh preparation instead); the
+// repeated and the quieter capture are compared with it as they come and are not held.
 ImpulseResult measureImpulse(Processor& processor, MeasurementConfig config, CancelCheck cancel);
 
 } // namespace tarnel

@@ -2,6 +2,7 @@
 #include "report/pages/ImpulseWindow.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnel {
@@ -18,7 +19,7 @@ Series namedSeries(const std::string& name, std::vector<Point> points)
 
 } // namespace
 
-void buildImpulsePage(Page& page, const ImpulseResult& r, const MeasurementConfig&)
+void buildImpulsePage(Page& page, ImpulseResult r, const MeasurementConfig&)
 {
     page.title = "Impulse response";
     page.provisional = !r.repeatOk || !r.levelOk;
@@ -28,7 +29,7 @@ void buildImpulsePage(Page& page, const ImpulseResult& r, const MeasurementConfi
     const double after = window.afterMs;
 
     Plot waveform("Waveform", "Time / ms", "Amplitude (normalized to input)", false);
-    waveform.series.push_back(namedSeries("Impulse", r.waveform));
+    waveform.series.push_back(namedSeries("Impulse", std::move(r.waveform)));
     fitPlot(waveform, 0.1);
     waveform.xMin = -before;
     waveform.xMax = after;
@@ -36,8 +37,8 @@ void buildImpulsePage(Page& page, const ImpulseResult& r, const MeasurementConfi
     page.plots.push_back(std::move(waveform));
 
     Plot envelope("Envelope", "Time / ms", "Level / dB re peak", false);
-    envelope.series.push_back(namedSeries("Envelope", r.envelope));
-    envelope.series.push_back(namedSeries("Energy decay (Schroeder)", r.energyDecay));
+    envelope.series.push_back(namedSeries("Envelope", std::move(r.envelope)));
+    envelope.series.push_back(namedSeries("Energy decay (Schroeder)", std::move(r.energyDecay)));
     fitPlot(envelope, 12.0);
     envelope.xMin = -before;
     envelope.xMax = after;
@@ -52,7 +53,7 @@ void buildImpulsePage(Page& page, const ImpulseResult& r, const MeasurementConfi
     const int decimals = r.waterfallSpanMs < 20.0 ? 2 : 1;
     for (std::size_t i = 0; i < r.waterfallSlices.size(); ++i) {
         const double start = i < r.waterfallTimesMs.size() ? r.waterfallTimesMs[i] : 0.0;
-        waterfall.series.push_back(namedSeries(formatFixed(start, decimals) + " ms", r.waterfallSlices[i]));
+        waterfall.series.push_back(namedSeries(formatFixed(start, decimals) + " ms", std::move(r.waterfallSlices[i])));
     }
     waterfall.xMin = 20.0;
     waterfall.xMax = 20000.0;

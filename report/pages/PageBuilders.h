@@ -32,7 +32,8 @@ void addSeries(Plot& plot, std::string name, std::vector<Point> points);
 // The Frequency page's note for a response that its capture bound cut short.
 extern const char* const frequencyCutNote;
 void buildFrequencyPage(Page& page, const FrequencyResult& result, const MeasurementConfig& config);
-void buildImpulsePage(Page& page, const ImpulseResult& result, const MeasurementConfig& config);
+// Takes the result by value: its curves, a sample each over the whole capture, move into the page.
+void buildImpulsePage(Page& page, ImpulseResult result, const MeasurementConfig& config);
 void buildReverbPage(Page& page, const ReverbResult& result, const MeasurementConfig& config);
 void buildAliasingPage(Page& page, const AliasingResult& result, const MeasurementConfig& config);
 

@@ -150,6 +150,50 @@ TEST(RenderBlocksTest, ExactMultipleOfBlockSizeHasNoExtraBlock)
     EXPECT_EQ(q.monoBlocks[0].size(), 8192u);
 }
 
+// A stream rendered in pieces hands out what one rendering of the whole length gives, and processes no
+// block twice. The device sums its input; the input is 1, 2, ..., S, then silence, so the output at
+// sample j is m (m + 1) / 2 with m = min(j + 1, S), whatever the pieces and the block size.
+TEST(BlockStreamTest, PiecesHandOutOneRenderingOfTheWholeLength)
+{
+    struct Case {
+        std::uint64_t block;
+        std::uint64_t signal;
+        std::vector<std::uint64_t> ends;
+    };
+    const Case cases[] = {
+        {4, 6, {1, 7, 8, 30}},
+        {256, 600, {1000, 1001, 1300, 2100}},
+        {1, 3, {5, 9}},
+        {7, 20, {7, 14, 15, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        CallLoggingProcessor p;
+        double sum = 0.0;
+        p.afterMono = [&](double* block, std::uint64_t n) {
+            for (std::uint64_t i = 0; i < n; ++i) {
+                sum += block[i];
+                block[i] = sum;
+            }
+        };
+        tarnel::BlockStream stream(p, c.block, {}, [&](std::uint64_t start, double* block) {
+            for (std::uint64_t i = 0; i < c.block && start + i < c.signal; ++i)
+                block[i] = static_cast<double>(start + i + 1);
+        });
+        std::vector<double> out;
+        for (std::uint64_t end : c.ends) {
+            stream.renderTo(end, [&](const double* samples, std::size_t count) { out.insert(out.end(), samples, samples + count); });
+            EXPECT_EQ(stream.position(), end);
+        }
+        ASSERT_EQ(out.size(), c.ends.back());
+        for (std::size_t j = 0; j < out.size(); ++j) {
+            const double m = static_cast<double>(std::min<std::uint64_t>(j + 1, c.signal));
+            ASSERT_EQ(out[j], m * (m + 1.0) / 2.0) << j;
+        }
+        EXPECT_EQ(p.monoBlocks.size(), (c.ends.back() + c.block - 1) / c.block);
+    }
+}
+
 TEST(RenderBlocksStereoTest, BothSidesPaddedCheckedAndWrittenBack)
 {
     CallLoggingProcessor p;

@@ -1,10 +1,12 @@
 #include "engine/probes/ImpulseProbe.h"
 
+#include "FrequencyTailDevices.h"
 #include "ImpulseTailDevices.h"
 #include "LongMemoryDevices.h"
 #include "ProbeTestDevices.h"
 
 #include "tests/engine/probes/SeriesPoints.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,24 @@ MeasurementConfig quickConfig(double reverbSeconds = 6.0)
 using probe_test::valueAt;
 
 double ms(double samples) { return samples * 1000.0 / fs; }
+
+// The waveform of a fully wet feedback delay of D samples and feedback g, shown from 50 ms (2400 samples)
+// before its origin: g^(k-1) at k D samples after the origin, zero everywhere else, to the last bit (the
+// delay only scales by g).
+void expectEchoTrain(const std::vector<std::pair<double, double>>& waveform, std::size_t delay, double g)
+{
+    const std::size_t origin = 2400;
+    std::size_t wrong = 0;
+    for (std::size_t k = 0; k < waveform.size(); ++k) {
+        double expected = 0.0;
+        if (k > origin && (k - origin) % delay == 0)
+            expected = std::pow(g, static_cast<double>((k - origin) / delay) - 1.0);
+        if (waveform[k].second != expected && ++wrong <= 3)
+            ADD_FAILURE() << "sample " << k - origin << " after the origin: " << waveform[k].second << ", not "
+                          << expected;
+    }
+    EXPECT_EQ(wrong, 0u);
+}
 
 } // namespace
 
@@ -158,4 +178,59 @@ TEST(ImpulseLongResponseTest, NoiseFloorIsNotCapturedToTheLimit)
     EXPECT_DOUBLE_EQ(r.captureMs, 2000.0);
     EXPECT_TRUE(r.ringsBeyondCapture);
     EXPECT_FALSE(r.tailQuiet);
+}
+
+// A delay of 160.02 ms at feedback 0.5 is captured for 4 s (see above): one second, then on to two and to
+// four. The capture goes on from where it stopped, so it holds the echo train of one capture of the whole
+// length whatever the block size (52800 and 100800 samples are no whole number of blocks of 256 or 1000:
+// the output of the last block's padding is where the next part starts), and the repeated and the
+// quieter capture agree with it to the last bit. Each sample is played once: the capture and its two
+// checks are three renderings of 196800 samples in whole blocks, each after one preparation (four with
+// the probe's first).
+TEST(ImpulseLongResponseTest, GrowingCaptureGoesOnAndPlaysEachSampleOnce)
+{
+    const std::uint64_t length = 4800 + 192000;
+    for (std::uint64_t block : {256u, 1000u, 1u}) {
+        SCOPED_TRACE(block);
+        FeedbackDelayDevice device(7681, 0.5);
+        MeasurementConfig config = quickConfig();
+        config.blockSize = block;
+        const ImpulseResult r = tarnel::measureImpulse(device, config, {});
+        ASSERT_DOUBLE_EQ(r.captureMs, 4000.0);
+        ASSERT_EQ(r.waveform.size(), length - 2400);
+        expectEchoTrain(r.waveform, 7681, 0.5);
+        EXPECT_EQ(r.repeatError, 0.0);
+        EXPECT_EQ(r.levelError, 0.0);
+        EXPECT_EQ(device.processedSamples, 3 * ((length + block - 1) / block) * block);
+        EXPECT_EQ(device.prepareCount, 4);
+    }
+}
+
+// A processor that renders whole signals (a hardware insert) cannot go on from where it stopped: each
+// longer capture is a new take from a fresh preparation, and the checks are takes of the final length.
+// The response is the same.
+TEST(ImpulseLongResponseTest, WholeSignalRendererIsCapturedAgainLonger)
+{
+    FeedbackDelayDevice device(7681, 0.5);
+    probe_test::WholeTakeDevice whole(device);
+    const ImpulseResult r = tarnel::measureImpulse(whole, quickConfig(), {});
+    EXPECT_EQ(whole.takes, (std::vector<std::size_t>{52800, 100800, 196800, 196800, 196800}));
+    EXPECT_EQ(device.prepareCount, 6);
+    expectEchoTrain(r.waveform, 7681, 0.5);
+    EXPECT_EQ(r.repeatError, 0.0);
+    EXPECT_EQ(r.levelError, 0.0);
+}
+
+// Cancel is asked before every block of a capture that goes on: one check before the capture, then one per
+// block; the first second (52800 samples) is 207 blocks of 256, so the 300th check stops the capture on its
+// way to two seconds, after 298 blocks.
+TEST(ImpulseLongResponseTest, CancelStopsAGrowingCaptureBeforeItsNextBlock)
+{
+    FeedbackDelayDevice device(7681, 0.5);
+    int calls = 0;
+    kelvane_test::expectThrowText(
+        [&] { tarnel::measureImpulse(device, quickConfig(), [&] { return ++calls >= 300; }); },
+        "Measurement cancelled");
+    EXPECT_EQ(calls, 300);
+    EXPECT_EQ(device.processedSamples, 298u * 256u);
 }

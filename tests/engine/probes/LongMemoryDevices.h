@@ -35,6 +35,8 @@ public:
     std::size_t delayRight;
     std::uint64_t reportedLatency;
     int prepareCount = 0;
+    // Samples processed since construction (a stereo pair counts once).
+    std::uint64_t processedSamples = 0;
     std::int32_t channels = 1;
     double loopPole = 0.0;
 
@@ -57,10 +59,15 @@ public:
         ++prepareCount;
         reset();
     }
-    void processMono(double* block, std::uint64_t n) override { run(block, n, lineLeft, posLeft, lowLeft, delay); }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        processedSamples += n;
+        run(block, n, lineLeft, posLeft, lowLeft, delay);
+    }
     std::int32_t channelCount() override { return channels; }
     void processStereo(double* left, double* right, std::uint64_t n) override
     {
+        processedSamples += n;
         run(left, n, lineLeft, posLeft, lowLeft, delay);
         run(right, n, lineRight, posRight, lowRight, delayRight);
     }
