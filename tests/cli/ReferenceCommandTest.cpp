@@ -141,6 +141,7 @@ TEST(ReferenceCommandTest, UsageAndOptionErrors)
         std::string err; // exact, or the usage text's beginning when it starts with "TN Plugin Kelvane"
     };
     const std::string usage = "TN Plugin Kelvane 1.0.2\nUsage:\n";
+    const std::string reverbSecondsRange = "--reverb-seconds expects a number of seconds from 1 to 30\n";
     const std::vector<std::string> nine(9, "bogus");
     std::vector<std::string> nineArgs = {"reference", "--page", "frequency"};
     for (const std::string& name : nine) {
@@ -156,8 +157,18 @@ TEST(ReferenceCommandTest, UsageAndOptionErrors)
         {nineArgs, 2, "A chain holds at most 8 stages\n"},
         {{"reference", "--page", "frequency", "--level", "3"}, 1, "Error: Invalid measurement configuration\n"},
         {{"reference", "--page", "frequency", "--frequency", "24000"}, 1, "Error: Invalid measurement configuration\n"},
-        {{"reference", "--page", "frequency", "--reverb-seconds", "0.5"}, 1,
-         "Error: Invalid measurement configuration\n"},
+        // The reverb capture's length out of its range is a usage error that names the option and the range.
+        {{"reference", "--page", "frequency", "--reverb-seconds", "0.5"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "0"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "0.1"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "0.999"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "30.5"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "31"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "45"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "-6"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "inf"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "nan"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "long"}, 1, "Error: invalid stod argument\n"},
         {{"reference", "--page", "frequency", "--level", "nan"}, 1, "Error: Invalid measurement configuration\n"},
         // An option that takes a value and has none is a usage error, not an empty value.
         {{"reference", "--page", "frequency", "--level"}, 2, "Missing value for --level\n" + usage},

@@ -253,8 +253,7 @@ TEST(ReverbPageTest, BuiltInReverb)
 TEST(ReverbPageTest, ATailLongerThanTheCaptureIsSaid)
 {
     ReverbResult r = fullResult();
-    const std::string note = "The tail outlasts the 6 s capture: decay times are underestimated (command line: raise "
-                             "--reverb-seconds).";
+    const std::string note = "The tail outlasts the 6 s capture: decay times are underestimated.";
     std::vector<std::string> notes = englishNotes(build(r));
     EXPECT_EQ(std::count(notes.begin(), notes.end(), note), 0);
 
@@ -266,8 +265,7 @@ TEST(ReverbPageTest, ATailLongerThanTheCaptureIsSaid)
     EXPECT_EQ(notes.back(), preDelayDefinition);
     EXPECT_FALSE(page.provisional);
     EXPECT_EQ(tarnel::localizeNote(page.notes[page.notes.size() - 2], tarnel::Language::German),
-              "Der Ausklang dauert länger als die Aufnahme von 6 s: die Abklingzeiten werden unterschätzt "
-              "(Kommandozeile: --reverb-seconds erhöhen).");
+              "Der Ausklang dauert länger als die Aufnahme von 6 s: die Abklingzeiten werden unterschätzt.");
 }
 
 TEST(ReverbPageTest, DecayTimesBeyondTheCaptureMakeThePageProvisional)
@@ -293,8 +291,7 @@ TEST(ReverbPageTest, DecayTimesBeyondTheCaptureMakeThePageProvisional)
     for (const std::string& note : notes)
         EXPECT_EQ(note.rfind("Floor at capture end", 0), std::string::npos) << note;
     EXPECT_NE(std::find(notes.begin(), notes.end(),
-                        "The tail outlasts the 6 s capture: decay times are underestimated (command line: raise "
-                        "--reverb-seconds)."),
+                        "The tail outlasts the 6 s capture: decay times are underestimated."),
               notes.end());
 
     // Missing times alone make it provisional; a floor under a band that is not still falling is said.
@@ -308,8 +305,7 @@ TEST(ReverbPageTest, DecayTimesBeyondTheCaptureMakeThePageProvisional)
 
 TEST(ReverbPageTest, ATailContinuedPastTheCaptureIsSaidToBeReliable)
 {
-    const std::string underestimated = "The tail outlasts the 6 s capture: decay times are underestimated (command "
-                                       "line: raise --reverb-seconds).";
+    const std::string underestimated = "The tail outlasts the 6 s capture: decay times are underestimated.";
     const std::string reliable = "The tail outlasts the 6 s capture: its decay was extrapolated past the end of the "
                                  "capture, and the decay times are reliable.";
     // Every band that outlasts the capture was still falling steadily at its end and has its time.
@@ -330,13 +326,12 @@ TEST(ReverbPageTest, ATailContinuedPastTheCaptureIsSaidToBeReliable)
     Page page = build(r);
     notes = englishNotes(page);
     EXPECT_EQ(notes[notes.size() - 2],
-              "The tail outlasts the 6 s capture: decay times at 125 Hz, 1 kHz are underestimated (command line: "
-              "raise --reverb-seconds); in the other bands the decay was extrapolated past the end of the capture and "
-              "the times are reliable.");
+              "The tail outlasts the 6 s capture: decay times at 125 Hz, 1 kHz are underestimated; in the other bands "
+              "the decay was extrapolated past the end of the capture and the times are reliable.");
     EXPECT_EQ(tarnel::localizeNote(page.notes[page.notes.size() - 2], tarnel::Language::German),
               "Der Ausklang dauert länger als die Aufnahme von 6 s: die Abklingzeiten bei 125 Hz, 1 kHz werden "
-              "unterschätzt (Kommandozeile: --reverb-seconds erhöhen); in den übrigen Bändern wurde das Abklingen "
-              "über das Ende der Aufnahme hinaus extrapoliert, die Zeiten sind verlässlich.");
+              "unterschätzt; in den übrigen Bändern wurde das Abklingen über das Ende der Aufnahme hinaus "
+              "extrapoliert, die Zeiten sind verlässlich.");
 
     // A band without a time (its fitting range lies beyond the capture) is no reliable figure.
     ReverbResult missing = fullResult();
@@ -355,8 +350,9 @@ TEST(ReverbPageTest, ATenSecondTailInASixSecondCaptureIsNotCalledReliable)
     // The built-in reverb with a 10 s decay, captured for 6 s: the tails outlast the capture and are continued
     // past its end, but the times then read up to 0.11 s from those of a 30 s capture of the same reverb
     // (which holds the whole response): the continuation cannot settle two decimals of a decay this much
-    // longer than the capture. The page names the bands, is provisional and asks for a longer capture; it
-    // neither calls the times reliable nor underestimated.
+    // longer than the capture. The page names the bands, is provisional and says that a longer capture would
+    // measure more (how to get one is for the program to say: the GUI has no such option); it neither calls the
+    // times reliable nor underestimated.
     tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
     reverb.rt60S = 10.0;
     tarnel::MeasurementConfig config;
@@ -372,7 +368,8 @@ TEST(ReverbPageTest, ATenSecondTailInASixSecondCaptureIsNotCalledReliable)
     const auto provisional = namedBandsNote(notes);
     ASSERT_NE(provisional, notes.end());
     EXPECT_NE(provisional->find("1 kHz"), std::string::npos) << *provisional;
-    EXPECT_NE(provisional->find("raise --reverb-seconds"), std::string::npos) << *provisional;
+    EXPECT_EQ(provisional->find("--reverb-seconds"), std::string::npos) << *provisional;
+    EXPECT_TRUE(tarnel::reverbNeedsLongerCapture(page));
 }
 
 TEST(ReverbPageTest, ContinuedTailsPrintTheWholeResponsesDigitsOrSaySo)
