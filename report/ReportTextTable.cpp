@@ -504,6 +504,16 @@ const std::vector<TextRow>& reportTextTable() {
          "colpo e poi lentamente, quindi i suoi primi 10 dB non seguono una retta.",
          "EDT ({0}): ninguno, porque el sonido directo lleva el {1} % de la energía: la caída baja {2} dB de golpe y "
          "luego despacio, así que sus primeros 10 dB no siguen una recta."},
+        {"EDT ({0}): none, since its first 10 dB rest on the decay past the capture, which the capture does not "
+         "settle.",
+         "EDT ({0}): keine, da ihre ersten 10 dB auf dem Abklingen nach dem Ende der Aufnahme beruhen, das die "
+         "Aufnahme nicht festlegt.",
+         "EDT ({0}) : aucun, car ses 10 premiers dB reposent sur la décroissance au-delà de la capture, que la "
+         "capture ne détermine pas.",
+         "EDT ({0}): nessuno, perché i suoi primi 10 dB dipendono dal decadimento oltre la cattura, che la cattura "
+         "non determina.",
+         "EDT ({0}): ninguno, porque sus primeros 10 dB dependen de la caída más allá de la captura, que la captura "
+         "no determina."},
         {"EDT ({0}): none, since the first 10 dB of the decay follow no straight line.",
          "EDT ({0}): keine, da die ersten 10 dB des Abklingens keiner Geraden folgen.",
          "EDT ({0}) : aucun, car les 10 premiers dB de la décroissance ne suivent pas une droite.",

@@ -579,9 +579,9 @@ struct SlowCourse {
 // A floor that lies in the response itself (the noise of a recorded impulse response) holds its level and stays
 // a floor, and so does a band that hardly falls at all (the lowest modes of a reverb that sustains them for
 // minutes cannot be told from a floor in a capture of seconds). The tail is continued at the rate of its course
-// (the second half's where that falls by three standard errors, else that of all but the first tenth), from the
-// energy over the course's span; echoes whose course shows no such fall show no measurable fall in the
-// capture, and their course's fall plus three standard errors bounds the RT60 from below.
+// (that of all but the first tenth where it falls straight by three standard errors, else the second half's),
+// from the energy over the course's span; echoes whose course shows no such fall show no measurable fall in
+// the capture, and their course's fall plus three standard errors bounds the RT60 from below.
 SlowCourse slowCourse(const double* x, std::size_t n, std::size_t s, std::size_t tenth, std::size_t w,
                       double restPower, double sampleRate)
 {
@@ -646,12 +646,13 @@ SlowCourse slowCourse(const double* x, std::size_t n, std::size_t s, std::size_t
             capturedEnergy(x, n - stretch, n) / static_cast<double>(stretch) * static_cast<double>(n - s);
         const CourseLine whole = courseLine(powers, from(powers.size() / 10));
         const std::pair<double, double> wholeBend = courseBend(powers, from(powers.size() / 10));
+        const bool wholeStraight = whole.falls(3.0) && !(wholeBend.first > 3.0 * wholeBend.second);
         const bool neverFarBelow =
-            endLevelEnergy >= 0.25 * capturedEnergy(x, s, n) &&
-            (line.falls(3.0) || (whole.falls(3.0) && !(wholeBend.first > 3.0 * wholeBend.second)));
+            endLevelEnergy >= 0.25 * capturedEnergy(x, s, n) && (line.falls(3.0) || wholeStraight);
         if (!straightFall && !neverFarBelow)
             return course;
-        if (!line.falls(3.0)) {
+        // A course that falls straight over all but its first tenth gives the rate with the least scatter.
+        if (wholeStraight) {
             line = whole;
             lineFrom = powers.size() / 10;
         }
@@ -666,9 +667,11 @@ SlowCourse slowCourse(const double* x, std::size_t n, std::size_t s, std::size_t
         const double endPower = held * -std::expm1(-k) / std::expm1(k * static_cast<double>(span));
         course.line = {endPower, k, line.slopeError / -line.slope};
     } else if (line.points >= 3) {
-        const double fastest = std::max(0.0, -line.slope) + 3.0 * line.slopeError; // dB per window
-        if (fastest > 0.0)
-            course.boundSeconds = 60.0 / fastest * static_cast<double>(w) / sampleRate;
+        // The fastest fall the course allows, in dB per window; a course of echoes that repeat exactly (no
+        // scatter about a level line) still cannot show a fall below 0.1 dB over its span.
+        const double span = static_cast<double>(powers.size() - lineFrom);
+        const double fastest = std::max(std::max(0.0, -line.slope) + 3.0 * line.slopeError, 0.1 / span);
+        course.boundSeconds = 60.0 / fastest * static_cast<double>(w) / sampleRate;
     }
     return course;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ bool slowerThanCapture(const ReverbBand& band)
 {
     return (band.tailStillFalling || band.slowTail) && !std::isfinite(band.rt60()) &&
            std::isfinite(band.rt60AtLeast) && band.rt60AtLeast > 0.0 && (band.reliable || band.slowerThanCapture);
+}
+
+// The EDT a band shows: none where its decay is slower than the capture and the continuation past the capture
+// leaves the EDT open (the curve reaches -10 dB only as far as that continuation is right).
+double shownEdt(const ReverbBand& band)
+{
+    return slowerThanCapture(band) && band.continuationUncertain ? std::numeric_limits<double>::quiet_NaN() : band.edt;
 }
 
 // The notes that say the capture is shorter than the decay: a longer capture would measure more.
@@ -58,7 +66,7 @@ void addSlowLine(Page& page, const ReverbBand& band, const MeasurementConfig& co
     if (!band.decay.empty()) {
         const double seconds = (band.decay.back().first - band.decay.front().first) / 1000.0;
         args = {capture, formatFixed(band.fallAtMostDb, 1), formatFixed(seconds, 1), formatFixed(band.rt60AtLeast, 1),
-                secondsOrDash(band.edt)};
+                secondsOrDash(shownEdt(band))};
         args.insert(args.end(), tail.begin(), tail.end());
         page.notes.emplace_back(slowPattern, std::move(args));
         return;
@@ -73,6 +81,12 @@ void addSlowLine(Page& page, const ReverbBand& band, const MeasurementConfig& co
 // straight line for another reason (discrete echoes).
 void addMissingEdtNote(Page& page, const ReverbBand& band, const std::string& where)
 {
+    if (std::isfinite(band.edt) && !std::isfinite(shownEdt(band))) {
+        page.notes.emplace_back("EDT ({0}): none, since its first 10 dB rest on the decay past the capture, which the "
+                                "capture does not settle.",
+                                std::vector<std::string>{where});
+        return;
+    }
     if (std::isfinite(band.edt) || band.decay.empty() || band.decayRangeDb < 10.0)
         return;
     const std::string share = formatFixed(100.0 * (1.0 - std::pow(10.0, -band.directDropDb / 10.0)), 0);
@@ -152,7 +166,7 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
             rt60.points.emplace_back(band.centreHz, band.t30);
         else if (std::isfinite(band.t20))
             fromT20.points.emplace_back(band.centreHz, band.t20);
-        if (std::isfinite(band.edt))
+        if (std::isfinite(shownEdt(band)))
             edt.points.emplace_back(band.centreHz, band.edt);
     }
     // EDT keeps its colour when the T20 series stands between.
@@ -204,6 +218,7 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
         addMissingEdtNote(page, *oneK, "1 kHz");
     } else if (oneK != nullptr && slowerThanCapture(*oneK)) {
         addSlowLine(page, *oneK, config, onekSlowNote, onekFlatNote, {preDelay});
+        addMissingEdtNote(page, *oneK, "1 kHz");
     } else {
         page.notes.emplace_back("1 kHz: no measurable decay (no reverb, or shorter than a few milliseconds); pre-delay "
                                 "{0} ms",
@@ -218,6 +233,7 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
             addMissingEdtNote(page, *broadband, translatableArg("broadband"));
         } else if (slowerThanCapture(*broadband)) {
             addSlowLine(page, *broadband, config, broadbandSlowNote, broadbandFlatNote, {});
+            addMissingEdtNote(page, *broadband, translatableArg("broadband"));
         } else if (broadband->decay.empty()) {
             page.notes.emplace_back("Broadband: no measurable decay.", std::vector<std::string>{});
         } else if (broadband->decayRangeDb < 25.0) {
@@ -265,13 +281,6 @@ void buildReverbPage(Page& page, const ReverbResult& r, const MeasurementConfig&
                 continue;
             if (slowerThanCapture(band)) {
                 anySlow = true;
-                // An EDT it shows that the continuation leaves open is named as such.
-                if (std::isfinite(band.edt) && band.continuationUncertain) {
-                    if (band.centreHz > 0.0)
-                        unsettled += (unsettled.empty() ? "" : ", ") + bandLabel(band.centreHz);
-                    else
-                        broadbandUnsettled = true;
-                }
                 if (band.centreHz > 0.0 && band.centreHz != 1000.0)
                     slowBands.children.emplace_back("{0} {1} s", std::vector<std::string>{
                                                                      bandLabel(band.centreHz),
