@@ -1,3 +1,5 @@
+#include "cli/ReportOutput.h"
+#include "report/pages/PageBuilders.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>
@@ -347,3 +349,44 @@ TEST(ReferenceCommandTest, GermanFrequencyPage)
 }
 
 } // namespace
+
+TEST(ReferenceCommandTest, OnlyTheCommandLineTellsHowToLengthenTheCapture)
+{
+    // The built-in reverb (RT60 1.2 s) outlasts a 1 s capture: the page says so, and the command line adds how to
+    // capture more, as the last note; a 6 s capture needs no such hint.
+    const std::string hint = "Command line: raise --reverb-seconds (up to 30) to capture more of the decay.";
+    const ProcessResult shortCapture =
+        runCli({"reference", "--page", "reverb", "--fixture", "reverb", "--reverb-seconds", "1"});
+    ASSERT_EQ(shortCapture.exitCode, 0) << shortCapture.err;
+    const std::vector<std::string> notes = splitLines(shortCapture.err);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(), hint);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), hint), 1);
+    EXPECT_NE(shortCapture.out.find("# " + hint + "\n"), std::string::npos);
+    const ProcessResult usual = runCli({"reference", "--page", "reverb", "--fixture", "reverb"});
+    ASSERT_EQ(usual.exitCode, 0) << usual.err;
+    EXPECT_EQ(usual.err.find("--reverb-seconds"), std::string::npos) << usual.err;
+
+    // At the longest capture there is nothing to raise.
+    tarnel::ReverbResult slow;
+    tarnel::ReverbBand band;
+    band.centreHz = 1000.0;
+    band.edt = band.t20 = band.t30 = std::nan("");
+    band.decay = {{0.0, 0.0}, {5999.0, -3.3}};
+    band.decayRangeDb = 3.3;
+    band.fallAtMostDb = 3.5;
+    band.rt60AtLeast = 100.0;
+    band.tailOutlastsCapture = band.slowTail = band.slowerThanCapture = true;
+    slow.bands = {band};
+    slow.tailOutlastsCapture = true;
+    for (const auto& [seconds, hinted] : {std::pair{29.5, true}, std::pair{30.0, false}}) {
+        tarnel::MeasurementConfig config;
+        config.reverbSeconds = seconds;
+        tarnel::Page page;
+        page.kind = tarnel::PageKind::Reverb;
+        tarnel::buildReverbPage(page, slow, config);
+        ASSERT_TRUE(tarnel::reverbNeedsLongerCapture(page));
+        cli::addCommandLineHints(page, config);
+        EXPECT_EQ(page.notes.back().pattern == hint, hinted) << seconds;
+    }
+}
