@@ -103,7 +103,6 @@ ReverbResult measureReverb(Processor& processor, MeasurementConfig config, Cance
     if (rest.size() >= static_cast<std::size_t>(samplesOf(0.02, fs))) {
         for (double& v : rest)
             v /= amplitude;
-        const std::vector<std::vector<double>> restBands = octaveBandFilters(rest, centres, fs);
         const auto meanOfSecondHalf = [](const std::vector<double>& y) {
             const std::size_t from = y.size() / 2;
             double power = 0.0;
@@ -111,9 +110,13 @@ ReverbResult measureReverb(Processor& processor, MeasurementConfig config, Cance
                 power += y[i] * y[i];
             return power / static_cast<double>(y.size() - from);
         };
-        for (std::size_t b = 0; b < centres.size(); ++b)
-            restPower[b] = meanOfSecondHalf(restBands[b]);
         restPower.back() = meanOfSecondHalf(rest);
+        std::vector<double> band(rest.size());
+        for (std::size_t b = 0; b < centres.size(); ++b) {
+            std::copy(rest.begin(), rest.end(), band.begin());
+            octaveBandFilterInPlace(band, centres[b], fs);
+            restPower[b] = meanOfSecondHalf(band);
+        }
     }
     std::vector<double>().swap(rest);
     std::vector<std::vector<double>> filtered = octaveBandFilters(h, centres, fs);
