@@ -207,12 +207,14 @@ TEST(ReverbTailTest, AFloorTheDeviceHasAtRestIsStillSubtracted)
 {
     // A 1.5 s decay over the device's own noise 60 dB below its peak (present before the impulse too): the capture
     // ends on that floor, which is subtracted; nothing is judged slower than the capture.
+    // The noise is uniform (RMS = amplitude / sqrt(12)) and added to the output of an impulse at -18 dBFS.
     ResponseDevice reverb(NoiseTail{1.5, -300.0, 1.0, -300.0, 6.2}.response());
-    probe_test::NoisyDevice noise(std::pow(10.0, -60.0 / 20.0) * std::sqrt(12.0) * 0.5 / std::sqrt(3.0));
-    probe_test::SeriesDevice device(reverb, noise);
     tarnel::MeasurementConfig config;
     config.settleSeconds = 0.1;
+    probe_test::NoisyDevice noise(std::sqrt(12.0) * 1e-3 * std::pow(10.0, config.levelDbfs / 20.0));
+    probe_test::SeriesDevice device(reverb, noise);
     const ReverbResult r = tarnel::measureReverb(device, config, {});
+    EXPECT_NEAR(r.noiseDb, -60.0, 0.5);
     for (const ReverbBand& band : r.bands) {
         SCOPED_TRACE(band.centreHz);
         EXPECT_FALSE(band.slowTail);
