@@ -1,7 +1,7 @@
 #pragma once
 
 // Reverb tails with decay times built in, as stored responses: single and double exponential decays of
-// noise, over an optional steady floor.
+// noise, over an optional steady floor, and trains of echoes.
 
 #include "ProbeTestDevices.h"
 
