@@ -426,104 +426,6 @@ const std::vector<TextRow>& reportTextTable() {
          "{0} ms"},
         {"Broadband: RT60 {0} s | EDT {1} s", "Breitband: RT60 {0} s | EDT {1} s", "Large bande : RT60 {0} s | EDT {1} s",
          "Banda larga: RT60 {0} s | EDT {1} s", "Banda ancha: RT60 {0} s | EDT {1} s"},
-        {"1 kHz: decay slower than the {0} s capture: it falls at most {1} dB in {2} s, so RT60 is at least {3} s | "
-         "EDT {4} s | pre-delay {5} ms",
-         "1 kHz: Abklingen langsamer als die Aufnahme von {0} s: es fällt in {2} s um höchstens {1} dB, RT60 ist also "
-         "mindestens {3} s | EDT {4} s | Pre-Delay {5} ms",
-         "1 kHz : décroissance plus lente que la capture de {0} s : elle baisse d'au plus {1} dB en {2} s, le RT60 est "
-         "donc d'au moins {3} s | EDT {4} s | pré-délai {5} ms",
-         "1 kHz: decadimento più lento della cattura di {0} s: cala al massimo di {1} dB in {2} s, quindi l'RT60 è di "
-         "almeno {3} s | EDT {4} s | pre-delay {5} ms",
-         "1 kHz: caída más lenta que la captura de {0} s: baja como mucho {1} dB en {2} s, así que el RT60 es de al "
-         "menos {3} s | EDT {4} s | retardo inicial {5} ms"},
-        {"1 kHz: decay slower than the {0} s capture: it shows no measurable fall, so RT60 is at least {1} s | pre-delay "
-         "{2} ms",
-         "1 kHz: Abklingen langsamer als die Aufnahme von {0} s: kein messbarer Abfall, RT60 ist also mindestens {1} s "
-         "| Pre-Delay {2} ms",
-         "1 kHz : décroissance plus lente que la capture de {0} s : aucune baisse mesurable, le RT60 est donc d'au "
-         "moins {1} s | pré-délai {2} ms",
-         "1 kHz: decadimento più lento della cattura di {0} s: nessun calo misurabile, quindi l'RT60 è di almeno {1} s "
-         "| pre-delay {2} ms",
-         "1 kHz: caída más lenta que la captura de {0} s: ninguna bajada medible, así que el RT60 es de al menos {1} s "
-         "| retardo inicial {2} ms"},
-        {"Broadband: decay slower than the {0} s capture: it falls at most {1} dB in {2} s, so RT60 is at least {3} s | "
-         "EDT {4} s",
-         "Breitband: Abklingen langsamer als die Aufnahme von {0} s: es fällt in {2} s um höchstens {1} dB, RT60 ist "
-         "also mindestens {3} s | EDT {4} s",
-         "Large bande : décroissance plus lente que la capture de {0} s : elle baisse d'au plus {1} dB en {2} s, le "
-         "RT60 est donc d'au moins {3} s | EDT {4} s",
-         "Banda larga: decadimento più lento della cattura di {0} s: cala al massimo di {1} dB in {2} s, quindi l'RT60 "
-         "è di almeno {3} s | EDT {4} s",
-         "Banda ancha: caída más lenta que la captura de {0} s: baja como mucho {1} dB en {2} s, así que el RT60 es de "
-         "al menos {3} s | EDT {4} s"},
-        {"Broadband: decay slower than the {0} s capture: it shows no measurable fall, so RT60 is at least {1} s",
-         "Breitband: Abklingen langsamer als die Aufnahme von {0} s: kein messbarer Abfall, RT60 ist also mindestens "
-         "{1} s",
-         "Large bande : décroissance plus lente que la capture de {0} s : aucune baisse mesurable, le RT60 est donc "
-         "d'au moins {1} s",
-         "Banda larga: decadimento più lento della cattura di {0} s: nessun calo misurabile, quindi l'RT60 è di almeno "
-         "{1} s",
-         "Banda ancha: caída más lenta que la captura de {0} s: ninguna bajada medible, así que el RT60 es de al menos "
-         "{1} s"},
-        {"Broadband: no measurable decay.", "Breitband: kein messbares Abklingen.",
-         "Large bande : aucune décroissance mesurable.", "Banda larga: nessun decadimento misurabile.",
-         "Banda ancha: sin caída medible."},
-        {"Broadband: RT60 - s | EDT {0} s: the decay curve falls only {1} dB, and T20 needs 25 dB.",
-         "Breitband: RT60 - s | EDT {0} s: die Abklingkurve fällt nur um {1} dB, T20 braucht 25 dB.",
-         "Large bande : RT60 - s | EDT {0} s : la courbe de décroissance ne baisse que de {1} dB, et T20 demande 25 dB.",
-         "Banda larga: RT60 - s | EDT {0} s: la curva di decadimento cala solo di {1} dB, e T20 richiede 25 dB.",
-         "Banda ancha: RT60 - s | EDT {0} s: la curva de caída solo baja {1} dB, y T20 necesita 25 dB."},
-        {"Broadband: RT60 - s | EDT {0} s: the decay curve does not fall in a straight line from -5 to -25 dB.",
-         "Breitband: RT60 - s | EDT {0} s: die Abklingkurve fällt von -5 bis -25 dB nicht geradlinig.",
-         "Large bande : RT60 - s | EDT {0} s : la courbe de décroissance ne descend pas en ligne droite de -5 à -25 dB.",
-         "Banda larga: RT60 - s | EDT {0} s: la curva di decadimento non scende in linea retta da -5 a -25 dB.",
-         "Banda ancha: RT60 - s | EDT {0} s: la curva de caída no baja en línea recta de -5 a -25 dB."},
-        {"Decays slower than the {0} s capture, RT60 at least:", "Abklingen langsamer als die Aufnahme von {0} s, RT60 "
-         "mindestens:", "Décroissances plus lentes que la capture de {0} s, RT60 d'au moins :",
-         "Decadimenti più lenti della cattura di {0} s, RT60 di almeno:",
-         "Caídas más lentas que la captura de {0} s, RT60 de al menos:"},
-        {"{0} {1} s", "{0} {1} s", "{0} {1} s", "{0} {1} s", "{0} {1} s"},
-        {"broadband", "Breitband", "large bande", "banda larga", "banda ancha"},
-        {"EDT ({0}): none, since the direct sound carries {1} % of the energy and the first 10 dB of the decay fall at "
-         "once.",
-         "EDT ({0}): keine, da der Direktschall {1} % der Energie trägt und die ersten 10 dB des Abklingens auf einmal "
-         "abfallen.",
-         "EDT ({0}) : aucun, car le son direct porte {1} % de l'énergie et les 10 premiers dB de la décroissance "
-         "tombent d'un coup.",
-         "EDT ({0}): nessuno, perché il suono diretto porta il {1} % dell'energia e i primi 10 dB del decadimento "
-         "cadono di colpo.",
-         "EDT ({0}): ninguno, porque el sonido directo lleva el {1} % de la energía y los primeros 10 dB de la caída "
-         "se producen de golpe."},
-        {"EDT ({0}): none, since the direct sound carries {1} % of the energy: the decay falls {2} dB at once and then "
-         "slowly, so its first 10 dB follow no straight line.",
-         "EDT ({0}): keine, da der Direktschall {1} % der Energie trägt: das Abklingen fällt {2} dB auf einmal und dann "
-         "langsam, seine ersten 10 dB folgen also keiner Geraden.",
-         "EDT ({0}) : aucun, car le son direct porte {1} % de l'énergie : la décroissance chute de {2} dB d'un coup "
-         "puis lentement, ses 10 premiers dB ne suivent donc pas une droite.",
-         "EDT ({0}): nessuno, perché il suono diretto porta il {1} % dell'energia: il decadimento cala di {2} dB di "
-         "colpo e poi lentamente, quindi i suoi primi 10 dB non seguono una retta.",
-         "EDT ({0}): ninguno, porque el sonido directo lleva el {1} % de la energía: la caída baja {2} dB de golpe y "
-         "luego despacio, así que sus primeros 10 dB no siguen una recta."},
-        {"EDT ({0}): none, since its first 10 dB rest on the decay past the capture, which the capture does not "
-         "settle.",
-         "EDT ({0}): keine, da ihre ersten 10 dB auf dem Abklingen nach dem Ende der Aufnahme beruhen, das die "
-         "Aufnahme nicht festlegt.",
-         "EDT ({0}) : aucun, car ses 10 premiers dB reposent sur la décroissance au-delà de la capture, que la "
-         "capture ne détermine pas.",
-         "EDT ({0}): nessuno, perché i suoi primi 10 dB dipendono dal decadimento oltre la cattura, che la cattura "
-         "non determina.",
-         "EDT ({0}): ninguno, porque sus primeros 10 dB dependen de la caída más allá de la captura, que la captura "
-         "no determina."},
-        {"EDT ({0}): none, since the first 10 dB of the decay follow no straight line.",
-         "EDT ({0}): keine, da die ersten 10 dB des Abklingens keiner Geraden folgen.",
-         "EDT ({0}) : aucun, car les 10 premiers dB de la décroissance ne suivent pas une droite.",
-         "EDT ({0}): nessuno, perché i primi 10 dB del decadimento non seguono una retta.",
-         "EDT ({0}): ninguno, porque los primeros 10 dB de la caída no siguen una recta."},
-        {"Command line: raise --reverb-seconds (up to 30) to capture more of the decay.",
-         "Kommandozeile: --reverb-seconds erhöhen (bis 30), um mehr vom Abklingen aufzunehmen.",
-         "Ligne de commande : augmentez --reverb-seconds (jusqu'à 30) pour capturer davantage de la décroissance.",
-         "Riga di comando: aumentare --reverb-seconds (fino a 30) per catturare una parte maggiore del decadimento.",
-         "Línea de comandos: aumente --reverb-seconds (hasta 30) para capturar más de la caída."},
         {"Floor at capture end {0} dB below the peak; subtracted before integration.",
          "Grundpegel am Ende der Aufnahme {0} dB unter der Spitze; vor der Integration abgezogen.",
          "Plancher en fin de capture {0} dB sous le pic ; soustrait avant l'intégration.",
@@ -839,6 +741,104 @@ const std::vector<TextRow>& reportTextTable() {
          "El dispositivo sigue sonando {0} s después de que cesa su entrada: bajo la línea del barrido está su cola "
          "de las frecuencias ya barridas, que no es aliasing; el rojo marca solo las líneas reflejadas que "
          "sobresalen de ella."},
+        {"1 kHz: decay slower than the {0} s capture: it falls at most {1} dB in {2} s, so RT60 is at least {3} s | "
+         "EDT {4} s | pre-delay {5} ms",
+         "1 kHz: Abklingen langsamer als die Aufnahme von {0} s: es fällt in {2} s um höchstens {1} dB, RT60 ist also "
+         "mindestens {3} s | EDT {4} s | Pre-Delay {5} ms",
+         "1 kHz : décroissance plus lente que la capture de {0} s : elle baisse d'au plus {1} dB en {2} s, le RT60 est "
+         "donc d'au moins {3} s | EDT {4} s | pré-délai {5} ms",
+         "1 kHz: decadimento più lento della cattura di {0} s: cala al massimo di {1} dB in {2} s, quindi l'RT60 è di "
+         "almeno {3} s | EDT {4} s | pre-delay {5} ms",
+         "1 kHz: caída más lenta que la captura de {0} s: baja como mucho {1} dB en {2} s, así que el RT60 es de al "
+         "menos {3} s | EDT {4} s | retardo inicial {5} ms"},
+        {"1 kHz: decay slower than the {0} s capture: it shows no measurable fall, so RT60 is at least {1} s | pre-delay "
+         "{2} ms",
+         "1 kHz: Abklingen langsamer als die Aufnahme von {0} s: kein messbarer Abfall, RT60 ist also mindestens {1} s "
+         "| Pre-Delay {2} ms",
+         "1 kHz : décroissance plus lente que la capture de {0} s : aucune baisse mesurable, le RT60 est donc d'au "
+         "moins {1} s | pré-délai {2} ms",
+         "1 kHz: decadimento più lento della cattura di {0} s: nessun calo misurabile, quindi l'RT60 è di almeno {1} s "
+         "| pre-delay {2} ms",
+         "1 kHz: caída más lenta que la captura de {0} s: ninguna bajada medible, así que el RT60 es de al menos {1} s "
+         "| retardo inicial {2} ms"},
+        {"Broadband: decay slower than the {0} s capture: it falls at most {1} dB in {2} s, so RT60 is at least {3} s | "
+         "EDT {4} s",
+         "Breitband: Abklingen langsamer als die Aufnahme von {0} s: es fällt in {2} s um höchstens {1} dB, RT60 ist "
+         "also mindestens {3} s | EDT {4} s",
+         "Large bande : décroissance plus lente que la capture de {0} s : elle baisse d'au plus {1} dB en {2} s, le "
+         "RT60 est donc d'au moins {3} s | EDT {4} s",
+         "Banda larga: decadimento più lento della cattura di {0} s: cala al massimo di {1} dB in {2} s, quindi l'RT60 "
+         "è di almeno {3} s | EDT {4} s",
+         "Banda ancha: caída más lenta que la captura de {0} s: baja como mucho {1} dB en {2} s, así que el RT60 es de "
+         "al menos {3} s | EDT {4} s"},
+        {"Broadband: decay slower than the {0} s capture: it shows no measurable fall, so RT60 is at least {1} s",
+         "Breitband: Abklingen langsamer als die Aufnahme von {0} s: kein messbarer Abfall, RT60 ist also mindestens "
+         "{1} s",
+         "Large bande : décroissance plus lente que la capture de {0} s : aucune baisse mesurable, le RT60 est donc "
+         "d'au moins {1} s",
+         "Banda larga: decadimento più lento della cattura di {0} s: nessun calo misurabile, quindi l'RT60 è di almeno "
+         "{1} s",
+         "Banda ancha: caída más lenta que la captura de {0} s: ninguna bajada medible, así que el RT60 es de al menos "
+         "{1} s"},
+        {"Broadband: no measurable decay.", "Breitband: kein messbares Abklingen.",
+         "Large bande : aucune décroissance mesurable.", "Banda larga: nessun decadimento misurabile.",
+         "Banda ancha: sin caída medible."},
+        {"Broadband: RT60 - s | EDT {0} s: the decay curve falls only {1} dB, and T20 needs 25 dB.",
+         "Breitband: RT60 - s | EDT {0} s: die Abklingkurve fällt nur um {1} dB, T20 braucht 25 dB.",
+         "Large bande : RT60 - s | EDT {0} s : la courbe de décroissance ne baisse que de {1} dB, et T20 demande 25 dB.",
+         "Banda larga: RT60 - s | EDT {0} s: la curva di decadimento cala solo di {1} dB, e T20 richiede 25 dB.",
+         "Banda ancha: RT60 - s | EDT {0} s: la curva de caída solo baja {1} dB, y T20 necesita 25 dB."},
+        {"Broadband: RT60 - s | EDT {0} s: the decay curve does not fall in a straight line from -5 to -25 dB.",
+         "Breitband: RT60 - s | EDT {0} s: die Abklingkurve fällt von -5 bis -25 dB nicht geradlinig.",
+         "Large bande : RT60 - s | EDT {0} s : la courbe de décroissance ne descend pas en ligne droite de -5 à -25 dB.",
+         "Banda larga: RT60 - s | EDT {0} s: la curva di decadimento non scende in linea retta da -5 a -25 dB.",
+         "Banda ancha: RT60 - s | EDT {0} s: la curva de caída no baja en línea recta de -5 a -25 dB."},
+        {"Decays slower than the {0} s capture, RT60 at least:", "Abklingen langsamer als die Aufnahme von {0} s, RT60 "
+         "mindestens:", "Décroissances plus lentes que la capture de {0} s, RT60 d'au moins :",
+         "Decadimenti più lenti della cattura di {0} s, RT60 di almeno:",
+         "Caídas más lentas que la captura de {0} s, RT60 de al menos:"},
+        {"{0} {1} s", "{0} {1} s", "{0} {1} s", "{0} {1} s", "{0} {1} s"},
+        {"broadband", "Breitband", "large bande", "banda larga", "banda ancha"},
+        {"EDT ({0}): none, since the direct sound carries {1} % of the energy and the first 10 dB of the decay fall at "
+         "once.",
+         "EDT ({0}): keine, da der Direktschall {1} % der Energie trägt und die ersten 10 dB des Abklingens auf einmal "
+         "abfallen.",
+         "EDT ({0}) : aucun, car le son direct porte {1} % de l'énergie et les 10 premiers dB de la décroissance "
+         "tombent d'un coup.",
+         "EDT ({0}): nessuno, perché il suono diretto porta il {1} % dell'energia e i primi 10 dB del decadimento "
+         "cadono di colpo.",
+         "EDT ({0}): ninguno, porque el sonido directo lleva el {1} % de la energía y los primeros 10 dB de la caída "
+         "se producen de golpe."},
+        {"EDT ({0}): none, since the direct sound carries {1} % of the energy: the decay falls {2} dB at once and then "
+         "slowly, so its first 10 dB follow no straight line.",
+         "EDT ({0}): keine, da der Direktschall {1} % der Energie trägt: das Abklingen fällt {2} dB auf einmal und dann "
+         "langsam, seine ersten 10 dB folgen also keiner Geraden.",
+         "EDT ({0}) : aucun, car le son direct porte {1} % de l'énergie : la décroissance chute de {2} dB d'un coup "
+         "puis lentement, ses 10 premiers dB ne suivent donc pas une droite.",
+         "EDT ({0}): nessuno, perché il suono diretto porta il {1} % dell'energia: il decadimento cala di {2} dB di "
+         "colpo e poi lentamente, quindi i suoi primi 10 dB non seguono una retta.",
+         "EDT ({0}): ninguno, porque el sonido directo lleva el {1} % de la energía: la caída baja {2} dB de golpe y "
+         "luego despacio, así que sus primeros 10 dB no siguen una recta."},
+        {"EDT ({0}): none, since its first 10 dB rest on the decay past the capture, which the capture does not "
+         "settle.",
+         "EDT ({0}): keine, da ihre ersten 10 dB auf dem Abklingen nach dem Ende der Aufnahme beruhen, das die "
+         "Aufnahme nicht festlegt.",
+         "EDT ({0}) : aucun, car ses 10 premiers dB reposent sur la décroissance au-delà de la capture, que la "
+         "capture ne détermine pas.",
+         "EDT ({0}): nessuno, perché i suoi primi 10 dB dipendono dal decadimento oltre la cattura, che la cattura "
+         "non determina.",
+         "EDT ({0}): ninguno, porque sus primeros 10 dB dependen de la caída más allá de la captura, que la captura "
+         "no determina."},
+        {"EDT ({0}): none, since the first 10 dB of the decay follow no straight line.",
+         "EDT ({0}): keine, da die ersten 10 dB des Abklingens keiner Geraden folgen.",
+         "EDT ({0}) : aucun, car les 10 premiers dB de la décroissance ne suivent pas une droite.",
+         "EDT ({0}): nessuno, perché i primi 10 dB del decadimento non seguono una retta.",
+         "EDT ({0}): ninguno, porque los primeros 10 dB de la caída no siguen una recta."},
+        {"Command line: raise --reverb-seconds (up to 30) to capture more of the decay.",
+         "Kommandozeile: --reverb-seconds erhöhen (bis 30), um mehr vom Abklingen aufzunehmen.",
+         "Ligne de commande : augmentez --reverb-seconds (jusqu'à 30) pour capturer davantage de la décroissance.",
+         "Riga di comando: aumentare --reverb-seconds (fino a 30) per catturare una parte maggiore del decadimento.",
+         "Línea de comandos: aumente --reverb-seconds (hasta 30) para capturar más de la caída."},
     };
     return table;
 }
