@@ -129,7 +129,7 @@ int printUsage()
             "Pages: ";
     text += tarnel::commandPageList();
     text += "\n"
-            "Options: --level DBFS (default -18), --frequency HZ (default 997), --reverb-seconds S (default 6),\n"
+            "Options: --level DBFS (default -18), --frequency HZ (default 997), --reverb-seconds S (1 to 30, default 6),\n"
             "         --out FILE.csv (default stdout), --lang en|de|fr|it|es (texts in the CSV and the notes)\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);

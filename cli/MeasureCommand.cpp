@@ -236,6 +236,7 @@ int measureWithPlugins(const CommandLine& line)
             chain.addStage(plugin.get(), plugin->entry().name, false);
         page = tarnel::measurePage(kind, chain, config, tarnel::CancelCheck());
     }
+    addCommandLineHints(page, config);
     for (auto& plugin : plugins)
         plugin->deliverOutputParameters();
 

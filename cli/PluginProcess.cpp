@@ -434,6 +434,8 @@ int runMeasure(const CommandLine& line, const std::vector<std::string>& argument
     if (const int refused = checkMeasureUsage(line, kind); refused != 0)
         return refused;
     parseLanguageOption(line);
+    if (const int refused = checkMeasurementOptions(line); refused != 0)
+        return refused;
     configFromOptions(line);
     return runApart("measure", line, arguments);
 }

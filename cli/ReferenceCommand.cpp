@@ -49,11 +49,14 @@ int runReference(const CommandLine& line)
         description += name;
     }
 
+    if (const int refused = checkMeasurementOptions(line); refused != 0)
+        return refused;
     const tarnel::MeasurementConfig config = configFromOptions(line);
     tarnel::SetupTable rows = configSetupRows(config);
     rows.insert(rows.begin(), {"DUT", "built-in fixture chain: " + description + " (not an external plugin)"});
 
-    const tarnel::Page page = tarnel::measurePage(kind, chain, config, tarnel::CancelCheck());
+    tarnel::Page page = tarnel::measurePage(kind, chain, config, tarnel::CancelCheck());
+    addCommandLineHints(page, config);
     return writeReportOutput(line, page, rows);
 }
 

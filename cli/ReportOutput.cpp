@@ -5,6 +5,7 @@
 #include "platform/SystemReason.h"
 #include "report/NoteRendering.h"
 #include "report/ReportCsvWriter.h"
+#include "report/pages/PageBuilders.h"
 
 #include <array>
 #include <cerrno>
@@ -284,6 +285,21 @@ bool writeCommandOutput(std::string_view text)
     return true;
 }
 
+int checkMeasurementOptions(const CommandLine& line)
+{
+    std::string value;
+    if (firstValue(line, "--reverb-seconds", value)) {
+        const double seconds = parseDouble(value);
+        if (!(seconds >= tarnel::minReverbSeconds && seconds <= tarnel::maxReverbSeconds)) {
+            static_assert(tarnel::minReverbSeconds == 1.0 && tarnel::maxReverbSeconds == 30.0);
+            std::fputs("--reverb-seconds expects a number of seconds from 1 to 30\n", stderr);
+            std::fflush(stderr);
+            return 2;
+        }
+    }
+    return 0;
+}
+
 tarnel::MeasurementConfig configFromOptions(const CommandLine& line)
 {
     tarnel::MeasurementConfig config; // 48000 Hz, -18 dBFS, 997 Hz, 1 s settle, 20..20000 Hz, 6 s, 32768, 256
@@ -296,6 +312,12 @@ tarnel::MeasurementConfig configFromOptions(const CommandLine& line)
         config.reverbSeconds = parseDouble(value);
     tarnel::validateMeasurementConfig(config);
     return config;
+}
+
+void addCommandLineHints(tarnel::Page& page, const tarnel::MeasurementConfig& config)
+{
+    if (config.reverbSeconds < tarnel::maxReverbSeconds && tarnel::reverbNeedsLongerCapture(page))
+        page.notes.emplace_back(reverbSecondsHint, std::vector<std::string>{});
 }
 
 tarnel::SetupTable configSetupRows(const tarnel::MeasurementConfig& config)

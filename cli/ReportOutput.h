@@ -15,6 +15,19 @@ namespace cli {
 // and "--reverb-seconds" applied (first occurrence each), then checked.
 tarnel::MeasurementConfig configFromOptions(const CommandLine& line);
 
+// A measurement option out of its range that the user should be told as such: "--reverb-seconds"
+// outside 1 to 30 s gets "--reverb-seconds expects a number of seconds from 1 to 30" on standard error
+// and returns 2 (a usage error); else 0. A value that is no number throws as configFromOptions does.
+int checkMeasurementOptions(const CommandLine& line);
+
+// The note that tells the command-line user how to capture more of a decay.
+inline constexpr const char* reverbSecondsHint =
+    "Command line: raise --reverb-seconds (up to 30) to capture more of the decay.";
+
+// Adds what only the command line offers to a page measured with this configuration: on a Reverb page that
+// says its capture is shorter than the decay, reverbSecondsHint, unless the capture is already the longest.
+void addCommandLineHints(tarnel::Page& page, const tarnel::MeasurementConfig& config);
+
 // "Sample rate", "Block size", "Input level", "FFT size" and "Excitation".
 tarnel::SetupTable configSetupRows(const tarnel::MeasurementConfig& config);
 

@@ -20,7 +20,7 @@ bool valid(const MeasurementConfig& c)
         && c.toneHz > 0.0 && c.toneHz < nyquist
         && c.settleSeconds >= 0.0 && c.settleSeconds <= 30.0
         && c.bandLowHz >= 0.0 && c.bandLowHz < c.bandHighHz && c.bandLowHz < nyquist
-        && c.reverbSeconds >= 1.0 && c.reverbSeconds <= 30.0
+        && c.reverbSeconds >= minReverbSeconds && c.reverbSeconds <= maxReverbSeconds
         && isPowerOfTwo(c.fftSize) && c.fftSize >= 256 && c.fftSize <= 1048576
         && c.blockSize >= 1 && c.blockSize <= 8192;
 }

@@ -4,6 +4,10 @@
 
 namespace tarnel {
 
+// The range of the reverb capture's length in seconds.
+inline constexpr double minReverbSeconds = 1.0;
+inline constexpr double maxReverbSeconds = 30.0;
+
 // Parameters of one measurement; copied by value into every probe.
 struct MeasurementConfig {
     double sampleRate = 48000.0;

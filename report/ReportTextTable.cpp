@@ -490,15 +490,11 @@ const std::vector<TextRow>& reportTextTable() {
          "la sua dispersione a {1} Hz non è riportata come aliasing.",
          "La respuesta al tono no se había estabilizado tras {0} s de arranque (la respuesta aún se está "
          "estableciendo o varía con el tiempo): su dispersión a {1} Hz no se contabiliza como aliasing."},
-        {"The tail outlasts the {0} s capture: decay times are underestimated (command line: raise --reverb-seconds).",
-         "Der Ausklang dauert länger als die Aufnahme von {0} s: die Abklingzeiten werden unterschätzt "
-         "(Kommandozeile: --reverb-seconds erhöhen).",
-         "La traîne dure plus longtemps que la capture de {0} s : les temps de décroissance sont sous-estimés (ligne "
-         "de commande : augmentez --reverb-seconds).",
-         "La coda dura più della cattura di {0} s: i tempi di decadimento sono sottostimati (riga di comando: "
-         "aumentare --reverb-seconds).",
-         "La cola dura más que la captura de {0} s: los tiempos de caída se subestiman (línea de comandos: aumente "
-         "--reverb-seconds)."},
+        {"The tail outlasts the {0} s capture: decay times are underestimated.",
+         "Der Ausklang dauert länger als die Aufnahme von {0} s: die Abklingzeiten werden unterschätzt.",
+         "La traîne dure plus longtemps que la capture de {0} s : les temps de décroissance sont sous-estimés.",
+         "La coda dura più della cattura di {0} s: i tempi di decadimento sono sottostimati.",
+         "La cola dura más que la captura de {0} s: los tiempos de caída se subestiman."},
         {"{0}: max. {1}{2} at {3}{4} ({5} {6})", "{0}: max. {1}{2} bei {3}{4} ({5} {6})",
          "{0} : max. {1}{2} à {3}{4} ({5} {6})", "{0}: max. {1}{2} a {3}{4} ({5} {6})",
          "{0}: máx. {1}{2} en {3}{4} ({5} {6})"},
@@ -575,21 +571,18 @@ const std::vector<TextRow>& reportTextTable() {
          "cattura, e i tempi di decadimento sono affidabili.",
          "La cola dura más que la captura de {0} s: su caída se extrapoló más allá del final de la captura, y los "
          "tiempos de caída son fiables."},
-        {"The tail outlasts the {0} s capture: decay times at {1} are underestimated (command line: raise "
-         "--reverb-seconds); in the other bands the decay was extrapolated past the end of the capture and the times "
-         "are reliable.",
-         "Der Ausklang dauert länger als die Aufnahme von {0} s: die Abklingzeiten bei {1} werden unterschätzt "
-         "(Kommandozeile: --reverb-seconds erhöhen); in den übrigen Bändern wurde das Abklingen über das Ende der "
-         "Aufnahme hinaus extrapoliert, die Zeiten sind verlässlich.",
-         "La traîne dure plus longtemps que la capture de {0} s : les temps de décroissance à {1} sont sous-estimés "
-         "(ligne de commande : augmentez --reverb-seconds) ; dans les autres bandes, la décroissance a été "
-         "extrapolée au-delà de la fin de la capture et les temps sont fiables.",
-         "La coda dura più della cattura di {0} s: i tempi di decadimento a {1} sono sottostimati (riga di comando: "
-         "aumentare --reverb-seconds); nelle altre bande il decadimento è stato estrapolato oltre la fine della "
-         "cattura e i tempi sono affidabili.",
-         "La cola dura más que la captura de {0} s: los tiempos de caída en {1} se subestiman (línea de comandos: "
-         "aumente --reverb-seconds); en las demás bandas la caída se extrapoló más allá del final de la captura y "
-         "los tiempos son fiables."},
+        {"The tail outlasts the {0} s capture: decay times at {1} are underestimated; in the other bands the decay was "
+         "extrapolated past the end of the capture and the times are reliable.",
+         "Der Ausklang dauert länger als die Aufnahme von {0} s: die Abklingzeiten bei {1} werden unterschätzt; "
+         "in den übrigen Bändern wurde das Abklingen über das Ende der Aufnahme hinaus extrapoliert, die Zeiten sind "
+         "verlässlich.",
+         "La traîne dure plus longtemps que la capture de {0} s : les temps de décroissance à {1} sont sous-estimés ; "
+         "dans les autres bandes, la décroissance a été extrapolée au-delà de la fin de la capture et les temps sont "
+         "fiables.",
+         "La coda dura più della cattura di {0} s: i tempi di decadimento a {1} sono sottostimati; nelle altre "
+         "bande il decadimento è stato estrapolato oltre la fine della cattura e i tempi sono affidabili.",
+         "La cola dura más que la captura de {0} s: los tiempos de caída en {1} se subestiman; en las demás "
+         "bandas la caída se extrapoló más allá del final de la captura y los tiempos son fiables."},
         {"Quiet levels come back silent while louder ones pass: a gate or expander closes there",
          "Leise Pegel kommen stumm zurück, lautere passieren: dort schließt ein Gate oder Expander",
          "Les niveaux faibles reviennent muets alors que les plus forts passent : un gate ou un expandeur s'y ferme",
@@ -731,35 +724,29 @@ const std::vector<TextRow>& reportTextTable() {
          "la frecuencia o añade mucho propio (un cambiador de tono, un modulador, ruido), y las curvas solo siguen "
          "lo que queda en el tono, por lo que el ataque y la liberación no se miden."},
         {"The tail outlasts the {0} s capture: at {1} the decay extrapolated past the end of the capture does not agree "
-         "closely enough with the capture itself, so those decay times are provisional (command line: raise "
-         "--reverb-seconds).",
+         "closely enough with the capture itself, so those decay times are provisional.",
          "Der Ausklang dauert länger als die Aufnahme von {0} s: bei {1} stimmt das über das Ende der Aufnahme "
          "hinaus extrapolierte Abklingen nicht genau genug mit der Aufnahme selbst überein, diese Abklingzeiten sind "
-         "daher vorläufig (Kommandozeile: --reverb-seconds erhöhen).",
+         "daher vorläufig.",
          "La traîne dure plus longtemps que la capture de {0} s : à {1}, la décroissance extrapolée au-delà de la fin "
          "de la capture ne concorde pas assez avec la capture elle-même, ces temps de décroissance sont donc "
-         "provisoires (ligne de commande : augmentez --reverb-seconds).",
+         "provisoires.",
          "La coda dura più della cattura di {0} s: a {1} il decadimento estrapolato oltre la fine della cattura non "
-         "concorda abbastanza con la cattura stessa, quindi quei tempi di decadimento sono provvisori (riga di "
-         "comando: aumentare --reverb-seconds).",
+         "concorda abbastanza con la cattura stessa, quindi quei tempi di decadimento sono provvisori.",
          "La cola dura más que la captura de {0} s: en {1} la caída extrapolada más allá del final de la captura no "
-         "concuerda lo bastante con la propia captura, por lo que esos tiempos de caída son provisionales (línea de "
-         "comandos: aumente --reverb-seconds)."},
+         "concuerda lo bastante con la propia captura, por lo que esos tiempos de caída son provisionales."},
         {"The tail outlasts the {0} s capture: the broadband decay extrapolated past the end of the capture does not "
-         "agree closely enough with the capture itself, so its decay time is provisional (command line: raise "
-         "--reverb-seconds).",
+         "agree closely enough with the capture itself, so its decay time is provisional.",
          "Der Ausklang dauert länger als die Aufnahme von {0} s: das über das Ende der Aufnahme hinaus extrapolierte "
          "Breitband-Abklingen stimmt nicht genau genug mit der Aufnahme selbst überein, seine Abklingzeit ist daher "
-         "vorläufig (Kommandozeile: --reverb-seconds erhöhen).",
+         "vorläufig.",
          "La traîne dure plus longtemps que la capture de {0} s : la décroissance large bande extrapolée au-delà de "
          "la fin de la capture ne concorde pas assez avec la capture elle-même, son temps de décroissance est donc "
-         "provisoire (ligne de commande : augmentez --reverb-seconds).",
+         "provisoire.",
          "La coda dura più della cattura di {0} s: il decadimento a banda larga estrapolato oltre la fine della "
-         "cattura non concorda abbastanza con la cattura stessa, quindi il suo tempo di decadimento è provvisorio "
-         "(riga di comando: aumentare --reverb-seconds).",
+         "cattura non concorda abbastanza con la cattura stessa, quindi il suo tempo di decadimento è provvisorio.",
          "La cola dura más que la captura de {0} s: la caída de banda ancha extrapolada más allá del final de la "
-         "captura no concuerda lo bastante con la propia captura, por lo que su tiempo de caída es provisional "
-         "(línea de comandos: aumente --reverb-seconds)."},
+         "captura no concuerda lo bastante con la propia captura, por lo que su tiempo de caída es provisional."},
         {"The device still sounds {0} s after its input stops: below the sweep line lies its tail of the "
          "frequencies already swept, which is not aliasing; red marks only folded lines that stand out of it.",
          "Das Gerät klingt nach dem Ende seines Eingangssignals noch {0} s nach: unter der Sweep-Linie liegt sein "
@@ -774,6 +761,104 @@ const std::vector<TextRow>& reportTextTable() {
          "El dispositivo sigue sonando {0} s después de que cesa su entrada: bajo la línea del barrido está su cola "
          "de las frecuencias ya barridas, que no es aliasing; el rojo marca solo las líneas reflejadas que "
          "sobresalen de ella."},
+        {"1 kHz: decay slower than the {0} s capture: it falls at most {1} dB in {2} s, so RT60 is at least {3} s | "
+         "EDT {4} s | pre-delay {5} ms",
+         "1 kHz: Abklingen langsamer als die Aufnahme von {0} s: es fällt in {2} s um höchstens {1} dB, RT60 ist also "
+         "mindestens {3} s | EDT {4} s | Pre-Delay {5} ms",
+         "1 kHz : décroissance plus lente que la capture de {0} s : elle baisse d'au plus {1} dB en {2} s, le RT60 est "
+         "donc d'au moins {3} s | EDT {4} s | pré-délai {5} ms",
+         "1 kHz: decadimento più lento della cattura di {0} s: cala al massimo di {1} dB in {2} s, quindi l'RT60 è di "
+         "almeno {3} s | EDT {4} s | pre-delay {5} ms",
+         "1 kHz: caída más lenta que la captura de {0} s: baja como mucho {1} dB en {2} s, así que el RT60 es de al "
+         "menos {3} s | EDT {4} s | retardo inicial {5} ms"},
+        {"1 kHz: decay slower than the {0} s capture: it shows no measurable fall, so RT60 is at least {1} s | pre-delay "
+         "{2} ms",
+         "1 kHz: Abklingen langsamer als die Aufnahme von {0} s: kein messbarer Abfall, RT60 ist also mindestens {1} s "
+         "| Pre-Delay {2} ms",
+         "1 kHz : décroissance plus lente que la capture de {0} s : aucune baisse mesurable, le RT60 est donc d'au "
+         "moins {1} s | pré-délai {2} ms",
+         "1 kHz: decadimento più lento della cattura di {0} s: nessun calo misurabile, quindi l'RT60 è di almeno {1} s "
+         "| pre-delay {2} ms",
+         "1 kHz: caída más lenta que la captura de {0} s: ninguna bajada medible, así que el RT60 es de al menos {1} s "
+         "| retardo inicial {2} ms"},
+        {"Broadband: decay slower than the {0} s capture: it falls at most {1} dB in {2} s, so RT60 is at least {3} s | "
+         "EDT {4} s",
+         "Breitband: Abklingen langsamer als die Aufnahme von {0} s: es fällt in {2} s um höchstens {1} dB, RT60 ist "
+         "also mindestens {3} s | EDT {4} s",
+         "Large bande : décroissance plus lente que la capture de {0} s : elle baisse d'au plus {1} dB en {2} s, le "
+         "RT60 est donc d'au moins {3} s | EDT {4} s",
+         "Banda larga: decadimento più lento della cattura di {0} s: cala al massimo di {1} dB in {2} s, quindi l'RT60 "
+         "è di almeno {3} s | EDT {4} s",
+         "Banda ancha: caída más lenta que la captura de {0} s: baja como mucho {1} dB en {2} s, así que el RT60 es de "
+         "al menos {3} s | EDT {4} s"},
+        {"Broadband: decay slower than the {0} s capture: it shows no measurable fall, so RT60 is at least {1} s",
+         "Breitband: Abklingen langsamer als die Aufnahme von {0} s: kein messbarer Abfall, RT60 ist also mindestens "
+         "{1} s",
+         "Large bande : décroissance plus lente que la capture de {0} s : aucune baisse mesurable, le RT60 est donc "
+         "d'au moins {1} s",
+         "Banda larga: decadimento più lento della cattura di {0} s: nessun calo misurabile, quindi l'RT60 è di almeno "
+         "{1} s",
+         "Banda ancha: caída más lenta que la captura de {0} s: ninguna bajada medible, así que el RT60 es de al menos "
+         "{1} s"},
+        {"Broadband: no measurable decay.", "Breitband: kein messbares Abklingen.",
+         "Large bande : aucune décroissance mesurable.", "Banda larga: nessun decadimento misurabile.",
+         "Banda ancha: sin caída medible."},
+        {"Broadband: RT60 - s | EDT {0} s: the decay curve falls only {1} dB, and T20 needs 25 dB.",
+         "Breitband: RT60 - s | EDT {0} s: die Abklingkurve fällt nur um {1} dB, T20 braucht 25 dB.",
+         "Large bande : RT60 - s | EDT {0} s : la courbe de décroissance ne baisse que de {1} dB, et T20 demande 25 dB.",
+         "Banda larga: RT60 - s | EDT {0} s: la curva di decadimento cala solo di {1} dB, e T20 richiede 25 dB.",
+         "Banda ancha: RT60 - s | EDT {0} s: la curva de caída solo baja {1} dB, y T20 necesita 25 dB."},
+        {"Broadband: RT60 - s | EDT {0} s: the decay curve does not fall in a straight line from -5 to -25 dB.",
+         "Breitband: RT60 - s | EDT {0} s: die Abklingkurve fällt von -5 bis -25 dB nicht geradlinig.",
+         "Large bande : RT60 - s | EDT {0} s : la courbe de décroissance ne descend pas en ligne droite de -5 à -25 dB.",
+         "Banda larga: RT60 - s | EDT {0} s: la curva di decadimento non scende in linea retta da -5 a -25 dB.",
+         "Banda ancha: RT60 - s | EDT {0} s: la curva de caída no baja en línea recta de -5 a -25 dB."},
+        {"Decays slower than the {0} s capture, RT60 at least:", "Abklingen langsamer als die Aufnahme von {0} s, RT60 "
+         "mindestens:", "Décroissances plus lentes que la capture de {0} s, RT60 d'au moins :",
+         "Decadimenti più lenti della cattura di {0} s, RT60 di almeno:",
+         "Caídas más lentas que la captura de {0} s, RT60 de al menos:"},
+        {"{0} {1} s", "{0} {1} s", "{0} {1} s", "{0} {1} s", "{0} {1} s"},
+        {"broadband", "Breitband", "large bande", "banda larga", "banda ancha"},
+        {"EDT ({0}): none, since the direct sound carries {1} % of the energy and the first 10 dB of the decay fall at "
+         "once.",
+         "EDT ({0}): keine, da der Direktschall {1} % der Energie trägt und die ersten 10 dB des Abklingens auf einmal "
+         "abfallen.",
+         "EDT ({0}) : aucun, car le son direct porte {1} % de l'énergie et les 10 premiers dB de la décroissance "
+         "tombent d'un coup.",
+         "EDT ({0}): nessuno, perché il suono diretto porta il {1} % dell'energia e i primi 10 dB del decadimento "
+         "cadono di colpo.",
+         "EDT ({0}): ninguno, porque el sonido directo lleva el {1} % de la energía y los primeros 10 dB de la caída "
+         "se producen de golpe."},
+        {"EDT ({0}): none, since the direct sound carries {1} % of the energy: the decay falls {2} dB at once and then "
+         "slowly, so its first 10 dB follow no straight line.",
+         "EDT ({0}): keine, da der Direktschall {1} % der Energie trägt: das Abklingen fällt {2} dB auf einmal und dann "
+         "langsam, seine ersten 10 dB folgen also keiner Geraden.",
+         "EDT ({0}) : aucun, car le son direct porte {1} % de l'énergie : la décroissance chute de {2} dB d'un coup "
+         "puis lentement, ses 10 premiers dB ne suivent donc pas une droite.",
+         "EDT ({0}): nessuno, perché il suono diretto porta il {1} % dell'energia: il decadimento cala di {2} dB di "
+         "colpo e poi lentamente, quindi i suoi primi 10 dB non seguono una retta.",
+         "EDT ({0}): ninguno, porque el sonido directo lleva el {1} % de la energía: la caída baja {2} dB de golpe y "
+         "luego despacio, así que sus primeros 10 dB no siguen una recta."},
+        {"EDT ({0}): none, since its first 10 dB rest on the decay past the capture, which the capture does not "
+         "settle.",
+         "EDT ({0}): keine, da ihre ersten 10 dB auf dem Abklingen nach dem Ende der Aufnahme beruhen, das die "
+         "Aufnahme nicht festlegt.",
+         "EDT ({0}) : aucun, car ses 10 premiers dB reposent sur la décroissance au-delà de la capture, que la "
+         "capture ne détermine pas.",
+         "EDT ({0}): nessuno, perché i suoi primi 10 dB dipendono dal decadimento oltre la cattura, che la cattura "
+         "non determina.",
+         "EDT ({0}): ninguno, porque sus primeros 10 dB dependen de la caída más allá de la captura, que la captura "
+         "no determina."},
+        {"EDT ({0}): none, since the first 10 dB of the decay follow no straight line.",
+         "EDT ({0}): keine, da die ersten 10 dB des Abklingens keiner Geraden folgen.",
+         "EDT ({0}) : aucun, car les 10 premiers dB de la décroissance ne suivent pas une droite.",
+         "EDT ({0}): nessuno, perché i primi 10 dB del decadimento non seguono una retta.",
+         "EDT ({0}): ninguno, porque los primeros 10 dB de la caída no siguen una recta."},
+        {"Command line: raise --reverb-seconds (up to 30) to capture more of the decay.",
+         "Kommandozeile: --reverb-seconds erhöhen (bis 30), um mehr vom Abklingen aufzunehmen.",
+         "Ligne de commande : augmentez --reverb-seconds (jusqu'à 30) pour capturer davantage de la décroissance.",
+         "Riga di comando: aumentare --reverb-seconds (fino a 30) per catturare una parte maggiore del decadimento.",
+         "Línea de comandos: aumente --reverb-seconds (hasta 30) para capturar más de la caída."},
     };
     return table;
 }

@@ -398,26 +398,34 @@ double capturedEnergy(const double* x, std::size_t from, std::size_t to)
 // the last digit.
 constexpr double settledSeconds = 0.005;
 
-// Whether the times of a band whose tail was continued past the capture rest on that continuation more than
-// the capture can vouch for. The continuation is tried on the capture itself: continued along its line from
-// the capture without its last fifth, the tail must predict the energy that the last fifth holds. Twice their
-// relative disagreement, or twice the uncertainty that the scatter of the whole capture's last five tenths
-// leaves in the continued energy when that is larger, is taken as the continuation's possible error; the
-// band's times are recomputed with the continued energy that much larger and smaller, and a printed time
-// (RT60, EDT) that moves by more than half its last digit, or appears or disappears, is not settled. Where
-// the shortened capture shows no steadily falling tail at all, the continuation may be off by a factor of two.
-template <class Integrate>
-bool continuationMovesTimes(const std::vector<double>& x, std::size_t s, std::size_t tenth, double beyond,
-                            double fullUncertainty, const ReverbBand& band, const Integrate& integrate)
+// How far a continuation past the capture may be off. The continuation is tried on the capture itself:
+// continued along the line that `lineOf` (x, its length, the start, a tenth of that length) finds in the
+// capture without its last fifth, the tail must predict the energy that the last fifth holds. Twice their
+// relative disagreement, or twice the uncertainty that the scatter of the whole capture's line leaves in the
+// continued energy when that is larger, is taken as the continuation's possible relative error. Where the
+// shortened capture shows no falling tail at all, the continuation may be off by a factor of two.
+template <class LineOf>
+double continuationSpread(const std::vector<double>& x, std::size_t s, std::size_t tenth, double fullUncertainty,
+                          const LineOf& lineOf)
 {
     const std::size_t n = x.size();
     const std::size_t m = n - 2 * tenth;
-    const TailLine line = continuingTailLine(x.data(), m, s, m / 10);
+    const TailLine line = lineOf(x.data(), m, s, m / 10);
     const double predicted = line.over(n - m);
     const double held = capturedEnergy(x.data(), m, n);
     double spread = 1.0;
     if (predicted > 0.0 && held > 0.0)
         spread = 2.0 * std::max(std::fabs(predicted / held - 1.0), fullUncertainty);
+    return spread;
+}
+
+// Whether the times of a band whose tail was continued past the capture rest on that continuation more than
+// the capture can vouch for: the band's times are recomputed with the continued energy larger and smaller by
+// the continuation's possible error (continuationSpread), and a printed time (RT60, EDT) that moves by more
+// than half its last digit, or appears or disappears, is not settled.
+template <class Integrate>
+bool continuationMovesTimes(double spread, double beyond, const ReverbBand& band, const Integrate& integrate)
+{
     for (double factor : {1.0 + spread, 1.0 / (1.0 + spread)}) {
         ReverbBand other;
         other.edt = other.t20 = other.t30 = std::numeric_limits<double>::quiet_NaN();
@@ -438,6 +446,234 @@ std::size_t stepSamples(double seconds, double sampleRate)
     const double v = seconds * sampleRate;
     const std::size_t n = v > 0.0 ? static_cast<std::size_t>(v) : 0;
     return n < 2 ? 1 : n;
+}
+
+
+// The window over which the course of a tail that its tenths cannot follow is taken: 10 ms, or in the narrow
+// low bands four times the reciprocal of the band's width (about 0.71 x centre), so that the power of a window
+// of noise scatters by about 2 dB there too instead of by 5.6 dB (one degree of freedom).
+std::size_t courseWindowSamples(double centreHz, double sampleRate)
+{
+    const double seconds = centreHz > 0.0 ? std::max(0.01, 4.0 * std::sqrt(2.0) / centreHz) : 0.01;
+    return stepSamples(seconds, sampleRate);
+}
+
+// Mean power of the windows of w samples over [from, to), one per whole window.
+std::vector<double> windowPowers(const double* x, std::size_t from, std::size_t to, std::size_t w)
+{
+    std::vector<double> powers;
+    for (std::size_t d = from; d + w <= to; d += w)
+        powers.push_back(capturedEnergy(x, d, d + w) / static_cast<double>(w));
+    return powers;
+}
+
+// The level course of a tail: the least-squares line through the levels (dB) of the given windows. Slope and
+// its standard error in dB per window.
+struct CourseLine {
+    double slope = 0.0;
+    double slopeError = 0.0;
+    std::size_t points = 0;
+    // Whether the line falls by more than `errors` standard errors, through at least three windows.
+    bool falls(double errors) const { return points >= 3 && slope < 0.0 && -slope > errors * slopeError; }
+};
+
+CourseLine courseLine(const std::vector<double>& powers, const std::vector<std::size_t>& windows)
+{
+    CourseLine line;
+    line.points = windows.size();
+    if (windows.size() < 3)
+        return line;
+    double st = 0.0, sl = 0.0;
+    for (std::size_t j : windows) {
+        st += static_cast<double>(j);
+        sl += 10.0 * std::log10(powers[j]);
+    }
+    const double count = static_cast<double>(windows.size());
+    const double tm = st / count, lm = sl / count;
+    double stt = 0.0, stl = 0.0;
+    for (std::size_t j : windows) {
+        const double dt = static_cast<double>(j) - tm;
+        stt += dt * dt;
+        stl += dt * (10.0 * std::log10(powers[j]) - lm);
+    }
+    if (!(stt > 0.0))
+        return line;
+    line.slope = stl / stt;
+    double rss = 0.0;
+    for (std::size_t j : windows) {
+        const double r = 10.0 * std::log10(powers[j]) - lm - line.slope * (static_cast<double>(j) - tm);
+        rss += r * r;
+    }
+    line.slopeError = std::sqrt(rss / (count - 2.0) / stt);
+    return line;
+}
+
+// The bend of a level course: the quadratic coefficient (dB per window squared) of a least-squares parabola
+// through the levels of the given windows, and its standard error. A decay that meets a floor bends up there.
+std::pair<double, double> courseBend(const std::vector<double>& powers, const std::vector<std::size_t>& windows)
+{
+    const double count = static_cast<double>(windows.size());
+    if (windows.size() < 4)
+        return {0.0, std::numeric_limits<double>::infinity()};
+    double tm = 0.0, lm = 0.0;
+    for (std::size_t j : windows) {
+        tm += static_cast<double>(j) / count;
+        lm += 10.0 * std::log10(powers[j]) / count;
+    }
+    // Orthogonal polynomials over the windows: 1, dt, q = dt^2 - mean(dt^2) - (its projection on dt).
+    double stt = 0.0, st3 = 0.0, qm = 0.0;
+    for (std::size_t j : windows) {
+        const double dt = static_cast<double>(j) - tm;
+        stt += dt * dt;
+        st3 += dt * dt * dt;
+        qm += dt * dt / count;
+    }
+    if (!(stt > 0.0))
+        return {0.0, std::numeric_limits<double>::infinity()};
+    const double along = st3 / stt;
+    double sq = 0.0, sql = 0.0, stl = 0.0;
+    for (std::size_t j : windows) {
+        const double dt = static_cast<double>(j) - tm;
+        const double q = dt * dt - qm - along * dt;
+        const double level = 10.0 * std::log10(powers[j]) - lm;
+        sq += q * q;
+        sql += q * level;
+        stl += dt * level;
+    }
+    if (!(sq > 0.0))
+        return {0.0, std::numeric_limits<double>::infinity()};
+    const double slope = stl / stt, bend = sql / sq;
+    double rss = 0.0;
+    for (std::size_t j : windows) {
+        const double dt = static_cast<double>(j) - tm;
+        const double q = dt * dt - qm - along * dt;
+        const double r = 10.0 * std::log10(powers[j]) - lm - slope * dt - bend * q;
+        rss += r * r;
+    }
+    return {bend, std::sqrt(rss / (count - 3.0) / sq)};
+}
+
+// A tail that its tenths cannot follow, still sounding at the capture's end: one falling more slowly than the
+// tenths can show against a floor (an echo with feedback close to 1, a reverb whose lowest modes hardly decay),
+// or sparse echoes whose count per tenth jumps.
+struct SlowCourse {
+    bool tail = false;         // the capture's end is tail, not floor
+    TailLine line;             // the continuation; endPower 0 when the capture shows no measurable fall
+    double boundSeconds = 0.0; // without a continuation: the least RT60 the level course allows (0: none)
+};
+
+// Where the device's floor at rest is known (restPower, the mean power of its output before the impulse through
+// the same band filter), the capture's end is judged by its course, in windows of w samples. The response must
+// still sound at the end: windows 20 dB above that floor, the last ones within 60 dB of the strongest, with no
+// silence at the end longer than the gaps between its echoes before. Then it is tail
+// - when it sounds in echoes with silence between them: nothing stands above the device's own floor but the
+//   echoes, so there is no floor to subtract; their course is the line through the loudest window of each
+//   echo from the second on (past the direct sound and whatever arrives with it);
+// - when its level over the second half of what follows the onset falls by five standard errors, its last
+//   quarter as well (by two) and at least half as steeply, and the second half does not bend up by three
+//   standard errors (a decay that meets a floor bends there, its last quarter holding the floor's level);
+// - when the level of its last stretch (a tenth, or the longest gap when that is longer), held over the whole
+//   capture, would hold a quarter of the energy the capture holds or more (the response never fell far below
+//   its end), and its level still falls: by three standard errors over the second half, or over all but the
+//   first tenth without bending up by three (a decay that met a floor holds the floor's level from its knee on).
+// A floor that lies in the response itself (the noise of a recorded impulse response) holds its level and stays
+// a floor, and so does a band that hardly falls at all (the lowest modes of a reverb that sustains them for
+// minutes cannot be told from a floor in a capture of seconds). The tail is continued at the rate of its course
+// (that of all but the first tenth where it falls straight by three standard errors, else the second half's),
+// from the energy over the course's span; echoes whose course shows no such fall show no measurable fall in
+// the capture, and their course's fall plus three standard errors bounds the RT60 from below.
+SlowCourse slowCourse(const double* x, std::size_t n, std::size_t s, std::size_t tenth, std::size_t w,
+                      double restPower, double sampleRate)
+{
+    SlowCourse course;
+    if (restPower < 0.0 || tenth < 2 || n < 10 * tenth || s >= n)
+        return course;
+    const std::vector<double> powers = windowPowers(x, s, n, w);
+    if (powers.size() < 8)
+        return course;
+    const double strongest = *std::max_element(powers.begin(), powers.end());
+    if (!(strongest > 0.0))
+        return course;
+    const double threshold = std::max(100.0 * restPower, 1e-12 * strongest);
+    std::vector<std::size_t> sounding;
+    std::size_t longestGap = 1;
+    std::size_t secondEcho = powers.size();
+    for (std::size_t j = 0; j < powers.size(); ++j)
+        if (powers[j] > threshold) {
+            if (!sounding.empty() && j - sounding.back() > 1 && secondEcho == powers.size())
+                secondEcho = j;
+            if (!sounding.empty())
+                longestGap = std::max(longestGap, j - sounding.back());
+            sounding.push_back(j);
+        }
+    if (sounding.empty() || powers.size() - sounding.back() > longestGap)
+        return course;
+    double recent = 0.0;
+    for (std::size_t j = sounding.back() >= longestGap ? sounding.back() - longestGap : 0; j <= sounding.back(); ++j)
+        recent = std::max(recent, powers[j]);
+    if (recent < 1e-6 * strongest)
+        return course;
+    const std::size_t stretch = std::min(n - s, std::max(tenth, longestGap * w));
+
+    CourseLine line;
+    std::size_t lineFrom = powers.size(); // the first window of the line's span
+    if (longestGap > 1) {
+        // Echoes: the loudest window within half the longest gap either side stands for its echo.
+        const std::size_t half = longestGap / 2;
+        std::vector<std::size_t> peaks;
+        for (std::size_t j : sounding) {
+            if (j < secondEcho)
+                continue;
+            bool loudest = true;
+            for (std::size_t i = j >= half ? j - half : 0; i <= std::min(powers.size() - 1, j + half) && loudest; ++i)
+                loudest = powers[i] < powers[j] || (powers[i] == powers[j] && i >= j);
+            if (loudest)
+                peaks.push_back(j);
+        }
+        line = courseLine(powers, peaks);
+        lineFrom = peaks.empty() ? powers.size() : peaks.front();
+    } else {
+        const auto from = [&](std::size_t first) {
+            return std::vector<std::size_t>(std::lower_bound(sounding.begin(), sounding.end(), first), sounding.end());
+        };
+        line = courseLine(powers, from(powers.size() / 2));
+        lineFrom = powers.size() / 2;
+        const CourseLine end = courseLine(powers, from(powers.size() - powers.size() / 4));
+        const std::pair<double, double> bend = courseBend(powers, from(powers.size() / 2));
+        const bool straightFall = line.falls(5.0) && end.points >= 3 && -end.slope > 2.0 * end.slopeError &&
+                                  -end.slope >= -0.5 * line.slope && !(bend.first > 3.0 * bend.second);
+        const double endLevelEnergy =
+            capturedEnergy(x, n - stretch, n) / static_cast<double>(stretch) * static_cast<double>(n - s);
+        const CourseLine whole = courseLine(powers, from(powers.size() / 10));
+        const std::pair<double, double> wholeBend = courseBend(powers, from(powers.size() / 10));
+        const bool wholeStraight = whole.falls(3.0) && !(wholeBend.first > 3.0 * wholeBend.second);
+        const bool neverFarBelow =
+            endLevelEnergy >= 0.25 * capturedEnergy(x, s, n) && (line.falls(3.0) || wholeStraight);
+        if (!straightFall && !neverFarBelow)
+            return course;
+        // A course that falls straight over all but its first tenth gives the rate with the least scatter.
+        if (wholeStraight) {
+            line = whole;
+            lineFrom = powers.size() / 10;
+        }
+    }
+    course.tail = true;
+    if (line.falls(3.0)) {
+        // The power at the end, from the energy over the line's whole span (its echoes then number many, and
+        // where one more or less falls into it the end power moves little).
+        const double k = -line.slope / 10.0 * std::log(10.0) / static_cast<double>(w);
+        const std::size_t span = n - (s + lineFrom * w);
+        const double held = capturedEnergy(x, n - span, n);
+        const double endPower = held * -std::expm1(-k) / std::expm1(k * static_cast<double>(span));
+        course.line = {endPower, k, line.slopeError / -line.slope};
+    } else if (line.points >= 3) {
+        // The fastest fall the course allows, in dB per window; a course of echoes that repeat exactly (no
+        // scatter about a level line) still cannot show a fall below 0.1 dB over its span.
+        const double span = static_cast<double>(powers.size() - lineFrom);
+        const double fastest = std::max(std::max(0.0, -line.slope) + 3.0 * line.slopeError, 0.1 / span);
+        course.boundSeconds = 60.0 / fastest * static_cast<double>(w) / sampleRate;
+    }
+    return course;
 }
 
 } // namespace
@@ -512,6 +748,12 @@ std::vector<double> octaveBandFilter(const std::vector<double>& signal, double c
 ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, double sampleRate, double centreHz,
                         double stepMs)
 {
+    return decayMetrics(x, startIndex, sampleRate, centreHz, stepMs, -1.0);
+}
+
+ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, double sampleRate, double centreHz,
+                        double stepMs, double restPower)
+{
     const double nan = std::numeric_limits<double>::quiet_NaN();
     ReverbBand band;
     band.centreHz = centreHz;
@@ -542,6 +784,8 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
     // noise has about one degree of freedom, and its power exceeds 100 times its mean with a probability of
     // about 1e-23, so a noise floor never moves the end; where no such gap exists the end is unchanged.
     std::size_t end = n;
+    const std::size_t window = courseWindowSamples(centreHz, sampleRate);
+    SlowCourse slow;
     if (noise > 0.0) {
         const std::size_t g = stepSamples(0.01, sampleRate);
         std::vector<double> windowPower;
@@ -587,6 +831,12 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
             band.tailOutlastsCapture = true;
             band.tailStillFalling = true;
             noise = 0.0;
+        } else if (slow = slowCourse(x.data(), n, s, count, window, restPower, sampleRate); slow.tail) {
+            tailBeyondCapture = slow.line.beyond();
+            tailUncertainty = slow.line.uncertainty;
+            band.tailOutlastsCapture = true;
+            band.slowTail = true;
+            noise = 0.0;
         } else {
             std::size_t from = 0;
             for (std::size_t w = windowPower.size(); w-- > 0;)
@@ -600,6 +850,19 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
                     break;
                 }
         }
+    } else if (slow = slowCourse(x.data(), n, s, count, window, restPower, sampleRate); slow.tail) {
+        // The last tenth is silent (sparse echoes between two of them), yet the echoes go on.
+        tailBeyondCapture = slow.line.beyond();
+        tailUncertainty = slow.line.uncertainty;
+        band.tailOutlastsCapture = true;
+        band.slowTail = true;
+    }
+    band.rt60AtLeast = nan;
+    if (band.slowTail && !(tailBeyondCapture > 0.0)) {
+        // Slower than the capture shows: no curve can be drawn to a total energy that is not known.
+        if (slow.boundSeconds > 0.0)
+            band.rt60AtLeast = slow.boundSeconds;
+        return band;
     }
     if (end <= s)
         return band;
@@ -632,9 +895,40 @@ ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, 
         out.t30 = fitDecayRt60(out.decay, -5.0, -35.0);
     };
     integrate(tailBeyondCapture, band);
-    if (tailBeyondCapture > 0.0 && !band.decay.empty())
-        band.continuationUncertain =
-            continuationMovesTimes(x, s, count, tailBeyondCapture, tailUncertainty, band, integrate);
+    if (!band.decay.empty()) {
+        // How far the curve falls through the direct sound: its level once the first millisecond, or four
+        // periods of the band's centre (the band filter's own response to it), have passed.
+        const double directMs = band.decay.front().first + std::max(1.0, centreHz > 0.0 ? 4000.0 / centreHz : 0.0);
+        for (const auto& [ms, y] : band.decay)
+            if (ms >= directMs) {
+                band.directDropDb = -y;
+                break;
+            }
+    }
+    if (tailBeyondCapture > 0.0 && !band.decay.empty()) {
+        const double spread =
+            band.slowTail
+                ? continuationSpread(x, s, count, tailUncertainty,
+                                     [&](const double* y, std::size_t m, std::size_t from, std::size_t tenth) {
+                                         return slowCourse(y, m, from, tenth, window, restPower, sampleRate).line;
+                                     })
+                : continuationSpread(x, s, count, tailUncertainty, continuingTailLine);
+        band.continuationUncertain = continuationMovesTimes(spread, tailBeyondCapture, band, integrate);
+        // Without an RT60, what the capture holds: the farthest the curve may fall inside it, continued with the
+        // least energy beyond the end that the continuation's possible error leaves, and the least RT60 that
+        // fall allows. A decay does not speed up later (its slowest modes last longest), so the energy beyond
+        // is no less than a continuation at the end's rate gives, and the curve falls no farther.
+        if (!std::isfinite(band.rt60())) {
+            ReverbBand least;
+            integrate(tailBeyondCapture / (1.0 + spread), least);
+            const double seconds =
+                least.decay.empty() ? 0.0 : (least.decay.back().first - least.decay.front().first) / 1000.0;
+            if (least.decayRangeDb > 0.0 && seconds > 0.0) {
+                band.fallAtMostDb = least.decayRangeDb;
+                band.rt60AtLeast = 60.0 * seconds / least.decayRangeDb;
+            }
+        }
+    }
     return band;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,22 @@ struct ReverbBand {
                                                   // where it lies too deep to matter and is left as it was)
     bool continuationUncertain = false;           // continued, but the continuation tried on the capture itself
                                                   // moves the printed times by more than half a digit
+    bool slowTail = false;                        // the capture ends on a tail its tenths cannot follow (slower
+                                                  // than they show against a floor, or sparse echoes) above the
+                                                  // device's floor at rest: nothing subtracted, the decay continued
+                                                  // at the rate of its level course (or, where that shows no
+                                                  // measurable fall, no curve)
+    // s, for a tail going on past the capture without an RT60: the least RT60 its fall inside the capture
+    // allows (or its level course, where that shows no measurable fall); NaN otherwise.
+    double rt60AtLeast = std::numeric_limits<double>::quiet_NaN();
+    // dB, for a continued decay without an RT60: the farthest its curve may fall inside the capture, given how
+    // far its continuation may be off (rt60AtLeast is the RT60 of that fall); NaN otherwise.
+    double fallAtMostDb = std::numeric_limits<double>::quiet_NaN();
+    bool slowerThanCapture = false;               // no decay time, but a bound (rt60AtLeast) clearly longer than
+                                                  // the band filter's own decay: the decay is slower than the
+                                                  // capture can time
+    double directDropDb = 0.0;                    // how far the decay curve falls through the direct sound: its
+                                                  // level after the first millisecond or four periods of the centre
 
     // t30 when finite, else t20.
     double rt60() const;
@@ -43,6 +60,10 @@ std::vector<std::vector<double>> octaveBandFilters(const std::vector<double>& si
 // EDT, T20 and T30 fits. The result has filterRt60 0 and reliable true.
 ReverbBand decayMetrics(const std::vector<double>& response, std::uint64_t startIndex, double sampleRate,
                         double centreHz, double stepMs);
+// The same, knowing the mean power of the device's output at rest through the same filter (restPower; negative
+// when not known): a tail that still sounds above that floor at the capture's end is judged by its course.
+ReverbBand decayMetrics(const std::vector<double>& response, std::uint64_t startIndex, double sampleRate,
+                        double centreHz, double stepMs, double restPower);
 
 // Least-squares line through the decay points between upperDb and lowerDb (x in ms), extrapolated to
 // -60 dB: seconds, or NaN when fewer than three points lie in the range, when the curve never reaches

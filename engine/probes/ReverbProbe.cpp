@@ -51,8 +51,10 @@ ReverbResult measureReverb(Processor& processor, MeasurementConfig config, Cance
     result.latencySamples = latency;
     checkLatencyLimit(latency, fs, "Reported latency exceeds ten seconds");
 
-    renderWhole(processor, std::vector<double>(static_cast<std::size_t>(samplesOf(config.settleSeconds, fs)), 0.0),
-                config, cancel);
+    // The device at rest: its output over the pre-roll's second half (after any start-up) is its own floor.
+    std::vector<double> rest = renderWhole(
+        processor, std::vector<double>(static_cast<std::size_t>(samplesOf(config.settleSeconds, fs)), 0.0), config,
+        cancel);
 
     const std::size_t captureLength = static_cast<std::size_t>(samplesOf(config.reverbSeconds, fs));
     const std::size_t lat = static_cast<std::size_t>(latency);
@@ -96,12 +98,33 @@ ReverbResult measureReverb(Processor& processor, MeasurementConfig config, Cance
             centres.push_back(centre);
     if (cancel && cancel())
         throw std::runtime_error("Measurement cancelled");
+    // The mean power at rest of each band (the last entry broadband); -1 when the pre-roll is too short to tell.
+    std::vector<double> restPower(centres.size() + 1, -1.0);
+    if (rest.size() >= static_cast<std::size_t>(samplesOf(0.02, fs))) {
+        for (double& v : rest)
+            v /= amplitude;
+        const auto meanOfSecondHalf = [](const std::vector<double>& y) {
+            const std::size_t from = y.size() / 2;
+            double power = 0.0;
+            for (std::size_t i = from; i < y.size(); ++i)
+                power += y[i] * y[i];
+            return power / static_cast<double>(y.size() - from);
+        };
+        restPower.back() = meanOfSecondHalf(rest);
+        std::vector<double> band(rest.size());
+        for (std::size_t b = 0; b < centres.size(); ++b) {
+            std::copy(rest.begin(), rest.end(), band.begin());
+            octaveBandFilterInPlace(band, centres[b], fs);
+            restPower[b] = meanOfSecondHalf(band);
+        }
+    }
+    std::vector<double>().swap(rest);
     std::vector<std::vector<double>> filtered = octaveBandFilters(h, centres, fs);
     for (std::size_t b = 0; b < centres.size(); ++b) {
         const double centre = centres[b];
         if (cancel && cancel())
             throw std::runtime_error("Measurement cancelled");
-        ReverbBand band = decayMetrics(filtered[b], onset, fs, centre, 1.0);
+        ReverbBand band = decayMetrics(filtered[b], onset, fs, centre, 1.0, restPower[b]);
         std::vector<double>().swap(filtered[b]);
         const double filterRt60 = bandFilterRt60(centre, fs);
         band.filterRt60 = std::isfinite(filterRt60) ? filterRt60 : 0.0;
@@ -113,17 +136,19 @@ ReverbResult measureReverb(Processor& processor, MeasurementConfig config, Cance
         else if (std::isfinite(band.edt))
             time = band.edt;
         band.reliable = time > 1.5 * band.filterRt60 + 0.02;
+        band.slowerThanCapture = time == 0.0 && band.rt60AtLeast > 1.5 * band.filterRt60 + 0.02;
         result.bands.push_back(std::move(band));
     }
 
-    ReverbBand broadband = decayMetrics(h, onset, fs, 0.0, 1.0);
+    ReverbBand broadband = decayMetrics(h, onset, fs, 0.0, 1.0, restPower.back());
     const double broadbandRt60 = broadband.rt60();
     broadband.reliable = std::isfinite(broadbandRt60) && broadbandRt60 > 0.05;
+    broadband.slowerThanCapture = !std::isfinite(broadbandRt60) && broadband.rt60AtLeast > 0.05;
     result.bands.push_back(std::move(broadband));
     result.tailOutlastsCapture = std::any_of(result.bands.begin(), result.bands.end(),
                                              [](const ReverbBand& b) { return b.tailOutlastsCapture; });
     result.timesBeyondCapture = std::any_of(result.bands.begin(), result.bands.end(), [](const ReverbBand& b) {
-        return b.tailStillFalling && b.decayRangeDb < 35.0;
+        return (b.tailStillFalling || b.slowTail) && b.decayRangeDb < 35.0;
     });
     return result;
 }

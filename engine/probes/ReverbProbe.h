@@ -17,8 +17,9 @@ struct ReverbResult {
     std::uint64_t latencySamples = 0;
     bool noisy = false;            // the noise lies less than 60 dB below the peak
     bool tailOutlastsCapture = false; // some band is still decaying in the capture's last tenth
-    bool timesBeyondCapture = false;  // some band still falling at the capture's end does not reach the
-                                      // range of T30 (-35 dB) inside the capture: those times are NaN
+    bool timesBeyondCapture = false;  // some band still falling at the capture's end (or going on slower than
+                                      // the capture shows) does not reach the range of T30 (-35 dB) inside the
+                                      // capture: those times are NaN
 };
 
 // Captures reverbSeconds of impulse response after a settle pre-roll and measures the decay per octave

@@ -37,6 +37,9 @@ void buildImpulsePage(Page& page, ImpulseResult result, const MeasurementConfig&
 void buildReverbPage(Page& page, const ReverbResult& result, const MeasurementConfig& config);
 void buildAliasingPage(Page& page, const AliasingResult& result, const MeasurementConfig& config);
 
+// Whether a Reverb page says that its capture is shorter than the decay (a longer capture would measure more).
+bool reverbNeedsLongerCapture(const Page& page);
+
 // An octave band's name: "125 Hz", "2 kHz".
 std::string bandLabel(double hz);
 

@@ -22,7 +22,7 @@ const std::string usageText =
     "  pluginkelvane-cli params MODULE.vst3 [--class ID]\n"
     "  pluginkelvane-cli scan-module MODULE.vst3   (internal helper for isolated scanning)\n"
     "Pages: frequency, harmonics, impulse, dynamics, reverb, pretest, aliasing\n"
-    "Options: --level DBFS (default -18), --frequency HZ (default 997), --reverb-seconds S (default 6),\n"
+    "Options: --level DBFS (default -18), --frequency HZ (default 997), --reverb-seconds S (1 to 30, default 6),\n"
     "         --out FILE.csv (default stdout), --lang en|de|fr|it|es (texts in the CSV and the notes)\n";
 
 } // namespace

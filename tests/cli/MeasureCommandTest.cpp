@@ -203,6 +203,11 @@ TEST(MeasureCommand, UsageAndErrors)
         {{"measure", gain, "--page", "frequency", "--set", "0=-inf"}, 1,
          "Error: Parameter value must be a finite number\n"},
         {{"measure", gain, "--page", "frequency", "--set", "4294967296=0.5"}, 1, "Error: stoul argument out of range\n"},
+        // Refused before any plug-in is opened: the module named does not exist.
+        {{"measure", bundle("no-such"), "--page", "reverb", "--reverb-seconds", "30.5"}, 2,
+         "--reverb-seconds expects a number of seconds from 1 to 30\n"},
+        {{"measure", gain, "--page", "reverb", "--reverb-seconds", "0"}, 2,
+         "--reverb-seconds expects a number of seconds from 1 to 30\n"},
         {{"measure", bundle("tnpk-refusals") + "@" TNPK_UID_NO_INPUT_TEXT, "--page", "frequency"}, 1,
          "Could not load " + bundle("tnpk-refusals") + "@" TNPK_UID_NO_INPUT_TEXT +
              ": Plugin has no audio input (generators are not supported)\n"},

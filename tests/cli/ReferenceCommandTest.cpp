@@ -1,3 +1,5 @@
+#include "cli/ReportOutput.h"
+#include "report/pages/PageBuilders.h"
 #include "tests/support/RunProcess.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +143,7 @@ TEST(ReferenceCommandTest, UsageAndOptionErrors)
         std::string err; // exact, or the usage text's beginning when it starts with "TN Plugin Kelvane"
     };
     const std::string usage = "TN Plugin Kelvane 1.0.2\nUsage:\n";
+    const std::string reverbSecondsRange = "--reverb-seconds expects a number of seconds from 1 to 30\n";
     const std::vector<std::string> nine(9, "bogus");
     std::vector<std::string> nineArgs = {"reference", "--page", "frequency"};
     for (const std::string& name : nine) {
@@ -156,8 +159,18 @@ TEST(ReferenceCommandTest, UsageAndOptionErrors)
         {nineArgs, 2, "A chain holds at most 8 stages\n"},
         {{"reference", "--page", "frequency", "--level", "3"}, 1, "Error: Invalid measurement configuration\n"},
         {{"reference", "--page", "frequency", "--frequency", "24000"}, 1, "Error: Invalid measurement configuration\n"},
-        {{"reference", "--page", "frequency", "--reverb-seconds", "0.5"}, 1,
-         "Error: Invalid measurement configuration\n"},
+        // The reverb capture's length out of its range is a usage error that names the option and the range.
+        {{"reference", "--page", "frequency", "--reverb-seconds", "0.5"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "0"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "0.1"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "0.999"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "30.5"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "31"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "45"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "-6"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "inf"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "nan"}, 2, reverbSecondsRange},
+        {{"reference", "--page", "frequency", "--reverb-seconds", "long"}, 1, "Error: invalid stod argument\n"},
         {{"reference", "--page", "frequency", "--level", "nan"}, 1, "Error: Invalid measurement configuration\n"},
         // An option that takes a value and has none is a usage error, not an empty value.
         {{"reference", "--page", "frequency", "--level"}, 2, "Missing value for --level\n" + usage},
@@ -336,3 +349,44 @@ TEST(ReferenceCommandTest, GermanFrequencyPage)
 }
 
 } // namespace
+
+TEST(ReferenceCommandTest, OnlyTheCommandLineTellsHowToLengthenTheCapture)
+{
+    // The built-in reverb (RT60 1.2 s) outlasts a 1 s capture: the page says so, and the command line adds how to
+    // capture more, as the last note; a 6 s capture needs no such hint.
+    const std::string hint = "Command line: raise --reverb-seconds (up to 30) to capture more of the decay.";
+    const ProcessResult shortCapture =
+        runCli({"reference", "--page", "reverb", "--fixture", "reverb", "--reverb-seconds", "1"});
+    ASSERT_EQ(shortCapture.exitCode, 0) << shortCapture.err;
+    const std::vector<std::string> notes = splitLines(shortCapture.err);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(), hint);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), hint), 1);
+    EXPECT_NE(shortCapture.out.find("# " + hint + "\n"), std::string::npos);
+    const ProcessResult usual = runCli({"reference", "--page", "reverb", "--fixture", "reverb"});
+    ASSERT_EQ(usual.exitCode, 0) << usual.err;
+    EXPECT_EQ(usual.err.find("--reverb-seconds"), std::string::npos) << usual.err;
+
+    // At the longest capture there is nothing to raise.
+    tarnel::ReverbResult slow;
+    tarnel::ReverbBand band;
+    band.centreHz = 1000.0;
+    band.edt = band.t20 = band.t30 = std::nan("");
+    band.decay = {{0.0, 0.0}, {5999.0, -3.3}};
+    band.decayRangeDb = 3.3;
+    band.fallAtMostDb = 3.5;
+    band.rt60AtLeast = 100.0;
+    band.tailOutlastsCapture = band.slowTail = band.slowerThanCapture = true;
+    slow.bands = {band};
+    slow.tailOutlastsCapture = true;
+    for (const auto& [seconds, hinted] : {std::pair{29.5, true}, std::pair{30.0, false}}) {
+        tarnel::MeasurementConfig config;
+        config.reverbSeconds = seconds;
+        tarnel::Page page;
+        page.kind = tarnel::PageKind::Reverb;
+        tarnel::buildReverbPage(page, slow, config);
+        ASSERT_TRUE(tarnel::reverbNeedsLongerCapture(page));
+        cli::addCommandLineHints(page, config);
+        EXPECT_EQ(page.notes.back().pattern == hint, hinted) << seconds;
+    }
+}

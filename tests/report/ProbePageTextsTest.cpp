@@ -18,7 +18,7 @@ namespace {
 using tarnel::Page;
 
 // Texts that stay as they are in every language: technical names and numbers.
-const std::set<std::string> untranslated = {"RT60 (T30)", "EDT"};
+const std::set<std::string> untranslated = {"RT60 (T30)", "RT60 (T20)", "EDT"};
 
 void collect(const Page& page, std::set<std::string>& keys)
 {

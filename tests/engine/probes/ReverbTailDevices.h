@@ -1,10 +1,11 @@
 #pragma once
 
 // Reverb tails with decay times built in, as stored responses: single and double exponential decays of
-// noise, over an optional steady floor.
+// noise, over an optional steady floor, and trains of echoes.
 
 #include "ProbeTestDevices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -83,6 +84,41 @@ public:
 private:
     tarnel::Processor& a;
     tarnel::Processor& b;
+};
+
+} // namespace probe_test
+
+namespace probe_test {
+
+// A train of echoes: `direct` at sample 0, then `first` x g^(k-1) at k x `period` seconds (k >= 1), `seconds`
+// long at 48000 Hz; the echo a feedback delay gives (RT60 = -60 x period / (20 log10 g)).
+struct EchoTrain {
+    double direct = 0.5;
+    double first = 0.5;
+    double g = 0.99;
+    double period = 0.16;
+    double seconds = 6.2;
+
+    std::size_t periodSamples() const { return static_cast<std::size_t>(period * 48000.0 + 0.5); }
+    std::vector<double> response() const
+    {
+        std::vector<double> ir(static_cast<std::size_t>(seconds * 48000.0), 0.0);
+        ir[0] = direct;
+        double a = first;
+        for (std::size_t i = periodSamples(); i < ir.size(); i += periodSamples(), a *= g)
+            ir[i] += a;
+        return ir;
+    }
+    double rt60() const { return -60.0 * period / (20.0 * std::log10(g)); }
+    // The fall of the energy decay (Schroeder) of the whole endless train from sample 0 to sample i > 0, in dB:
+    // the echoes k >= k0 = ceil(i / period) remain, first^2 g^(2 (k0 - 1)) / (1 - g^2) of energy.
+    double fallTo(std::size_t i) const
+    {
+        const double echoes = first * first / (1.0 - g * g);
+        const std::size_t k0 = std::max<std::size_t>(1, (i + periodSamples() - 1) / periodSamples());
+        const double remaining = echoes * std::pow(g, 2.0 * static_cast<double>(k0 - 1));
+        return 10.0 * std::log10((direct * direct + echoes) / remaining);
+    }
 };
 
 } // namespace probe_test

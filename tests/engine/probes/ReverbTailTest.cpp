@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+using probe_test::EchoTrain;
 using probe_test::NoiseTail;
 using probe_test::ResponseDevice;
 using tarnel::ReverbBand;
@@ -131,4 +133,92 @@ TEST(ReverbTailTest, AGenuineFloorIsStillSubtracted)
         }
         EXPECT_NEAR(r.bands.back().rt60(), rt60, 0.02 * rt60);
     }
+}
+
+TEST(ReverbTailTest, ADecaySlowerThanTheCaptureIsBoundedNotCalledAbsent)
+{
+    // Devices silent at rest whose responses sound on past the 6 s capture, too slowly, or in echoes too sparse,
+    // for the capture's tenths to show their course: a 160 ms echo with feedback 0.99 (RT60 110 s), echoes
+    // 1.25 s apart falling 1.2 dB each (RT60 62.5 s; the capture's last tenth lies between two of them), a
+    // diffuse tail of RT60 100 s. Nothing is subtracted as a floor: the curve falls as far as the whole
+    // response's inside the capture, "at most" no less than that, and the least RT60 it allows lies below the
+    // response's own; no decay time is made up.
+    const EchoTrain echo{0.5, 0.5, 0.99, 0.16, 6.2};
+    const EchoTrain sparse{1.0, 0.7, std::pow(10.0, -1.2 / 20.0), 1.25, 6.2};
+    const NoiseTail diffuse{100.0, -300.0, 1.0, -300.0, 6.2};
+    struct Case {
+        const char* name;
+        std::vector<double> response;
+        double rt60;
+        std::function<double(double)> fallTo; // the whole response's fall (dB) from 0 to t (ms)
+        std::vector<double> centres;
+        double fallTolerance; // of the curve's own fall: the diffuse tail's energy scatters about its expectation
+    };
+    const auto sample = [](double ms) { return static_cast<std::size_t>(ms * 48.0 + 0.5); };
+    const Case cases[] = {
+        {"160 ms echo", echo.response(), echo.rt60(), [&](double ms) { return echo.fallTo(sample(ms)); },
+         {125.0, 1000.0, 4000.0, 0.0}, 0.05},
+        {"sparse echoes", sparse.response(), sparse.rt60(), [&](double ms) { return sparse.fallTo(sample(ms)); },
+         {1000.0, 0.0}, 0.05},
+        {"diffuse 100 s", diffuse.response(), 100.0,
+         [&](double ms) {
+             const double start = diffuse.energyFrom(0.0) + 1.0 / 48000.0; // the unit impulse at 0
+             return 10.0 * std::log10(start / diffuse.energyFrom(ms / 1000.0));
+         },
+         {1000.0, 0.0}, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReverbResult r = capture(c.response, 6.0);
+        for (double centre : c.centres) {
+            SCOPED_TRACE(centre);
+            const auto band = std::find_if(r.bands.begin(), r.bands.end(),
+                                           [&](const ReverbBand& b) { return b.centreHz == centre; });
+            ASSERT_NE(band, r.bands.end());
+            EXPECT_TRUE(band->slowTail);
+            EXPECT_TRUE(band->slowerThanCapture);
+            EXPECT_TRUE(std::isnan(band->rt60()));
+            ASSERT_FALSE(band->decay.empty());
+            const double fall = c.fallTo(band->decay.back().first);
+            EXPECT_NEAR(band->decayRangeDb, fall, c.fallTolerance + 0.05 * fall);
+            EXPECT_GE(band->fallAtMostDb, fall - c.fallTolerance);
+            EXPECT_LE(band->rt60AtLeast, c.rt60);
+            EXPECT_GE(band->rt60AtLeast, 0.7 * c.rt60);
+        }
+        EXPECT_TRUE(r.tailOutlastsCapture);
+    }
+}
+
+TEST(ReverbTailTest, EchoesThatDoNotFallGiveOnlyABound)
+{
+    // An echo with feedback 1 never falls: the capture shows no fall, no curve can be drawn to a total energy
+    // that is not known, and the RT60 is at least the 3600 s a fall of 0.1 dB in the 6 s would mean (the least
+    // fall the course of exactly repeating echoes could show).
+    const ReverbResult r = capture(EchoTrain{0.5, 0.5, 1.0, 0.16, 6.2}.response(), 6.0);
+    const ReverbBand& broadband = r.bands.back();
+    EXPECT_TRUE(broadband.slowTail);
+    EXPECT_TRUE(broadband.decay.empty());
+    EXPECT_TRUE(std::isnan(broadband.rt60()));
+    EXPECT_GE(broadband.rt60AtLeast, 3000.0);
+    EXPECT_TRUE(std::isfinite(broadband.rt60AtLeast));
+}
+
+TEST(ReverbTailTest, AFloorTheDeviceHasAtRestIsStillSubtracted)
+{
+    // A 1.5 s decay over the device's own noise 60 dB below its peak (present before the impulse too): the capture
+    // ends on that floor, which is subtracted; nothing is judged slower than the capture.
+    // The noise is uniform (RMS = amplitude / sqrt(12)) and added to the output of an impulse at -18 dBFS.
+    ResponseDevice reverb(NoiseTail{1.5, -300.0, 1.0, -300.0, 6.2}.response());
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.1;
+    probe_test::NoisyDevice noise(std::sqrt(12.0) * 1e-3 * std::pow(10.0, config.levelDbfs / 20.0));
+    probe_test::SeriesDevice device(reverb, noise);
+    const ReverbResult r = tarnel::measureReverb(device, config, {});
+    EXPECT_NEAR(r.noiseDb, -60.0, 0.5);
+    for (const ReverbBand& band : r.bands) {
+        SCOPED_TRACE(band.centreHz);
+        EXPECT_FALSE(band.slowTail);
+        EXPECT_FALSE(band.slowerThanCapture);
+    }
+    EXPECT_NEAR(r.bands.back().rt60(), 1.5, 0.03 * 1.5);
 }

@@ -253,8 +253,7 @@ TEST(ReverbPageTest, BuiltInReverb)
 TEST(ReverbPageTest, ATailLongerThanTheCaptureIsSaid)
 {
     ReverbResult r = fullResult();
-    const std::string note = "The tail outlasts the 6 s capture: decay times are underestimated (command line: raise "
-                             "--reverb-seconds).";
+    const std::string note = "The tail outlasts the 6 s capture: decay times are underestimated.";
     std::vector<std::string> notes = englishNotes(build(r));
     EXPECT_EQ(std::count(notes.begin(), notes.end(), note), 0);
 
@@ -266,8 +265,7 @@ TEST(ReverbPageTest, ATailLongerThanTheCaptureIsSaid)
     EXPECT_EQ(notes.back(), preDelayDefinition);
     EXPECT_FALSE(page.provisional);
     EXPECT_EQ(tarnel::localizeNote(page.notes[page.notes.size() - 2], tarnel::Language::German),
-              "Der Ausklang dauert länger als die Aufnahme von 6 s: die Abklingzeiten werden unterschätzt "
-              "(Kommandozeile: --reverb-seconds erhöhen).");
+              "Der Ausklang dauert länger als die Aufnahme von 6 s: die Abklingzeiten werden unterschätzt.");
 }
 
 TEST(ReverbPageTest, DecayTimesBeyondTheCaptureMakeThePageProvisional)
@@ -293,8 +291,7 @@ TEST(ReverbPageTest, DecayTimesBeyondTheCaptureMakeThePageProvisional)
     for (const std::string& note : notes)
         EXPECT_EQ(note.rfind("Floor at capture end", 0), std::string::npos) << note;
     EXPECT_NE(std::find(notes.begin(), notes.end(),
-                        "The tail outlasts the 6 s capture: decay times are underestimated (command line: raise "
-                        "--reverb-seconds)."),
+                        "The tail outlasts the 6 s capture: decay times are underestimated."),
               notes.end());
 
     // Missing times alone make it provisional; a floor under a band that is not still falling is said.
@@ -308,8 +305,7 @@ TEST(ReverbPageTest, DecayTimesBeyondTheCaptureMakeThePageProvisional)
 
 TEST(ReverbPageTest, ATailContinuedPastTheCaptureIsSaidToBeReliable)
 {
-    const std::string underestimated = "The tail outlasts the 6 s capture: decay times are underestimated (command "
-                                       "line: raise --reverb-seconds).";
+    const std::string underestimated = "The tail outlasts the 6 s capture: decay times are underestimated.";
     const std::string reliable = "The tail outlasts the 6 s capture: its decay was extrapolated past the end of the "
                                  "capture, and the decay times are reliable.";
     // Every band that outlasts the capture was still falling steadily at its end and has its time.
@@ -330,13 +326,12 @@ TEST(ReverbPageTest, ATailContinuedPastTheCaptureIsSaidToBeReliable)
     Page page = build(r);
     notes = englishNotes(page);
     EXPECT_EQ(notes[notes.size() - 2],
-              "The tail outlasts the 6 s capture: decay times at 125 Hz, 1 kHz are underestimated (command line: "
-              "raise --reverb-seconds); in the other bands the decay was extrapolated past the end of the capture and "
-              "the times are reliable.");
+              "The tail outlasts the 6 s capture: decay times at 125 Hz, 1 kHz are underestimated; in the other bands "
+              "the decay was extrapolated past the end of the capture and the times are reliable.");
     EXPECT_EQ(tarnel::localizeNote(page.notes[page.notes.size() - 2], tarnel::Language::German),
               "Der Ausklang dauert länger als die Aufnahme von 6 s: die Abklingzeiten bei 125 Hz, 1 kHz werden "
-              "unterschätzt (Kommandozeile: --reverb-seconds erhöhen); in den übrigen Bändern wurde das Abklingen "
-              "über das Ende der Aufnahme hinaus extrapoliert, die Zeiten sind verlässlich.");
+              "unterschätzt; in den übrigen Bändern wurde das Abklingen über das Ende der Aufnahme hinaus "
+              "extrapoliert, die Zeiten sind verlässlich.");
 
     // A band without a time (its fitting range lies beyond the capture) is no reliable figure.
     ReverbResult missing = fullResult();
@@ -355,8 +350,9 @@ TEST(ReverbPageTest, ATenSecondTailInASixSecondCaptureIsNotCalledReliable)
     // The built-in reverb with a 10 s decay, captured for 6 s: the tails outlast the capture and are continued
     // past its end, but the times then read up to 0.11 s from those of a 30 s capture of the same reverb
     // (which holds the whole response): the continuation cannot settle two decimals of a decay this much
-    // longer than the capture. The page names the bands, is provisional and asks for a longer capture; it
-    // neither calls the times reliable nor underestimated.
+    // longer than the capture. The page names the bands, is provisional and says that a longer capture would
+    // measure more (how to get one is for the program to say: the GUI has no such option); it neither calls the
+    // times reliable nor underestimated.
     tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
     reverb.rt60S = 10.0;
     tarnel::MeasurementConfig config;
@@ -372,7 +368,8 @@ TEST(ReverbPageTest, ATenSecondTailInASixSecondCaptureIsNotCalledReliable)
     const auto provisional = namedBandsNote(notes);
     ASSERT_NE(provisional, notes.end());
     EXPECT_NE(provisional->find("1 kHz"), std::string::npos) << *provisional;
-    EXPECT_NE(provisional->find("raise --reverb-seconds"), std::string::npos) << *provisional;
+    EXPECT_EQ(provisional->find("--reverb-seconds"), std::string::npos) << *provisional;
+    EXPECT_TRUE(tarnel::reverbNeedsLongerCapture(page));
 }
 
 TEST(ReverbPageTest, ContinuedTailsPrintTheWholeResponsesDigitsOrSaySo)
@@ -427,4 +424,139 @@ TEST(ReverbPageTest, OnlyAFloorIsCalledAFloor)
     // 216 dB down there), its power 10^-7.
     EXPECT_EQ(floorNotes(notesOf(probe_test::NoiseTail{1.5, -300.0, 1.0, -70.0, 6.0}.response(), 6.0)),
               std::vector<std::string>{"Floor at capture end 70.0 dB below the peak; subtracted before integration."});
+}
+
+namespace {
+
+// The number that follows `before` in the text (NaN when `before` is missing).
+double numberAfter(const std::string& text, const std::string& before)
+{
+    const std::size_t at = text.find(before);
+    return at == std::string::npos ? noValue : std::stod(text.substr(at + before.size()));
+}
+
+// A response whose first sample (the direct sound) is followed by a tail of decaying noise holding
+// `tailShare` of the energy, 1 ms after it on.
+std::vector<double> directAndTail(double direct, double tailShare, double rt60)
+{
+    std::vector<double> response = probe_test::NoiseTail{rt60, -300.0, 1.0, -300.0, 6.2}.response();
+    response[0] = 0.0;
+    double tail = 0.0;
+    for (double v : response)
+        tail += v * v;
+    const double scale = std::sqrt(direct * direct * tailShare / (1.0 - tailShare) / tail);
+    for (double& v : response)
+        v *= scale;
+    response[0] = direct;
+    return response;
+}
+
+} // namespace
+
+TEST(ReverbPageTest, ADecaySlowerThanTheCaptureSaysWhatItHolds)
+{
+    // A 160 ms echo with feedback 0.99 (RT60 = 60 x 0.16 / 0.0873 = 110.0 s), captured for 6 s and for 30 s: the
+    // 1 kHz and broadband lines say how far the decay falls at most inside the capture, at least as far as the
+    // whole echo's energy decay does there, and the least RT60 that allows, below the echo's own; the page
+    // subtracts no floor from a device silent at rest, is provisional and says a longer capture would measure
+    // more, never that the decay is absent.
+    const probe_test::EchoTrain echo{0.5, 0.5, 0.99, 0.16, 30.2};
+    for (double seconds : {6.0, 30.0}) {
+        SCOPED_TRACE(seconds);
+        const Page page = pageOfResponse(echo.response(), seconds);
+        const std::vector<std::string> notes = englishNotes(page);
+        const std::string capture = tarnel::formatFixed(seconds, 0);
+        const auto lineOf = [&](const std::string& start) {
+            const auto found = std::find_if(notes.begin(), notes.end(),
+                                            [&](const std::string& note) { return note.rfind(start, 0) == 0; });
+            return found == notes.end() ? std::string() : *found;
+        };
+        const std::string oneK = lineOf("1 kHz: decay slower than the " + capture + " s capture: it falls at most ");
+        const std::string broadband =
+            lineOf("Broadband: decay slower than the " + capture + " s capture: it falls at most ");
+        ASSERT_GE(notes.size(), 3u);
+        EXPECT_EQ(notes[1], oneK);
+        // The curve's last point lies 1 ms before the capture's end.
+        const double fall = echo.fallTo(static_cast<std::size_t>((seconds - 0.001) * 48000.0));
+        for (const std::string& line : {oneK, broadband}) {
+            EXPECT_GE(numberAfter(line, "falls at most "), std::round(10.0 * fall) / 10.0) << line;
+            EXPECT_LE(numberAfter(line, "falls at most "), fall + 0.1 * fall) << line;
+            EXPECT_LE(numberAfter(line, "RT60 is at least "), echo.rt60()) << line;
+            EXPECT_GE(numberAfter(line, "RT60 is at least "), 0.8 * echo.rt60()) << line;
+        }
+        for (const std::string& note : notes) {
+            EXPECT_EQ(note.rfind("Floor at capture end", 0), std::string::npos) << note;
+            EXPECT_EQ(note.find("no measurable decay"), std::string::npos) << note;
+            EXPECT_EQ(note.find("--reverb-seconds"), std::string::npos) << note;
+        }
+        EXPECT_TRUE(page.provisional);
+        EXPECT_TRUE(tarnel::reverbNeedsLongerCapture(page));
+    }
+}
+
+TEST(ReverbPageTest, AMissingEdtSaysWhy)
+{
+    // A wet-only reverb that keeps an almost unit direct path (0.9993) holding 94 % of the energy: its decay
+    // curve falls 12.2 dB (10 log10 of 1 / 0.06) through the direct sound, so the first 10 dB fall at once.
+    {
+        const Page page = pageOfResponse(directAndTail(0.9993, 0.06, 2.0), 6.0);
+        const std::vector<std::string> notes = englishNotes(page);
+        EXPECT_NE(std::find(notes.begin(), notes.end(),
+                            "EDT (broadband): none, since the direct sound carries 94 % of the energy and the first "
+                            "10 dB of the decay fall at once."),
+                  notes.end());
+        const auto oneK = std::find_if(notes.begin(), notes.end(), [](const std::string& note) {
+            return note.rfind("EDT (1 kHz): none, since the direct sound carries ", 0) == 0;
+        });
+        ASSERT_NE(oneK, notes.end());
+        EXPECT_NE(oneK->find("the first 10 dB of the decay fall at once."), std::string::npos) << *oneK;
+    }
+    // Early reflections behind a loud first one: the first carries direct^2 / (direct^2 + the rest's sum of
+    // squares) of the energy, the curve falls that share at once and then slowly, not along a line.
+    {
+        std::vector<double> response(static_cast<std::size_t>(6.2 * 48000.0), 0.0);
+        response[240] = 1.0;
+        double rest = 0.0;
+        for (int k = 0; k < 30; ++k) {
+            const double t = 0.01 + 0.02 * k;
+            const double a = (k % 2 ? -0.15 : 0.15) * std::exp(-t / 0.3);
+            response[static_cast<std::size_t>(t * 48000.0)] = a;
+            rest += a * a;
+        }
+        const double share = 1.0 / (1.0 + rest);
+        const std::string expected = "EDT (broadband): none, since the direct sound carries " +
+                                     tarnel::formatFixed(100.0 * share, 0) + " % of the energy: the decay falls " +
+                                     tarnel::formatFixed(-10.0 * std::log10(1.0 - share), 1) +
+                                     " dB at once and then slowly, so its first 10 dB follow no straight line.";
+        const std::vector<std::string> notes = englishNotes(pageOfResponse(response, 6.0));
+        EXPECT_NE(std::find(notes.begin(), notes.end(), expected), notes.end()) << expected;
+    }
+    // The built-in reverb has its EDT: no such note.
+    tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.1;
+    config.reverbSeconds = 3.0;
+    for (const std::string& note : englishNotes(tarnel::measurePage(tarnel::PageKind::Reverb, reverb, config, {})))
+        EXPECT_EQ(note.rfind("EDT (", 0), std::string::npos) << note;
+}
+
+TEST(ReverbPageTest, AnRt60FromT20HasASeriesOfItsOwn)
+{
+    // Bands whose decay reaches -25 dB but not -35 dB have their RT60 from T20: drawn as "RT60 (T20)", never
+    // among the T30 values; EDT keeps its colour.
+    ReverbResult r = fullResult();
+    r.bands[2].t30 = noValue; // 250 Hz
+    r.bands[6].t30 = noValue; // 4 kHz
+    const tarnel::Plot times = build(r).plots[1];
+    ASSERT_EQ(times.series.size(), 3u);
+    EXPECT_EQ(times.series[0].name, "RT60 (T30)");
+    EXPECT_EQ(times.series[1].name, "RT60 (T20)");
+    EXPECT_EQ(times.series[2].name, "EDT");
+    EXPECT_EQ(times.series[0].points.size(), 7u);
+    EXPECT_EQ(times.series[1].points,
+              (std::vector<tarnel::Point>{{250.0, 2.1}, {4000.0, 2.1}}));
+    EXPECT_EQ(times.series[0].colourIndex, 0);
+    EXPECT_EQ(times.series[2].colourIndex, 1);
+    EXPECT_NE(times.series[1].colourIndex, 0);
+    EXPECT_NE(times.series[1].colourIndex, 1);
 }
