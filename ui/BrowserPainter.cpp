@@ -53,8 +53,14 @@ void drawSearchField(const PaintContext& p, const BrowserState& b, float x0, flo
     if (!b.query.empty()) {
         const float w =
             drawSpacedText(vg, textX, middle, b.query, 10.5f, theme.brightText(), 0.1f, AlignLeft, fontSaira);
-        fillRect(vg, textX + w + 2.0f, y0 + 8.0f, 1.2f, 14.0f, theme.accentBColour());
+        // On whole pixels: a caret between two pixel columns would be two faint ones.
+        const UiRect caret{std::round(textX + w + 2.0f), std::round(y0 + 8.0f), 1.0f, 14.0f};
+        fillRect(vg, caret.x, caret.y, caret.w, caret.h, theme.accentBColour());
+        if (!p.keepsRecord())
+            p.record.searchCaretRect = caret;
     } else {
+        if (!p.keepsRecord())
+            p.record.searchCaretRect = {};
         drawFittedText(vg, textX, middle, p.tr("Search name, vendor or type"), 10.0f, sw - 50.0f, theme.disabledText(),
                        0.1f, AlignLeft, fontSaira); // a hint, at 3:1 like disabled labels
     }
