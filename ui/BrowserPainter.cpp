@@ -51,6 +51,9 @@ void drawSearchField(const PaintContext& p, const BrowserState& b, float x0, flo
     const float textX = x0 + 34.0f;
     const float middle = y0 + 15.5f;
     if (!b.query.empty()) {
+        if (b.querySelected) // selected as a whole (Ctrl+A): marked as a text field marks a selection
+            fillRect(vg, textX - 2.0f, y0 + 6.0f,
+                     spacedTextWidth(vg, b.query, 10.5f, 0.1f, fontSaira) + 4.0f, 18.0f, theme.accentBDarkColour());
         const float w =
             drawSpacedText(vg, textX, middle, b.query, 10.5f, theme.brightText(), 0.1f, AlignLeft, fontSaira);
         // On whole pixels: a caret between two pixel columns would be two faint ones.
