@@ -288,6 +288,14 @@ std::string readoutUnit(const tarnel::Plot& plot)
     return "";
 }
 
+// A time read out in milliseconds, from one second on in seconds.
+static std::string readoutMilliseconds(double milliseconds, tarnel::Language language)
+{
+    if (std::fabs(milliseconds) >= 1000.0)
+        return formatMillisecondsTickLabel(milliseconds, language);
+    return formatTickLabel(milliseconds, language) + " ms";
+}
+
 std::string nyquistLabel(double nyquistHz, tarnel::Language language)
 {
     return "Nyquist " + tarnel::localizeNumber(tarnel::formatGeneral(nyquistHz / 1000.0), language) + " kHz";
@@ -315,7 +323,9 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
     const double t = (mouseX - D.x) / D.w;
     const double value =
         window.log ? window.lo * std::pow(window.hi / window.lo, t) : window.lo + t * (window.hi - window.lo);
-    std::string text = formatTickLabel(roundToThreeDigits(value), language) + readoutUnit(plot);
+    const std::string unit = readoutUnit(plot);
+    std::string text = unit == " ms" ? readoutMilliseconds(roundToThreeDigits(value), language)
+                                     : formatTickLabel(roundToThreeDigits(value), language) + unit;
 
     if (hasSpectrogram(plot)) {
         const tarnel::Spectrogram& sg = plot.spectrogram;
@@ -638,6 +648,8 @@ void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot&
 {
     // Tick labels carry the decimal comma in the languages that write one.
     auto tick = [language](double v) { return formatTickLabel(v, language); };
+    const bool milliseconds = readoutUnit(plot) == " ms";
+    auto xTick = [&](double v) { return milliseconds ? formatMillisecondsTickLabel(v, language) : tick(v); };
     const double yLo = yMap.lo, yHi = yMap.hi;
     fillRoundedRect(ctx, D, 3.0f, theme.colour(ThemeRole::PlotBackground));
     std::vector<double> yTicks = yGridTicks(D, yLo, yHi, hasYRange);
@@ -654,10 +666,10 @@ void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot&
     std::vector<std::pair<double, std::string>> xTicks;
     if (window.log) {
         for (double v : logAxisTicks(window.lo, window.hi))
-            xTicks.emplace_back(v, tick(v));
+            xTicks.emplace_back(v, xTick(v));
     } else {
         for (double v : niceTicks(window.lo, window.hi, 5))
-            xTicks.emplace_back(v, tick(roundToThreeDigits(v)));
+            xTicks.emplace_back(v, xTick(roundToThreeDigits(v)));
     }
     for (const auto& [v, label] : xTicks) {
         const float x = std::min(xToPixel(xMap, v), D.x + D.w); // a tick just past the end sits on it

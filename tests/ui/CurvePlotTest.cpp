@@ -263,6 +263,20 @@ TEST(CurvePlot, ReadoutNamesTheFirstSixSeries)
     EXPECT_EQ(german.rfind("0 ms  |  S0 0,50  |  S1 1,50", 0), 0u) << german;
 }
 
+// The read-out of a time axis in milliseconds says seconds from one second on, as its ticks do.
+TEST(CurvePlot, ReadoutOfMillisecondsPastOneSecondIsInSeconds)
+{
+    Plot p = levelPlot(); // x: "Time / ms"
+    Series s = series("Level");
+    s.points = {{0, -1.0}, {2500, -30.0}, {6000, -60.0}};
+    p.series = {s};
+    const UiRect D{0, 0, 600, 50};
+    const XWindow window{false, 0, 6000};
+    EXPECT_EQ(readoutText(p, PlotContext{}, Language::English, D, window, -70, 0, 250.0f, 10.0f),
+              "2.5 s  |  Level -30.00");
+    EXPECT_EQ(readoutText(p, PlotContext{}, Language::German, D, window, -70, 0, 5.0f, 10.0f), "50 ms  |  Level -1,00");
+}
+
 TEST(CurvePlot, ReadoutOnALogAxisWithPhase)
 {
     Plot p = levelPlot();
