@@ -233,7 +233,11 @@ std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext&
         for (const tarnel::Series& series : plot.series)
             if (std::find(allPrefixes.begin(), allPrefixes.end(), series.prefix) == allPrefixes.end())
                 allPrefixes.push_back(series.prefix);
-        const bool grouped = allPrefixes.size() >= 2 && names.size() >= 2 && !names.front().empty();
+        // Series told apart by their side or by their channel name each part once: the names, then
+        // L and R, then the sides.
+        const bool channels = std::any_of(plot.series.begin(), plot.series.end(),
+                                          [](const tarnel::Series& s) { return s.channel != 0; });
+        const bool grouped = (allPrefixes.size() >= 2 || channels) && names.size() >= 2 && !names.front().empty();
         if (grouped) {
             for (const std::string& name : names) {
                 for (std::size_t i = 0; i < plot.series.size(); ++i) {
@@ -535,14 +539,24 @@ struct LegendLayout {
     float boxHeight = 0.0f;
 };
 
-LegendLayout layoutLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiRect& D)
+// The width of each item: its sample line, the gap and its text.
+std::vector<float> legendItemWidths(NVGcontext* ctx, const std::vector<LegendItem>& items)
+{
+    std::vector<float> widths;
+    for (const LegendItem& item : items)
+        widths.push_back(26.0f + spacedTextWidth(ctx, item.text, 12.0f, 0.2f, fontSaira));
+    return widths;
+}
+
+// The items broken into lines no wider than maxLine (an item wider than that stands alone), of which
+// the first lineLimit are shown.
+LegendLayout layoutLegend(const std::vector<float>& widths, float maxLine, std::size_t lineLimit)
 {
     LegendLayout layout;
     auto& lines = layout.lines;
     auto& lineWidths = layout.lineWidths;
-    const float maxLine = 0.7f * D.w - 8.0f;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const float width = 26.0f + spacedTextWidth(ctx, items[i].text, 12.0f, 0.2f, fontSaira);
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        const float width = widths[i];
         if (lines.empty() || (!lines.back().empty() && lineWidths.back() + 8.0f + width > maxLine)) {
             lines.emplace_back();
             lineWidths.push_back(0.0f);
@@ -552,10 +566,7 @@ LegendLayout layoutLegend(NVGcontext* ctx, const std::vector<LegendItem>& items,
         lines.back().push_back({i, width});
         lineWidths.back() += width;
     }
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-        const float middle = D.y + 13.0f + 17.0f * static_cast<float>(l);
-        if (middle > D.y + D.h - 8.0f)
-            break;
+    for (std::size_t l = 0; l < lines.size() && l < lineLimit; ++l) {
         ++layout.shownLines;
         layout.widest = std::max(layout.widest, lineWidths[l]);
     }
@@ -564,6 +575,33 @@ LegendLayout layoutLegend(NVGcontext* ctx, const std::vector<LegendItem>& items,
     layout.boxWidth = layout.widest + 12.0f;
     layout.boxHeight = layout.shownLines > 0 ? 17.0f * static_cast<float>(layout.shownLines - 1) + 21.0f : 0.0f;
     return layout;
+}
+
+// The lines a box of the given height holds (a line needs 17 px, the first 21).
+std::size_t legendLinesIn(float height)
+{
+    return height >= 21.0f ? static_cast<std::size_t>(std::floor((height - 21.0f) / 17.0f)) + 1 : 0;
+}
+
+// Inside the data rectangle: lines as wide as 0.7 of it, as many as its height holds.
+LegendLayout layoutLegend(const std::vector<float>& widths, const UiRect& D)
+{
+    return layoutLegend(widths, 0.7f * D.w - 8.0f, legendLinesIn(D.h));
+}
+
+// A column beside the data that shows every item in at most maxLines lines, as narrow as that allows;
+// no lines when even a column of maxWidth needs more.
+LegendLayout layoutLegendColumn(const std::vector<float>& widths, std::size_t maxLines, float maxWidth)
+{
+    float widest = 0.0f;
+    for (float w : widths)
+        widest = std::max(widest, w);
+    for (float line = widest; line <= maxWidth; line += 4.0f) {
+        LegendLayout layout = layoutLegend(widths, line, maxLines);
+        if (layout.shownLines == layout.lines.size())
+            return layout;
+    }
+    return {};
 }
 
 // Draws the laid-out legend in D at the given place.
@@ -878,23 +916,43 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
 
     // The legend goes where it covers the fewest curve points; where every place inside the data would
     // cover some, it stands in a strip of its own above the data, which gives up that much height.
+    // Where a place inside would hide curves or leave items out, and the data is too low to give up a
+    // strip, it stands in a column beside the data, which gives up that much width.
     const std::vector<LegendItem> items = legendItems(plot, context, language);
     LegendLayout legend;
     LegendPlacement legendPlace;
     UiRect legendRect = D;
     if (!items.empty()) {
-        legend = layoutLegend(ctx, items, D);
+        const std::vector<float> widths = legendItemWidths(ctx, items);
+        legend = layoutLegend(widths, D);
+        const bool everyItem = legend.shownLines == legend.lines.size();
         if (legend.shownLines > 0) {
             const std::vector<std::vector<float>> curves =
                 visibleCurvePixels(plot, context, language, XMapping{window.log, window.lo, window.hi, D},
                                    YMapping{D, yLo, yHi}, companionMapping(context, D));
             legendPlace = legendPlacement(D, legend.boxWidth, legend.boxHeight, curves);
-            const float strip = legend.boxHeight + 3.0f;
-            if (legendPlace.coveredPoints > 0 && !spectrogram && D.h - strip >= std::max(60.0f, 0.5f * D.h)) {
-                legendRect = {D.x, D.y - 3.0f, D.w, legend.boxHeight + 3.0f};
+        }
+        if (!spectrogram && (legendPlace.coveredPoints > 0 || !everyItem)) {
+            const LegendLayout whole = layoutLegend(widths, 0.7f * D.w - 8.0f, legend.lines.size());
+            const float strip = whole.boxHeight + 3.0f;
+            const float columnTop = cell.y + 21.0f, columnBottom = cell.y + cell.h - 3.0f;
+            const float gap = context.companion ? 58.0f : 18.0f; // the phase scale stays beside the data
+            const LegendLayout column = layoutLegendColumn(widths, legendLinesIn(columnBottom - columnTop),
+                                                           0.5f * D.w - gap);
+            if (D.h - strip >= std::max(60.0f, 0.5f * D.h)) {
+                legend = whole;
+                legendRect = {D.x, D.y - 3.0f, D.w, whole.boxHeight + 3.0f};
                 legendPlace = LegendPlacement{};
                 D.y += strip;
                 D.h -= strip;
+            } else if (column.shownLines > 0) {
+                legend = column;
+                const float boxRight = cell.x + cell.w - 4.0f, boxLeft = boxRight - column.boxWidth;
+                const float boxTop = std::clamp(D.y + D.h / 2.0f - column.boxHeight / 2.0f, columnTop,
+                                                columnBottom - column.boxHeight);
+                legendRect = {boxLeft, boxTop - 3.0f, column.boxWidth + 2.0f, column.boxHeight + 3.0f};
+                legendPlace = LegendPlacement{};
+                D.w = boxLeft - gap - D.x;
             }
         }
     }

@@ -1,0 +1,133 @@
+// Comparison pages in the real window: what their plots and legends show.
+#include "app/AppState.h"
+#include "app/TNPluginKelvane.h"
+#include "app/ZoneKind.h"
+#include "gui/ViewBridge.h"
+#include "fixtures/Fixture.h"
+#include "engine/MeasurementConfig.h"
+#include "frame/Screenshot.h"
+#include "report/PageBuilder.h"
+#include "report/StereoPage.h"
+#include "report/Texts.h"
+#include "tests/support/DisplayHarness.h"
+#include "tests/support/RunProcess.h"
+#include "ui/KelvaneView.h"
+#include "ui/PlotLayout.h"
+#include "ui/SpectrogramView.h"
+#include "ui/ViewLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A two-channel compressor's Dynamics page: the left and right channels time their attack differently.
+tarnel::Page stereoCompressorPage(double thresholdDb, double attackLeftS, double attackRightS)
+{
+    tarnel::MeasurementConfig config;
+    tarnel::Fixture left(tarnel::FixtureKind::Compressor), right(tarnel::FixtureKind::Compressor);
+    left.thresholdDb = right.thresholdDb = thresholdDb;
+    left.attackS = attackLeftS;
+    right.attackS = attackRightS;
+    return tarnel::combineStereoPages(tarnel::measurePage(tarnel::PageKind::Dynamics, left, config, {}),
+                                      tarnel::measurePage(tarnel::PageKind::Dynamics, right, config, {}), "", -300.0);
+}
+
+struct Window {
+    kelvane_test::TempDir dir;
+    std::unique_ptr<TNPluginKelvane> app;
+    frame::SdlHost host{kelvane_test::hiddenWindow("comparison views test")};
+    std::unique_ptr<ViewHandler> handler;
+
+    bool open()
+    {
+        ::setenv("LANGUAGE", "en", 1);
+        tarnel::addUiTextsToHash();
+        AppOptions options;
+        options.appDataFolder = dir.path();
+        options.listAudioApis = [] { return std::vector<pk_io::AudioApiInfo>{}; };
+        app = std::make_unique<TNPluginKelvane>(std::move(options));
+        if (!kelvane_test::openWithUiFonts(host))
+            return false;
+        handler = makeViewHandler(*app);
+        app->setView(layoutMainView(host, *handler, app->mainView()));
+        app->attachUi(&host);
+        return app->mainView() != nullptr;
+    }
+    ~Window()
+    {
+        if (app && app->mainView()) {
+            releaseSpectrogramImages(app->mainView()->painter.spectrogramImages, host.vg());
+            app->attachUi(nullptr);
+            app->setView(nullptr);
+        }
+    }
+    frame::Image paint(const std::string& shot)
+    {
+        host.setDirty();
+        host.paintNow();
+        frame::Image image = host.shownFrame();
+        if (const char* folder = std::getenv("KELVANE_VIEW_SHOTS"))
+            frame::writePng(std::string(folder) + "/" + shot + ".png", image);
+        return image;
+    }
+};
+
+} // namespace
+
+// Dynamics of two stereo devices in A + B: five tones, left and right, in each of the four plots. The
+// difference plots are low (lower still when a note about the page takes a strip above the plots).
+TEST(ComparisonViews, DynamicsOfTwoStereoDevicesNamesEverySeriesAndHidesNoCurve)
+{
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char* shot;
+        double thresholdDb; // -18 at the test level: no gain change, and a note says so above the plots
+    };
+    for (const Case& c : {Case{"dynamics-stereo-a-plus-b", -30.0}, Case{"dynamics-stereo-a-plus-b-noted", -18.0}}) {
+        SCOPED_TRACE(c.shot);
+        Window w;
+        ASSERT_TRUE(w.open());
+        w.app->arrangeResult(0, tarnel::PageKind::Dynamics, stereoCompressorPage(c.thresholdDb, 0.010, 0.014));
+        w.app->arrangeResult(1, tarnel::PageKind::Dynamics, stereoCompressorPage(c.thresholdDb, 0.004, 0.006));
+        w.app->arrangePageKind(tarnel::PageKind::Dynamics);
+        w.app->arrangeCompareMode(CompareMode::AAndB);
+        w.paint(c.shot);
+
+        // Every tone of every plot shown is named, and L and R; the difference plots show their legends
+        // beside their data, over none of their curves.
+        const ViewPainter& painter = w.app->mainView()->painter;
+        ASSERT_TRUE(w.app->state().shownComparison);
+        const tarnel::Page& page = *w.app->state().shownComparison;
+        std::set<std::string> named;
+        for (const LegendZone& zone : painter.legendZones)
+            named.insert(zone.name);
+        const std::vector<PlacedPlot> placed = layoutPagePlots(page, painter.plotRect, ImpulseView::Off, false);
+        ASSERT_EQ(placed.size(), painter.readoutRects.size()); // one data rectangle per plot, in order
+        int differencePlots = 0;
+        for (std::size_t k = 0; k < placed.size(); ++k) {
+            const tarnel::Plot& plot = page.plots[placed[k].plotIndex];
+            for (const tarnel::Series& series : plot.series) {
+                EXPECT_TRUE(named.count(tarnel::translateText(series.name, tarnel::Language::English)))
+                    << plot.title << ": " << series.name << " is not named";
+                if (series.channel != 0) {
+                    EXPECT_TRUE(named.count(series.channel == 1 ? "L" : "R")) << plot.title;
+                }
+            }
+            if (!plot.difference)
+                continue;
+            ++differencePlots;
+            const UiRect& D = painter.readoutRects[k];
+            for (const LegendZone& zone : painter.legendZones)
+                EXPECT_FALSE(zone.x < D.x + D.w && zone.x + zone.w > D.x && zone.y < D.y + D.h && zone.y + zone.h > D.y)
+                    << zone.name << " stands over the data of " << plot.title << " (" << D.h << " px high)";
+        }
+        EXPECT_EQ(differencePlots, 2);
+    }
+}
