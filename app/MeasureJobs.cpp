@@ -385,10 +385,16 @@ void TNPluginKelvane::finishMeasureJob()
         job->pages.empty() ? std::string() : tarnel::pageKindName(job->pages.front());
     if (!job->error.empty()) {
         state_->livePending = false;
-        postStatus(tarnel::Note("{0} stopped: {1}",
-                                {tarnel::translatableArg(firstPage), tarnel::translatableArg(job->error)}));
+        const tarnel::Note stopped("{0} stopped: {1}",
+                                   {tarnel::translatableArg(firstPage), tarnel::translatableArg(job->error)});
+        // The page says why too, where its plots would be: the status line may be cut, or replaced.
+        if (!job->pages.empty())
+            state_->pageErrors[job->pages.front()] = stopped;
+        postStatus(stopped);
         return;
     }
+    for (const tarnel::PageKind kind : job->pages)
+        state_->pageErrors.erase(kind);
     bool provisional = false;
     bool changed = false;
     // A chain that holds a stage kept closed was measured without it: its pages say so.

@@ -1,7 +1,10 @@
-// Comparison pages in the real window: what their plots and legends show.
+// Pages in the real window: what their plots, legends and empty plots show. With KELVANE_VIEW_SHOTS set
+// to a folder, each window is also written there for a person to look at.
 #include "app/AppState.h"
 #include "app/TNPluginKelvane.h"
+#include "app/MeasureJob.h"
 #include "app/ZoneKind.h"
+#include "engine/probes/DynamicsProbe.h"
 #include "gui/ViewBridge.h"
 #include "fixtures/Fixture.h"
 #include "engine/MeasurementConfig.h"
@@ -11,6 +14,7 @@
 #include "report/Texts.h"
 #include "tests/support/DisplayHarness.h"
 #include "tests/support/RunProcess.h"
+#include "ui/ColourTheme.h"
 #include "ui/KelvaneView.h"
 #include "ui/PlotLayout.h"
 #include "ui/SpectrogramView.h"
@@ -22,10 +26,18 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
+
+tarnel::host::PluginEntry gainPlugin()
+{
+    tarnel::host::PluginEntry entry;
+    entry.modulePath = std::string(KELVANE_TEST_PLUGIN_DIR) + "/tnpk-gain.vst3";
+    return entry;
+}
 
 // A two-channel compressor's Dynamics page: the left and right channels time their attack differently.
 tarnel::Page stereoCompressorPage(double thresholdDb, double attackLeftS, double attackRightS)
@@ -42,7 +54,7 @@ tarnel::Page stereoCompressorPage(double thresholdDb, double attackLeftS, double
 struct Window {
     kelvane_test::TempDir dir;
     std::unique_ptr<TNPluginKelvane> app;
-    frame::SdlHost host{kelvane_test::hiddenWindow("comparison views test")};
+    frame::SdlHost host{kelvane_test::hiddenWindow("page views test")};
     std::unique_ptr<ViewHandler> handler;
 
     bool open()
@@ -83,7 +95,7 @@ struct Window {
 
 // Dynamics of two stereo devices in A + B: five tones, left and right, in each of the four plots. The
 // difference plots are low (lower still when a note about the page takes a strip above the plots).
-TEST(ComparisonViews, DynamicsOfTwoStereoDevicesNamesEverySeriesAndHidesNoCurve)
+TEST(PageViews, DynamicsOfTwoStereoDevicesNamesEverySeriesAndHidesNoCurve)
 {
     REQUIRE_DISPLAY();
     struct Case {
@@ -129,5 +141,42 @@ TEST(ComparisonViews, DynamicsOfTwoStereoDevicesNamesEverySeriesAndHidesNoCurve)
                     << zone.name << " stands over the data of " << plot.title << " (" << D.h << " px high)";
         }
         EXPECT_EQ(differencePlots, 2);
+    }
+}
+
+// A gate returns the step test's quiet probe silent: the Dynamics page says why in its plot area, in a
+// box in the middle of it, in every language.
+TEST(PageViews, AStoppedDynamicsMeasurementSaysWhyInThePlotArea)
+{
+    REQUIRE_DISPLAY();
+    Window w;
+    ASSERT_TRUE(w.open());
+    ASSERT_TRUE(w.app->loadPluginIntoChain(0, gainPlugin(), std::nullopt, false, -1));
+    w.app->arrangeLivePending(false);
+    w.app->arrangeAutoPreTestPending(false);
+    w.app->arrangePageKind(tarnel::PageKind::Dynamics);
+    auto job = std::make_shared<MeasureJob>();
+    job->pages = {tarnel::PageKind::Dynamics};
+    job->error = tarnel::dynamicsQuietProbeSilent;
+    job->done = true;
+    w.app->arrangeMeasureJob(job);
+    w.app->arrangeMeasureThread(std::thread([] {}));
+    w.app->finishMeasureJob();
+    for (int language = 0; language < 5; ++language) {
+        const auto lang = static_cast<tarnel::Language>(language);
+        w.app->arrangeLanguage(lang);
+        const frame::Image image = w.paint(std::string("dynamics-stopped-") + tarnel::languageCode(lang));
+        ASSERT_GT(image.width, 0);
+        // The note's box fills the middle of the plot area: a long run of its fill across the middle row.
+        const UiRect& plot = w.app->mainView()->painter.plotRect;
+        const NVGcolor fill = themeAt(0).colour(ThemeRole::InsetFill);
+        const kelvane_test::Pixel boxFill{static_cast<int>(fill.r * 255.0f + 0.5f), static_cast<int>(fill.g * 255.0f + 0.5f),
+                                          static_cast<int>(fill.b * 255.0f + 0.5f)};
+        int filled = 0;
+        for (float x = plot.x; x < plot.x + plot.w; x += 1.0f)
+            filled += kelvane_test::pixelNear(kelvane_test::pixelAt(image, x, plot.y + plot.h / 2.0f), boxFill, 0) ? 1 : 0;
+        EXPECT_GT(filled, 200) << tarnel::languageCode(lang);
+        EXPECT_FALSE(kelvane_test::pixelNear(kelvane_test::pixelAt(image, plot.x + 20.0f, plot.y + 20.0f), boxFill, 0))
+            << "the plot area's own fill differs from the box's";
     }
 }
