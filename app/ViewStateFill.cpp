@@ -395,6 +395,8 @@ const tarnel::Page* TNPluginKelvane::comparisonPage()
     options.levelMatch = state_->matchLevel;
     options.matchLowHz = 200.0;
     options.matchHighHz = 5000.0;
+    // As the headline measures it: no difference drawn where neither side stands above its floor.
+    options.floorLimitedDifference = true;
     try {
         state_->shownComparison = tarnel::compareReports(a->second, *b, options);
         return &*state_->shownComparison;

@@ -197,6 +197,32 @@ std::vector<float> curvePixelPoints(const tarnel::Series& series, const XMapping
     return std::move(state.points);
 }
 
+std::vector<std::vector<float>> seriesPixelRuns(const tarnel::Plot& plot, const tarnel::Series& series,
+                                                const XMapping& xMap, const YMapping& yMap)
+{
+    if (!plot.difference)
+        return {curvePixelPoints(series, xMap, yMap)};
+    std::vector<std::vector<float>> runs;
+    tarnel::Series run;
+    const auto close = [&] {
+        std::vector<float> pixels = curvePixelPoints(run, xMap, yMap);
+        // A point alone between gaps (a harmonic one bin wide) stands on the zero line as a stem.
+        if (pixels.size() == 2)
+            pixels = {pixels[0], yToPixel(yMap, 0.0), pixels[0], pixels[1]};
+        if (!pixels.empty())
+            runs.push_back(std::move(pixels));
+        run.points.clear();
+    };
+    for (const tarnel::Point& p : series.points) {
+        if (std::isfinite(p.first) && !std::isfinite(p.second))
+            close();
+        else
+            run.points.push_back(p);
+    }
+    close();
+    return runs;
+}
+
 std::vector<float> companionPixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& phaseMap)
 {
     std::vector<float> points;
@@ -359,9 +385,10 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
         const long nearest = nearestPointIndex(series, value, window.log);
         if (nearest < 0)
             continue;
-        text +=
-            "  |  " + series.displayLabel(language) + " " +
-            tarnel::localizeNumber(printed("%.2f", series.points[static_cast<std::size_t>(nearest)].second), language);
+        const double y = series.points[static_cast<std::size_t>(nearest)].second;
+        // A gap of a difference (both sides at their floors) has no value to read.
+        text += "  |  " + series.displayLabel(language) + " " +
+                (std::isfinite(y) ? tarnel::localizeNumber(printed("%.2f", y), language) : std::string("\xE2\x80\x93"));
     }
     if (context.companion) {
         for (const tarnel::Series& series : context.companion->series) {
@@ -478,7 +505,8 @@ std::vector<std::vector<float>> visibleCurvePixels(const tarnel::Plot& plot, con
                 curves.push_back(companionPixelPoints(series, xMap, phaseMap));
     for (const tarnel::Series& series : plot.series)
         if (!isSeriesHidden(context, language, series))
-            curves.push_back(curvePixelPoints(series, xMap, yMap));
+            for (std::vector<float>& run : seriesPixelRuns(plot, series, xMap, yMap))
+                curves.push_back(std::move(run));
     return curves;
 }
 
@@ -844,8 +872,9 @@ void drawCurveLayer(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, 
             const tarnel::Series& series = plot.series[i];
             if (isSeriesHidden(context, language, series))
                 continue;
-            strokePolyline(c, curvePixelPoints(series, xMap, yMap), seriesColour(theme, plot, series, i),
-                           1.6f * context.curveWidth, series.secondary);
+            for (const std::vector<float>& run : seriesPixelRuns(plot, series, xMap, yMap))
+                strokePolyline(c, run, seriesColour(theme, plot, series, i), 1.6f * context.curveWidth,
+                               series.secondary);
         }
     };
     frame::LayerCache* layers = frame::activeLayerCache();

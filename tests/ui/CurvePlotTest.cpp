@@ -277,6 +277,52 @@ TEST(CurvePlot, ReadoutOfMillisecondsPastOneSecondIsInSeconds)
     EXPECT_EQ(readoutText(p, PlotContext{}, Language::German, D, window, -70, 0, 5.0f, 10.0f), "50 ms  |  Level -1,00");
 }
 
+// A difference curve with a gap (neither side above its floor there) is drawn as two curves, none
+// across the gap; a plain plot keeps drawing across a point that is not a number, as before. The
+// read-out over the gap has no value to read.
+TEST(CurvePlot, ADifferenceCurveBreaksAtItsGaps)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Plot p = levelPlot();
+    p.xMax = 100;
+    Series s = series("Spectrum", "A - B");
+    s.points = {{0, 1.0},  {10, 2.0}, {20, 1.0},  {30, nan},  {40, nan},
+                {45, 6.0}, {50, nan}, {60, -1.0}, {70, -2.0}, {100, 0.5}};
+    p.series = {s};
+    const UiRect D{0, 0, 100, 50};
+    const XMapping xMap{false, 0.0, 100.0, D};
+    const YMapping yMap{D, -12.0, 12.0};
+    struct Case {
+        bool difference;
+        std::vector<std::vector<float>> xs; // the x of each run's pixel points
+    };
+    const Case cases[] = {
+        {true, {{0, 10, 20}, {45, 45}, {60, 70, 100}}}, // the lone point: a stem at 45
+        {false, {{0, 10, 20, 45, 60, 70, 100}}},
+    };
+    for (const Case& c : cases) {
+        p.difference = c.difference;
+        std::vector<std::vector<float>> xs;
+        for (const std::vector<float>& run : seriesPixelRuns(p, s, xMap, yMap)) {
+            xs.emplace_back();
+            for (std::size_t i = 0; i < run.size(); i += 2)
+                xs.back().push_back(run[i]);
+        }
+        EXPECT_EQ(xs, c.xs) << (c.difference ? "difference" : "plain");
+    }
+    // The stem runs from the zero line (25 px, halfway down -12..12) to the point's 6 (12.5 px).
+    p.difference = true;
+    const std::vector<std::vector<float>> runs = seriesPixelRuns(p, s, xMap, yMap);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1], (std::vector<float>{45.0f, 25.0f, 45.0f, 12.5f}));
+    p.difference = true;
+    const XWindow window{false, 0, 100};
+    EXPECT_EQ(readoutText(p, PlotContext{}, Language::English, D, window, -12, 12, 41.0f, 10.0f),
+              "41 ms  |  A - B Spectrum \xE2\x80\x93");
+    EXPECT_EQ(readoutText(p, PlotContext{}, Language::German, D, window, -12, 12, 69.0f, 10.0f),
+              "69 ms  |  A - B Spektrum -2,00");
+}
+
 TEST(CurvePlot, ReadoutOnALogAxisWithPhase)
 {
     Plot p = levelPlot();

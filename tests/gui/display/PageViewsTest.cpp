@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -179,4 +180,35 @@ TEST(PageViews, AStoppedDynamicsMeasurementSaysWhyInThePlotArea)
         EXPECT_FALSE(kelvane_test::pixelNear(kelvane_test::pixelAt(image, plot.x + 20.0f, plot.y + 20.0f), boxFill, 0))
             << "the plot area's own fill differs from the box's";
     }
+}
+
+// Harmonics of two saturators in A + B: both spectra stand at their floors between the harmonics. The
+// difference plot draws the harmonics' differences and nothing between them.
+TEST(PageViews, HarmonicsDifferenceIsDrawnOnlyWhereASideStandsAboveItsFloor)
+{
+    REQUIRE_DISPLAY();
+    Window w;
+    ASSERT_TRUE(w.open());
+    tarnel::MeasurementConfig config;
+    tarnel::Fixture a(tarnel::FixtureKind::Saturator), b(tarnel::FixtureKind::CubicSaturator);
+    w.app->arrangeResult(0, tarnel::PageKind::Harmonics, tarnel::measurePage(tarnel::PageKind::Harmonics, a, config, {}));
+    w.app->arrangeResult(1, tarnel::PageKind::Harmonics, tarnel::measurePage(tarnel::PageKind::Harmonics, b, config, {}));
+    w.app->arrangePageKind(tarnel::PageKind::Harmonics);
+    w.app->arrangeCompareMode(CompareMode::AAndB);
+    w.paint("harmonics-a-plus-b");
+    ASSERT_TRUE(w.app->state().shownComparison);
+    const tarnel::Page& page = *w.app->state().shownComparison;
+    const tarnel::Plot* difference = nullptr;
+    for (const tarnel::Plot& plot : page.plots)
+        if (plot.difference)
+            difference = &plot;
+    ASSERT_NE(difference, nullptr);
+    ASSERT_FALSE(difference->series.empty());
+    std::size_t finite = 0, gaps = 0;
+    for (const tarnel::Point& p : difference->series.front().points)
+        (std::isfinite(p.second) ? finite : gaps) += 1;
+    EXPECT_GT(finite, 0u);
+    EXPECT_GT(gaps, 10 * finite) << "between the harmonics both spectra stand at their floors";
+    // The axis spans the harmonics' differences, not those of two floors (hundreds of dB).
+    EXPECT_LT(difference->yMax, 100.0);
 }
