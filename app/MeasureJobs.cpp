@@ -484,11 +484,13 @@ void TNPluginKelvane::startLive()
 {
     if (isScanning())
         return;
+    state_->livePending = true;
     if (isMeasuring()) {
+        // A one-off job (a Pre-Test, a reference) runs on; the page chosen is measured live as soon as
+        // the idle handler has collected it.
         if (!state_->measureJob->live)
             return;
         stopMeasurement();
     }
-    state_->livePending = true;
     measure(state_->pageKind, true);
 }
