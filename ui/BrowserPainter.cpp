@@ -1,6 +1,7 @@
 #include "ui/BrowserPainter.h"
 
 #include "app/ZoneKind.h"
+#include "report/NoteRendering.h"
 #include "ui/ColourTheme.h"
 #include "ui/PaintContext.h"
 #include "ui/PopoverFrame.h"
@@ -217,8 +218,10 @@ std::string browserPopoverTitle(const PaintContext& p, const BrowserState& b)
 
 std::string browserPopoverSubtitle(const PaintContext& p, const BrowserState& b)
 {
-    std::string subtitle = std::to_string(b.rows.size()) + " " + p.tr("of") + " " + std::to_string(b.catalogCount) +
-                           " " + p.tr("plugins");
+    std::string subtitle = tarnel::localizeNote(
+        tarnel::Note(b.catalogCount == 1 ? "{0} of {1} plugin" : "{0} of {1} plugins",
+                     {std::to_string(b.rows.size()), std::to_string(b.catalogCount)}),
+        p.state ? p.state->language : tarnel::Language::English);
     // A scan adds to the entries listed; an empty catalog says so in its list instead.
     const bool scanning = p.state && p.state->scanFraction >= 0.0f;
     if (scanning && (b.catalogCount != 0 || !b.rows.empty()))
