@@ -156,29 +156,43 @@ TEST(PageViews, AStoppedDynamicsMeasurementSaysWhyInThePlotArea)
     w.app->arrangeLivePending(false);
     w.app->arrangeAutoPreTestPending(false);
     w.app->arrangePageKind(tarnel::PageKind::Dynamics);
-    auto job = std::make_shared<MeasureJob>();
-    job->pages = {tarnel::PageKind::Dynamics};
-    job->error = tarnel::dynamicsQuietProbeSilent;
-    job->done = true;
-    w.app->arrangeMeasureJob(job);
-    w.app->arrangeMeasureThread(std::thread([] {}));
-    w.app->finishMeasureJob();
+    std::vector<frame::Image> stopped;
     for (int language = 0; language < 5; ++language) {
+        auto job = std::make_shared<MeasureJob>();
+        job->pages = {tarnel::PageKind::Dynamics};
+        job->error = tarnel::dynamicsQuietProbeSilent;
+        job->done = true;
+        w.app->arrangeMeasureJob(job);
+        w.app->arrangeMeasureThread(std::thread([] {}));
+        w.app->finishMeasureJob();
         const auto lang = static_cast<tarnel::Language>(language);
         w.app->arrangeLanguage(lang);
-        const frame::Image image = w.paint(std::string("dynamics-stopped-") + tarnel::languageCode(lang));
-        ASSERT_GT(image.width, 0);
-        // The note's box fills the middle of the plot area: a long run of its fill across the middle row.
+        stopped.push_back(w.paint(std::string("dynamics-stopped-") + tarnel::languageCode(lang)));
+        ASSERT_GT(stopped.back().width, 0);
+        // The chain changes: the page says again what starts its measurement.
+        w.app->invalidateChainResults(0);
+        w.app->arrangeLivePending(false);
+        const frame::Image hint = w.paint(std::string("dynamics-hint-") + tarnel::languageCode(lang));
+        // Where the two differ in the plot area: the reason's box, in the middle of it, lines of it.
         const UiRect& plot = w.app->mainView()->painter.plotRect;
-        const NVGcolor fill = themeAt(0).colour(ThemeRole::InsetFill);
-        const kelvane_test::Pixel boxFill{static_cast<int>(fill.r * 255.0f + 0.5f), static_cast<int>(fill.g * 255.0f + 0.5f),
-                                          static_cast<int>(fill.b * 255.0f + 0.5f)};
-        int filled = 0;
-        for (float x = plot.x; x < plot.x + plot.w; x += 1.0f)
-            filled += kelvane_test::pixelNear(kelvane_test::pixelAt(image, x, plot.y + plot.h / 2.0f), boxFill, 0) ? 1 : 0;
-        EXPECT_GT(filled, 200) << tarnel::languageCode(lang);
-        EXPECT_FALSE(kelvane_test::pixelNear(kelvane_test::pixelAt(image, plot.x + 20.0f, plot.y + 20.0f), boxFill, 0))
-            << "the plot area's own fill differs from the box's";
+        float left = plot.right(), right = plot.x, top = plot.bottom(), bottom = plot.y;
+        for (float y = plot.y; y < plot.bottom(); y += 1.0f)
+            for (float x = plot.x; x < plot.right(); x += 1.0f) {
+                const kelvane_test::Pixel a = kelvane_test::pixelAt(stopped.back(), x, y);
+                if (!kelvane_test::pixelNear(a, kelvane_test::pixelAt(hint, x, y), 0)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1.0f);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y + 1.0f);
+                }
+            }
+        const char* code = tarnel::languageCode(lang);
+        ASSERT_LT(left, right) << code << ": the reason is not shown";
+        EXPECT_NEAR((left + right) / 2.0f, plot.x + plot.w / 2.0f, 3.0f) << code;
+        EXPECT_NEAR((top + bottom) / 2.0f, plot.y + plot.h / 2.0f, 3.0f) << code;
+        EXPECT_GE(bottom - top, 40.0f) << code << ": two lines at least, in a box";
+        EXPECT_GT(left, plot.x + 20.0f) << code;
+        EXPECT_LT(right, plot.right() - 20.0f) << code;
     }
 }
 
