@@ -5,6 +5,7 @@
 #include "app/ZoneKind.h"
 #include "gui/ViewBridge.h"
 #include "report/Texts.h"
+#include "tests/gui/display/AppWindow.h"
 #include "tests/support/DisplayHarness.h"
 #include "tests/support/RunProcess.h"
 #include "ui/ColourTheme.h"
@@ -45,22 +46,13 @@ const HitZone* zoneOf(const ViewPainter& painter, ZoneKind kind)
 TEST(BrowserSearchKeys, CtrlASelectsTheQueryAndTheNextCharacterReplacesIt)
 {
     REQUIRE_DISPLAY();
-    ::setenv("LANGUAGE", "en", 1);
-    tarnel::addUiTextsToHash();
-    kelvane_test::TempDir dir;
-    AppOptions options;
-    options.appDataFolder = dir.path();
-    options.listAudioApis = [] { return std::vector<pk_io::AudioApiInfo>{}; };
-    TNPluginKelvane app(std::move(options));
+    kelvane_test::AppWindow window("browser search keys test");
+    ASSERT_TRUE(window.open());
+    TNPluginKelvane& app = *window.app;
+    frame::SdlHost& host = window.host;
     tarnel::host::Catalog catalog;
     catalog.entries = {effect("Tape Echo", "Echoes"), effect("Slapback", "Echoes"), effect("Hall", "Verbs")};
     app.arrangeCatalog(catalog);
-    frame::SdlHost host(kelvane_test::hiddenWindow("browser search keys test"));
-    ASSERT_TRUE(kelvane_test::openWithUiFonts(host));
-    std::unique_ptr<ViewHandler> handler = makeViewHandler(app);
-    app.setView(layoutMainView(host, *handler, app.mainView()));
-    ASSERT_NE(app.mainView(), nullptr);
-    app.attachUi(&host);
     const ViewPainter& painter = app.mainView()->painter;
 
     // Chain A's panel, its "Add plugin" button: the browser opens.
@@ -100,8 +92,4 @@ TEST(BrowserSearchKeys, CtrlASelectsTheQueryAndTheNextCharacterReplacesIt)
     const frame::Image replaced = host.shownFrame();
     EXPECT_FALSE(kelvane_test::pixelNear(kelvane_test::pixelAt(replaced, search->x + 34.0f, search->y + 8.0f), expected, 3))
         << "no selection once the query was replaced";
-
-    releaseSpectrogramImages(app.mainView()->painter.spectrogramImages, host.vg());
-    app.attachUi(nullptr);
-    app.setView(nullptr);
 }

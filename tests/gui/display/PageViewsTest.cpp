@@ -12,6 +12,7 @@
 #include "report/PageBuilder.h"
 #include "report/StereoPage.h"
 #include "report/Texts.h"
+#include "tests/gui/display/AppWindow.h"
 #include "tests/support/DisplayHarness.h"
 #include "tests/support/RunProcess.h"
 #include "ui/ColourTheme.h"
@@ -52,46 +53,6 @@ tarnel::Page stereoCompressorPage(double thresholdDb, double attackLeftS, double
                                       tarnel::measurePage(tarnel::PageKind::Dynamics, right, config, {}), "", -300.0);
 }
 
-struct Window {
-    kelvane_test::TempDir dir;
-    std::unique_ptr<TNPluginKelvane> app;
-    frame::SdlHost host{kelvane_test::hiddenWindow("page views test")};
-    std::unique_ptr<ViewHandler> handler;
-
-    bool open()
-    {
-        ::setenv("LANGUAGE", "en", 1);
-        tarnel::addUiTextsToHash();
-        AppOptions options;
-        options.appDataFolder = dir.path();
-        options.listAudioApis = [] { return std::vector<pk_io::AudioApiInfo>{}; };
-        app = std::make_unique<TNPluginKelvane>(std::move(options));
-        if (!kelvane_test::openWithUiFonts(host))
-            return false;
-        handler = makeViewHandler(*app);
-        app->setView(layoutMainView(host, *handler, app->mainView()));
-        app->attachUi(&host);
-        return app->mainView() != nullptr;
-    }
-    ~Window()
-    {
-        if (app && app->mainView()) {
-            releaseSpectrogramImages(app->mainView()->painter.spectrogramImages, host.vg());
-            app->attachUi(nullptr);
-            app->setView(nullptr);
-        }
-    }
-    frame::Image paint(const std::string& shot)
-    {
-        host.setDirty();
-        host.paintNow();
-        frame::Image image = host.shownFrame();
-        if (const char* folder = std::getenv("KELVANE_VIEW_SHOTS"))
-            frame::writePng(std::string(folder) + "/" + shot + ".png", image);
-        return image;
-    }
-};
-
 } // namespace
 
 // Dynamics of two stereo devices in A + B: five tones, left and right, in each of the four plots. The
@@ -105,7 +66,7 @@ TEST(PageViews, DynamicsOfTwoStereoDevicesNamesEverySeriesAndHidesNoCurve)
     };
     for (const Case& c : {Case{"dynamics-stereo-a-plus-b", -30.0}, Case{"dynamics-stereo-a-plus-b-noted", -18.0}}) {
         SCOPED_TRACE(c.shot);
-        Window w;
+        kelvane_test::AppWindow w("page views test");
         ASSERT_TRUE(w.open());
         w.app->arrangeResult(0, tarnel::PageKind::Dynamics, stereoCompressorPage(c.thresholdDb, 0.010, 0.014));
         w.app->arrangeResult(1, tarnel::PageKind::Dynamics, stereoCompressorPage(c.thresholdDb, 0.004, 0.006));
@@ -150,7 +111,7 @@ TEST(PageViews, DynamicsOfTwoStereoDevicesNamesEverySeriesAndHidesNoCurve)
 TEST(PageViews, AStoppedDynamicsMeasurementSaysWhyInThePlotArea)
 {
     REQUIRE_DISPLAY();
-    Window w;
+    kelvane_test::AppWindow w("page views test");
     ASSERT_TRUE(w.open());
     ASSERT_TRUE(w.app->loadPluginIntoChain(0, gainPlugin(), std::nullopt, false, -1));
     w.app->arrangeLivePending(false);
@@ -201,7 +162,7 @@ TEST(PageViews, AStoppedDynamicsMeasurementSaysWhyInThePlotArea)
 TEST(PageViews, HarmonicsDifferenceIsDrawnOnlyWhereASideStandsAboveItsFloor)
 {
     REQUIRE_DISPLAY();
-    Window w;
+    kelvane_test::AppWindow w("page views test");
     ASSERT_TRUE(w.open());
     tarnel::MeasurementConfig config;
     tarnel::Fixture a(tarnel::FixtureKind::Saturator), b(tarnel::FixtureKind::CubicSaturator);

@@ -9,6 +9,7 @@
 #include "engine/MeasurementConfig.h"
 #include "report/PageBuilder.h"
 #include "report/Texts.h"
+#include "tests/gui/display/AppWindow.h"
 #include "tests/support/DisplayHarness.h"
 #include "tests/support/RunProcess.h"
 #include "ui/KelvaneView.h"
@@ -23,44 +24,15 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-long differingPixels(const frame::Image& a, const frame::Image& b)
-{
-    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size())
-        return -1;
-    long n = 0;
-    for (std::size_t i = 0; i < a.rgba.size(); i += 4)
-        if (a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2])
-            ++n;
-    return n;
-}
-
-} // namespace
 
 TEST(TooltipLeave, ATabsTooltipGoesWhicheverWayThePointerLeavesTheTab)
 {
     REQUIRE_DISPLAY();
-    ::setenv("LANGUAGE", "en", 1);
-    tarnel::addUiTextsToHash();
-    kelvane_test::TempDir dir;
-    AppOptions options;
-    options.appDataFolder = dir.path();
-    options.listAudioApis = [] { return std::vector<pk_io::AudioApiInfo>{}; };
-    TNPluginKelvane app(std::move(options));
-    frame::SdlHost host(kelvane_test::hiddenWindow("tooltip leave test"));
-    ASSERT_TRUE(kelvane_test::openWithUiFonts(host));
-    std::unique_ptr<ViewHandler> handler = makeViewHandler(app);
-    app.setView(layoutMainView(host, *handler, app.mainView()));
-    ASSERT_NE(app.mainView(), nullptr);
-    app.attachUi(&host);
-    using K = tarnel::PageKind;
-    tarnel::MeasurementConfig config;
-    tarnel::Fixture lowpass(tarnel::FixtureKind::Lowpass), gain(tarnel::FixtureKind::Gain);
-    app.arrangeResult(0, K::Frequency, tarnel::measurePage(K::Frequency, lowpass, config, {}));
-    app.arrangeResult(1, K::Frequency, tarnel::measurePage(K::Frequency, gain, config, {}));
-    app.arrangePageKind(K::Frequency);
-    app.arrangeCompareMode(CompareMode::AAndB);
+    kelvane_test::AppWindow window("tooltip leave test");
+    ASSERT_TRUE(window.open());
+    TNPluginKelvane& app = *window.app;
+    frame::SdlHost& host = window.host;
+    window.showLowpassAgainstGain();
 
     frame::MouseMod none, held;
     held.left = true;
@@ -72,7 +44,7 @@ TEST(TooltipLeave, ATabsTooltipGoesWhicheverWayThePointerLeavesTheTab)
         host.setDirty();
         host.paintNow();
         ASSERT_GT(shown.width, 0);
-        EXPECT_EQ(differingPixels(shown, host.shownFrame()), 0) << what;
+        EXPECT_EQ(kelvane_test::differingPixels(shown, host.shownFrame()), 0) << what;
     };
     for (const tarnel::Language language : {tarnel::Language::English, tarnel::Language::German}) {
         app.arrangeLanguage(language);
@@ -119,7 +91,4 @@ TEST(TooltipLeave, ATabsTooltipGoesWhicheverWayThePointerLeavesTheTab)
             shownEqualsFull(name + ": out of the window");
         }
     }
-    releaseSpectrogramImages(app.mainView()->painter.spectrogramImages, host.vg());
-    app.attachUi(nullptr);
-    app.setView(nullptr);
 }
