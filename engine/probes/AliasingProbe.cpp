@@ -154,10 +154,11 @@ SweepLayout sweepLayout(std::size_t sweepLength, double fs)
 }
 
 // How long the device still sounds once its input stops, run last, after the tone, so that nothing the
-// probe measures follows it: silence is rendered on, 10 ms and then 50 ms at a time, until a whole stretch
-// stays more than 120 dB below `loudest` (the loudest 10 ms of the sweep's output; 20 dB beyond the depth
-// the spectrogram draws, for a cell's scatter about the tail's mean and a tail that lasts longer at other
-// frequencies than at the tone's), at most `cap` samples; the time to the end of the last louder 10 ms.
+// probe measures follows it: silence is rendered on, 10 ms and then 50 ms at a time (in whole blocks),
+// until a whole stretch stays more than 120 dB below `loudest` (the loudest 10 ms of the sweep's output;
+// 20 dB beyond the depth the spectrogram draws, for a cell's scatter about the tail's mean and a tail that
+// lasts longer at other frequencies than at the tone's), at most `cap` samples; the time to the end of the
+// last louder 10 ms.
 // After a steady tone a linear device's output runs on without a gap for as long as any of its paths
 // delays. The first `latency` samples of output still belong to the input before. A device without memory
 // is silent at once and pays for its latency and 10 ms. A hardware insert plays each rendering on its own,
@@ -176,15 +177,19 @@ double deviceTail(Processor& processor, const MeasurementConfig& config, const C
             p += x[i] * x[i];
         return p;
     };
+    // Each rendering is a whole number of blocks: the part of a last block beyond a rendering's end is
+    // processed all the same, and what it dropped would be missing from the tail's time line.
+    const std::size_t block = static_cast<std::size_t>(config.blockSize);
+    const auto wholeBlocks = [block](std::size_t n) { return (n + block - 1) / block * block; };
     std::vector<double> tail;
     std::size_t lastLoud = 0; // end of the last louder window, in samples after the input stopped
     std::size_t judged = 0;
     // The first rendering reaches one window past the latency; then 50 ms at a time.
-    std::vector<double> silence(latency + window, 0.0);
+    std::vector<double> silence(wholeBlocks(latency + window), 0.0);
     while (true) {
         const std::vector<double> more = renderWhole(processor, silence, config, cancel);
         tail.insert(tail.end(), more.begin(), more.end());
-        silence.assign(5 * window, 0.0);
+        silence.assign(wholeBlocks(5 * window), 0.0);
         const std::size_t available = tail.size() - latency;
         bool loud = false;
         for (; judged + window <= available; judged += window)

@@ -110,3 +110,32 @@ TEST(AliasingTailTest, AliasingThroughAReverbStillShows)
     EXPECT_GT(strong[0], 1000);
     EXPECT_GE(strong[1], strong[0] * 3 / 10);
 }
+
+TEST(AliasingTailTest, TheTailIsTimedToTheEndOfItsLastAudibleWindow)
+{
+    // How long the output runs on after the input stops, to the end of the last 10 ms window (480 samples)
+    // still above the floor: a plain delay's copy of the tone ends exactly its delay after the tone, so the
+    // time is the delay rounded up to whole windows. A delay reported as latency is no tail at all.
+    // The built-in reverb: 2.16 s, from a numpy port of its combs and all-passes fed the same sweep and
+    // tone (the same for any tone length from 1 s to 6 s).
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<tarnel::Processor>()> make;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"delay 160 ms", [] { return std::make_unique<probe_test::FeedbackDelayDevice>(7680, 0.0, 1.0); }, 0.16},
+        {"delay 7700 samples", [] { return std::make_unique<probe_test::FeedbackDelayDevice>(7700, 0.0, 1.0); }, 0.17},
+        {"delay 200 ms", [] { return std::make_unique<probe_test::FeedbackDelayDevice>(9600, 0.0, 1.0); }, 0.20},
+        {"delay 400 ms", [] { return std::make_unique<probe_test::FeedbackDelayDevice>(19200, 0.0, 1.0); }, 0.40},
+        {"delay reported as latency",
+         [] { return std::make_unique<probe_test::FeedbackDelayDevice>(9600, 0.0, 0.0, 0, 9600); }, 0.0},
+        {"built-in reverb", [] { return std::make_unique<tarnel::Fixture>(tarnel::FixtureKind::Reverb); }, 2.16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<tarnel::Processor> device = c.make();
+        const AliasingResult r = tarnel::measureAliasing(*device, quickConfig(), {});
+        EXPECT_NEAR(r.tailSeconds, c.seconds, 1e-9);
+    }
+}
