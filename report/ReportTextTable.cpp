@@ -565,6 +565,16 @@ const std::vector<TextRow>& reportTextTable() {
          "mostra solo l'uscita sinistra.",
          "La salida derecha no da ninguna respuesta medible (está en silencio o suprime la señal de prueba): la "
          "página muestra solo la salida izquierda."},
+        {"Output channel 2 writes only zeros: the page analyses output channel 1, the only one that answers the test "
+         "signal.",
+         "Ausgangskanal 2 liefert nur Nullen: die Seite analysiert Ausgangskanal 1, den einzigen, der auf das "
+         "Testsignal antwortet.",
+         "Le canal de sortie 2 ne délivre que des zéros : la page analyse le canal de sortie 1, le seul qui répond au "
+         "signal de test.",
+         "Il canale di uscita 2 restituisce solo zeri: la pagina analizza il canale di uscita 1, l'unico che risponde "
+         "al segnale di test.",
+         "El canal de salida 2 solo entrega ceros: la página analiza el canal de salida 1, el único que responde a la "
+         "señal de prueba."},
         {"The tail outlasts the {0} s capture: its decay was extrapolated past the end of the capture, and the decay "
          "times are reliable.",
          "Der Ausklang dauert länger als die Aufnahme von {0} s: sein Abklingen wurde über das Ende der Aufnahme "

@@ -605,6 +605,31 @@ TEST_F(MeasureJobs, AnEchoKeepingItsTailAcrossPrepareShowsTheSameCrosstalkOnEver
     }
 }
 
+TEST_F(MeasureJobs, APlugInThatNeverWritesItsSecondOutputIsSaidToOnEveryPage)
+{
+    // "TNPK Left Only" writes its first output alone. The Pre-Test measures that output and says the second
+    // stays silent; the other pages measure both outputs and show the first alone, as they say.
+    make();
+    loadA("tnpk-leftonly");
+    const std::pair<tarnel::PageKind, std::string> cases[] = {
+        {tarnel::PageKind::PreTest, "Output channel 2 writes only zeros: the page analyses output channel 1, the only "
+                                    "one that answers the test signal."},
+        {tarnel::PageKind::Frequency, "The right output gives no measurable response (it is silent or mutes the test "
+                                      "signal): the page shows the left output only."},
+    };
+    for (const auto& [kind, said] : cases) {
+        app->measure(kind, false);
+        ASSERT_TRUE(app->isMeasuring());
+        app->arrangeLivePending(false);
+        collect();
+        const tarnel::Page& page = app->state().results[0].at(kind);
+        std::vector<std::string> notes;
+        for (const tarnel::Note& n : page.notes)
+            notes.push_back(tarnel::localizeNote(n, tarnel::Language::English));
+        EXPECT_EQ(std::count(notes.begin(), notes.end(), said), 1) << tarnel::pageKindName(kind);
+    }
+}
+
 TEST_F(MeasureJobs, APlugInDrawingFromRandStartsFromTheDefaultSeedOnEveryLoad)
 {
     // The module stays loaded here, so loading it into the chain runs none of its initialisers; before each

@@ -1,5 +1,6 @@
 #include "fixtures/Fixture.h"
 #include "report/NoteRendering.h"
+#include "report/PageBuilder.h"
 #include "report/PointList.h"
 #include "report/StereoPage.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -378,4 +380,44 @@ TEST(StereoPageTest, ASilentOutputIsNoMeasurement)
                 << name << ": " << text;
         }
     }
+}
+
+TEST(StereoPageTest, APageOfTheFirstOutputSaysWhenTheSecondWritesOnlyZeros)
+{
+    // The command line's pages and the Pre-Test show the first output alone. When the second output of a
+    // two-channel device gives back nothing but zeros, every such page says so first; a second output that
+    // carries anything (its own input, or the left one leaking into it), and a one-channel device, get
+    // no such note.
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.0;
+    config.reverbSeconds = 1.0;
+    const std::string silentNote = "Output channel 2 writes only zeros: the page analyses output channel 1, the only "
+                                   "one that answers the test signal.";
+    const PageKind kinds[] = {PageKind::Frequency, PageKind::Harmonics, PageKind::Impulse, PageKind::Dynamics,
+                              PageKind::PreTest,   PageKind::Reverb,    PageKind::Aliasing};
+    for (PageKind kind : kinds) {
+        StereoDevice device(1.0, 0.0, 0.0);
+        Page page = tarnel::measurePage(kind, device, config, {});
+        tarnel::noteSilentSecondOutput(page, device, config, {});
+        const std::vector<std::string> notes = englishNotes(page);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes[0], silentNote) << tarnel::pageKindName(kind);
+        EXPECT_EQ(std::count(notes.begin(), notes.end(), silentNote), 1);
+    }
+    struct Answering {
+        const char* name;
+        double right, leak;
+    };
+    for (const Answering& a : {Answering{"its own input", 1.0, 0.0}, Answering{"the left input leaking", 0.0, 0.5}}) {
+        StereoDevice device(1.0, a.right, a.leak);
+        Page page = tarnel::measurePage(PageKind::Frequency, device, config, {});
+        const std::size_t before = page.notes.size();
+        tarnel::noteSilentSecondOutput(page, device, config, {});
+        EXPECT_EQ(page.notes.size(), before) << a.name;
+    }
+    tarnel::Fixture unity(tarnel::FixtureKind::Unity);
+    Page page = tarnel::measurePage(PageKind::Frequency, unity, config, {});
+    const std::size_t before = page.notes.size();
+    tarnel::noteSilentSecondOutput(page, unity, config, {});
+    EXPECT_EQ(page.notes.size(), before);
 }
