@@ -149,8 +149,9 @@ TEST(ReferencePagesTest, AliasingPageOfEveryFixture)
         EXPECT_TRUE(seriesOf(r.out, "Sweep spectrogram").empty());
         EXPECT_EQ(seriesOf(r.out, "Spectrum at test frequency"), std::vector<std::string>{"Output spectrum"});
         const std::vector<std::string> notes = splitLines(r.err);
-        // The reverb sounds on once its input stops: the page says that its tail is no aliasing.
-        const bool soundsOn = std::string(fixture) == "reverb";
+        // The reverb and the low-pass sound on once their input stops (the one-pole low-pass for less than its
+        // first 10 ms): the page says that their tail is no aliasing.
+        const bool soundsOn = std::string(fixture) == "reverb" || std::string(fixture) == "lowpass";
         ASSERT_EQ(notes.size(), soundsOn ? 4u : 3u);
         EXPECT_EQ(notes[1], "Cyan to yellow: fundamental and harmonics. Red: mirror frequencies, harmonics above 24000 "
                             "Hz (Nyquist) folded back into the audio band. They are inharmonic.");
