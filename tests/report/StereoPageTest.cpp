@@ -87,6 +87,18 @@ Page twoPlotPage(double gainDb, double phaseDeg)
     return page;
 }
 
+const PageKind everyKind[] = {PageKind::Frequency, PageKind::Harmonics, PageKind::Impulse, PageKind::Dynamics,
+                             PageKind::PreTest,   PageKind::Reverb,    PageKind::Aliasing};
+
+// Every page kind measured quickly: no settle time, a one-second reverb capture.
+tarnel::MeasurementConfig quickPagesConfig()
+{
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.0;
+    config.reverbSeconds = 1.0;
+    return config;
+}
+
 } // namespace
 
 TEST(StereoPageTest, IdenticalChannels)
@@ -337,16 +349,12 @@ TEST(StereoPageTest, ASilentOutputIsNoMeasurement)
     // A device silent on one output: every page shows the other output alone, with a note, and no curve
     // of the silent one (no -300 dB line on the Frequency page, no difference from it). Silent on both,
     // the page ends with its own error, as a silent mono device's does.
-    tarnel::MeasurementConfig config;
-    config.settleSeconds = 0.0;
-    config.reverbSeconds = 1.0;
+    const tarnel::MeasurementConfig config = quickPagesConfig();
     const std::string rightSilent = "The right output gives no measurable response (it is silent or mutes the test "
                                     "signal): the page shows the left output only.";
     const std::string leftSilent = "The left output gives no measurable response (it is silent or mutes the test "
                                    "signal): the page shows the right output only.";
-    const PageKind kinds[] = {PageKind::Frequency, PageKind::Harmonics, PageKind::Impulse, PageKind::Dynamics,
-                              PageKind::PreTest,   PageKind::Reverb,    PageKind::Aliasing};
-    for (PageKind kind : kinds) {
+    for (PageKind kind : everyKind) {
         const std::string name = tarnel::pageKindName(kind);
         for (const bool leftIsSilent : {false, true}) {
             StereoDevice device(leftIsSilent ? 0.0 : 1.0, leftIsSilent ? 1.0 : 0.0, 0.0);
@@ -388,14 +396,10 @@ TEST(StereoPageTest, APageOfTheFirstOutputSaysWhenTheSecondWritesOnlyZeros)
     // two-channel device gives back nothing but zeros, every such page says so first; a second output that
     // carries anything (its own input, or the left one leaking into it), and a one-channel device, get
     // no such note.
-    tarnel::MeasurementConfig config;
-    config.settleSeconds = 0.0;
-    config.reverbSeconds = 1.0;
+    const tarnel::MeasurementConfig config = quickPagesConfig();
     const std::string silentNote = "Output channel 2 writes only zeros: the page analyses output channel 1, the only "
                                    "one that answers the test signal.";
-    const PageKind kinds[] = {PageKind::Frequency, PageKind::Harmonics, PageKind::Impulse, PageKind::Dynamics,
-                              PageKind::PreTest,   PageKind::Reverb,    PageKind::Aliasing};
-    for (PageKind kind : kinds) {
+    for (PageKind kind : everyKind) {
         StereoDevice device(1.0, 0.0, 0.0);
         Page page = tarnel::measurePage(kind, device, config, {});
         tarnel::noteSilentSecondOutput(page, device, config, {});
