@@ -11,6 +11,7 @@
 #include "host/PluginCall.h"
 #include "host/vst3/Vst3Plugin.h"
 #include "report/PageBuilder.h"
+#include "report/StereoPage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -228,13 +229,16 @@ int measureWithPlugins(const CommandLine& line)
 
     const tarnel::MeasurementConfig config = configFromOptions(line);
     tarnel::Page page;
+    // The page analyses output channel 1; a second output that stays silent is said on it.
     if (plugins.size() == 1) {
         page = tarnel::measurePage(kind, *plugins.front(), config, tarnel::CancelCheck());
+        tarnel::noteSilentSecondOutput(page, *plugins.front(), config, tarnel::CancelCheck());
     } else {
         tarnel::Chain chain;
         for (auto& plugin : plugins)
             chain.addStage(plugin.get(), plugin->entry().name, false);
         page = tarnel::measurePage(kind, chain, config, tarnel::CancelCheck());
+        tarnel::noteSilentSecondOutput(page, chain, config, tarnel::CancelCheck());
     }
     addCommandLineHints(page, config);
     for (auto& plugin : plugins)

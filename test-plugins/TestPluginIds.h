@@ -143,6 +143,12 @@
 #define TNPK_ECHO_FEEDBACK 0.8
 #define TNPK_ECHO_CROSS 0.25
 
+// A stereo gain ("TNPK Left Only", module tnpk-leftonly) that writes its first output alone, the gain times
+// its left input, and never touches its second output: the host's buffer stays as it was handed over, as
+// an order-0 encoder or a band splitter leaves the channels it does not use.
+#define TNPK_UID_LEFT_ONLY 0x544E504B, 0x4C454654, 0x4F4E4C59, 0x00000070
+#define TNPK_UID_LEFT_ONLY_TEXT "544E504B4C4546544F4E4C5900000070"
+
 // A mono effect that adds noise drawn from the C library's rand() to its output (module tnpk-random): its
 // results depend on the generator's state when it processes.
 #define TNPK_UID_RANDOM 0x544E504B, 0x52414E44, 0x00000000, 0x00000060
