@@ -7,16 +7,16 @@
 
 namespace {
 
-// Two outputs: left = leftGain x the input, right = rightGain x the input `rightDelay` samples before; both
-// held back by `latency` samples, which the device reports.
+// Two outputs: left = leftGain x the input `leftDelay` samples before, right = rightGain x the input
+// `rightDelay` samples before; both held back by `latency` samples, which the device reports.
 class TwoOutputs : public tarnel::Processor {
 public:
-    TwoOutputs(double left, double right, std::size_t delay = 0, std::uint64_t reported = 0)
-        : leftGain(left), rightGain(right), rightDelay(delay), latency(reported)
+    TwoOutputs(double left, double right, std::size_t delay = 0, std::uint64_t reported = 0, std::size_t early = 0)
+        : leftGain(left), rightGain(right), leftDelay(early), rightDelay(delay), latency(reported)
     {
     }
     double leftGain, rightGain;
-    std::size_t rightDelay;
+    std::size_t leftDelay, rightDelay;
     std::uint64_t latency;
 
     std::uint64_t latencySamples() override { return latency; }
@@ -33,7 +33,7 @@ public:
             played.push_back(left[i]);
             const std::size_t now = played.size() - 1;
             const auto heard = [&](std::size_t back) { return now >= back ? played[now - back] : 0.0; };
-            left[i] = leftGain * heard(latency);
+            left[i] = leftGain * heard(latency + leftDelay);
             right[i] = rightGain * heard(latency + rightDelay);
         }
     }
@@ -46,8 +46,9 @@ private:
 
 TEST(OutputSilenceTest, AnOutputIsSilentWhenItGivesBackNothingButZeros)
 {
-    // The noise lasts 0.5 s and the capture 0.25 s more past the reported latency: an output that answers
-    // late within that, however faintly, is heard; only exact zeros are silence.
+    // The noise lasts 0.5 s and the capture goes on while an output still sounds, and 0.25 s more past the
+    // reported latency: an output that answers late within that, however faintly, is heard; only exact
+    // zeros are silence.
     struct Case {
         const char* name;
         TwoOutputs device;
@@ -61,6 +62,10 @@ TEST(OutputSilenceTest, AnOutputIsSilentWhenItGivesBackNothingButZeros)
         {"right answers at -3000 dB", TwoOutputs(1.0, 1e-150), false, false},
         {"right answers 0.6 s late", TwoOutputs(1.0, 1.0, 28800), false, false},
         {"both answer after a reported second", TwoOutputs(1.0, 1.0, 0, 48000), false, false},
+        // A ping-pong delay, wet only: the left output echoes after 0.5 s, the right after 1 s and for 0.5 s
+        // more; it is heard because the left still sounds when the quarter of a second has passed.
+        {"right answers a second late, after the left's echo", TwoOutputs(1.0, 1.0, 48000, 0, 24000), false, false},
+        {"right never written behind a late left echo", TwoOutputs(1.0, 0.0, 0, 0, 24000), false, true},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
