@@ -60,8 +60,6 @@ constexpr std::chrono::seconds endLimit{5};
 // How long the helper may stay stopped (a plug-in that sent its process SIGSTOP, or read from the
 // terminal) before the command gives up on it.
 constexpr std::chrono::seconds stoppedLimit{2};
-// A call the helper's own watchdog has let run this much past its limit: the helper cannot end it.
-constexpr std::int64_t overdueGraceNs = std::int64_t(5) * 1000000000;
 
 void writeAll(int fd, std::string_view text)
 {
@@ -313,8 +311,7 @@ std::string signalName(int signal)
 struct BoardView {
     std::string plugin; // the call running when the board was read (empty: none)
     std::string call;
-    std::int64_t start = 0; // when it began, and how long it may last (nanoseconds, steady clock)
-    std::int64_t limit = 0;
+    std::int64_t start = 0; // when it began (nanoseconds, steady clock)
     std::string lastPlugin; // the last call that returned
     std::string lastCall;
     std::uint32_t settled = 0;
@@ -341,7 +338,6 @@ BoardView readBoard(const PluginCallBoard* board)
         view.plugin = boundedText(side.plugin, sizeof side.plugin);
         view.call = boundedText(side.call, sizeof side.call);
         view.start = side.start;
-        view.limit = side.limit;
     }
     view.lastPlugin = boundedText(board->last.plugin, sizeof board->last.plugin);
     view.lastCall = boundedText(board->last.call, sizeof board->last.call);
@@ -523,7 +519,7 @@ int stoppedBy(pid_t pid)
 }
 
 // Why this process ended the run before the helper ended.
-enum class Cut { None, Signal, Stopped, Overdue, EndTooLong };
+enum class Cut { None, Signal, Stopped, EndTooLong };
 
 int runApart(const std::string& command, const CommandLine& line, const std::vector<std::string>& arguments,
              std::optional<PluginProgress> progress)
@@ -572,15 +568,14 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
     };
     streams.passedFds = {{board.fd(), boardFd}};
 
-    // The run's own limits, beside the helper's watchdog: a helper that stays stopped, a call the
-    // watchdog did not end, plug-ins that do not let the helper end once it has settled.
+    // The run's own limits, beside the helper's watchdog (which cannot act in a stopped process, nor once
+    // the helper has settled): a helper that stays stopped, plug-ins that do not let it end.
     SignalScope signals;
     Cut cut = Cut::None;
     int cutSignal = 0;
     BoardView atCut;
     std::optional<Clock::time_point> stoppedSince;
     std::optional<Clock::time_point> settledSince;
-    std::int64_t overdueStart = 0;
     const auto began = Clock::now();
     streams.wakeFd = signals.wakeFd();
     streams.watch = [&](pid_t helper) {
@@ -611,15 +606,6 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
                 atCut = view;
                 return false;
             }
-        } else if (!view.call.empty() && view.start > 0 &&
-                   steadyNanoseconds() - view.start > view.limit + overdueGraceNs) {
-            // Seen twice, so that a side being rewritten as it is read is never taken for it.
-            if (overdueStart == view.start) {
-                cut = Cut::Overdue;
-                atCut = view;
-                return false;
-            }
-            overdueStart = view.start;
         }
         if (progress)
             writeAll(STDERR_FILENO, progress->update(view.blocks, std::chrono::duration<double>(now - began).count()));
@@ -629,7 +615,7 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
     std::vector<std::string> helperArguments = {"run-plugins", mark, command};
     helperArguments.insert(helperArguments.end(), arguments.begin(), arguments.end());
     // No time-out of its own: the helper's watchdog gives up a plug-in call that does not return, and
-    // the watch above what the watchdog cannot.
+    // the watch above what the watchdog cannot see.
     const tarnel::host::HelperRun run = tarnel::host::runHelper(program, helperArguments, 1.0e7, streams);
     if (progress)
         writeAll(STDERR_FILENO, progress->clear());
@@ -651,13 +637,6 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
     case Cut::Stopped:
         writeError(stoppedMessage(atCut, cutSignal, delivered));
         return 1;
-    case Cut::Overdue: {
-        const long long seconds = atCut.limit / 1000000000;
-        writeError("Error: " + atCut.plugin + " did not return from " +
-                   (atCut.call == "process" ? std::string("processing") : atCut.call) + " within " +
-                   std::to_string(seconds) + " s; " + outcomeText(delivered) + "\n");
-        return 1;
-    }
     case Cut::EndTooLong:
         writeError("Error: " + (atCut.plugin.empty() ? std::string("a plugin") : atCut.plugin) +
                    " did not let the plugin process end within " + std::to_string(endLimit.count()) + " s; " +

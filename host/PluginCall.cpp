@@ -207,8 +207,7 @@ void copyText(char* to, std::size_t size, const std::string& text)
 
 std::int64_t nanoseconds(std::chrono::steady_clock::duration d)
 {
-    const auto most = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::hours(24 * 365));
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::min(d, most)).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
 }
 
 void writeSide(PluginCallBoard::Side& side, const PluginCall* call)
@@ -216,7 +215,6 @@ void writeSide(PluginCallBoard::Side& side, const PluginCall* call)
     copyText(side.plugin, sizeof side.plugin, call ? pluginCallName(*call->entry_) : std::string());
     copyText(side.call, sizeof side.call, call ? call->call_ : "");
     side.start = call ? nanoseconds(call->start_.time_since_epoch()) : 0;
-    side.limit = call ? nanoseconds(call->limit_) : 0;
 }
 
 // A process() call that took `lasted`: the board's count and time, and its slowest plug-in.

@@ -107,7 +107,6 @@ struct PluginCallBoard {
         char plugin[512];   // the plug-in's name (pluginCallName), cut to fit; empty: no call runs
         char call[64];      // "initialize", "process", ...
         std::int64_t start; // when the call began
-        std::int64_t limit; // how long it may last (its PluginCall limit)
     };
     std::uint32_t magic;    // pluginCallBoardMagic once the board is in use
     std::uint32_t shown;    // 1 or 2: the side that is current; 0: none yet
