@@ -263,10 +263,8 @@ void showOnBoard(const PluginCall* call, const PluginCall* returned)
     std::atomic_ref<std::uint32_t>(board->shown).store(next, std::memory_order_release);
 }
 
-// The call an exception last left on this thread (lastEscapedPluginCall), and the call it went on
-// into (the one it left was running inside that one).
+// The call an exception last left on this thread (lastEscapedPluginCall).
 thread_local EscapedPluginCall escaped;
-thread_local const PluginCall* escapedInto = nullptr;
 
 PluginCallInfo describe(const PluginCall& call, std::chrono::steady_clock::time_point now)
 {
@@ -319,13 +317,9 @@ PluginCall::PluginCall(const PluginEntry& entry, const char* call, std::chrono::
 PluginCall::~PluginCall()
 {
     if (std::uncaught_exceptions() > uncaught_) {
-        // Left by an exception: named unless it left a call inside this one first.
-        if (escapedInto != this) {
-            escaped.plugin = pluginCallName(*entry_);
-            escaped.call = call_;
-            ++escaped.count;
-        }
-        escapedInto = outer_;
+        escaped.plugin = pluginCallName(*entry_);
+        escaped.call = call_;
+        ++escaped.count;
     }
     innermostCall = outer_;
     showOnBoard(outer_, this);

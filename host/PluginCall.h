@@ -47,9 +47,9 @@ public:
     int uncaught_;      // exceptions in flight on the thread when the call began
 };
 
-// The call into plug-in code that an exception last left on this thread, the innermost one it left
-// (thrown by the plug-in, or by the host while the call was marked), and how many calls exceptions
-// have left on the thread so far (0: none yet, and no call named).
+// The call into plug-in code that an exception last left on this thread (thrown by the plug-in, or by
+// the host while the call was marked; of calls inside each other, the outermost), and how many times
+// exceptions have left calls on the thread so far (0: never, and no call named).
 struct EscapedPluginCall {
     std::string plugin;
     std::string call;

@@ -227,6 +227,11 @@ bool waitForLog(const std::string& log, const std::string& word)
     return true;
 }
 
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 std::vector<std::string> frequencyOf(const std::string& module)
 {
     return {"measure", bundle(module), "--page", "frequency"};
@@ -253,8 +258,7 @@ TEST(PluginProcessEnd, AnEndThatNeverComesIsGivenFiveSecondsAndTheReportIsKept)
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(run.out() == kelvane_test::cleanFaultReport()) << run.out().size();
     const std::string last = "Error: TNPK Fault did not let the plugin process end within 5 s; the report was written\n";
-    ASSERT_GE(run.err().size(), last.size()) << run.err();
-    EXPECT_EQ(run.err().substr(run.err().size() - last.size()), last);
+    EXPECT_TRUE(endsWith(run.err(), last)) << run.err();
     const std::vector<pid_t> helpers = loggedNumbers(log, "exit handler in ");
     ASSERT_EQ(helpers.size(), 1u);
     EXPECT_TRUE(processEnded(helpers.front()));
@@ -311,8 +315,7 @@ TEST(PluginProcessEnd, EndingTheCommandEndsWhatThePluginStarted)
         EXPECT_EQ(run.out(), "");
         const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
         const std::string last = "Error: interrupted (" + name + "); measurement abandoned\n";
-        ASSERT_GE(run.err().size(), last.size()) << run.err();
-        EXPECT_EQ(run.err().substr(run.err().size() - last.size()), last);
+        EXPECT_TRUE(endsWith(run.err(), last)) << run.err();
         EXPECT_TRUE(processEnded(helpers.front()));
         EXPECT_TRUE(processEnded(daemons.front())) << "the daemon outlived the command";
         kill(daemons.front(), SIGKILL);
