@@ -626,6 +626,11 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
     const BoardView view = readBoard(board.board());
     if (!view.lastWords.empty())
         writeError(view.lastWords); // what the helper could not say itself
+    if (const int signal = signals.caught(); cut == Cut::None && signal != 0) {
+        // It came as the run ended by itself: this process ends by it all the same.
+        cut = Cut::Signal;
+        cutSignal = signal;
+    }
     switch (cut) {
     case Cut::Signal:
         if (cutSignal != SIGPIPE)
