@@ -61,16 +61,18 @@ constexpr std::chrono::seconds endLimit{5};
 // terminal) before the command gives up on it.
 constexpr std::chrono::seconds stoppedLimit{2};
 
-void writeAll(int fd, std::string_view text)
+// False when not all of it could be written.
+bool writeAll(int fd, std::string_view text)
 {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;
+            return false;
         text.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
 }
 
 void writeError(const std::string& text)
@@ -768,19 +770,8 @@ void showPluginsEnding()
 void sayFromPluginHelper(std::string_view text)
 {
     // Outside the helper (measure checking its command line first) standard error is just that.
-    if (!errorIdentity.known || stillLeadsTo(STDERR_FILENO, errorIdentity)) {
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
-        if (rest.empty())
-            return;
-    }
+    if ((!errorIdentity.known || stillLeadsTo(STDERR_FILENO, errorIdentity)) && writeAll(STDERR_FILENO, text))
+        return;
     // Standard error is gone (a plug-in closed it): the command says it instead.
     if (!helperBoard)
         return;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace kelvane_test {
 
 // The environment that makes the fault module misbehave in `call` as `kind` says, with its event log
@@ -27,6 +29,37 @@ inline std::vector<std::string> faultEnvironment(const std::string& call, const 
         env.push_back(crash.name + "=" + crash.value);
     return env;
 }
+
+// The command-line program's argument vector and this process's environment with extra entries, as
+// posix_spawn takes them.
+class CliSpawnVectors {
+public:
+    CliSpawnVectors(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
+    {
+        args_.push_back(binPath("pluginkelvane-cli"));
+        args_.insert(args_.end(), args.begin(), args.end());
+        for (char** e = environ; *e; ++e)
+            env_.emplace_back(*e);
+        env_.insert(env_.end(), extraEnv.begin(), extraEnv.end());
+        for (std::string& a : args_)
+            argv_.push_back(a.data());
+        argv_.push_back(nullptr);
+        for (std::string& e : env_)
+            envp_.push_back(e.data());
+        envp_.push_back(nullptr);
+    }
+    CliSpawnVectors(const CliSpawnVectors&) = delete;
+    CliSpawnVectors& operator=(const CliSpawnVectors&) = delete;
+    const char* program() const { return args_.front().c_str(); }
+    char* const* argv() { return argv_.data(); }
+    char* const* envp() { return envp_.data(); }
+
+private:
+    std::vector<std::string> args_;
+    std::vector<std::string> env_;
+    std::vector<char*> argv_;
+    std::vector<char*> envp_;
+};
 
 // The command under a time-out that kills one that would never end.
 inline ProcessResult cliWithFault(const std::vector<std::string>& args, const std::string& call,

@@ -26,8 +26,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 using kelvane_test::bundle;
@@ -66,20 +64,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         for (const auto& [fd, number] : extraFds)
             posix_spawn_file_actions_adddup2(&actions, fd, number);
-        std::vector<std::string> argStore = {kelvane_test::binPath("pluginkelvane-cli")};
-        argStore.insert(argStore.end(), args.begin(), args.end());
-        std::vector<std::string> envStore;
-        for (char** e = environ; *e; ++e)
-            envStore.emplace_back(*e);
-        envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> argv;
-        for (std::string& a : argStore)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : envStore)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        kelvane_test::CliSpawnVectors vectors(args, extraEnv);
         // The command starts with the signals it is sent here at their default, as from a shell's
         // foreground (a test run in the background would otherwise hand it SIGINT ignored).
         posix_spawnattr_t attributes;
@@ -93,7 +78,7 @@ public:
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn(&pid_, argStore[0].c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
+        if (posix_spawn(&pid_, vectors.program(), &actions, &attributes, vectors.argv(), vectors.envp()) != 0)
             pid_ = -1;
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
