@@ -12,10 +12,13 @@ namespace cli {
 namespace {
 
 // Said once the plug-ins have spent this long processing, when the page would take longer than
-// announceProjected at their pace, or has taken announceSpent already.
+// announceProjected at their pace, or has taken announceSpent already. The page's blocks are counted
+// (a page played through a device that costs nothing, in this process) only for plug-ins slower than
+// countFrom per block, or once they have spent announceSpent / 2: never for a run that ends quickly.
 constexpr double announceAfter = 0.5;
 constexpr double announceProjected = 10.0;
 constexpr double announceSpent = 10.0;
+constexpr double countFrom = 0.005;
 // The progress line on a terminal is written again this often.
 constexpr double redrawSeconds = 1.0;
 
@@ -85,7 +88,7 @@ std::string PluginProgress::update(const BlockTally& tally, double seconds)
     const std::string page = tarnel::pageKindName(kind_) + " page";
 
     if (!announced_) {
-        if (spent < announceAfter)
+        if (spent < announceAfter || (perBlock < countFrom && spent < announceSpent / 2))
             return {};
         if (!planned_)
             planned_ = blocksOfPage(kind_, config_).value_or(0);
@@ -101,7 +104,7 @@ std::string PluginProgress::update(const BlockTally& tally, double seconds)
             text += printed(" (%.0f times slower than real time)", perBlock / blockSeconds);
         if (stages_ > 1 && !tally.slowest.empty())
             text += ", most of it in " + tally.slowest;
-        if (*planned_ > blocksDone)
+        if (*planned_ > blocksDone && projected > seconds)
             text += ": the " + page + " needs at least " + std::to_string(*planned_) + " blocks, about " +
                     durationText(projected) + " in all";
         else
