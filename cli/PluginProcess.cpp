@@ -701,11 +701,13 @@ bool stillLeadsTo(int fd, const FileIdentity& identity)
     return identity.known && now.known && now.device == identity.device && now.inode == identity.inode;
 }
 
+// "A", "A or B", "A or B or C": each name once.
 std::string eitherOf(const std::vector<std::string>& names)
 {
     std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : " or ") + name;
+    for (auto it = names.begin(); it != names.end(); ++it)
+        if (std::find(names.begin(), it, *it) == it)
+            text += (text.empty() ? "" : " or ") + *it;
     return text;
 }
 
