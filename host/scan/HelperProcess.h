@@ -40,7 +40,8 @@ inline constexpr int helperDrainMilliseconds = 500;
 
 // Runs the program at helperPath (never searched in PATH) with the arguments, standard output and
 // standard error joined into one pipe, the result descriptor into another, and standard input from
-// /dev/null, in a process group of its own. When the helper ends, its process group is killed, so
+// /dev/null, in a process group of its own; it gets no other descriptor of this process's but those
+// passed (HelperStreams::passedFds). When the helper ends, its process group is killed, so
 // nothing it started there outlives the run. When timeoutSeconds have passed, the helper, every
 // process below it and its process group are killed. While helpers run, this process is the reaper
 // of its orphans: what the helper started and what lost its parent in the helper's tree (even a
