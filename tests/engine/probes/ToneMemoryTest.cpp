@@ -217,6 +217,25 @@ TEST(ToneMemory, EveryToneIsCompletedFromOneResponseCapturedBeforeIt)
     EXPECT_NEAR(tarnel::amplitudeDb(r.fundamental) + 18.0, delay.transferDb(r.toneHz, fs), 1e-9);
 }
 
+TEST(ToneMemory, AResponseIsCapturedToTheDevicesOwnPrecision)
+{
+    // The slow feedback delay's largest sum (2.97, at the bins where its echoes add up) shrinks by 42 dB a
+    // stretch of 32768 samples. In double precision the rest must fall to a part in 1e12 of it: four
+    // stretches past the head. Returning floats, its windows never agree closer than single precision, and
+    // a part in 1e5 will do: two stretches.
+    for (bool single : {false, true}) {
+        probe_test::FeedbackDelayDevice delay = slowDelay();
+        Observed seen(delay);
+        seen.single = single;
+        tarnel::ToneMemory memory;
+        captureFirst(seen, memory);
+        EXPECT_EQ(memory.state, tarnel::ToneMemory::State::Known) << single;
+        EXPECT_EQ(memory.single, single);
+        EXPECT_EQ(memory.after.size(), (single ? 2u : 4u) * fftLength) << single;
+        EXPECT_LE(memory.missing, (single ? 1e-5 : 1e-12) * 2.97) << single;
+    }
+}
+
 TEST(ToneMemory, AResponseIsNotCutAtASilentStretchThatAnEchoFollows)
 {
     // Taps at 0, 0.5 s, 1.2 s and 2.6 s: the first stretch after the head (1.685 to 2.368 s) is silent,
