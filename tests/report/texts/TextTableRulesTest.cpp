@@ -59,7 +59,7 @@ std::vector<TableCase> bothTables() {
 } // namespace
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
-    EXPECT_EQ(reportTextTable().size(), 162u);
+    EXPECT_EQ(reportTextTable().size(), 163u);
     EXPECT_EQ(uiTextTable().size(), 243u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
