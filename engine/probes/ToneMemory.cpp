@@ -81,7 +81,11 @@ const std::vector<std::complex<double>>& twiddlesOf(ToneMemory& memory)
     return memory.twiddles;
 }
 
-// The response's sums from every multiple of n on, at bin k (see ToneMemory::sums), over the head and what
+// Where the response's sums are kept: every eighth of the transform length, so that a window's build-up is
+// worked out from the nearest one after it.
+std::size_t sumsStride(std::size_t n) { return std::max<std::size_t>(1, n / 8); }
+
+// The response's sums from every stride on, at bin k (see ToneMemory::sums), over the head and what
 // followed it.
 const std::vector<std::complex<double>>& sumsFrom(ToneMemory& memory, std::size_t k)
 {
@@ -89,15 +93,16 @@ const std::vector<std::complex<double>>& sumsFrom(ToneMemory& memory, std::size_
     if (found != memory.sums.end())
         return found->second;
     const std::size_t n = memory.fftLength;
+    const std::size_t stride = sumsStride(n);
     const std::size_t length = memory.head.size() + memory.after.size();
     const std::vector<std::complex<double>>& w = twiddlesOf(memory);
-    std::vector<std::complex<double>> sums(length / n + 2, 0.0);
+    std::vector<std::complex<double>> sums(length / stride + 2, 0.0);
     std::complex<double> sum = 0.0;
     for (std::size_t t = length; t-- > 0;) {
         const double h = t < memory.head.size() ? memory.head[t] : memory.after[t - memory.head.size()];
         sum += h * w[(k * (t % n)) % n];
-        if (t % n == 0)
-            sums[t / n] = sum;
+        if (t % stride == 0)
+            sums[t / stride] = sum;
     }
     return memory.sums.emplace(k, std::move(sums)).first->second;
 }
@@ -148,33 +153,64 @@ std::complex<double> responseAt(const ToneMemory& memory, std::size_t k, std::si
     return sum;
 }
 
-std::vector<double> missingFromWhole(ToneMemory& memory, std::complex<double> c, std::size_t k, std::size_t from,
-                                     std::size_t length)
+namespace {
+
+// Adds `sign` times what missingFromWhole gives for [from, from + out.size()) to out.
+void addMissing(ToneMemory& memory, std::complex<double> c, std::size_t k, std::size_t from, double sign,
+                std::vector<double>& out)
 {
-    std::vector<double> missing(length, 0.0);
+    const std::size_t length = out.size();
     const std::size_t n = memory.fftLength;
     const std::size_t captured = memory.head.size() + memory.after.size();
-    if (length == 0 || n == 0 || from + 1 >= captured)
-        return missing;
+    if (length == 0 || n == 0 || k == 0 || k >= n || from + 1 >= captured)
+        return;
     const std::vector<std::complex<double>>& sums = sumsFrom(memory, k);
     const std::vector<std::complex<double>>& w = twiddlesOf(memory);
     const auto h = [&memory](std::size_t t) {
         return t < memory.head.size() ? memory.head[t] : memory.after[t - memory.head.size()];
     };
     // sum = the response's sum over every sample after t, starting from the last t asked for (or the last
-    // captured) and the nearest multiple of n above it.
+    // captured) and the nearest stride above it; q = k t mod n, stepped down with t.
+    const std::size_t stride = sumsStride(n);
     std::size_t t = std::min(from + length, captured) - 1;
-    const std::size_t mark = (t + n) / n; // the first multiple of n after t
-    std::complex<double> sum = mark * n < captured ? sums[mark] : 0.0;
-    for (std::size_t u = std::min(mark * n, captured); u-- > t + 1;)
-        sum += h(u) * w[(k * (u % n)) % n];
+    const std::size_t mark = (t + stride) / stride; // the first stride after t
+    const std::complex<double> sum = mark * stride < captured ? sums[mark] : 0.0;
+    const std::size_t top = std::min(mark * stride, captured);
+    std::size_t q = (k * (top % n)) % n;
+    const auto down = [&q, k, n] { q = q >= k ? q - k : q + n - k; };
+    // In real arithmetic: thousands of samples per window, for every tone before.
+    double sumRe = sum.real();
+    double sumIm = sum.imag();
+    for (std::size_t u = top; u-- > t + 1;) {
+        down();
+        const double v = h(u);
+        sumRe += v * w[q].real();
+        sumIm += v * w[q].imag();
+    }
+    const double cRe = sign * c.real();
+    const double cIm = sign * c.imag();
     for (;; --t) {
-        // The tone's past: sum over tau > t of h[tau] x(t - tau) = Re(c e^(i w t) sum).
-        missing[t - from] = (c * std::conj(w[(k * (t % n)) % n]) * sum).real();
+        down();
+        // The tone's past: sum over tau > t of h[tau] x(t - tau) = Re(c e^(i w t) sum), with
+        // e^(i w t) = conj(w[q]).
+        const double zRe = cRe * w[q].real() + cIm * w[q].imag();
+        const double zIm = cIm * w[q].real() - cRe * w[q].imag();
+        out[t - from] += zRe * sumRe - zIm * sumIm;
         if (t == from)
             break;
-        sum += h(t) * w[(k * (t % n)) % n];
+        const double v = h(t);
+        sumRe += v * w[q].real();
+        sumIm += v * w[q].imag();
     }
+}
+
+} // namespace
+
+std::vector<double> missingFromWhole(ToneMemory& memory, std::complex<double> c, std::size_t k, std::size_t from,
+                                     std::size_t length)
+{
+    std::vector<double> missing(length, 0.0);
+    addMissing(memory, c, k, from, 1.0, missing);
     return missing;
 }
 
@@ -194,14 +230,12 @@ std::vector<double> playedTonesStill(ToneMemory& memory, std::size_t from, std::
         if (p.to > from)
             continue; // only tones that ended before
         // x on [a, b) is the tone from a on less the same tone from b on, whose amplitude at b is
-        // c e^(i w (b - a)): what the first still misses, less what the second does.
+        // c e^(i w (b - a)): what the tone from b on still misses, less what the tone from a on does.
         const std::complex<double> atEnd =
             p.c * std::polar(1.0, 2.0 * std::numbers::pi * static_cast<double>((p.k * ((p.to - p.from) % n)) % n) /
                                       static_cast<double>(n));
-        const std::vector<double> fromStart = missingFromWhole(memory, p.c, p.k, from - p.from, length);
-        const std::vector<double> fromEnd = missingFromWhole(memory, atEnd, p.k, from - p.to, length);
-        for (std::size_t i = 0; i < length; ++i)
-            still[i] += fromEnd[i] - fromStart[i];
+        addMissing(memory, atEnd, p.k, from - p.to, 1.0, still);
+        addMissing(memory, p.c, p.k, from - p.from, -1.0, still);
     }
     return still;
 }

@@ -68,8 +68,8 @@ struct ToneMemory {
     int unpredicted = 0;
     // Tones taken where their windows stopped getting closer.
     int stoppedCloser = 0;
-    // The response's sums from every multiple of the transform length on, by bin: sums[k][m] = sum over
-    // t >= m n of h[t] e^(-2 pi i k t / n). Filled on first use.
+    // The response's sums from every eighth of the transform length on, by bin: sums[k][m] = sum over
+    // t >= m n / 8 of h[t] e^(-2 pi i k t / n). Filled on first use.
     std::map<std::size_t, std::vector<std::complex<double>>> sums;
     // e^(-2 pi i q / n), q < n, once the sums are asked for.
     std::vector<std::complex<double>> twiddles;

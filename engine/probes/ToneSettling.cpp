@@ -196,7 +196,7 @@ bool singleWindowsAgree(const ToneSpectrum& earlier, const ToneSpectrum& later, 
 // within singleAgreement), which a device shows only when it answers this tone as its response predicts; and
 // only where what was never captured of the response moves the tone's bin by no more than its precision
 // allows. `start`: where the tone began on the page's clock, for a device that plays on.
-bool settleFromMemory(const ToneSample& tone, ToneCapture& capture, const ToneWindows& windows,
+bool settleFromMemory(std::complex<double> c, ToneCapture& capture, const ToneWindows& windows,
                       const WindowsAgree& agree, ToneMemory& memory, std::size_t start, ToneSpectrum& settled)
 {
     const std::size_t n = windows.fftLength;
@@ -213,18 +213,21 @@ bool settleFromMemory(const ToneSample& tone, ToneCapture& capture, const ToneWi
     const bool single = singlePrecision(earlier) && singlePrecision(later);
     if (single != memory.single)
         return false;
-    std::vector<double> period(n);
-    for (std::size_t j = 0; j < n; ++j)
-        period[j] = tone(j);
-    const std::complex<double> c = toneAmplitude(period, windows.k);
     if (!(memory.missing <= (single ? missingSingle : missingDouble) * std::abs(responseAt(memory, windows.k, n))))
         return false;
+    // Playing on, what both windows miss and what the tones before still play there, worked out at once
+    // from the earlier window's start to the later one's end.
+    std::vector<double> played;
+    if (memory.playsOn) {
+        played = missingFromWhole(memory, c, windows.k, earlierFrom, end - earlierFrom);
+        const std::vector<double> still = playedTonesStill(memory, start + earlierFrom, end - earlierFrom);
+        for (std::size_t i = 0; i < played.size(); ++i)
+            played[i] -= still[i];
+    }
     const auto complete = [&](std::vector<double> x, std::size_t from, bool withTail) {
         if (memory.playsOn) {
-            const std::vector<double> missing = missingFromWhole(memory, c, windows.k, from, n);
-            const std::vector<double> still = playedTonesStill(memory, start + from, n);
             for (std::size_t i = 0; i < n; ++i)
-                x[i] += missing[i] - still[i];
+                x[i] += played[from - earlierFrom + i];
         } else {
             const std::vector<double> missing = missingBuildUp(memory, c, windows, from, n, withTail);
             for (std::size_t i = 0; i < n; ++i)
@@ -232,12 +235,15 @@ bool settleFromMemory(const ToneSample& tone, ToneCapture& capture, const ToneWi
         }
         return realFft(x);
     };
-    // What followed the head adds the same to both windows (they lie whole periods apart): the head alone
-    // shows whether the device answers as predicted.
     const ToneSpectrum laterDone = complete(later, windows.lead, true);
-    const bool agrees = single ? singleWindowsAgree(complete(earlier, earlierFrom, true), laterDone, windows.k)
-                               : agree(complete(earlier, earlierFrom, false), complete(later, windows.lead, false),
-                                       windows.k) == ToneAgreement::Exact;
+    bool agrees = false;
+    if (single)
+        agrees = singleWindowsAgree(complete(earlier, earlierFrom, true), laterDone, windows.k);
+    else if (memory.playsOn) // the whole response either way
+        agrees = agree(complete(earlier, earlierFrom, true), laterDone, windows.k) == ToneAgreement::Exact;
+    else // what followed the head adds the same to both windows (they lie whole periods apart)
+        agrees = agree(complete(earlier, earlierFrom, false), complete(later, windows.lead, false), windows.k) ==
+                 ToneAgreement::Exact;
     if (!agrees)
         return false;
     settled = laterDone;
@@ -269,7 +275,7 @@ namespace {
 // up in floats, keeps changing by about as much at every step.
 constexpr double closerBy = 0.9;
 
-SettledTone settleTone(Processor& processor, ToneCapture& capture, const ToneSample& tone, std::size_t fftLength,
+SettledTone settleTone(Processor& processor, ToneCapture& capture, std::complex<double> c, std::size_t fftLength,
                        std::size_t k, std::size_t lead, std::size_t step, std::size_t steps, const WindowsAgree& agree,
                        const ChangeUnseen& unseen, double exactWithin, ToneMemory* memory, std::size_t start)
 {
@@ -302,7 +308,7 @@ SettledTone settleTone(Processor& processor, ToneCapture& capture, const ToneSam
         }
         if (memory && std::find(memory->settledAtOnce.begin(), memory->settledAtOnce.end(), k) != memory->settledAtOnce.end())
             memory->state = ToneMemory::State::Unusable;
-        if (memory && settleFromMemory(tone, capture, {fftLength, k, lead, step}, agree, *memory, start, result.spectrum))
+        if (memory && settleFromMemory(c, capture, {fftLength, k, lead, step}, agree, *memory, start, result.spectrum))
             return result;
         if (memory && memory->playsOn && memory->state == ToneMemory::State::Known)
             ++memory->unpredicted;
@@ -387,13 +393,18 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
     // before it ended, on the page's clock.
     const bool playsOn = memory && memory->playsOn;
     const std::size_t start = playsOn ? memory->clock : 0;
-    SettledTone result =
-        settleTone(processor, capture, tone, fftLength, k, lead, step, steps, agree, unseen, exactWithin, memory, start);
-    if (playsOn) {
+    // The tone's complex amplitude, for completing its windows from the response.
+    std::complex<double> c = 0.0;
+    if (memory && memory->state == ToneMemory::State::Known) {
         std::vector<double> period(fftLength);
         for (std::size_t j = 0; j < fftLength; ++j)
             period[j] = tone(j);
-        memory->played.push_back({start, start + capture.played(), toneAmplitude(period, k), k});
+        c = toneAmplitude(period, k);
+    }
+    SettledTone result =
+        settleTone(processor, capture, c, fftLength, k, lead, step, steps, agree, unseen, exactWithin, memory, start);
+    if (playsOn) {
+        memory->played.push_back({start, start + capture.played(), c, k});
         memory->clock = start + capture.played();
         // A device the response predicts no better than this is not played on: the tones that follow are
         // prepared and brought to rest again.
