@@ -74,7 +74,7 @@ Processor& unrested(Processor& processor)
 }
 
 // e^(-2 pi i q / n) for the memory's transform length n, worked out once.
-const std::vector<std::complex<double>>& twiddlesOf(ToneMemory& memory)
+const std::vector<std::complex<double>>& twiddlesOf(const ToneMemory& memory)
 {
     if (memory.twiddles.size() != memory.fftLength)
         memory.twiddles = twiddles(memory.fftLength);
@@ -125,7 +125,8 @@ std::vector<double> missingBuildUp(const ToneMemory& memory, std::complex<double
     const std::size_t n = tone.fftLength;
     const std::size_t k = tone.k;
     const std::size_t headLength = memory.head.size();
-    const std::vector<std::complex<double>> w = twiddles(n);
+    const std::vector<std::complex<double>> own = n == memory.fftLength ? std::vector<std::complex<double>>{} : twiddles(n);
+    const std::vector<std::complex<double>>& w = n == memory.fftLength ? twiddlesOf(memory) : own;
     // sum = the response's sum over every sample after t, at the tone's frequency.
     std::complex<double> sum = 0.0;
     if (withTail)
@@ -144,7 +145,8 @@ std::vector<double> missingBuildUp(const ToneMemory& memory, std::complex<double
 
 std::complex<double> responseAt(const ToneMemory& memory, std::size_t k, std::size_t n)
 {
-    const std::vector<std::complex<double>> w = twiddles(n);
+    const std::vector<std::complex<double>> own = n == memory.fftLength ? std::vector<std::complex<double>>{} : twiddles(n);
+    const std::vector<std::complex<double>>& w = n == memory.fftLength ? twiddlesOf(memory) : own;
     std::complex<double> sum = 0.0;
     for (std::size_t t = 0; t < memory.head.size(); ++t)
         sum += memory.head[t] * w[(k * (t % n)) % n];

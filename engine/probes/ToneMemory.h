@@ -71,8 +71,8 @@ struct ToneMemory {
     // The response's sums from every eighth of the transform length on, by bin: sums[k][m] = sum over
     // t >= m n / 8 of h[t] e^(-2 pi i k t / n). Filled on first use.
     std::map<std::size_t, std::vector<std::complex<double>>> sums;
-    // e^(-2 pi i q / n), q < n, once the sums are asked for.
-    std::vector<std::complex<double>> twiddles;
+    // e^(-2 pi i q / n), q < n, worked out once they are first asked for.
+    mutable std::vector<std::complex<double>> twiddles;
 };
 
 // The transform lengths and positions one tone works with: the analysed window of `fftLength` samples
