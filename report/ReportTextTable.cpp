@@ -600,6 +600,16 @@ const std::vector<TextRow>& reportTextTable() {
          "Les niveaux faibles reviennent muets alors que les plus forts passent : un gate ou un expandeur s'y ferme",
          "I livelli bassi tornano muti mentre quelli più alti passano: lì si chiude un gate o un expander",
          "Los niveles bajos vuelven en silencio mientras los más altos pasan: ahí se cierra una puerta o un expansor"},
+        {"Some tones had not settled within the observation window (the output keeps changing): the figures may "
+         "differ from one measurement to the next",
+         "Einige Töne waren im Beobachtungsfenster nicht eingeschwungen (der Ausgang ändert sich weiter): die Werte "
+         "können von Messung zu Messung abweichen",
+         "Certains sinus ne s'étaient pas stabilisés dans la fenêtre d'observation (la sortie continue de varier) : "
+         "les valeurs peuvent différer d'une mesure à l'autre",
+         "Alcuni toni non si erano assestati entro la finestra di osservazione (l'uscita continua a cambiare): i "
+         "valori possono variare da una misura all'altra",
+         "Algunos tonos no se habían estabilizado dentro de la ventana de observación (la salida sigue cambiando): "
+         "los valores pueden variar de una medida a otra"},
         {"Step test skipped: its -42 dBFS quiet probe comes back silent",
          "Sprungtest ausgelassen: sein leiser Messpegel von -42 dBFS kommt stumm zurück",
          "Test d'échelon omis : sa sonde faible à -42 dBFS revient muette",
