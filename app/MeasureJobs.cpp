@@ -71,11 +71,16 @@ void runMeasureJob(WorkerStart start)
                         std::lock_guard<std::mutex> lock(job.mutex);
                         job.progress = progress;
                     }
+                    tarnel::Chain& measuredChain = chainAt(job.chains, chain);
+                    const bool bothOutputs =
+                        page != tarnel::PageKind::PreTest && !chainAt(job.channelNote, chain).empty();
                     tarnel::Page measured =
-                        page != tarnel::PageKind::PreTest && !chainAt(job.channelNote, chain).empty()
-                            ? tarnel::measureStereoPage(page, chainAt(job.chains, chain), job.config,
-                                                        measureCancelCheck, chainAt(job.channelNote, chain))
-                            : tarnel::measurePage(page, chainAt(job.chains, chain), job.config, measureCancelCheck);
+                        bothOutputs ? tarnel::measureStereoPage(page, measuredChain, job.config, measureCancelCheck,
+                                                                chainAt(job.channelNote, chain))
+                                    : tarnel::measurePage(page, measuredChain, job.config, measureCancelCheck);
+                    // A page of the first output alone says when the second stays silent.
+                    if (!bothOutputs)
+                        tarnel::noteSilentSecondOutput(measured, measuredChain, job.config, measureCancelCheck);
                     std::lock_guard<std::mutex> lock(job.mutex);
                     chainAt(job.results, chain)[page] = std::move(measured);
                 }

@@ -11,6 +11,7 @@
 #include "host/PluginCall.h"
 #include "host/vst3/Vst3Plugin.h"
 #include "report/PageBuilder.h"
+#include "report/StereoPage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <locale>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,8 +37,23 @@ constexpr std::size_t maxPlugins = 8;
 void writeError(const std::string& text)
 {
     std::fflush(stdout);
-    std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
+    sayFromPluginHelper(text);
+}
+
+// The plug-in named by its module argument, opened as the command asks; on failure the error says why,
+// and out of memory in a plug-in call (std::bad_alloc) names the call.
+std::unique_ptr<tarnel::host::Vst3Plugin> openPlugin(const tarnel::host::PluginEntry& request,
+                                                     tarnel::host::PluginOptions options, std::string& error)
+{
+    const std::uint64_t escapedBefore = tarnel::host::lastEscapedPluginCall().count;
+    auto plugin = tarnel::host::openVst3Plugin(request, error, std::move(options));
+    const tarnel::host::EscapedPluginCall escaped = tarnel::host::lastEscapedPluginCall();
+    if (!plugin && error == std::bad_alloc().what() && escaped.count != escapedBefore)
+        error = "out of memory during " + escaped.call + " (" + error + ")";
+    if (plugin)
+        checkResultChannel(plugin->entry().name);
+    return plugin;
 }
 
 // The eight rows that describe one plug-in stage.
@@ -146,16 +163,7 @@ private:
     }
 
     // Written straight to the descriptor: the stuck thread may hold a stdio lock.
-    static void writeStraight(const std::string& text)
-    {
-        std::size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
-            if (n <= 0)
-                break;
-            written += static_cast<std::size_t>(n);
-        }
-    }
+    static void writeStraight(const std::string& text) { sayFromPluginHelper(text); }
 
     static inline std::atomic<bool> watching{false};
     std::atomic<bool> afterReport{false};
@@ -197,13 +205,17 @@ int measureWithPlugins(const CommandLine& line)
         tarnel::host::PluginOptions options;
         options.offline = offline;
         std::string error;
-        auto plugin = tarnel::host::openVst3Plugin(request, error, std::move(options));
+        auto plugin = openPlugin(request, std::move(options), error);
         if (!plugin) {
             writeError("Could not load " + argument + ": " + error + "\n");
             return 1;
         }
         plugins.push_back(std::move(plugin));
     }
+    std::vector<std::string> names;
+    for (const auto& plugin : plugins)
+        names.push_back(plugin->entry().name);
+    namePluginsOfHelper(names);
 
     const std::vector<std::string> settings = line.optionValues("--set");
     std::vector<tarnel::host::ParameterEntry> known;
@@ -228,13 +240,16 @@ int measureWithPlugins(const CommandLine& line)
 
     const tarnel::MeasurementConfig config = configFromOptions(line);
     tarnel::Page page;
+    // The page analyses output channel 1; a second output that stays silent is said on it.
     if (plugins.size() == 1) {
         page = tarnel::measurePage(kind, *plugins.front(), config, tarnel::CancelCheck());
+        tarnel::noteSilentSecondOutput(page, *plugins.front(), config, tarnel::CancelCheck());
     } else {
         tarnel::Chain chain;
         for (auto& plugin : plugins)
             chain.addStage(plugin.get(), plugin->entry().name, false);
         page = tarnel::measurePage(kind, chain, config, tarnel::CancelCheck());
+        tarnel::noteSilentSecondOutput(page, chain, config, tarnel::CancelCheck());
     }
     addCommandLineHints(page, config);
     for (auto& plugin : plugins)
@@ -253,7 +268,7 @@ int measureWithPlugins(const CommandLine& line)
     std::string report;
     std::string notes;
     renderReport(line, page, std::move(rows), report, notes);
-    const int result = sendPluginHelperResult(std::to_string(report.size()) + "\n" + report + notes) ? 0 : 1;
+    const int result = sendPluginHelperResult(report, notes) ? 0 : 1;
     watchdog.reportWritten();
     return result;
 }
@@ -264,11 +279,12 @@ int listParameters(const CommandLine& line)
         return printUsage();
     PluginWatchdog watchdog;
     std::string error;
-    auto plugin = tarnel::host::openVst3Plugin(readModuleArgument(line), error, tarnel::host::PluginOptions());
+    auto plugin = openPlugin(readModuleArgument(line), tarnel::host::PluginOptions(), error);
     if (!plugin) {
         writeError("Could not load plugin: " + error + "\n");
         return 1;
     }
+    namePluginsOfHelper({plugin->entry().name});
     std::ostringstream out;
     out.imbue(std::locale::classic());
     for (const tarnel::host::ParameterEntry& p : plugin->parameters()) {
@@ -283,7 +299,7 @@ int listParameters(const CommandLine& line)
         out << '\n';
     }
     const std::string list = out.str();
-    if (!sendPluginHelperResult(std::to_string(list.size()) + "\n" + list))
+    if (!sendPluginHelperResult(list, {}))
         return 1;
     watchdog.reportWritten();
     return 0;

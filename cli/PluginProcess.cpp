@@ -1,12 +1,14 @@
 // measure and params keep the plug-ins out of the process that owns standard output, "--out" and the
 // exit code: the chain runs in a helper process (this program, "run-plugins"), which hands the result
 // back framed on a pipe of its own. Whatever a plug-in does there (writes to any descriptor, moves the
-// working folder, ends or crashes the process, leaves children behind), this process writes the
-// result or says which plug-in ended the measurement in which call.
+// working folder, ends, crashes, stops or hangs the process, leaves children behind), this process
+// writes the result or says which plug-in ended the measurement in which call; and however this
+// process is ended short of SIGKILL, the helper and everything the plug-ins started end with it.
 
 #include "cli/PluginProcess.h"
 
 #include "cli/Commands.h"
+#include "cli/PluginProgress.h"
 #include "cli/ReportOutput.h"
 #include "host/Paths.h"
 #include "host/PluginCall.h"
@@ -15,12 +17,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,6 +38,8 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace cli {
@@ -39,24 +47,32 @@ namespace cli {
 namespace {
 
 using tarnel::host::PluginCallBoard;
+using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t maxPlugins = 8;
 // The helper's descriptor of the call board; its result descriptor is host::helperResultFd.
 constexpr int boardFd = 4;
 // The most a result may hold: a report the commands themselves read back, and its notes.
-constexpr std::size_t resultLimit = std::size_t(768) << 20;
+constexpr std::uint64_t resultLimit = std::uint64_t(768) << 20;
 constexpr std::string_view frameWord = "KELVANE-RESULT";
+// How long the plug-ins' own end of the process (exit handlers, static destructors) may take once the
+// helper has settled: as long as teardown may take after the report.
+constexpr std::chrono::seconds endLimit{5};
+// How long the helper may stay stopped (a plug-in that sent its process SIGSTOP, or read from the
+// terminal) before the command gives up on it.
+constexpr std::chrono::seconds stoppedLimit{2};
 
-void writeAll(int fd, std::string_view text)
+// False when not all of it could be written.
+bool writeAll(int fd, std::string_view text)
 {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;
+            return false;
         text.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
 }
 
 void writeError(const std::string& text)
@@ -66,15 +82,66 @@ void writeError(const std::string& text)
     writeAll(STDERR_FILENO, text);
 }
 
-std::uint64_t checksum(std::string_view data)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
-    for (const char c : data) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ull;
+// The result's check: four lanes of 64-bit words, each mixed by a multiplication, so that it runs at
+// the speed of memory and any byte changed, lost or put in changes it. Fed in pieces of any size, it
+// gives what one piece of all of them gives.
+class ResultChecksum {
+public:
+    void add(std::string_view data)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+        std::size_t size = data.size();
+        total_ += size;
+        if (pending_ > 0) {
+            const std::size_t n = std::min(size, sizeof buffer_ - pending_);
+            std::memcpy(buffer_ + pending_, bytes, n);
+            pending_ += n;
+            bytes += n;
+            size -= n;
+            if (pending_ < sizeof buffer_)
+                return;
+            mix(buffer_);
+            pending_ = 0;
+        }
+        for (; size >= sizeof buffer_; bytes += sizeof buffer_, size -= sizeof buffer_)
+            mix(bytes);
+        std::memcpy(buffer_, bytes, size);
+        pending_ = size;
     }
-    return hash;
-}
+
+    std::uint64_t value() const
+    {
+        std::uint64_t lanes[4] = {lanes_[0], lanes_[1], lanes_[2], lanes_[3]};
+        unsigned char last[sizeof buffer_] = {};
+        std::memcpy(last, buffer_, pending_);
+        mixInto(lanes, last);
+        std::uint64_t hash = total_ * multiplier;
+        for (const std::uint64_t lane : lanes) {
+            hash = (hash ^ lane) * multiplier;
+            hash ^= hash >> 29;
+        }
+        return hash;
+    }
+
+private:
+    static constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull | 1u;
+
+    static void mixInto(std::uint64_t (&lanes)[4], const unsigned char* block)
+    {
+        for (int i = 0; i < 4; ++i) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, block + 8 * i, 8);
+            lanes[i] = (lanes[i] ^ word) * multiplier;
+        }
+    }
+    void mix(const unsigned char* block) { mixInto(lanes_, block); }
+
+    std::uint64_t lanes_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                               0x082EFA98EC4E6C89ull};
+    unsigned char buffer_[32] = {};
+    std::size_t pending_ = 0;
+    std::uint64_t total_ = 0;
+};
 
 std::string hex(const unsigned char* bytes, std::size_t size)
 {
@@ -102,59 +169,124 @@ std::string randomMark()
     return hex(bytes, sizeof bytes);
 }
 
-// "KELVANE-RESULT MARK SIZE CHECKSUM\n" followed by SIZE bytes of payload.
-std::string frame(const std::string& mark, std::string_view payload)
+// The frame's first line: "KELVANE-RESULT MARK OUTPUT-SIZE NOTES-SIZE CHECKSUM\n"; the command's
+// output and (measure) the rendered notes follow, the checksum taken over both.
+std::string frameHeader(const std::string& mark, std::uint64_t outputSize, std::uint64_t notesSize,
+                        std::uint64_t checksum)
 {
-    return std::string(frameWord) + " " + mark + " " + std::to_string(payload.size()) + " " +
-           std::to_string(checksum(payload)) + "\n" + std::string(payload);
+    return std::string(frameWord) + " " + mark + " " + std::to_string(outputSize) + " " + std::to_string(notesSize) +
+           " " + std::to_string(checksum) + "\n";
 }
 
-enum class FrameState { Absent, Partial, Whole, Damaged };
-
-// The run's frame in what came back from the helper: bytes before it are not the helper's, and a
-// frame whose checksum fails was written into by someone else.
-FrameState findFrame(const std::string& data, const std::string& mark, std::string& payload)
+// A large buffer about to be filled is faulted in by 2 MiB pages where the system allows it, not page
+// by page: a report of tens of megabytes would otherwise cost thousands of page faults.
+void preferLargePages(char* data, std::size_t size)
 {
-    const std::string header = std::string(frameWord) + " " + mark + " ";
-    const std::size_t at = data.find(header);
-    if (at == std::string::npos)
-        return FrameState::Absent;
-    const std::size_t lineEnd = data.find('\n', at);
-    if (lineEnd == std::string::npos)
-        return data.size() - at > header.size() + 48 ? FrameState::Damaged : FrameState::Partial;
-    const std::string numbers = data.substr(at + header.size(), lineEnd - at - header.size());
-    unsigned long long size = 0;
-    unsigned long long sum = 0;
-    char extra = 0;
-    if (std::sscanf(numbers.c_str(), "%llu %llu%c", &size, &sum, &extra) != 2 || size > resultLimit)
-        return FrameState::Damaged;
-    if (data.size() - (lineEnd + 1) < size)
-        return FrameState::Partial;
-    const std::string_view body(data.data() + lineEnd + 1, static_cast<std::size_t>(size));
-    if (checksum(body) != sum)
-        return FrameState::Damaged;
-    payload.assign(body);
-    return FrameState::Whole;
+    constexpr std::uintptr_t page = 4096;
+    if (size < (std::size_t(4) << 20))
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// A payload is "LENGTH\n" + the command's output + (measure) the rendered notes.
-bool splitPayload(const std::string& payload, std::string& output, std::string& notes)
-{
-    const std::size_t lineEnd = payload.find('\n');
-    if (lineEnd == std::string::npos || lineEnd == 0 || lineEnd > 20)
-        return false;
-    unsigned long long length = 0;
-    for (std::size_t i = 0; i < lineEnd; ++i) {
-        if (payload[i] < '0' || payload[i] > '9')
-            return false;
-        length = length * 10 + static_cast<unsigned>(payload[i] - '0');
+// The run's result as it comes from the helper, taken straight into the output and the notes (each
+// given its whole size when the frame says it): bytes before the frame are not the helper's, a frame
+// whose first line is not the helper's or whose checksum fails was written into by someone else.
+class ResultReceiver {
+public:
+    enum class State { Searching, Receiving, Whole, Damaged };
+
+    explicit ResultReceiver(const std::string& mark) : start_(std::string(frameWord) + " " + mark + " ") {}
+
+    void take(std::string_view data)
+    {
+        if (state_ == State::Searching)
+            data = search(data);
+        if (state_ != State::Receiving)
+            return;
+        for (std::string* part : {&output_, &notes_}) {
+            const std::uint64_t wanted = part == &output_ ? outputSize_ : notesSize_;
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(wanted - part->size(), data.size()));
+            part->append(data.data(), n);
+            checksum_.add(data.substr(0, n));
+            data.remove_prefix(n);
+        }
+        if (output_.size() == outputSize_ && notes_.size() == notesSize_)
+            state_ = checksum_.value() == sum_ ? State::Whole : State::Damaged;
     }
-    if (length > payload.size() - lineEnd - 1)
-        return false;
-    output = payload.substr(lineEnd + 1, static_cast<std::size_t>(length));
-    notes = payload.substr(lineEnd + 1 + static_cast<std::size_t>(length));
-    return true;
-}
+
+    State state() const { return state_; }
+    const std::string& output() const { return output_; }
+    const std::string& notes() const { return notes_; }
+    // The result is written: its memory goes.
+    void release()
+    {
+        std::string().swap(output_);
+        std::string().swap(notes_);
+    }
+
+private:
+    // Looks for the frame's first line; returns what follows it once it is read whole.
+    std::string_view search(std::string_view data)
+    {
+        kept_.append(data);
+        const std::size_t at = kept_.find(start_);
+        if (at == std::string::npos) {
+            // Only what may still be the beginning of the first line is kept.
+            if (kept_.size() >= start_.size())
+                kept_.erase(0, kept_.size() - (start_.size() - 1));
+            return {};
+        }
+        const std::size_t lineEnd = kept_.find('\n', at);
+        if (lineEnd == std::string::npos) {
+            if (kept_.size() - at > start_.size() + 72)
+                state_ = State::Damaged;
+            return {};
+        }
+        std::uint64_t numbers[3] = {};
+        const char* p = kept_.data() + at + start_.size();
+        const char* const end = kept_.data() + lineEnd;
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0 && (p == end || *p++ != ' ')) {
+                state_ = State::Damaged;
+                return {};
+            }
+            const auto [next, error] = std::from_chars(p, end, numbers[i]);
+            if (error != std::errc() || next == p) {
+                state_ = State::Damaged;
+                return {};
+            }
+            p = next;
+        }
+        if (p != end || numbers[0] > resultLimit || numbers[1] > resultLimit - numbers[0]) {
+            state_ = State::Damaged;
+            return {};
+        }
+        outputSize_ = numbers[0];
+        notesSize_ = numbers[1];
+        sum_ = numbers[2];
+        output_.reserve(static_cast<std::size_t>(outputSize_));
+        notes_.reserve(static_cast<std::size_t>(notesSize_));
+        preferLargePages(output_.data(), output_.capacity());
+        state_ = State::Receiving;
+        // What followed the first line in this piece of data is the frame's first bytes.
+        const std::size_t after = lineEnd + 1 - (kept_.size() - data.size());
+        std::string().swap(kept_);
+        return data.substr(after);
+    }
+
+    std::string start_;
+    State state_ = State::Searching;
+    std::string kept_;
+    std::uint64_t outputSize_ = 0;
+    std::uint64_t notesSize_ = 0;
+    std::uint64_t sum_ = 0;
+    std::string output_;
+    std::string notes_;
+    ResultChecksum checksum_;
+};
 
 std::string signalName(int signal)
 {
@@ -166,42 +298,77 @@ std::string signalName(int signal)
     case SIGFPE: return "SIGFPE";
     case SIGKILL: return "SIGKILL";
     case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGSTOP: return "SIGSTOP";
+    case SIGTSTP: return "SIGTSTP";
+    case SIGTTIN: return "SIGTTIN";
+    case SIGTTOU: return "SIGTTOU";
     default: return "signal " + std::to_string(signal);
     }
 }
 
 // The board as the helper left it.
 struct BoardView {
-    std::string plugin; // the call running when the helper ended (empty: none)
+    std::string plugin; // the call running when the board was read (empty: none)
     std::string call;
+    std::int64_t start = 0; // when it began (nanoseconds, steady clock)
     std::string lastPlugin; // the last call that returned
     std::string lastCall;
     std::uint32_t settled = 0;
+    BlockTally blocks;
+    std::string lastWords;
 };
 
 std::string boundedText(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+std::int64_t steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 BoardView readBoard(const PluginCallBoard* board)
 {
     BoardView view;
     if (!board || board->magic != tarnel::host::pluginCallBoardMagic)
         return view;
-    const std::uint32_t shown = board->shown;
+    PluginCallBoard& shared = *const_cast<PluginCallBoard*>(board);
+    const std::uint32_t shown = std::atomic_ref<std::uint32_t>(shared.shown).load(std::memory_order_acquire);
     if (shown == 1 || shown == 2) {
         const PluginCallBoard::Side& side = board->sides[shown - 1];
         view.plugin = boundedText(side.plugin, sizeof side.plugin);
         view.call = boundedText(side.call, sizeof side.call);
+        view.start = side.start;
     }
     view.lastPlugin = boundedText(board->last.plugin, sizeof board->last.plugin);
     view.lastCall = boundedText(board->last.call, sizeof board->last.call);
     view.settled = board->settled;
+    view.blocks.calls = std::atomic_ref<std::uint64_t>(shared.blocks).load(std::memory_order_relaxed);
+    view.blocks.callTime =
+        static_cast<std::int64_t>(std::atomic_ref<std::uint64_t>(shared.blockTime).load(std::memory_order_relaxed));
+    if (view.call == "process" && view.start > 0)
+        view.blocks.runningCall = std::max<std::int64_t>(steadyNanoseconds() - view.start, 0);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::atomic_ref<std::uint32_t> writes(shared.slowestWrites);
+        const std::uint32_t before = writes.load(std::memory_order_acquire);
+        std::string name = boundedText(board->slowest, sizeof board->slowest);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (before % 2 == 0 && writes.load(std::memory_order_relaxed) == before) {
+            view.blocks.slowest = std::move(name);
+            break;
+        }
+    }
+    view.lastWords = boundedText(board->lastWords, sizeof board->lastWords);
     return view;
 }
+
+std::string outcomeText(bool written) { return written ? "the report was written" : "measurement abandoned"; }
 
 // The message for a helper that ended without settling: which plug-in ended it, in which call.
 std::string endWithoutSettling(const tarnel::host::HelperRun& run, const BoardView& board, bool written)
 {
-    const std::string outcome = written ? "the report was written" : "measurement abandoned";
+    const std::string outcome = outcomeText(written);
     const bool crashed = run.exitCode < 0;
     const std::string how = crashed ? "crashed (" + signalName(-run.exitCode) + ")" : "ended";
     if (!board.plugin.empty())
@@ -209,6 +376,19 @@ std::string endWithoutSettling(const tarnel::host::HelperRun& run, const BoardVi
                                                    : " ended the program during " + board.call) +
                "; " + outcome + "\n";
     std::string text = "Error: the plugin process " + how + " outside any plugin call";
+    if (!board.lastPlugin.empty())
+        text += ", after " + board.lastPlugin + " returned from " + board.lastCall;
+    return text + "; " + outcome + "\n";
+}
+
+// The message for a helper that stopped and stayed stopped.
+std::string stoppedMessage(const BoardView& board, int signal, bool written)
+{
+    const std::string outcome = outcomeText(written);
+    if (!board.plugin.empty())
+        return "Error: " + board.plugin + " stopped the plugin process during " + board.call + " (" +
+               signalName(signal) + "); " + outcome + "\n";
+    std::string text = "Error: the plugin process was stopped (" + signalName(signal) + ") outside any plugin call";
     if (!board.lastPlugin.empty())
         text += ", after " + board.lastPlugin + " returned from " + board.lastCall;
     return text + "; " + outcome + "\n";
@@ -258,7 +438,93 @@ private:
     PluginCallBoard* board_ = nullptr;
 };
 
-int runApart(const std::string& command, const CommandLine& line, const std::vector<std::string>& arguments)
+// The signals that end this process by default while it waits for the helper: each only notes itself
+// here, so the run ends in order (the helper and everything the plug-ins started are ended and
+// reaped) before the process ends by the same signal. A signal this process was started ignoring
+// stays ignored.
+volatile std::sig_atomic_t caughtSignal = 0;
+int wakeWrite = -1;
+
+extern "C" void noteSignal(int signal)
+{
+    if (caughtSignal == 0)
+        caughtSignal = signal;
+    const int saved = errno;
+    if (wakeWrite >= 0) {
+        const char byte = 1;
+        if (::write(wakeWrite, &byte, 1) < 0) {
+        }
+    }
+    errno = saved;
+}
+
+class SignalScope {
+public:
+    SignalScope()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+            wakeRead_ = fds[0];
+            wakeWrite = fds[1];
+        }
+        caughtSignal = 0;
+        for (std::size_t i = 0; i < std::size(signals); ++i) {
+            struct sigaction current {};
+            installed_[i] = false;
+            if (sigaction(signals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+                continue;
+            struct sigaction action {};
+            action.sa_handler = noteSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            installed_[i] = sigaction(signals[i], &action, &previous_[i]) == 0;
+        }
+    }
+    ~SignalScope()
+    {
+        for (std::size_t i = 0; i < std::size(signals); ++i)
+            if (installed_[i])
+                sigaction(signals[i], &previous_[i], nullptr);
+        if (wakeWrite >= 0)
+            close(wakeWrite);
+        wakeWrite = -1;
+        if (wakeRead_ >= 0)
+            close(wakeRead_);
+    }
+    SignalScope(const SignalScope&) = delete;
+    SignalScope& operator=(const SignalScope&) = delete;
+
+    int wakeFd() const { return wakeRead_; }
+    int caught()
+    {
+        char bytes[64];
+        while (wakeRead_ >= 0 && ::read(wakeRead_, bytes, sizeof bytes) > 0) {
+        }
+        return caughtSignal;
+    }
+
+private:
+    static constexpr int signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+    struct sigaction previous_[std::size(signals)] {};
+    bool installed_[std::size(signals)] = {};
+    int wakeRead_ = -1;
+};
+
+// The signal that stopped the helper, while it stays stopped; 0 while it runs.
+int stoppedBy(pid_t pid)
+{
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid ||
+        info.si_code != CLD_STOPPED)
+        return 0;
+    return info.si_status;
+}
+
+// Why this process ended the run before the helper ended.
+enum class Cut { None, Signal, Stopped, EndTooLong };
+
+int runApart(const std::string& command, const CommandLine& line, const std::vector<std::string>& arguments,
+             std::optional<PluginProgress> progress)
 {
     const bool measure = command == "measure";
     const CommandLine resolved = withAbsoluteOut(line);
@@ -274,53 +540,117 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
     }
     const std::string mark = randomMark();
 
-    std::string received;
+    // Anything written to standard error first takes the progress line off the terminal.
+    auto say = [&](std::string_view text) {
+        if (progress)
+            writeAll(STDERR_FILENO, progress->clear());
+        writeAll(STDERR_FILENO, text);
+    };
+    ResultReceiver receiver(mark);
     bool delivered = false;
-    bool damaged = false;
     int deliveredCode = 0;
     tarnel::host::HelperStreams streams;
-    streams.output = [](std::string_view text) { writeAll(STDERR_FILENO, text); };
+    streams.output = [&](std::string_view text) { say(text); };
     streams.result = [&](std::string_view data) {
-        if (delivered || damaged)
+        if (delivered)
             return;
-        if (received.size() + data.size() > resultLimit + 128) {
-            damaged = true;
+        receiver.take(data);
+        if (receiver.state() != ResultReceiver::State::Whole)
             return;
-        }
-        received.append(data);
-        std::string payload;
-        const FrameState state = findFrame(received, mark, payload);
-        if (state == FrameState::Damaged)
-            damaged = true;
-        if (state != FrameState::Whole)
-            return;
-        received.clear();
-        received.shrink_to_fit();
-        std::string output;
-        std::string notes;
-        if (!splitPayload(payload, output, notes)) {
-            damaged = true;
-            return;
-        }
         delivered = true;
+        if (progress)
+            writeAll(STDERR_FILENO, progress->clear());
         if (measure) {
-            deliveredCode = deliverReport(resolved, output, notes);
-        } else if (!writeCommandOutput(output)) {
+            deliveredCode = deliverReport(resolved, receiver.output(), receiver.notes());
+        } else if (!writeCommandOutput(receiver.output())) {
             writeError("Cannot write standard output\n");
             deliveredCode = 1;
         }
+        receiver.release();
     };
     streams.passedFds = {{board.fd(), boardFd}};
 
+    // The run's own limits, beside the helper's watchdog (which cannot act in a stopped process, nor once
+    // the helper has settled): a helper that stays stopped, plug-ins that do not let it end.
+    SignalScope signals;
+    Cut cut = Cut::None;
+    int cutSignal = 0;
+    BoardView atCut;
+    std::optional<Clock::time_point> stoppedSince;
+    std::optional<Clock::time_point> settledSince;
+    const auto began = Clock::now();
+    streams.wakeFd = signals.wakeFd();
+    streams.watch = [&](pid_t helper) {
+        if (const int signal = signals.caught(); signal != 0) {
+            cut = Cut::Signal;
+            cutSignal = signal;
+            return false;
+        }
+        const BoardView view = readBoard(board.board());
+        const auto now = Clock::now();
+        if (const int stop = stoppedBy(helper); stop != 0) {
+            if (!stoppedSince)
+                stoppedSince = now;
+            if (now - *stoppedSince >= stoppedLimit) {
+                cut = Cut::Stopped;
+                cutSignal = stop;
+                atCut = view;
+                return false;
+            }
+            return true;
+        }
+        stoppedSince.reset();
+        if (view.settled != 0) {
+            if (!settledSince)
+                settledSince = now;
+            if (now - *settledSince >= endLimit) {
+                cut = Cut::EndTooLong;
+                atCut = view;
+                return false;
+            }
+        }
+        if (progress)
+            writeAll(STDERR_FILENO, progress->update(view.blocks, std::chrono::duration<double>(now - began).count()));
+        return true;
+    };
+
     std::vector<std::string> helperArguments = {"run-plugins", mark, command};
     helperArguments.insert(helperArguments.end(), arguments.begin(), arguments.end());
-    // No time-out of its own: the helper's watchdog gives up a plug-in call that does not return.
+    // No time-out of its own: the helper's watchdog gives up a plug-in call that does not return, and
+    // the watch above what the watchdog cannot see.
     const tarnel::host::HelperRun run = tarnel::host::runHelper(program, helperArguments, 1.0e7, streams);
+    if (progress)
+        writeAll(STDERR_FILENO, progress->clear());
     if (!run.started) {
         writeError("Error: cannot start the plugin process: " + run.output + "\n");
         return 1;
     }
     const BoardView view = readBoard(board.board());
+    if (!view.lastWords.empty())
+        writeError(view.lastWords); // what the helper could not say itself
+    if (const int signal = signals.caught(); cut == Cut::None && signal != 0) {
+        // It came as the run ended by itself: this process ends by it all the same.
+        cut = Cut::Signal;
+        cutSignal = signal;
+    }
+    switch (cut) {
+    case Cut::Signal:
+        if (cutSignal != SIGPIPE)
+            writeError("Error: interrupted (" + signalName(cutSignal) + "); " + outcomeText(delivered) + "\n");
+        // Ended by the signal, as it would have been without the run to end first.
+        std::signal(cutSignal, SIG_DFL);
+        std::raise(cutSignal);
+        return 128 + cutSignal;
+    case Cut::Stopped:
+        writeError(stoppedMessage(atCut, cutSignal, delivered));
+        return 1;
+    case Cut::EndTooLong:
+        writeError("Error: " + (atCut.plugin.empty() ? std::string("a plugin") : atCut.plugin) +
+                   " did not let the plugin process end within " + std::to_string(endLimit.count()) + " s; " +
+                   outcomeText(delivered) + "\n");
+        return 1;
+    case Cut::None: break;
+    }
     const bool settled = view.settled != 0 && run.exitCode == static_cast<int>(view.settled) - 1;
     if (delivered) {
         if (settled && run.exitCode == 0)
@@ -330,7 +660,7 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
         writeError(endWithoutSettling(run, view, true));
         return 1;
     }
-    if (damaged) {
+    if (receiver.state() == ResultReceiver::State::Damaged) {
         writeError("Error: the result came back damaged from the plugin process (a plugin wrote into its channel); "
                    "measurement abandoned\n");
         return 1;
@@ -345,6 +675,41 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
 PluginCallBoard* helperBoard = nullptr;
 int hiddenResultFd = -1;
 std::string helperMark;
+std::vector<std::string> helperPlugins;
+std::string channelClosedBy; // the plug-in found to have closed the result channel first
+
+// Which file a descriptor leads to, to see that it still leads there.
+struct FileIdentity {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+FileIdentity resultIdentity;
+FileIdentity errorIdentity;
+
+FileIdentity identityOf(int fd)
+{
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0)
+        return {};
+    return {true, info.st_dev, info.st_ino};
+}
+
+bool stillLeadsTo(int fd, const FileIdentity& identity)
+{
+    const FileIdentity now = identityOf(fd);
+    return identity.known && now.known && now.device == identity.device && now.inode == identity.inode;
+}
+
+// "A", "A or B", "A or B or C": each name once.
+std::string eitherOf(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (auto it = names.begin(); it != names.end(); ++it)
+        if (std::find(names.begin(), it, *it) == it)
+            text += (text.empty() ? "" : " or ") + *it;
+    return text;
+}
 
 // The result descriptor moves to a number chosen at random among many: a plug-in writing to the
 // descriptors it guesses, or putting one of its own at the helper's descriptor 3, never meets it.
@@ -373,6 +738,7 @@ void hideResultChannel()
     if (hiddenResultFd < 0)
         hiddenResultFd = fcntl(tarnel::host::helperResultFd, F_DUPFD_CLOEXEC, 64);
     close(tarnel::host::helperResultFd);
+    resultIdentity = identityOf(hiddenResultFd);
 }
 
 void mapBoard()
@@ -388,32 +754,96 @@ void mapBoard()
     close(boardFd);
 }
 
+// From here on the process ends: what the plug-ins left to run at its end (exit handlers, the
+// destructors of their static objects) is shown on the board as a call of their own, so that the
+// command can name them when the end does not come.
+void showPluginsEnding()
+{
+    static tarnel::host::PluginEntry* const ending = new tarnel::host::PluginEntry;
+    ending->name = eitherOf(helperPlugins);
+    if (ending->name.empty())
+        return;
+    static tarnel::host::PluginCall* const call = new tarnel::host::PluginCall(*ending, "exit", endLimit);
+    (void)call;
+}
+
 } // namespace
 
-bool sendPluginHelperResult(const std::string& payload)
+void sayFromPluginHelper(std::string_view text)
+{
+    // Outside the helper (measure checking its command line first) standard error is just that.
+    if ((!errorIdentity.known || stillLeadsTo(STDERR_FILENO, errorIdentity)) && writeAll(STDERR_FILENO, text))
+        return;
+    // Standard error is gone (a plug-in closed it): the command says it instead.
+    if (!helperBoard)
+        return;
+    const std::size_t used = strnlen(helperBoard->lastWords, sizeof helperBoard->lastWords);
+    const std::size_t n = std::min(text.size(), sizeof helperBoard->lastWords - 1 - used);
+    std::memcpy(helperBoard->lastWords + used, text.data(), n);
+    helperBoard->lastWords[used + n] = '\0';
+}
+
+void namePluginsOfHelper(const std::vector<std::string>& names) { helperPlugins = names; }
+
+void checkResultChannel(const std::string& plugin)
+{
+    if (channelClosedBy.empty() && hiddenResultFd >= 0 && !stillLeadsTo(hiddenResultFd, resultIdentity))
+        channelClosedBy = plugin;
+}
+
+bool sendPluginHelperResult(std::string_view output, std::string_view notes)
 {
     if (hiddenResultFd < 0) {
-        writeError("Error: the result cannot be handed over: its channel is gone\n");
+        sayFromPluginHelper("Error: the result cannot be handed over: its channel is gone\n");
         return false;
     }
-    const std::string text = frame(helperMark, payload);
-    std::string_view rest = text;
+    if (!stillLeadsTo(hiddenResultFd, resultIdentity)) {
+        // Closed, or another file in its place: nothing is written there.
+        const std::string who = !channelClosedBy.empty() ? channelClosedBy : eitherOf(helperPlugins);
+        hiddenResultFd = -1;
+        sayFromPluginHelper("Error: the result cannot be handed over: " + (who.empty() ? std::string("a plugin") : who) +
+                            " closed its channel; measurement abandoned\n");
+        return false;
+    }
+    ResultChecksum checksum;
+    checksum.add(output);
+    checksum.add(notes);
+    const std::string header = frameHeader(helperMark, output.size(), notes.size(), checksum.value());
+    iovec parts[3] = {{const_cast<char*>(header.data()), header.size()},
+                      {const_cast<char*>(output.data()), output.size()},
+                      {const_cast<char*>(notes.data()), notes.size()}};
+    iovec* part = parts;
+    int left = 3;
     bool whole = true;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(hiddenResultFd, rest.data(), rest.size());
+    while (left > 0) {
+        if (part->iov_len == 0) {
+            ++part;
+            --left;
+            continue;
+        }
+        const ssize_t n = ::writev(hiddenResultFd, part, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             whole = false;
             break;
         }
-        rest.remove_prefix(static_cast<std::size_t>(n));
+        for (std::size_t done = static_cast<std::size_t>(n); done > 0;) {
+            const std::size_t step = std::min(done, part->iov_len);
+            part->iov_base = static_cast<char*>(part->iov_base) + step;
+            part->iov_len -= step;
+            done -= step;
+            if (part->iov_len == 0 && done > 0) {
+                ++part;
+                --left;
+            }
+        }
     }
     const int error = errno;
     close(hiddenResultFd);
     hiddenResultFd = -1;
     if (!whole) {
-        writeError(std::string("Error: the result cannot be handed over: ") + std::strerror(error) + "\n");
+        sayFromPluginHelper(std::string("Error: the result cannot be handed over: ") + std::strerror(error) + "\n");
         return false;
     }
     if (helperBoard)
@@ -436,15 +866,16 @@ int runMeasure(const CommandLine& line, const std::vector<std::string>& argument
     parseLanguageOption(line);
     if (const int refused = checkMeasurementOptions(line); refused != 0)
         return refused;
-    configFromOptions(line);
-    return runApart("measure", line, arguments);
+    const tarnel::MeasurementConfig config = configFromOptions(line);
+    return runApart("measure", line, arguments,
+                    PluginProgress(kind, config, line.positionals.size(), isatty(STDERR_FILENO) == 1));
 }
 
 int runParams(const CommandLine& line, const std::vector<std::string>& arguments)
 {
     if (line.positionals.empty())
         return printUsage();
-    return runApart("params", line, arguments);
+    return runApart("params", line, arguments, std::nullopt);
 }
 
 int runPluginHelper(int argc, const char* const* argv)
@@ -462,25 +893,35 @@ int runPluginHelper(int argc, const char* const* argv)
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     helperMark = argv[2];
+    errorIdentity = identityOf(STDERR_FILENO);
     mapBoard();
     hideResultChannel();
 
     const std::string command = argv[3];
     const CommandLine line = parseCommandLine(argc, argv, 4);
+    const std::uint64_t escapedBefore = tarnel::host::lastEscapedPluginCall().count;
     int code = 2;
     try {
         if (command == "measure")
             code = measureWithPlugins(line);
         else if (command == "params")
             code = listParameters(line);
+    } catch (const std::bad_alloc& e) {
+        const tarnel::host::EscapedPluginCall escaped = tarnel::host::lastEscapedPluginCall();
+        sayFromPluginHelper(escaped.count != escapedBefore
+                                ? "Error: out of memory during " + escaped.call + " of " + escaped.plugin + " (" +
+                                      e.what() + ")\n"
+                                : std::string("Error: out of memory (") + e.what() + ")\n");
+        code = 1;
     } catch (const std::exception& e) {
-        writeError(std::string("Error: ") + e.what() + "\n");
+        sayFromPluginHelper(std::string("Error: ") + e.what() + "\n");
         code = 1;
     } catch (...) {
-        writeError("Error: unknown exception\n");
+        sayFromPluginHelper("Error: unknown exception\n");
         code = 1;
     }
     settlePluginHelper(code);
+    showPluginsEnding();
     return code;
 }
 

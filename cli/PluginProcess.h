@@ -1,16 +1,31 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace cli {
 
-// Inside the plug-in helper (run-plugins): hands the command's result to the process that started
-// it, whole, on a channel no plug-in finds by trying descriptor numbers. Once only; the channel is
-// closed afterwards. False when it could not be handed over (a message is written then).
-bool sendPluginHelperResult(const std::string& payload);
+// Inside the plug-in helper (run-plugins): hands the command's output and (measure) its rendered
+// notes to the process that started it, whole and checked, on a channel no plug-in finds by trying
+// descriptor numbers; nothing is copied on the way. Once only; the channel is closed afterwards.
+// False when it could not be handed over (a message is written then).
+bool sendPluginHelperResult(std::string_view output, std::string_view notes);
 
 // Inside the plug-in helper: the helper ends in order with this exit code, having said why on
 // standard error when it is not 0 (a watchdog, a plug-in that ended the program in a watched call).
 void settlePluginHelper(int exitCode);
+
+// Inside the plug-in helper: the names of the command's plug-ins, in order, for the messages that
+// must name them without knowing which one it was.
+void namePluginsOfHelper(const std::vector<std::string>& names);
+
+// Inside the plug-in helper: notes that `plugin`, the one called last, closed the result channel, if
+// it is closed now and no plug-in was found to have closed it before.
+void checkResultChannel(const std::string& plugin);
+
+// Writes a message to standard error; inside the plug-in helper, when a plug-in has closed that, leaves
+// it for the command to write instead.
+void sayFromPluginHelper(std::string_view text);
 
 } // namespace cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -189,11 +190,58 @@ void writeFaultRecord(const char* kind)
 std::atomic<PluginCallBoard*> callBoard{nullptr};
 std::mutex boardMutex;
 
+// The time in process() of each plug-in shown on the board, for its slowest (under boardMutex).
+struct ProcessTime {
+    const PluginEntry* entry;
+    std::int64_t total;
+};
+std::vector<ProcessTime> processTimes;
+const PluginEntry* slowestShown = nullptr;
+
 void copyText(char* to, std::size_t size, const std::string& text)
 {
     const std::size_t n = std::min(size - 1, text.size());
     std::memcpy(to, text.data(), n);
     to[n] = '\0';
+}
+
+std::int64_t nanoseconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+}
+
+void writeSide(PluginCallBoard::Side& side, const PluginCall* call)
+{
+    copyText(side.plugin, sizeof side.plugin, call ? pluginCallName(*call->entry_) : std::string());
+    copyText(side.call, sizeof side.call, call ? call->call_ : "");
+    side.start = call ? nanoseconds(call->start_.time_since_epoch()) : 0;
+}
+
+// A process() call that took `lasted`: the board's count and time, and its slowest plug-in.
+void countBlock(PluginCallBoard& board, const PluginCall& returned, std::int64_t lasted)
+{
+    std::atomic_ref<std::uint64_t>(board.blocks).fetch_add(1, std::memory_order_relaxed);
+    std::atomic_ref<std::uint64_t>(board.blockTime)
+        .fetch_add(static_cast<std::uint64_t>(std::max<std::int64_t>(lasted, 0)), std::memory_order_relaxed);
+    auto it = std::find_if(processTimes.begin(), processTimes.end(),
+                           [&](const ProcessTime& t) { return t.entry == returned.entry_; });
+    if (it == processTimes.end()) {
+        if (processTimes.size() >= 64)
+            return;
+        processTimes.push_back({returned.entry_, 0});
+        it = processTimes.end() - 1;
+    }
+    it->total += lasted;
+    if (slowestShown == it->entry)
+        return;
+    for (const ProcessTime& t : processTimes)
+        if (t.entry == slowestShown && t.total >= it->total)
+            return;
+    slowestShown = it->entry;
+    std::atomic_ref<std::uint32_t> writes(board.slowestWrites);
+    writes.fetch_add(1, std::memory_order_acq_rel);
+    copyText(board.slowest, sizeof board.slowest, pluginCallName(*returned.entry_));
+    writes.fetch_add(1, std::memory_order_release);
 }
 
 // Shows call on the board (null: none runs); when `returned` is given, that call becomes the last.
@@ -204,17 +252,19 @@ void showOnBoard(const PluginCall* call, const PluginCall* returned)
         return;
     std::lock_guard<std::mutex> lock(boardMutex);
     if (returned) {
-        copyText(board->last.plugin, sizeof board->last.plugin, pluginCallName(*returned->entry_));
-        copyText(board->last.call, sizeof board->last.call, returned->call_);
+        writeSide(board->last, returned);
+        if (std::strcmp(returned->call_, "process") == 0)
+            countBlock(*board, *returned, nanoseconds(std::chrono::steady_clock::now() - returned->start_));
     }
     const std::uint32_t next = board->shown == 1 ? 2 : 1;
-    PluginCallBoard::Side& side = board->sides[next - 1];
-    copyText(side.plugin, sizeof side.plugin, call ? pluginCallName(*call->entry_) : std::string());
-    copyText(side.call, sizeof side.call, call ? call->call_ : "");
+    writeSide(board->sides[next - 1], call);
     // The side is written whole before it is shown (a release store; a fence would do the same but the
     // thread sanitizer does not follow fences).
     std::atomic_ref<std::uint32_t>(board->shown).store(next, std::memory_order_release);
 }
+
+// The call an exception last left on this thread (lastEscapedPluginCall).
+thread_local EscapedPluginCall escaped;
 
 PluginCallInfo describe(const PluginCall& call, std::chrono::steady_clock::time_point now)
 {
@@ -232,7 +282,7 @@ PluginCallInfo describe(const PluginCall& call, std::chrono::steady_clock::time_
 
 PluginCall::PluginCall(const PluginEntry& entry, const char* call, std::chrono::steady_clock::duration limit)
     : entry_(&entry), call_(call), limit_(limit), start_(std::chrono::steady_clock::now()),
-      thread_(std::this_thread::get_id()), outer_(innermostCall)
+      thread_(std::this_thread::get_id()), outer_(innermostCall), uncaught_(std::uncaught_exceptions())
 {
     if (!outer_)
         reassertFaultHandlers();
@@ -266,6 +316,11 @@ PluginCall::PluginCall(const PluginEntry& entry, const char* call, std::chrono::
 
 PluginCall::~PluginCall()
 {
+    if (std::uncaught_exceptions() > uncaught_) {
+        escaped.plugin = pluginCallName(*entry_);
+        escaped.call = call_;
+        ++escaped.count;
+    }
     innermostCall = outer_;
     showOnBoard(outer_, this);
     std::lock_guard<std::mutex> lock(callsMutex);
@@ -399,6 +454,8 @@ bool recordHungPluginCall(std::thread::id thread)
     writeLastWords();
     return true;
 }
+
+EscapedPluginCall lastEscapedPluginCall() { return escaped; }
 
 void showPluginCallsOn(PluginCallBoard* board)
 {

@@ -44,7 +44,18 @@ public:
     std::chrono::steady_clock::time_point start_;
     std::thread::id thread_;
     PluginCall* outer_; // the call this one runs inside on the same thread
+    int uncaught_;      // exceptions in flight on the thread when the call began
 };
+
+// The call into plug-in code that an exception last left on this thread (thrown by the plug-in, or by
+// the host while the call was marked; of calls inside each other, the outermost), and how many times
+// exceptions have left calls on the thread so far (0: never, and no call named).
+struct EscapedPluginCall {
+    std::string plugin;
+    std::string call;
+    std::uint64_t count = 0;
+};
+EscapedPluginCall lastEscapedPluginCall();
 
 // The first call running now (on any thread) that has lasted longer than its limit, or longer than
 // `atMost` when that is shorter; none when every call is within its limit.
@@ -90,10 +101,12 @@ bool recordHungPluginCall(std::thread::id thread);
 // it (a mapping of a file both hold), on which every call into plug-in code is shown while it runs.
 // Plain bytes only, as the reader may be another build of the program. Each side is written whole
 // before `shown` names it, so a process ended while writing leaves the side shown before intact.
+// Times are the steady clock's (CLOCK_MONOTONIC, the same in every process) in nanoseconds.
 struct PluginCallBoard {
     struct Side {
         char plugin[512];   // the plug-in's name (pluginCallName), cut to fit; empty: no call runs
         char call[64];      // "initialize", "process", ...
+        std::int64_t start; // when the call began
     };
     std::uint32_t magic;    // pluginCallBoardMagic once the board is in use
     std::uint32_t shown;    // 1 or 2: the side that is current; 0: none yet
@@ -101,8 +114,17 @@ struct PluginCallBoard {
     Side last;              // the last call that returned (its plugin empty: none yet)
     std::uint32_t settled;  // set by the program itself when it ends in order (its own exit code + 1)
     std::uint32_t resultSent; // 1 once the program has handed its result over whole
+    // The process() calls that have returned, and the time they took in all.
+    std::uint64_t blocks;
+    std::uint64_t blockTime;
+    // The plug-in whose process() calls have taken longest in all; odd slowestWrites while it is
+    // being written (a reader that sees it odd, or changed across its read, reads again).
+    std::uint32_t slowestWrites;
+    char slowest[512];
+    // What the program had to say as it ended, when its standard error was gone.
+    char lastWords[1024];
 };
-inline constexpr std::uint32_t pluginCallBoardMagic = 0x4B564342; // "KVCB"
+inline constexpr std::uint32_t pluginCallBoardMagic = 0x4B564343; // "KVCC"
 // Shows every call into plug-in code on board from now on (null: no board).
 void showPluginCallsOn(PluginCallBoard* board);
 

@@ -196,6 +196,19 @@ SpawnedChild spawnChild(const SpawnOptions& options)
         passedCopies.push_back(copy);
         posix_spawn_file_actions_adddup2(&actions, copy, number);
     }
+    if (options.onlyGivenFds) {
+        // Once the child's own descriptors are in place, every other one above standard error goes.
+        std::vector<int> given(options.extraOutputs);
+        for (const auto& passed : options.passedFds)
+            given.push_back(passed.second);
+        int highest = 2;
+        for (const int number : given)
+            highest = std::max(highest, number);
+        for (int number = 3; number < highest; ++number)
+            if (std::find(given.begin(), given.end(), number) == given.end())
+                posix_spawn_file_actions_addclose(&actions, number);
+        posix_spawn_file_actions_addclosefrom_np(&actions, highest + 1);
+    }
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -33,6 +33,9 @@ struct SpawnOptions {
     // the child's number), the child's numbers above standard error; no other descriptor of this
     // process is handed over unless it lacks close-on-exec.
     std::vector<std::pair<int, int>> passedFds;
+    // The child gets no descriptor above standard error but the extra outputs and passedFds: not even
+    // one of this process's that lacks close-on-exec (as a shell's open descriptors do).
+    bool onlyGivenFds = false;
     bool ownProcessGroup = false;    // the child leads a new process group
     bool emptySignalMask = false;    // the child starts with no signal blocked
     std::vector<int> defaultSignals; // signals whose handling the child starts with reset to default

@@ -126,16 +126,18 @@ const std::vector<TextRow>& reportTextTable() {
          "Aucun aliasing visible (les harmoniques au-dessus de {0} Hz apparaîtraient en rouge).",
          "Nessun aliasing visibile (le armoniche sopra {0} Hz apparirebbero in rosso).",
          "Sin aliasing visible (los armónicos por encima de {0} Hz aparecerían en rojo)."},
-        {"Waterfall: {0} slices over {1} ms (time to fall 60 dB); each slice is the spectrum from its start time on, in "
-         "dB re the first slice.",
-         "Wasserfall: {0} Schnitte über {1} ms (Zeit für einen Abfall um 60 dB); jeder Schnitt ist das Spektrum ab "
-         "seiner Startzeit, in dB relativ zum ersten Schnitt.",
-         "Cascade : {0} tranches sur {1} ms (temps de chute de 60 dB) ; chaque tranche est le spectre à partir de son "
-         "instant de début, en dB par rapport à la première tranche.",
-         "Cascata: {0} sezioni su {1} ms (tempo per scendere di 60 dB); ogni sezione è lo spettro dal suo istante "
-         "iniziale in poi, in dB rispetto alla prima sezione.",
-         "Cascada: {0} cortes en {1} ms (tiempo de caída de 60 dB); cada corte es el espectro desde su instante "
-         "inicial, en dB respecto al primer corte."},
+        {"Waterfall: {0} slices over {1} ms (the time the response takes from zero to fall 60 dB below its peak); each "
+         "slice is the spectrum from its start time on, in dB re the first slice.",
+         "Wasserfall: {0} Schnitte über {1} ms (die Zeit, die die Antwort ab dem Nullpunkt braucht, um 60 dB unter "
+         "ihre Spitze zu fallen); jeder Schnitt ist das Spektrum ab seiner Startzeit, in dB relativ zum ersten "
+         "Schnitt.",
+         "Cascade : {0} tranches sur {1} ms (le temps que met la réponse, depuis le zéro, pour chuter de 60 dB sous "
+         "son pic) ; chaque tranche est le spectre à partir de son instant de début, en dB par rapport à la première "
+         "tranche.",
+         "Cascata: {0} sezioni su {1} ms (il tempo che la risposta impiega, dallo zero, per scendere di 60 dB sotto "
+         "il picco); ogni sezione è lo spettro dal suo istante iniziale in poi, in dB rispetto alla prima sezione.",
+         "Cascada: {0} cortes en {1} ms (el tiempo que tarda la respuesta, desde el cero, en caer 60 dB por debajo de "
+         "su pico); cada corte es el espectro desde su instante inicial, en dB respecto al primer corte."},
         {"Time / ms", "Zeit / ms", "Temps / ms", "Tempo / ms", "Tiempo / ms"},
         {"Time / s", "Zeit / s", "Temps / s", "Tempo / s", "Tiempo / s"},
         {"Amplitude (normalized to input)", "Amplitude (normiert auf den Eingang)", "Amplitude (normalisée à l'entrée)",
@@ -561,6 +563,16 @@ const std::vector<TextRow>& reportTextTable() {
          "mostra solo l'uscita sinistra.",
          "La salida derecha no da ninguna respuesta medible (está en silencio o suprime la señal de prueba): la "
          "página muestra solo la salida izquierda."},
+        {"Output channel 2 writes only zeros: the page analyses output channel 1, the only one that answers the test "
+         "signal.",
+         "Ausgangskanal 2 liefert nur Nullen: die Seite analysiert Ausgangskanal 1, den einzigen, der auf das "
+         "Testsignal antwortet.",
+         "Le canal de sortie 2 ne délivre que des zéros : la page analyse le canal de sortie 1, le seul qui répond au "
+         "signal de test.",
+         "Il canale di uscita 2 restituisce solo zeri: la pagina analizza il canale di uscita 1, l'unico che risponde "
+         "al segnale di test.",
+         "El canal de salida 2 solo entrega ceros: la página analiza el canal de salida 1, el único que responde a la "
+         "señal de prueba."},
         {"The tail outlasts the {0} s capture: its decay was extrapolated past the end of the capture, and the decay "
          "times are reliable.",
          "Der Ausklang dauert länger als die Aufnahme von {0} s: sein Abklingen wurde über das Ende der Aufnahme "
@@ -588,6 +600,16 @@ const std::vector<TextRow>& reportTextTable() {
          "Les niveaux faibles reviennent muets alors que les plus forts passent : un gate ou un expandeur s'y ferme",
          "I livelli bassi tornano muti mentre quelli più alti passano: lì si chiude un gate o un expander",
          "Los niveles bajos vuelven en silencio mientras los más altos pasan: ahí se cierra un gate o un expansor"},
+        {"Some tones had not settled within the observation window (the output keeps changing): the figures may "
+         "differ from one measurement to the next",
+         "Einige Töne waren im Beobachtungsfenster nicht eingeschwungen (der Ausgang ändert sich weiter): die Werte "
+         "können von Messung zu Messung abweichen",
+         "Certains sinus ne s'étaient pas stabilisés dans la fenêtre d'observation (la sortie continue de varier) : "
+         "les valeurs peuvent différer d'une mesure à l'autre",
+         "Alcuni toni non si erano assestati entro la finestra di osservazione (l'uscita continua a cambiare): i "
+         "valori possono variare da una misura all'altra",
+         "Algunos tonos no se habían estabilizado dentro de la ventana de observación (la salida sigue cambiando): "
+         "los valores pueden variar de una medida a otra"},
         {"Step test skipped: its -42 dBFS quiet probe comes back silent",
          "Sprungtest ausgelassen: sein leiser Messpegel von -42 dBFS kommt stumm zurück",
          "Test d'échelon omis : sa sonde faible à -42 dBFS revient muette",
@@ -633,16 +655,32 @@ const std::vector<TextRow>& reportTextTable() {
          "il picco).",
          "Sin preoscilación por encima de -60 dB. Postoscilación: más allá de la captura (aún por encima de -60 dB {0} "
          "ms después del pico)."},
-        {"Waterfall: {0} slices over {1} ms (limited; the time to fall 60 dB is {2} ms); each slice is the spectrum "
-         "from its start time on, in dB re the first slice.",
-         "Wasserfall: {0} Schnitte über {1} ms (begrenzt; die Zeit für einen Abfall um 60 dB beträgt {2} ms); jeder "
-         "Schnitt ist das Spektrum ab seiner Startzeit, in dB relativ zum ersten Schnitt.",
-         "Cascade : {0} tranches sur {1} ms (limité ; le temps de chute de 60 dB est de {2} ms) ; chaque tranche est "
-         "le spectre à partir de son instant de début, en dB par rapport à la première tranche.",
-         "Cascata: {0} sezioni su {1} ms (limitato; il tempo per scendere di 60 dB è {2} ms); ogni sezione è lo "
-         "spettro dal suo istante iniziale in poi, in dB rispetto alla prima sezione.",
-         "Cascada: {0} cortes en {1} ms (limitado; el tiempo de caída de 60 dB es {2} ms); cada corte es el espectro "
-         "desde su instante inicial, en dB respecto al primer corte."},
+        {"Waterfall: {0} slices over {1} ms (limited; the response takes {2} ms from zero to fall 60 dB below its "
+         "peak); each slice is the spectrum from its start time on, in dB re the first slice.",
+         "Wasserfall: {0} Schnitte über {1} ms (begrenzt; die Antwort braucht ab dem Nullpunkt {2} ms, um 60 dB unter "
+         "ihre Spitze zu fallen); jeder Schnitt ist das Spektrum ab seiner Startzeit, in dB relativ zum ersten "
+         "Schnitt.",
+         "Cascade : {0} tranches sur {1} ms (limité ; la réponse met {2} ms depuis le zéro pour chuter de 60 dB sous "
+         "son pic) ; chaque tranche est le spectre à partir de son instant de début, en dB par rapport à la première "
+         "tranche.",
+         "Cascata: {0} sezioni su {1} ms (limitato; la risposta impiega {2} ms dallo zero per scendere di 60 dB sotto "
+         "il picco); ogni sezione è lo spettro dal suo istante iniziale in poi, in dB rispetto alla prima sezione.",
+         "Cascada: {0} cortes en {1} ms (limitado; la respuesta tarda {2} ms desde el cero en caer 60 dB por debajo "
+         "de su pico); cada corte es el espectro desde su instante inicial, en dB respecto al primer corte."},
+        {"Waterfall: {0} slices over {1} ms (raised to the shortest span; the response takes {2} ms from zero to fall "
+         "60 dB below its peak); each slice is the spectrum from its start time on, in dB re the first slice.",
+         "Wasserfall: {0} Schnitte über {1} ms (auf die kürzeste Spanne angehoben; die Antwort braucht ab dem "
+         "Nullpunkt {2} ms, um 60 dB unter ihre Spitze zu fallen); jeder Schnitt ist das Spektrum ab seiner Startzeit, "
+         "in dB relativ zum ersten Schnitt.",
+         "Cascade : {0} tranches sur {1} ms (relevé à la durée la plus courte ; la réponse met {2} ms depuis le zéro "
+         "pour chuter de 60 dB sous son pic) ; chaque tranche est le spectre à partir de son instant de début, en dB "
+         "par rapport à la première tranche.",
+         "Cascata: {0} sezioni su {1} ms (portato alla durata più breve; la risposta impiega {2} ms dallo zero per "
+         "scendere di 60 dB sotto il picco); ogni sezione è lo spettro dal suo istante iniziale in poi, in dB rispetto "
+         "alla prima sezione.",
+         "Cascada: {0} cortes en {1} ms (elevado a la duración más corta; la respuesta tarda {2} ms desde el cero en "
+         "caer 60 dB por debajo de su pico); cada corte es el espectro desde su instante inicial, en dB respecto al "
+         "primer corte."},
         {"Waterfall: {0} slices over {1} ms (limited; the response does not fall 60 dB within the capture); each slice "
          "is the spectrum from its start time on, in dB re the first slice.",
          "Wasserfall: {0} Schnitte über {1} ms (begrenzt; die Antwort fällt innerhalb der Aufnahme nicht um 60 dB); "

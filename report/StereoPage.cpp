@@ -4,6 +4,7 @@
 #include "engine/RestingProcessor.h"
 #include "engine/probes/CrosstalkProbe.h"
 #include "engine/probes/DynamicsProbe.h"
+#include "engine/probes/OutputSilence.h"
 #include "report/PageBuilder.h"
 #include "report/PointList.h"
 #include "report/Texts.h"
@@ -240,6 +241,17 @@ Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementCon
     if (resting.restMissed())
         addRestMissedNote(page, resting.missedSeconds());
     return page;
+}
+
+void noteSilentSecondOutput(Page& page, Processor& processor, const MeasurementConfig& config, CancelCheck cancel)
+{
+    if (processor.channelCount() < 2)
+        return;
+    const SilentOutputs silent = findSilentOutputs(processor, config, std::move(cancel));
+    if (silent.right && !silent.left)
+        page.notes.insert(page.notes.begin(), Note("Output channel 2 writes only zeros: the page analyses output "
+                                                   "channel 1, the only one that answers the test signal.",
+                                                   {}));
 }
 
 } // namespace tarnel

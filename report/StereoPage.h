@@ -19,4 +19,10 @@ Page measureStereoPage(PageKind kind, Processor& processor, const MeasurementCon
 // crosstalk (-300 = not measured) and the largest left/right difference go in front of the left page's.
 Page combineStereoPages(Page left, Page right, const std::string& channelNote, double crosstalkDb);
 
+// For a page that shows the first output of a processor alone (the command line's pages, the Pre-Test):
+// when the processor has two outputs and the second writes only zeros while the first answers
+// (findSilentOutputs, run after the page so that it changes nothing the page measured), a note in front
+// of the page's notes says so. Nothing for a one-channel processor.
+void noteSilentSecondOutput(Page& page, Processor& processor, const MeasurementConfig& config, CancelCheck cancel);
+
 } // namespace tarnel

@@ -231,7 +231,8 @@ public:
         const double gain = spec_.fault == Fault::HugeGain ? 1e200 : gainFromNormalized(gain_);
         if (delay_.size() != static_cast<size_t>(out.numChannels) * spec_.latency)
             resetDelay(out.numChannels);
-        for (int32 c = 0; c < out.numChannels; ++c) {
+        const int32 written = spec_.fault == Fault::LeftOnly ? std::min<int32>(1, out.numChannels) : out.numChannels;
+        for (int32 c = 0; c < written; ++c) {
             const int32 src = in.numChannels > 0 ? c % in.numChannels : -1;
             for (int32 i = 0; i < data.numSamples; ++i) {
                 double x = 0;

@@ -110,6 +110,12 @@ const ClassSpec quirksClasses[] = {
      false, 0, false, Fault::Chatty, nullptr, ControllerKind::None},
 };
 
+// A stereo gain that writes its first output alone.
+const ClassSpec leftOnlyClasses[] = {
+    {{TNPK_UID_LEFT_ONLY}, kEffect, "TNPK Left Only", "Fx", false, 1, 1, SpeakerArr::kStereo, SpeakerArr::kStereo,
+     kAcceptStereo, true, 0, false, Fault::LeftOnly, nullptr, ControllerKind::None},
+};
+
 // A stereo echo that keeps its echo lines across re-preparation.
 const ClassSpec echoClasses[] = {
     {{TNPK_UID_ECHO}, kEffect, "TNPK Echo", "Fx|Delay", false, 1, 1, SpeakerArr::kStereo, SpeakerArr::kStereo,
@@ -248,6 +254,7 @@ const ModuleClasses moduleClasses[] = {
     {TNPK_MODULE_ECHO, TNPK_CLASSES(echoClasses), "Tarnel Test"},
     {TNPK_MODULE_ESCAPE, TNPK_CLASSES(rudeClasses), "Tarnel Test"},
     {TNPK_MODULE_RANDOM, TNPK_CLASSES(randomClasses), "Tarnel Test"},
+    {TNPK_MODULE_LEFT_ONLY, TNPK_CLASSES(leftOnlyClasses), "Tarnel Test"},
     {TNPK_MODULE_QUIRKS, TNPK_CLASSES(quirksClasses), "Tarnel Test"},
     {TNPK_MODULE_FAULT, TNPK_CLASSES(faultClasses), "Tarnel Test"},
 };

@@ -5,9 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -63,6 +67,147 @@ void endFromOwnThread(const std::string& kind)
 
 extern "C" void endQuietly(int) { _exit(0); }
 
+// Keeps the module loaded until the process ends, for a thread of its own that outlives the host's
+// hold on it.
+void pinModule()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&faultPoint), &info) != 0 && info.dli_fname)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// A thread of the module's own that never ends, and the exit handler that waits for it: what a static
+// object that joins its worker in its destructor does at the end of a process. The module pins itself
+// in memory first (as a module with unique symbols is pinned), so the handler runs when the process
+// ends, not when the host unloads the module.
+std::thread* neverEnding = nullptr;
+extern "C" void joinNeverEnding()
+{
+    if (neverEnding && neverEnding->joinable())
+        neverEnding->join();
+}
+
+void leaveExitHandlerThatNeverReturns()
+{
+    pinModule();
+    neverEnding = new std::thread([] {
+        for (;;)
+            sleep(1000);
+    });
+    std::atexit(joinNeverEnding);
+    tlog("exit handler in %d", static_cast<int>(getpid()));
+}
+
+// The system call the process's first thread waits in, as /proc shows it: its number and first
+// argument; false while the thread runs (or the file cannot be read).
+bool mainThreadWaitsIn(long& number, unsigned long& argument)
+{
+    static const std::string path = "/proc/self/task/" + std::to_string(getpid()) + "/syscall";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return false;
+    const int got = std::fscanf(f, "%ld 0x%lx", &number, &argument);
+    std::fclose(f);
+    return got == 2;
+}
+
+// The descriptor above standard error the process's first thread waits to write to (write() or
+// writev()); -1 while it does not.
+int descriptorMainThreadWrites()
+{
+    long number = -1;
+    unsigned long fd = 0;
+    if (!mainThreadWaitsIn(number, fd))
+        return -1;
+    return (number == 1 || number == 20) && fd > 2 && fd < 1u << 20 ? static_cast<int>(fd) : -1;
+}
+
+// The first pipe above standard error the process has open (the host's result channel), or -1.
+int firstPipeAboveStandardError()
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) <= 2)
+            continue;
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(it->path(), linkError).string().rfind("pipe:", 0) == 0)
+            return std::stoi(name);
+    }
+    return -1;
+}
+
+// Shrinks the host's result pipe to one page, so that the host's hand-over of its result waits again
+// and again while the result goes through, then starts a thread: "garble" writes garbage lines into the
+// pipe without end (a line waiting while the host waits goes in first); "handover-_exit" ends the
+// process with _exit(0) once the host's first thread waits in its write, outside any call into the
+// plug-in.
+void actDuringHandOver(const std::string& kind)
+{
+    const int fd = firstPipeAboveStandardError();
+    if (fd < 0)
+        return;
+    pinModule();
+    fcntl(fd, F_SETPIPE_SZ, 4096);
+    std::thread([kind, fd] {
+        if (kind == "handover-_exit") {
+            for (;;)
+                if (descriptorMainThreadWrites() == fd)
+                    _exit(0);
+        }
+        static const char text[] = "GARBLED-BY-PLUGIN\n";
+        while (write(fd, text, sizeof text - 1) > 0) {
+        }
+    }).detach();
+}
+
+// A process in a session of its own (fork, setsid, fork again), logged "daemon PID"; the call goes on
+// once it is logged.
+void leaveDaemon()
+{
+    const pid_t host = getpid();
+    int reported[2];
+    if (pipe(reported) != 0)
+        return;
+    const pid_t first = fork();
+    if (first == 0) {
+        close(reported[0]);
+        setsid();
+        if (fork() != 0)
+            _exit(0);
+        tlog("daemon %d of %d", static_cast<int>(getpid()), static_cast<int>(host));
+        if (write(reported[1], "x", 1) < 0) {
+        }
+        close(reported[1]);
+        for (int i = 0; i < 60; ++i)
+            sleep(1);
+        _exit(0);
+    }
+    close(reported[1]);
+    char c;
+    while (read(reported[0], &c, 1) < 0) {
+    }
+    close(reported[0]);
+    if (first > 0)
+        waitpid(first, nullptr, 0);
+}
+
+// Writes a line to every descriptor above standard error the process has open.
+void injectIntoEveryDescriptor()
+{
+    std::vector<int> fds;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos && !name.empty())
+            fds.push_back(std::stoi(name));
+    }
+    static const char text[] = "INJECTED-BY-PLUGIN\n";
+    for (const int fd : fds)
+        if (fd > 2 && write(fd, text, sizeof text - 1) < 0) {
+        }
+}
+
 // Misbehaviours against the host's own descriptors, folder and process; those that let the call go
 // on act once per process. True when the call goes on.
 bool hostileFault(const std::string& kind)
@@ -79,12 +224,32 @@ bool hostileFault(const std::string& kind)
         raise(SIGSEGV);
         _exit(0);
     }
-    const bool once = kind == "inject" || kind == "dup2" || kind == "chdir" || kind == "fork" || kind == "spawn";
+    if (kind == "stop") {
+        tlog("stopping %d", static_cast<int>(getpid()));
+        raise(SIGSTOP);
+        return true;
+    }
+    if (kind == "bad_alloc")
+        throw std::bad_alloc();
+    const bool once = kind == "inject" || kind == "dup2" || kind == "chdir" || kind == "fork" || kind == "spawn" ||
+                      kind == "exit-hang" || kind == "daemon" || kind == "inject-all" || kind == "closefds" ||
+                      kind == "garble" || kind == "handover-_exit";
     if (!once)
         return false;
     if (done.exchange(true))
         return true;
-    if (kind == "inject") {
+    if (kind == "exit-hang") {
+        leaveExitHandlerThatNeverReturns();
+    } else if (kind == "daemon") {
+        leaveDaemon();
+    } else if (kind == "inject-all") {
+        injectIntoEveryDescriptor();
+    } else if (kind == "closefds") {
+        for (int fd = 0; fd < 65536; ++fd)
+            close(fd);
+    } else if (kind == "garble" || kind == "handover-_exit") {
+        actDuringHandOver(kind);
+    } else if (kind == "inject") {
         // Guesses at the host's descriptors: every one from 3 to 63 gets a line.
         static const char text[] = "INJECTED-BY-PLUGIN\n";
         for (int fd = 3; fd <= 63; ++fd)
@@ -148,6 +313,9 @@ void faultPoint(const char* call, int argument)
         tlog("process: crash after the plug-in's own handler");
         raise(SIGSEGV);
     }
+    if (std::string(call) == "process")
+        if (const char* slow = std::getenv(TNPK_FAULT_SLOW_MS_ENV); slow && *slow)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(slow)));
     const char* chosen = std::getenv(TNPK_FAULT_CALL_ENV);
     if (!chosen)
         return;

@@ -70,6 +70,7 @@
 #define TNPK_MODULE_ECHO 21    // a stereo echo that keeps its tail across re-preparation
 #define TNPK_MODULE_ESCAPE 22  // asked to: a process in a new session ends the scan helper and stays
 #define TNPK_MODULE_RANDOM 23  // output noise drawn from rand()
+#define TNPK_MODULE_LEFT_ONLY 24 // a stereo gain that writes its first output alone
 #define TNPK_MODULE_QUIRKS 30  // a channel layout of its own, no layout at all, writing to standard output
 #define TNPK_MODULE_FAULT 31   // crashes, aborts, exits or hangs in the call named by TNPK_FAULT_CALL_ENV
 
@@ -112,6 +113,7 @@ enum class Fault {
     HugeLatency,    // reports a latency of TNPK_HUGE_LATENCY samples and refuses to process
     KeepsTail,      // a stereo echo that keeps its echo lines across setActive and setupProcessing
     RandomNoise,    // adds noise from rand() to every output sample
+    LeftOnly,       // writes output channel 0 alone and leaves the others as the host handed them
     NeedsArrangement, // process dies with SIGSEGV unless an arrangement was accepted first
     Chatty,         // writes to standard output: setActive and process directly, terminate through stdio
     ChosenCall,     // misbehaves in the call named by TNPK_FAULT_CALL_ENV (faultPoint)

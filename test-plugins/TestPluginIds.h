@@ -143,6 +143,12 @@
 #define TNPK_ECHO_FEEDBACK 0.8
 #define TNPK_ECHO_CROSS 0.25
 
+// A stereo gain ("TNPK Left Only", module tnpk-leftonly) that writes its first output alone, the gain times
+// its left input, and never touches its second output: the host's buffer stays as it was handed over, as
+// an order-0 encoder or a band splitter leaves the channels it does not use.
+#define TNPK_UID_LEFT_ONLY 0x544E504B, 0x4C454654, 0x4F4E4C59, 0x00000070
+#define TNPK_UID_LEFT_ONLY_TEXT "544E504B4C4546544F4E4C5900000070"
+
 // A mono effect that adds noise drawn from the C library's rand() to its output (module tnpk-random): its
 // results depend on the generator's state when it processes.
 #define TNPK_UID_RANDOM 0x544E504B, 0x52414E44, 0x00000000, 0x00000060
@@ -187,6 +193,19 @@
 // factory's getClassInfo (and getClassInfo2), and, for the class "TNPK Fault Controlled" whose
 // controller is TNPK_UID_FAULT_CTRL, in getParameterCount and getParameterInfo.
 #define TNPK_FAULT_THREAD_DELAY_MS 300
+// Further kinds: "stop" (the process stops itself with SIGSTOP in the call, every time; logged "stopping
+// PID") and "bad_alloc" (the call throws std::bad_alloc, every time); and, once per process and then going
+// on with the call: "exit-hang" (a thread that never ends and an exit handler that joins it, run when the
+// process ends: the module keeps itself loaded; logged "exit handler in PID"), "daemon" (a process in a
+// session of its own that sleeps 60 s, logged "daemon PID of PID-OF-THE-HOST"), "inject-all" (writes "INJECTED-BY-PLUGIN" to every descriptor above 2 the process has
+// open), "closefds" (closes every descriptor, standard streams included), "garble" (shrinks the first pipe
+// above descriptor 2, the host's result channel, to one page and starts a thread that writes
+// "GARBLED-BY-PLUGIN" lines into it without end) and "handover-_exit" (the same shrinking, and a thread
+// that calls _exit(0) once the host's first thread waits in a write to that pipe, handing its result
+// over). Both keep the module loaded for their threads.
+// When TNPK_FAULT_SLOW_MS_ENV holds a number, every process call of the fault module takes that many
+// milliseconds longer, whatever the chosen call and kind.
+#define TNPK_FAULT_SLOW_MS_ENV "TNPK_FAULT_SLOW_MS"
 #define TNPK_UID_FAULT_CONTROLLED 0x544E504B, 0x4641554C, 0x54000000, 0x00000071
 #define TNPK_UID_FAULT_CONTROLLED_TEXT "544E504B4641554C5400000000000071"
 #define TNPK_UID_FAULT_CTRL 0x544E504B, 0x4641554C, 0x43545231, 0x00000072

@@ -154,10 +154,11 @@ SweepLayout sweepLayout(std::size_t sweepLength, double fs)
 }
 
 // How long the device still sounds once its input stops, run last, after the tone, so that nothing the
-// probe measures follows it: silence is rendered on, 10 ms and then 50 ms at a time, until a whole stretch
-// stays more than 120 dB below `loudest` (the loudest 10 ms of the sweep's output; 20 dB beyond the depth
-// the spectrogram draws, for a cell's scatter about the tail's mean and a tail that lasts longer at other
-// frequencies than at the tone's), at most `cap` samples; the time to the end of the last louder 10 ms.
+// probe measures follows it: silence is rendered on, 10 ms and then 50 ms at a time (in whole blocks),
+// until a whole stretch stays more than 120 dB below `loudest` (the loudest 10 ms of the sweep's output;
+// 20 dB beyond the depth the spectrogram draws, for a cell's scatter about the tail's mean and a tail that
+// lasts longer at other frequencies than at the tone's), at most `cap` samples; the time to the end of the
+// last louder 10 ms.
 // After a steady tone a linear device's output runs on without a gap for as long as any of its paths
 // delays. The first `latency` samples of output still belong to the input before. A device without memory
 // is silent at once and pays for its latency and 10 ms. A hardware insert plays each rendering on its own,
@@ -176,15 +177,19 @@ double deviceTail(Processor& processor, const MeasurementConfig& config, const C
             p += x[i] * x[i];
         return p;
     };
+    // Each rendering is a whole number of blocks: the part of a last block beyond a rendering's end is
+    // processed all the same, and what it dropped would be missing from the tail's time line.
+    const std::size_t block = static_cast<std::size_t>(config.blockSize);
+    const auto wholeBlocks = [block](std::size_t n) { return (n + block - 1) / block * block; };
     std::vector<double> tail;
     std::size_t lastLoud = 0; // end of the last louder window, in samples after the input stopped
     std::size_t judged = 0;
     // The first rendering reaches one window past the latency; then 50 ms at a time.
-    std::vector<double> silence(latency + window, 0.0);
+    std::vector<double> silence(wholeBlocks(latency + window), 0.0);
     while (true) {
         const std::vector<double> more = renderWhole(processor, silence, config, cancel);
         tail.insert(tail.end(), more.begin(), more.end());
-        silence.assign(5 * window, 0.0);
+        silence.assign(wholeBlocks(5 * window), 0.0);
         const std::size_t available = tail.size() - latency;
         bool loud = false;
         for (; judged + window <= available; judged += window)
@@ -280,20 +285,156 @@ std::vector<double> analyseSweep(const SweepCapture& capture, const SweepLayout&
 // Levels at or below this are drawn as background, whatever their class.
 constexpr float drawnAboveDb = -100.0f;
 
+// The copies of the sweep that a cell of the sweep grid can belong to, each read a few rows away from the
+// cell, where a folded line through it has moved off: the sweep heard again a fixed time later (an echo,
+// which rises with the sweep, a row per row, where a fold moves n rows, n at least 2) and the start of
+// such a copy (the sweep's onset heard again, a short burst over the lowest rows).
+class EchoLines {
+public:
+    EchoLines(const SweepLayout& layout, double fs, const SpectrogramGrid& grid)
+        : layout_(layout), fs_(fs), grid_(grid), sweepRate_((fs / 2.0 - 20.0) / 4.0)
+    {
+    }
+
+    // Whether the cell holds an echo of the sweep rather than a folded harmonic, given `past`, the median
+    // level of its row before (clearTailCells). An echo is a line of its own: the copy through the cell
+    // stands at least 10 dB above what the row held before, and the cell less than 10 dB above the copy.
+    // Or the cell lies in the frame where a copy begins, below it: the copy's onset, which stands 10 dB
+    // above what the row held before and 10 dB above a copy beginning two frames earlier (a single echo
+    // begins there; a diffuse tail begins everywhere).
+    bool onEcho(int row, int c, double past) const
+    {
+        const double level = grid_.levels[index(row, c)];
+        const double onset = copyStart(c, 0.0);
+        if (onset >= past + 10.0 && level < onset &&
+            onset >= copyStart(c, 2.0 * static_cast<double>(layout_.frame) / fs_) + 10.0)
+            return true;
+        const double echo = copyThrough(row, c);
+        return echo >= past + 10.0 && level < echo + 10.0;
+    }
+
+private:
+    // Rows of a copy read on either side of the cell: 5 rows (333 Hz at 48 kHz) clear the smear of a fold
+    // through the cell (n times the sweep's travel in a frame) and the copy's own; 20 rows keep to the part
+    // of the copy that a filtered echo colours alike.
+    static constexpr int copyNearest = 5;
+    static constexpr int copyFarthest = 20;
+
+    static std::size_t index(int row, int c)
+    {
+        return static_cast<std::size_t>(row) * gridSize + static_cast<std::size_t>(c);
+    }
+    double frameCentre(int c) const
+    {
+        return static_cast<double>(static_cast<std::size_t>(c) * layout_.hop + layout_.frame / 2) / fs_;
+    }
+    // When the sweep passed the centre of a row (which may lie outside the grid).
+    double passedCentre(int row) const
+    {
+        return ((static_cast<double>(row) + 0.5) * layout_.rowHz - 20.0) / sweepRate_;
+    }
+    // The column (not rounded) whose frame is centred `seconds` after the sweep began.
+    double columnAt(double seconds) const
+    {
+        return (seconds * fs_ - static_cast<double>(layout_.frame / 2)) / static_cast<double>(layout_.hop);
+    }
+    static bool inGrid(double column) { return column > -0.5 && column < gridSize - 0.5; }
+    // The largest level of the three rows around `row` in column c.
+    double around(int row, double column) const
+    {
+        const int c = static_cast<int>(std::lround(column));
+        double level = -200.0;
+        for (int r = std::max(0, row - 1); r <= std::min(gridSize - 1, row + 1); ++r)
+            level = std::max(level, static_cast<double>(grid_.levels[index(r, c)]));
+        return level;
+    }
+    static double median(std::vector<double>& levels)
+    {
+        const auto middle = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2);
+        std::nth_element(levels.begin(), middle, levels.end());
+        return *middle;
+    }
+
+    // The level of the sweep's copy as late after the sweep as the cell: the weaker of the medians over
+    // the rows below the cell and over those above it, as a copy runs on through both. Below the lowest
+    // row a copy has not begun, and above the cell it may come after the capture's end: there the other
+    // side is all there is. -200 when neither side can be read.
+    double copyThrough(int row, int c) const
+    {
+        const double delay = frameCentre(c) - passedCentre(row);
+        double sides[2] = {-200.0, -200.0}; // below the cell, above it
+        bool read[2] = {false, false};
+        bool beyond[2] = {false, false};
+        std::vector<double> levels;
+        for (int side = 0; side < 2; ++side) {
+            levels.clear();
+            for (int rows = copyNearest; rows <= copyFarthest; ++rows) {
+                const int r = side == 0 ? row - rows : row + rows;
+                const double column = columnAt(passedCentre(r) + delay);
+                if (r < 0 || !(column < gridSize - 0.5))
+                    beyond[side] = true;
+                else if (r < gridSize && inGrid(column))
+                    levels.push_back(around(r, column));
+            }
+            read[side] = !levels.empty();
+            if (read[side])
+                sides[side] = median(levels);
+        }
+        if (read[0] && read[1])
+            return std::min(sides[0], sides[1]);
+        if (read[0] != read[1] && beyond[read[0] ? 1 : 0])
+            return read[0] ? sides[0] : sides[1];
+        return -200.0;
+    }
+
+    // The level of a copy of the sweep that begins in the frame of column c, `earlier` seconds before:
+    // the median over its lowest rows 5 to 20, the largest of the copies beginning a quarter, a half and
+    // three quarters into the frame.
+    double copyStart(int c, double earlier) const
+    {
+        double strongest = -200.0;
+        std::vector<double> levels;
+        for (int quarter = 1; quarter <= 3; ++quarter) {
+            const double delay =
+                static_cast<double>(static_cast<std::size_t>(c) * layout_.hop +
+                                    layout_.frame * static_cast<std::size_t>(quarter) / 4) / fs_ - earlier;
+            levels.clear();
+            for (int r = copyNearest; r <= copyFarthest; ++r) {
+                const double column = columnAt(passedCentre(r) + delay);
+                if (inGrid(column))
+                    levels.push_back(around(r, column));
+            }
+            if (!levels.empty())
+                strongest = std::max(strongest, median(levels));
+        }
+        return strongest;
+    }
+
+    const SweepLayout& layout_;
+    double fs_;
+    const SpectrogramGrid& grid_;
+    double sweepRate_;
+};
+
 // A rising sweep through a device with memory leaves, below the sweep line, the tail of every frequency it
-// has passed for as long as the device sounds (tailSeconds, measured after the sweep). At a fixed output
+// has passed for as long as the device sounds (tailSeconds, measured after the tone). At a fixed output
 // frequency that tail only decays from frame to frame once the sweep has passed. A folded harmonic is a
 // line that crosses the rows far faster than the sweep (n times its rate): at a fixed row it arrives, and
 // its cell stands out of what that row held a few frames before. Where a folded harmonic is expected in a
-// row that the sweep passed within tailSeconds before the cell's frame began, a drawn cell keeps its mirror
-// class only when it stands at least 10 dB above the median of the same row over up to five earlier
-// columns that began after the sweep had passed the row: the five ending one frame length before the cell
-// (frames that share no samples with it) where the row was passed early enough, else those since it was
-// passed. A tail's cell scatters (the largest of about three bins of exponentially distributed power) and
-// lies 10 dB above such a median rarely; a passing harmonic or another line in one or two of those columns
-// does not lift the median. Everywhere else (a device without memory, cells above the sweep line, where a
-// causal device holds nothing of the sweep yet, cells the sweep passed longer ago than the device sounds,
-// and cells of the column right after the sweep passed them) the class of the expected folds stands.
+// row that the sweep passed within tailSeconds (and the skirt of four frames more) before the cell's frame
+// began, a drawn cell keeps its mirror class only when it stands at least 10 dB above the median of the
+// same row over up to five earlier columns that began after the sweep had passed the row: the five ending
+// one frame length before the cell (frames that share no samples with it) where the row was passed early
+// enough, else those since it was passed. A tail's cell scatters (the largest of about three bins of
+// exponentially distributed power) and lies 10 dB above such a median rarely; a passing harmonic or
+// another line in one or two of those columns does not lift the median.
+// An echo does not decay in place: it is a copy of the sweep a fixed time later, a line that rises with
+// the sweep, parallel to it and below it, with nothing in the row's earlier columns. A folded harmonic
+// runs n times as steeply, falling or rising. So a cell that stands out of its row's past still loses its
+// class where it lies on such a copy rather than on a fold (EchoLines::onEcho).
+// Everywhere else (a device without memory, cells above the sweep line, where a causal device holds
+// nothing of the sweep yet, cells the sweep passed longer ago than the device sounds, and cells of the
+// column right after the sweep passed them) the class of the expected folds stands.
 // Returns how many cells it took the mirror class from.
 std::int32_t clearTailCells(const SweepLayout& layout, double fs, double tailSeconds, SpectrogramGrid& grid)
 {
@@ -308,6 +449,11 @@ std::int32_t clearTailCells(const SweepLayout& layout, double fs, double tailSec
     const auto at = [](int row, int c) {
         return static_cast<std::size_t>(row) * gridSize + static_cast<std::size_t>(c);
     };
+    const EchoLines lines(layout, fs, grid);
+    // A frame that begins after the device's tail at its row has ended still holds the tail of the rows
+    // just above, which its window's skirt spreads into the row: for four frame lengths more (a kilohertz
+    // of sweep at 48 kHz), at levels the view draws.
+    const double leak = 4.0 * static_cast<double>(layout.frame) / fs;
     std::vector<float> earlier;
     for (int row = 0; row < gridSize; ++row) {
         // When the sweep had passed the whole row, and the first column whose frame began after that.
@@ -317,8 +463,8 @@ std::int32_t clearTailCells(const SweepLayout& layout, double fs, double tailSec
             ++firstAfter;
         for (int c = firstAfter + 1; c < gridSize; ++c) {
             const std::size_t cell = at(row, c);
-            if (grid.cellClass[cell] == 0 || !(grid.levels[cell] > drawnAboveDb) ||
-                frameStart(c) - passed > tailSeconds)
+            const double age = frameStart(c) - passed;
+            if (grid.cellClass[cell] == 0 || !(grid.levels[cell] > drawnAboveDb) || age > tailSeconds + leak)
                 continue;
             int from = c - apart - compared + 1;
             int to = c - apart;
@@ -332,7 +478,7 @@ std::int32_t clearTailCells(const SweepLayout& layout, double fs, double tailSec
                 earlier.push_back(grid.levels[at(row, e)]);
             const auto middle = earlier.begin() + static_cast<std::ptrdiff_t>(earlier.size() / 2);
             std::nth_element(earlier.begin(), middle, earlier.end());
-            if (grid.levels[cell] < *middle + 10.0f) {
+            if (grid.levels[cell] < *middle + 10.0f || lines.onEcho(row, c, static_cast<double>(*middle))) {
                 grid.cellClass[cell] = 0;
                 ++cleared;
             }

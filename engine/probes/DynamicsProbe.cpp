@@ -383,7 +383,8 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     }
 
     result.sampleMs = 1000.0 / fs;
-    if (forPage) {
+    // Only a step whose gain changes enough for the page to time it is read sample by sample.
+    if (forPage && std::fabs(result.plateauDb) >= timedPlateauDb) {
         result.attackBySample = gainChangeBySample(output, latency, sums, stepUp, second, baselineStart, loud,
                                                    result.baselineGainDb, tone, sines.data());
         result.releaseBySample = gainChangeBySample(output, latency, sums, stepUp + second, 2 * second,

@@ -45,6 +45,10 @@ struct DynamicsResult {
 // The least part of its peak the tone must stand at in a sample for that sample's gain to be read.
 inline constexpr double readableToneShare = 0.3;
 
+// The least gain change (dB) between the loud second's end and the quiet baseline for which the page times
+// a tone's attack and release; below it the gain is the same at both levels.
+inline constexpr double timedPlateauDb = 0.3;
+
 // The quiet level before and after the loud second.
 inline constexpr double dynamicsQuietLevelDbfs = -42.0;
 

@@ -1,6 +1,7 @@
 #include "engine/probes/HarmonicsProbe.h"
 
 #include "engine/probes/ProbeSupport.h"
+#include "engine/probes/ToneMemory.h"
 #include "engine/probes/ToneSettling.h"
 
 #include <algorithm>
@@ -112,7 +113,9 @@ HarmonicsResult measureHarmonicsWith(Processor& processor, MeasurementConfig con
     validateMeasurementConfig(config);
     const double fs = config.sampleRate;
     const std::uint64_t n = config.fftSize;
-    processor.prepare(fs, config.blockSize);
+    // A device that plays on is not prepared: its tone follows the one before (see ToneMemory).
+    if (!memory || !memory->playsOn)
+        processor.prepare(fs, config.blockSize);
 
     // The tone sits exactly on bin k, so the window holds k whole periods and needs no taper.
     const long long k = std::llround(static_cast<double>(n) * config.toneHz / fs);

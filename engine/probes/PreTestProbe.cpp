@@ -1,6 +1,7 @@
 #include "engine/probes/PreTestProbe.h"
 
 #include "engine/Render.h"
+#include "engine/RestingProcessor.h"
 #include "engine/probes/DynamicsProbe.h"
 #include "engine/probes/HarmonicsProbe.h"
 #include "engine/probes/ProbeSupport.h"
@@ -35,24 +36,44 @@ PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, Can
     // Every tone below plays for the latency plus one second before its analysis window.
     config.settleSeconds = static_cast<double>(latency) / fs + 1.0;
 
+    // The ten tones share what they learn of the device: a reverb builds up once for all of them, from its
+    // response to an impulse captured right after the silence below, while the device is still at rest.
+    ToneMemory memory;
     {
         const auto length = static_cast<std::uint64_t>((config.settleSeconds + 0.25) * fs);
         const auto tail = std::min(length, static_cast<std::uint64_t>(fs * 0.25));
         const std::vector<double> silence(length, 0.0);
-        const std::vector<double> output = renderWhole(processor, silence, config, cancel);
+        if (cancel && cancel())
+            throw std::runtime_error("Measurement cancelled");
+        std::vector<double> output;
+        // A processor that renders whole signals (through a hardware insert) cannot go on from one block to
+        // the next: no response is captured for it.
+        const bool blockByBlock = !renderWholeSignal(processor, silence, output, config, cancel);
+        if (blockByBlock)
+            output = renderBlocks(processor, silence, config, cancel);
         double energy = 0.0;
         for (std::uint64_t i = length - tail; i < length; ++i)
             energy += output[i] * output[i];
         const double rms = tail > 0 ? std::sqrt(energy / static_cast<double>(tail)) : 0.0;
         result.silentOutputDbfs = amplitudeDb(rms);
+        // At rest: silent, to within the floor of rest, for its quiet run.
+        const RestLimits limits = restLimits(config, latency);
+        const std::uint64_t quiet = std::min<std::uint64_t>(length, limits.quietSamples);
+        const bool atRest = std::all_of(output.end() - static_cast<std::ptrdiff_t>(quiet), output.end(),
+                                        [&limits](double v) { return std::fabs(v) <= limits.floor; });
+        if (atRest && blockByBlock)
+            captureToneResponse(processor, config, cancel, memory, latency,
+                                static_cast<std::size_t>(fs * config.settleSeconds) + config.fftSize, config.fftSize);
     }
 
-    // The ten tones share what they learn of the device: a reverb builds up once for all of them.
-    ToneMemory memory;
+    // Whether some tone was taken with its windows still changing.
+    bool toneUnsettled = false;
     const auto measure = [&](double toneHz, double levelDbfs) {
         config.toneHz = toneHz;
         config.levelDbfs = levelDbfs;
-        return measureHarmonics(processor, config, cancel, memory);
+        HarmonicsResult h = measureHarmonics(processor, config, cancel, memory);
+        toneUnsettled = toneUnsettled || !h.settled;
+        return h;
     };
 
     double smallestQuiet = std::numeric_limits<double>::infinity();
@@ -156,6 +177,9 @@ PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, Can
         notes.emplace_back("Harmonic components above -60 dBr observed");
     if (result.dynamicRecovery)
         notes.emplace_back("Dynamic recovery observed; compressor-like behaviour possible");
+    if (toneUnsettled)
+        notes.emplace_back("Some tones had not settled within the observation window (the output keeps changing): "
+                           "the figures may differ from one measurement to the next");
     if (stepSilent)
         notes.emplace_back("Step test skipped: its -42 dBFS quiet probe comes back silent");
     else if (!step.settled)

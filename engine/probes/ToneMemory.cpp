@@ -1,5 +1,6 @@
 #include "engine/probes/ToneMemory.h"
 
+#include "engine/ChannelTap.h"
 #include "engine/Fft.h"
 #include "engine/Render.h"
 #include "engine/RestingProcessor.h"
@@ -7,19 +8,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace tarnel {
 
 namespace {
 
-// The impulse's level: the loudest the Pre-Test's tones play, so that what rest leaves of a device that
-// keeps its tail (120 dB below the test level) stands as far below it as anywhere.
+// The impulse's level: the loudest the Pre-Test's tones play.
 constexpr double responseImpulseDbfs = -6.0;
-// What is left of the response may add at most this part of its largest sum at any bin.
+// What is left of the response may add at most this part of its largest sum at any bin: far below the
+// rounding of double precision at the tone's scale. A device returning single precision is held to a part
+// in 1e5: its own windows never repeat closer than a few parts in 1e5 when it computes its state in floats
+// (a feedback network's rounding builds up over its decay), and a tone completed to that moves no figure
+// the page prints.
 constexpr double leftBelow = 1e-12;
+constexpr double leftBelowSingle = 1e-5;
 // The response must shrink at least by this factor from stretch to stretch for the rest to be bounded.
 constexpr double slowestDecay = 0.9;
+// Stretches in a row that do not shrink so after which the response is given up.
+constexpr int slowStretches = 3;
 
 // e^(-2 pi i q / n) for q < n.
 std::vector<std::complex<double>> twiddles(std::size_t n)
@@ -57,6 +65,48 @@ std::vector<double> renderSilence(Processor& processor, const MeasurementConfig&
     return out;
 }
 
+// The processor without the rest its preparations bring: the device a resting processor wraps.
+Processor& unrested(Processor& processor)
+{
+    if (auto* resting = dynamic_cast<RestingProcessor*>(&processor))
+        return resting->device();
+    return processor;
+}
+
+// e^(-2 pi i q / n) for the memory's transform length n, worked out once.
+const std::vector<std::complex<double>>& twiddlesOf(const ToneMemory& memory)
+{
+    if (memory.twiddles.size() != memory.fftLength)
+        memory.twiddles = twiddles(memory.fftLength);
+    return memory.twiddles;
+}
+
+// Where the response's sums are kept: every eighth of the transform length, so that a window's build-up is
+// worked out from the nearest one after it.
+std::size_t sumsStride(std::size_t n) { return std::max<std::size_t>(1, n / 8); }
+
+// The response's sums from every stride on, at bin k (see ToneMemory::sums), over the head and what
+// followed it.
+const std::vector<std::complex<double>>& sumsFrom(ToneMemory& memory, std::size_t k)
+{
+    const auto found = memory.sums.find(k);
+    if (found != memory.sums.end())
+        return found->second;
+    const std::size_t n = memory.fftLength;
+    const std::size_t stride = sumsStride(n);
+    const std::size_t length = memory.head.size() + memory.after.size();
+    const std::vector<std::complex<double>>& w = twiddlesOf(memory);
+    std::vector<std::complex<double>> sums(length / stride + 2, 0.0);
+    std::complex<double> sum = 0.0;
+    for (std::size_t t = length; t-- > 0;) {
+        const double h = t < memory.head.size() ? memory.head[t] : memory.after[t - memory.head.size()];
+        sum += h * w[(k * (t % n)) % n];
+        if (t % stride == 0)
+            sums[t / stride] = sum;
+    }
+    return memory.sums.emplace(k, std::move(sums)).first->second;
+}
+
 } // namespace
 
 std::complex<double> toneAmplitude(const std::vector<double>& firstPeriod, std::size_t k)
@@ -75,7 +125,8 @@ std::vector<double> missingBuildUp(const ToneMemory& memory, std::complex<double
     const std::size_t n = tone.fftLength;
     const std::size_t k = tone.k;
     const std::size_t headLength = memory.head.size();
-    const std::vector<std::complex<double>> w = twiddles(n);
+    const std::vector<std::complex<double>> own = n == memory.fftLength ? std::vector<std::complex<double>>{} : twiddles(n);
+    const std::vector<std::complex<double>>& w = n == memory.fftLength ? twiddlesOf(memory) : own;
     // sum = the response's sum over every sample after t, at the tone's frequency.
     std::complex<double> sum = 0.0;
     if (withTail)
@@ -94,7 +145,8 @@ std::vector<double> missingBuildUp(const ToneMemory& memory, std::complex<double
 
 std::complex<double> responseAt(const ToneMemory& memory, std::size_t k, std::size_t n)
 {
-    const std::vector<std::complex<double>> w = twiddles(n);
+    const std::vector<std::complex<double>> own = n == memory.fftLength ? std::vector<std::complex<double>>{} : twiddles(n);
+    const std::vector<std::complex<double>>& w = n == memory.fftLength ? twiddlesOf(memory) : own;
     std::complex<double> sum = 0.0;
     for (std::size_t t = 0; t < memory.head.size(); ++t)
         sum += memory.head[t] * w[(k * (t % n)) % n];
@@ -103,68 +155,185 @@ std::complex<double> responseAt(const ToneMemory& memory, std::size_t k, std::si
     return sum;
 }
 
-bool captureResponseHead(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                         ToneMemory& memory, std::size_t headLength, bool nearSilenceWillDo)
-{
-    processor.prepare(config.sampleRate, config.blockSize);
-    if (auto* resting = dynamic_cast<RestingProcessor*>(&processor);
-        resting && resting->lastRestHeardSound() && !nearSilenceWillDo) {
-        memory.state = ToneMemory::State::Unusable;
-        return false;
-    }
-    const double amplitude = dbToGain(responseImpulseDbfs);
-    std::vector<double> impulse(wholeBlocks(headLength, config), 0.0);
-    impulse[0] = amplitude;
-    memory.head = renderBlocks(processor, impulse, config, cancel);
-    for (double& v : memory.head)
-        v /= amplitude;
-    memory.tail.clear();
-    memory.missing = 0.0;
-    return true;
-}
+namespace {
 
-void lengthenResponseHead(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                          ToneMemory& memory, std::size_t headLength)
+// Adds `sign` times what missingFromWhole gives for [from, from + out.size()) to out.
+void addMissing(ToneMemory& memory, std::complex<double> c, std::size_t k, std::size_t from, double sign,
+                std::vector<double>& out)
 {
-    if (memory.head.size() >= headLength)
+    const std::size_t length = out.size();
+    const std::size_t n = memory.fftLength;
+    const std::size_t captured = memory.head.size() + memory.after.size();
+    if (length == 0 || n == 0 || k == 0 || k >= n || from + 1 >= captured)
         return;
-    const std::vector<double> more = renderSilence(processor, config, cancel, headLength - memory.head.size(),
-                                                   dbToGain(responseImpulseDbfs));
-    memory.head.insert(memory.head.end(), more.begin(), more.end());
+    const std::vector<std::complex<double>>& sums = sumsFrom(memory, k);
+    const std::vector<std::complex<double>>& w = twiddlesOf(memory);
+    const auto h = [&memory](std::size_t t) {
+        return t < memory.head.size() ? memory.head[t] : memory.after[t - memory.head.size()];
+    };
+    // sum = the response's sum over every sample after t, starting from the last t asked for (or the last
+    // captured) and the nearest stride above it; q = k t mod n, stepped down with t.
+    const std::size_t stride = sumsStride(n);
+    std::size_t t = std::min(from + length, captured) - 1;
+    const std::size_t mark = (t + stride) / stride; // the first stride after t
+    const std::complex<double> sum = mark * stride < captured ? sums[mark] : 0.0;
+    const std::size_t top = std::min(mark * stride, captured);
+    std::size_t q = (k * (top % n)) % n;
+    const auto down = [&q, k, n] { q = q >= k ? q - k : q + n - k; };
+    // In real arithmetic: thousands of samples per window, for every tone before.
+    double sumRe = sum.real();
+    double sumIm = sum.imag();
+    for (std::size_t u = top; u-- > t + 1;) {
+        down();
+        const double v = h(u);
+        sumRe += v * w[q].real();
+        sumIm += v * w[q].imag();
+    }
+    const double cRe = sign * c.real();
+    const double cIm = sign * c.imag();
+    for (;; --t) {
+        down();
+        // The tone's past: sum over tau > t of h[tau] x(t - tau) = Re(c e^(i w t) sum), with
+        // e^(i w t) = conj(w[q]).
+        const double zRe = cRe * w[q].real() + cIm * w[q].imag();
+        const double zIm = cIm * w[q].real() - cRe * w[q].imag();
+        out[t - from] += zRe * sumRe - zIm * sumIm;
+        if (t == from)
+            break;
+        const double v = h(t);
+        sumRe += v * w[q].real();
+        sumIm += v * w[q].imag();
+    }
 }
 
-void captureResponseTail(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                         ToneMemory& memory, std::size_t n, std::size_t cap)
+} // namespace
+
+std::vector<double> missingFromWhole(ToneMemory& memory, std::complex<double> c, std::size_t k, std::size_t from,
+                                     std::size_t length)
 {
+    std::vector<double> missing(length, 0.0);
+    addMissing(memory, c, k, from, 1.0, missing);
+    return missing;
+}
+
+std::vector<double> playedTonesStill(ToneMemory& memory, std::size_t from, std::size_t length)
+{
+    std::vector<double> still(length, 0.0);
+    const std::size_t n = memory.fftLength;
+    const std::size_t captured = memory.head.size() + memory.after.size();
+    const double amplitude = dbToGain(responseImpulseDbfs);
+    for (std::size_t at : memory.clicks) {
+        for (std::size_t i = 0; i < length && from + i >= at && from + i - at < captured; ++i) {
+            const std::size_t t = from + i - at;
+            still[i] += amplitude * (t < memory.head.size() ? memory.head[t] : memory.after[t - memory.head.size()]);
+        }
+    }
+    for (const PlayedTone& p : memory.played) {
+        if (p.to > from)
+            continue; // only tones that ended before
+        // x on [a, b) is the tone from a on less the same tone from b on, whose amplitude at b is
+        // c e^(i w (b - a)): what the tone from b on still misses, less what the tone from a on does.
+        const std::complex<double> atEnd =
+            p.c * std::polar(1.0, 2.0 * std::numbers::pi * static_cast<double>((p.k * ((p.to - p.from) % n)) % n) /
+                                      static_cast<double>(n));
+        addMissing(memory, atEnd, p.k, from - p.to, 1.0, still);
+        addMissing(memory, p.c, p.k, from - p.from, -1.0, still);
+    }
+    return still;
+}
+
+bool playsThroughHardware(Processor& processor)
+{
+    if (auto* resting = dynamic_cast<RestingProcessor*>(&processor))
+        return playsThroughHardware(resting->device());
+    if (auto* tap = dynamic_cast<ChannelTap*>(&processor))
+        return tap->inner && playsThroughHardware(*tap->inner);
+    return containsHardwareInsert(processor);
+}
+
+bool isSingleValue(double v)
+{
+    return std::fabs(v) < static_cast<double>(std::numeric_limits<float>::max()) &&
+           static_cast<double>(static_cast<float>(v)) == v;
+}
+
+void captureToneResponse(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
+                         ToneMemory& memory, std::uint64_t latency, std::size_t headLength, std::size_t n)
+{
+    memory = ToneMemory{};
+    memory.fftLength = n;
+    const RestLimits limits = restLimits(config, latency);
+    const auto quiet = static_cast<std::size_t>(limits.quietSamples);
+    const double amplitude = dbToGain(responseImpulseDbfs);
+    const auto block = static_cast<std::size_t>(std::max<std::uint64_t>(config.blockSize, 1));
+    const std::size_t headSize = wholeBlocks(std::max(headLength, n), config);
+    const std::size_t cap = std::max<std::size_t>(headSize + n, samplesOf(responseCapSeconds, config.sampleRate));
+
+    // The head, a few blocks at a time: a device without memory falls silent, or at least quiet, within a
+    // quiet run, and is captured no further. An echo may follow a silence: the response has ended only once
+    // it has been silent for twice as long as it sounded.
+    std::vector<double> raw;
+    raw.reserve(headSize);
+    bool single = true;
+    std::size_t soundEnd = 0; // after the last sample that was not exactly 0
+    std::size_t loudEnd = 0;  // after the last sample beyond the rest's floor
+    while (raw.size() < headSize) {
+        std::vector<double> input(std::min(16 * block, headSize - raw.size()), 0.0);
+        if (raw.empty())
+            input[0] = amplitude;
+        const std::vector<double> output = renderBlocks(processor, input, config, cancel);
+        for (double v : output) {
+            single = single && isSingleValue(v);
+            raw.push_back(v);
+            if (v != 0.0)
+                soundEnd = raw.size();
+            if (!(std::fabs(v) <= limits.floor))
+                loudEnd = raw.size();
+        }
+        const std::size_t captured = raw.size();
+        if (captured - soundEnd >= std::max(quiet, 2 * soundEnd)) {
+            memory.head.assign(headSize, 0.0);
+            for (std::size_t t = 0; t < soundEnd; ++t)
+                memory.head[t] = raw[t] / amplitude;
+            memory.tail.assign(n, 0.0);
+            memory.single = single;
+            memory.state = ToneMemory::State::Known;
+            return;
+        }
+        if (captured - loudEnd >= std::max(quiet, 2 * loudEnd)) {
+            // Quiet, not silent: hardly a memory, and none to complete a tone from.
+            memory.state = ToneMemory::State::Unusable;
+            return;
+        }
+    }
+    memory.single = single;
+    memory.head.resize(headSize);
+    for (std::size_t t = 0; t < headSize; ++t)
+        memory.head[t] = raw[t] / amplitude;
+    raw = {};
+
+    // Stretches of n after the head, until what is left of the response is bounded.
     const std::vector<double>& head = memory.head;
-    const std::size_t headLength = head.size();
     memory.tail.assign(n, 0.0);
-    if (headLength < n) {
-        memory.state = ToneMemory::State::Unusable;
-        return;
-    }
-    const double amplitude = dbToGain(responseImpulseDbfs);
+    const double below = single ? leftBelowSingle : leftBelow;
     // The largest sum a stretch of the response adds at any bin, the last stretch's, and the ratio of the
     // last two.
     double largest = std::max(largestBin(std::vector<double>(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(n))),
                               largestBin(std::vector<double>(head.end() - static_cast<std::ptrdiff_t>(n), head.end())));
     double previous = largestBin(std::vector<double>(head.end() - static_cast<std::ptrdiff_t>(n), head.end()));
     double previousRatio = -1.0;
-    // Where the last sample that was not exactly zero ended.
-    std::size_t soundEnd = 0;
-    for (std::size_t t = 0; t < headLength; ++t)
-        if (head[t] != 0.0)
-            soundEnd = t + 1;
-
+    int slow = 0;
     std::vector<double> pending; // rendered past the last whole stretch
-    std::size_t captured = headLength;
-    while (captured < cap) {
+    std::size_t captured = headSize;
+    bool bounded = false;
+    while (captured < cap && !bounded) {
         while (pending.size() < n) {
             const std::vector<double> more = renderSilence(processor, config, cancel, n, amplitude);
             pending.insert(pending.end(), more.begin(), more.end());
         }
         const std::vector<double> stretch(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
+        memory.after.insert(memory.after.end(), stretch.begin(), stretch.end());
         bool silent = true;
         for (std::size_t i = 0; i < n; ++i) {
             memory.tail[i] += stretch[i];
@@ -178,8 +347,8 @@ void captureResponseTail(Processor& processor, const MeasurementConfig& config, 
             // Silent for longer than everything before it: no echo of what was heard comes back.
             if (captured - soundEnd >= std::max(n, soundEnd)) {
                 memory.missing = 0.0;
-                memory.state = ToneMemory::State::Known;
-                return;
+                bounded = true;
+                break;
             }
             previous = 0.0;
             previousRatio = -1.0;
@@ -191,18 +360,59 @@ void captureResponseTail(Processor& processor, const MeasurementConfig& config, 
             if (previousRatio >= 0.0) {
                 const double r = std::max(ratio, previousRatio);
                 const double rest = m * r / (1.0 - r);
-                if (r <= slowestDecay && rest <= leftBelow * largest) {
+                if (r <= slowestDecay && rest <= below * largest) {
                     memory.missing = rest;
-                    memory.state = ToneMemory::State::Known;
-                    return;
+                    bounded = true;
+                    break;
                 }
+                // Found out early: a response that stopped dying away, or that at its rate would not fall
+                // far enough within twice the cap, is given up now rather than at the cap.
+                slow = r > slowestDecay ? slow + 1 : 0;
+                const double stretches = r <= slowestDecay ? std::log(below * largest * (1.0 - r) / rest) / std::log(r) : 0.0;
+                if (slow >= slowStretches ||
+                    static_cast<double>(captured) + stretches * static_cast<double>(n) > 2.0 * static_cast<double>(cap))
+                    break;
             }
             previousRatio = ratio;
         }
         previous = m;
         largest = std::max(largest, m);
     }
-    memory.state = ToneMemory::State::Unusable;
+    if (!bounded) {
+        memory.state = ToneMemory::State::Unusable;
+        return;
+    }
+    memory.state = ToneMemory::State::Known;
+
+    // Prepared without rest, a device that keeps its tail goes on from where it is; one that resets falls
+    // silent. A click just before the preparation shows which: the blocks after it go on with the click's
+    // response (as captured), up to its largest sample after the first block, or they do not.
+    const std::size_t end = memory.head.size() + memory.after.size();
+    const auto h = [&memory](std::size_t t) {
+        return t < memory.head.size() ? memory.head[t] : memory.after[t - memory.head.size()];
+    };
+    std::size_t loudest = block;
+    const std::size_t within = std::min(end, static_cast<std::size_t>(samplesOf(1.0, config.sampleRate)));
+    for (std::size_t t = block; t < within; ++t)
+        if (std::fabs(h(t)) > std::fabs(h(loudest)))
+            loudest = t;
+    std::vector<double> input(block, 0.0);
+    input[0] = amplitude;
+    renderBlocks(processor, input, config, cancel);
+    unrested(processor).prepare(config.sampleRate, config.blockSize);
+    const std::vector<double> next = renderSilence(processor, config, cancel, loudest + 1 - block, amplitude);
+    double expected = 0.0;
+    double heard = 0.0;
+    for (std::size_t i = 0; i < next.size() && block + i < end; ++i) {
+        expected += h(block + i) * h(block + i);
+        heard += next[i] * h(block + i);
+    }
+    // Kept: the blocks go on with the click's response (their part along it is about all of it).
+    if (!(expected > 0.0) || !(heard >= 0.5 * expected))
+        return;
+    memory.clicks.push_back(end);
+    memory.playsOn = true;
+    memory.clock = end + block + next.size();
 }
 
 } // namespace tarnel

@@ -5,37 +5,74 @@
 
 #include <complex>
 #include <cstddef>
+#include <map>
 #include <vector>
 
 namespace tarnel {
 
+// A tone a device played without a preparation after it, while it played on (ToneMemory::playsOn): from
+// sample `from` to `to` of the page's clock, x(j) = Re(c e^(2 pi i k (j - from) / n)).
+struct PlayedTone {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::complex<double> c;
+    std::size_t k = 0;
+};
+
 // What the tones of one page learned of a device whose response to a tone still builds up after the
-// lead-in (a reverb, a feedback delay, a slow filter): its response to an impulse, captured once, up to
-// where what is left of it can move no printed digit. For a device that answers a tone exactly as that
-// response predicts (linear, time-invariant, deterministic, computing in double precision), the build-up
-// still missing from a window is worked out from it instead of waited for: the device pays for its memory
-// once per page, not once per tone. Whether the prediction holds is checked on every tone, on the two
-// windows its lead-in already holds; where it does not, the tone settles as it would without it.
+// lead-in (a reverb, a feedback delay, a slow filter): its response to an impulse, captured once from rest
+// before the first tone, up to where what is left of it can move no printed digit. For a device that answers
+// a tone as that response predicts (linear, time-invariant, deterministic), the build-up still missing from
+// a window is worked out from it instead of waited for: the device pays for its memory once per page, not
+// once per tone. Whether the prediction holds is checked on every tone, on the two windows its lead-in
+// already holds; where it does not, the tone settles as it would without it.
+//
+// A device that keeps its tail across a preparation (as many plug-in reverbs do) cannot be brought to rest
+// between the tones without playing silence for as long as its tail lasts. Such a device plays on instead:
+// its tones follow one another without a preparation, and what the earlier ones (and the impulse) still
+// play in a later tone's windows is worked out from the response as well.
 struct ToneMemory {
     enum class State {
-        Unknown,  // no tone has needed it yet
+        Unknown,  // no response was captured (the page played none, or the device was not at rest)
         Known,    // the response is captured
-        Unusable, // the device does not answer as a captured response predicts, or it never died away
+        Unusable, // the device never died away within the capture, or does not answer by its response
     };
     State state = State::Unknown;
-    // The response to a unit impulse at sample 0 from rest, h[0, head.size()).
+    // The transform length the response was captured for.
+    std::size_t fftLength = 0;
+    // The response to a unit impulse at sample 0 from rest, h[0, head.size()): at least to the end of the
+    // tones' analysed windows.
     std::vector<double> head;
     // What followed the head, folded onto one transform length: tail[j] = sum over m of h[head.size() + j + m n].
     // At a bin-centred frequency its transform is the rest of the response's sum.
     std::vector<double> tail;
+    // What followed the head, as it was captured: h[head.size() + j].
+    std::vector<double> after;
     // At most this much of the response's sum, at any bin-centred frequency, was never captured.
     double missing = 0.0;
     // The bins whose tones settled within their lead-in. A linear device settles a tone on a bin alike at
     // every level (what is left of its build-up is the same part of the tone); one that settles a tone at
     // one level and not at another answers by level, and no captured response predicts it.
     std::vector<std::size_t> settledAtOnce;
-    // The device returns single-precision samples: its tones are completed to within that precision.
+    // The device returns single-precision samples: its tones are completed to within the page's resolution.
     bool single = false;
+
+    // The device keeps its tail across a preparation: the tones play on without one (see above).
+    bool playsOn = false;
+    // Samples played since the impulse, while the device plays on.
+    std::size_t clock = 0;
+    // The tones played since, in order, and where clicks (impulses of the response's level) were.
+    std::vector<PlayedTone> played;
+    std::vector<std::size_t> clicks;
+    // Tones that played on but were not predicted by the response.
+    int unpredicted = 0;
+    // Tones taken where their windows stopped getting closer.
+    int stoppedCloser = 0;
+    // The response's sums from every eighth of the transform length on, by bin: sums[k][m] = sum over
+    // t >= m n / 8 of h[t] e^(-2 pi i k t / n). Filled on first use.
+    std::map<std::size_t, std::vector<std::complex<double>>> sums;
+    // e^(-2 pi i q / n), q < n, worked out once they are first asked for.
+    mutable std::vector<std::complex<double>> twiddles;
 };
 
 // The transform lengths and positions one tone works with: the analysed window of `fftLength` samples
@@ -56,29 +93,42 @@ struct ToneWindows {
 std::vector<double> missingBuildUp(const ToneMemory& memory, std::complex<double> c, const ToneWindows& tone,
                                    std::size_t from, std::size_t length, bool withTail);
 
+// The same from the whole response as captured (head and what followed it, nothing beyond), at any
+// samples [from, from + length).
+std::vector<double> missingFromWhole(ToneMemory& memory, std::complex<double> c, std::size_t k, std::size_t from,
+                                     std::size_t length);
+
+// What the tones and clicks played on before still add at the samples [from, from + length) of the page's
+// clock, by the response: a tone that stopped plays on as its response's tail.
+std::vector<double> playedTonesStill(ToneMemory& memory, std::size_t from, std::size_t length);
+
+// Whether the processor plays through a hardware insert (seen through the resting wrapper, channel taps
+// and chains). Such a processor renders whole signals only, in real time: a longer tone is played again
+// from the start, so a lead-in that may not suffice is not played on its own first, and no response is
+// captured for its tones.
+bool playsThroughHardware(Processor& processor);
+
+// Whether v is a single-precision value, as a plug-in processing 32-bit samples returns every sample.
+bool isSingleValue(double v);
+
 // The complex amplitude c of a bin-centred tone, from its first period of n samples: x(j) = Re(c e^(2 pi i k j / n)).
 std::complex<double> toneAmplitude(const std::vector<double>& firstPeriod, std::size_t k);
 
 // The response's sum at bin k of n: its transfer function there.
 std::complex<double> responseAt(const ToneMemory& memory, std::size_t k, std::size_t n);
 
-// Prepares the processor (which brings a resting processor to rest) and captures its response to an impulse
-// of the test level into the head, up to `headLength` samples, in whole blocks. Returns false (and marks the
-// memory unusable) when the preparation found the device still sounding, unless `nearSilenceWillDo`: it
-// keeps what it played across a preparation, and rest leaves it near silence, not at it, which no captured
-// response predicts to more than single precision.
-bool captureResponseHead(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                         ToneMemory& memory, std::size_t headLength, bool nearSilenceWillDo = false);
+// Captures the response to an impulse at the loudest test level of a device that renders block by block and
+// has the given latency, from where it is (the caller has brought it to rest and plays nothing in between),
+// for tones whose analysed windows of n samples end at `headLength`. It captures the head, then stretches of n, until what is left of the response provably moves
+// no bin by more than its precision allows (a part in 1e12 of the response's largest sum, 1e5 for a device
+// returning single precision), or the response has been silent for longer than it sounded (and for the
+// quiet run of a rest): then the memory is known. A response that falls quiet without falling silent (the
+// device hardly remembers), or that would not die away within responseCapSeconds, leaves it unusable.
+// Then it prepares the device without rest and plays one quiet block: a device still sounding plays on.
+void captureToneResponse(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
+                         ToneMemory& memory, std::uint64_t latency, std::size_t headLength, std::size_t n);
 
-// Captures on (silence, in whole blocks) until the head holds at least `headLength` samples.
-void lengthenResponseHead(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                          ToneMemory& memory, std::size_t headLength);
-
-// Captures on what follows the head, in stretches of n samples, until what is left of the response provably
-// stays below a part in 1e12 of its largest sum at any bin (a response that decays at least by a tenth
-// from stretch to stretch, or one silent for longer than everything it played before), or until the
-// capture reaches `cap` samples: then the memory is marked unusable.
-void captureResponseTail(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                         ToneMemory& memory, std::size_t n, std::size_t cap);
+// The longest response captured: what settling four tones the long way would play.
+constexpr double responseCapSeconds = 24.0;
 
 } // namespace tarnel

@@ -1,7 +1,6 @@
 #include "engine/probes/ToneSettling.h"
 
 #include "engine/Fft.h"
-#include "engine/ChannelTap.h"
 #include "engine/Render.h"
 #include "engine/RestingProcessor.h"
 #include "engine/probes/ProbeSupport.h"
@@ -16,13 +15,6 @@
 namespace tarnel {
 
 namespace {
-
-// Whether v is a single-precision value.
-bool isFloat(double v)
-{
-    return std::fabs(v) < static_cast<double>(std::numeric_limits<float>::max()) &&
-           static_cast<double>(static_cast<float>(v)) == v;
-}
 
 // The tone played from the processor's present state, lengthened on demand. A processor that renders
 // block by block runs on from where the capture ended, in whole blocks of the tone (no padding enters
@@ -114,7 +106,7 @@ public:
         for (std::size_t i = 0; i < fftLength_; ++i) {
             const double a = output_[earlier + i];
             const double b = output_[later + i];
-            if (!isFloat(a) || !isFloat(b))
+            if (!isSingleValue(a) || !isSingleValue(b))
                 return false;
             largest = std::max({largest, std::fabs(a), std::fabs(b)});
             change = std::max(change, std::fabs(a - b));
@@ -123,13 +115,8 @@ public:
         return change <= static_cast<double>(std::nextafter(peak, std::numeric_limits<float>::infinity()) - peak);
     }
 
-    // The processor was prepared for something else: the tone starts again from a fresh preparation.
-    void restart()
-    {
-        processor_.prepare(config_.sampleRate, config_.blockSize);
-        output_.clear();
-        windows_.clear();
-    }
+    // Samples played so far (whole blocks).
+    std::size_t played() const { return output_.size(); }
 
     // Forgets the transforms of the windows that start before `from`.
     void forgetBefore(std::size_t from) { windows_.erase(windows_.begin(), windows_.lower_bound(from)); }
@@ -175,136 +162,101 @@ private:
     std::map<std::size_t, ToneSpectrum> windows_;
 };
 
-// Whether the processor plays through a hardware insert (seen through the resting wrapper, channel taps
-// and chains). Such a processor renders whole signals only, in real time: a longer tone is played again
-// from the start, so a lead-in that may not suffice is not played on its own first.
-bool playsThroughHardware(Processor& processor)
+bool singlePrecision(const std::vector<double>& x) { return std::all_of(x.begin(), x.end(), isSingleValue); }
+
+// How far the completed windows of a device returning single precision may differ, at the tone's bin and
+// at its harmonics', as a part of the tone's bin: 5 parts in 1e4, 0.004 dB, less than half the last digit of
+// the gains the Pre-Test prints. Such a device's windows do not repeat to its last digit: one that computes
+// its state in floats (a plug-in reverb's feedback network) differs from window to window by thousands of
+// steps of single precision, up to 1.6 parts in 1e4 at the tone, for as long as the tone plays. A device the
+// response does not predict (a compressor, a modulated reverb) differs by far more, and the build-up a
+// wrong prediction leaves in the earlier window 0.3 s after the tone began is of the order of the tone.
+constexpr double singleAgreement = 5e-4;
+// What was never captured of the response may move the tone's bin by at most this part of its transfer
+// function there: exactly nothing the page prints in double precision, and for single precision a part in
+// 1e4 (0.0009 dB, less than the last digit of a repeat the page prints).
+constexpr double missingDouble = 1e-11;
+constexpr double missingSingle = 1e-4;
+
+// Whether two completed windows of a single-precision device agree at the tone's bin k and its harmonics'
+// bins (see singleAgreement).
+bool singleWindowsAgree(const ToneSpectrum& earlier, const ToneSpectrum& later, std::size_t k)
 {
-    if (auto* resting = dynamic_cast<RestingProcessor*>(&processor))
-        return playsThroughHardware(resting->device());
-    if (auto* tap = dynamic_cast<ChannelTap*>(&processor))
-        return tap->inner && playsThroughHardware(*tap->inner);
-    return containsHardwareInsert(processor);
+    const double allowed = singleAgreement * std::abs(later[k]);
+    for (std::size_t j = k; j < later.size() / 2; j += k)
+        if (!(std::abs(later[j] - earlier[j]) <= allowed))
+            return false;
+    return true;
 }
-
-bool singlePrecision(const std::vector<double>& x) { return std::all_of(x.begin(), x.end(), isFloat); }
-
-// One step of single precision at the largest magnitude of the two windows.
-double singleStep(const std::vector<double>& a, const std::vector<double>& b)
-{
-    double largest = 0.0;
-    for (double v : a)
-        largest = std::max(largest, std::fabs(v));
-    for (double v : b)
-        largest = std::max(largest, std::fabs(v));
-    const auto peak = static_cast<float>(largest);
-    return static_cast<double>(std::nextafter(peak, std::numeric_limits<float>::infinity()) - peak);
-}
-
-// How many steps of single precision at the signal's scale two completed windows of a single-precision
-// device may differ by: its own rounding in every sample, that of the captured response carried into the
-// completion, and the rounding inside the device (a plug-in's internal state in floats), with room.
-constexpr double singleAllowance = 64.0;
 
 // The analysed window of a tone whose windows a step apart still differ, made whole from what the page
 // learned of the device's response (ToneMemory): each window plus the build-up the response says it still
-// misses. Taken only where the two windows so completed agree exactly, which a device shows only when it
-// answers this tone as its response predicts; and only where what was never captured of the response
-// moves the tone's bin by at most a part in 1e12. The first tone that needs the response captures it, after
-// which the tone's device state is gone: `restarted` says the tone must be played again.
-bool settleFromMemory(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                      ToneCapture& capture, const ToneSample& tone, const ToneWindows& windows,
-                      const WindowsAgree& agree, ToneMemory& memory, ToneSpectrum& settled, bool& restarted)
+// misses and, for a device that plays on, less what the tones and clicks before it still play there. Taken
+// only where the two windows so completed agree (exactly, or for a device returning single precision to
+// within singleAgreement), which a device shows only when it answers this tone as its response predicts; and
+// only where what was never captured of the response moves the tone's bin by no more than its precision
+// allows. `start`: where the tone began on the page's clock, for a device that plays on.
+bool settleFromMemory(std::complex<double> c, ToneCapture& capture, const ToneWindows& windows,
+                      const WindowsAgree& agree, ToneMemory& memory, std::size_t start, ToneSpectrum& settled)
 {
-    restarted = false;
     const std::size_t n = windows.fftLength;
+    if (memory.state != ToneMemory::State::Known || memory.fftLength != n)
+        return false;
     const std::size_t earlierFrom = windows.lead - windows.step;
     const std::size_t end = windows.lead + n;
-    std::vector<double> earlier = capture.samples(earlierFrom);
-    std::vector<double> later = capture.samples(windows.lead);
-    std::vector<double> period(n);
-    for (std::size_t j = 0; j < n; ++j)
-        period[j] = tone(j);
-    const std::complex<double> c = toneAmplitude(period, windows.k);
-
-    const bool first = memory.state == ToneMemory::State::Unknown;
-    // A device that returns single-precision samples (every one a float, as a plug-in processing 32-bit
-    // samples returns them) cannot repeat a tone to a part in 1e11: its completed windows must agree to
-    // within its own precision at the signal's scale instead (singleAllowance steps of it), as its own
-    // windows do once settled (roundingApart). The build-up that a wrong prediction leaves in the earlier
-    // window, 0.7 s after the tone began, lies orders above that.
-    const bool single = singlePrecision(earlier) && singlePrecision(later);
-    if (first)
-        memory.single = single;
-    else if (single != memory.single)
-        return false;
-    const double allowance = single ? singleAllowance * singleStep(earlier, later) : 0.0;
-    if (first) {
-        restarted = true;
-        // A short head first: the tone completed from it must repeat from one period of the transform
-        // to the next (what follows the head adds the same to both), which a device that does not answer
-        // as its response predicts (a compressor's moving gain) fails within the first fraction of a
-        // second. Only then is the head captured to the end of the analysed window. Rest leaves a device
-        // that keeps its tail near silence, not at it: below what single precision shows by the time of
-        // the windows, far above what double precision does.
-        const std::size_t firstPart = std::min(end, n + n / 4);
-        if (!captureResponseHead(processor, config, cancel, memory, firstPart, single))
-            return false;
-        const std::vector<double> start = capture.samples(0);
-        const std::vector<double> next = capture.samples(n);
-        const std::size_t pairs = memory.head.size() - n;
-        const std::vector<double> missing = missingBuildUp(memory, c, windows, 0, n + pairs, false);
-        // A loose bound: this only turns away what plainly fails (a part in 1e8 of the tone, a part in 1e4
-        // in single precision, where what rest left of a device that keeps its tail has not yet died away
-        // this early); the windows decide below.
-        const double bound = (single ? 1e-4 : 1e-8) * 2.0 * std::abs(capture.window(windows.lead)[windows.k]) /
-                             static_cast<double>(n);
-        for (std::size_t t = 0; t < pairs; ++t) {
-            if (std::fabs((next[t] + missing[n + t]) - (start[t] + missing[t])) > bound) {
-                memory.state = ToneMemory::State::Unusable;
-                return false;
-            }
-        }
-        lengthenResponseHead(processor, config, cancel, memory, end);
-    }
     if (memory.head.size() < end)
         return false;
+    std::vector<double> earlier = capture.samples(earlierFrom);
+    std::vector<double> later = capture.samples(windows.lead);
+    // A device that returns single-precision samples cannot repeat a tone to a part in 1e11: it is held to
+    // singleAgreement instead. The tone's windows must show the precision its response did.
+    const bool single = singlePrecision(earlier) && singlePrecision(later);
+    if (single != memory.single)
+        return false;
+    if (!(memory.missing <= (single ? missingSingle : missingDouble) * std::abs(responseAt(memory, windows.k, n))))
+        return false;
+    // Playing on, what both windows miss and what the tones before still play there, worked out at once
+    // from the earlier window's start to the later one's end.
+    std::vector<double> played;
+    if (memory.playsOn) {
+        played = missingFromWhole(memory, c, windows.k, earlierFrom, end - earlierFrom);
+        const std::vector<double> still = playedTonesStill(memory, start + earlierFrom, end - earlierFrom);
+        for (std::size_t i = 0; i < played.size(); ++i)
+            played[i] -= still[i];
+    }
     const auto complete = [&](std::vector<double> x, std::size_t from, bool withTail) {
-        const std::vector<double> missing = missingBuildUp(memory, c, windows, from, n, withTail);
-        for (std::size_t i = 0; i < n; ++i)
-            x[i] += missing[i];
+        if (memory.playsOn) {
+            for (std::size_t i = 0; i < n; ++i)
+                x[i] += played[from - earlierFrom + i];
+        } else {
+            const std::vector<double> missing = missingBuildUp(memory, c, windows, from, n, withTail);
+            for (std::size_t i = 0; i < n; ++i)
+                x[i] += missing[i];
+        }
         return realFft(x);
     };
-    // What followed the head adds the same to both windows (they lie whole periods apart): the head alone
-    // shows whether the device answers as predicted, before the rest is captured.
+    const ToneSpectrum laterDone = complete(later, windows.lead, true);
     bool agrees = false;
-    if (single) {
-        const std::vector<double> missingEarlier = missingBuildUp(memory, c, windows, earlierFrom, n, false);
-        const std::vector<double> missingLater = missingBuildUp(memory, c, windows, windows.lead, n, false);
-        double change = 0.0;
-        for (std::size_t i = 0; i < n; ++i)
-            change = std::max(change, std::fabs((later[i] + missingLater[i]) - (earlier[i] + missingEarlier[i])));
-        agrees = change <= allowance;
-    } else {
+    if (single)
+        agrees = singleWindowsAgree(complete(earlier, earlierFrom, true), laterDone, windows.k);
+    else if (memory.playsOn) // the whole response either way
+        agrees = agree(complete(earlier, earlierFrom, true), laterDone, windows.k) == ToneAgreement::Exact;
+    else // what followed the head adds the same to both windows (they lie whole periods apart)
         agrees = agree(complete(earlier, earlierFrom, false), complete(later, windows.lead, false), windows.k) ==
                  ToneAgreement::Exact;
-    }
-    if (!agrees) {
-        if (first)
-            memory.state = ToneMemory::State::Unusable;
+    if (!agrees)
         return false;
-    }
-    if (first) {
-        const double fs = config.sampleRate;
-        captureResponseTail(processor, config, cancel, memory, n,
-                            end + static_cast<std::size_t>(samplesOf(toneLeadGrowthSeconds, fs)));
-        if (memory.state != ToneMemory::State::Known)
-            return false;
-    }
-    if (!(memory.missing <= 1e-11 * std::abs(responseAt(memory, windows.k, n))))
-        return false;
-    settled = complete(std::move(later), windows.lead, true);
+    settled = laterDone;
     return true;
+}
+
+// The change between two windows, summed over the bins 1 to n/2 - 1.
+double windowChange(const ToneSpectrum& earlier, const ToneSpectrum& later)
+{
+    double change = 0.0;
+    for (std::size_t j = 1; j < later.size() / 2; ++j)
+        change += std::norm(later[j] - earlier[j]);
+    return std::sqrt(change);
 }
 
 } // namespace
@@ -315,15 +267,18 @@ std::size_t toneLeadStep(double sampleRate, std::size_t fftLength)
     return fftLength * static_cast<std::size_t>(std::max(1.0, lengths));
 }
 
-SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                              const ToneSample& tone, std::size_t fftLength, std::size_t k, std::size_t lead,
-                              const WindowsAgree& agree, const ChangeUnseen& unseen, double exactWithin,
-                              ToneMemory* memory)
+namespace {
+
+// Two pairs of windows in a row whose change did not fall below this part of the pair's before: the
+// windows stopped getting closer. A build-up dies away from step to step (a reverb of 10 s by 4 dB per step
+// of 0.68 s, a factor 0.62; one of 40 s still by 0.9); a modulated device, or one whose own rounding builds
+// up in floats, keeps changing by about as much at every step.
+constexpr double closerBy = 0.9;
+
+SettledTone settleTone(Processor& processor, ToneCapture& capture, std::complex<double> c, std::size_t fftLength,
+                       std::size_t k, std::size_t lead, std::size_t step, std::size_t steps, const WindowsAgree& agree,
+                       const ChangeUnseen& unseen, double exactWithin, ToneMemory* memory, std::size_t start)
 {
-    const double fs = config.sampleRate;
-    const std::size_t step = toneLeadStep(fs, fftLength);
-    const std::size_t steps = std::max<std::size_t>(2, static_cast<std::size_t>(samplesOf(toneLeadGrowthSeconds, fs)) / step);
-    ToneCapture capture(processor, config, cancel, tone, fftLength, lead + steps * step + fftLength);
     // The window after the lead-in plus i steps.
     const auto at = [&](std::size_t i) -> const ToneSpectrum& { return capture.window(lead + i * step); };
     // How the windows after the lead-in plus i and i + 1 steps agree. The tone is first played to the
@@ -351,17 +306,12 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
             result.spectrum = at(0);
             return result;
         }
-        if (memory && memory->state == ToneMemory::State::Unknown &&
-            std::find(memory->settledAtOnce.begin(), memory->settledAtOnce.end(), k) != memory->settledAtOnce.end())
+        if (memory && std::find(memory->settledAtOnce.begin(), memory->settledAtOnce.end(), k) != memory->settledAtOnce.end())
             memory->state = ToneMemory::State::Unusable;
-        if (memory && memory->state != ToneMemory::State::Unusable) {
-            bool restarted = false;
-            if (settleFromMemory(processor, config, cancel, capture, tone, {fftLength, k, lead, step}, agree, *memory,
-                                 result.spectrum, restarted))
-                return result;
-            if (restarted)
-                capture.restart();
-        }
+        if (memory && settleFromMemory(c, capture, {fftLength, k, lead, step}, agree, *memory, start, result.spectrum))
+            return result;
+        if (memory && memory->playsOn && memory->state == ToneMemory::State::Known)
+            ++memory->unpredicted;
     }
     const ToneAgreement atOnce = pairAt(0);
     if (atOnce == ToneAgreement::Exact) {
@@ -377,26 +327,93 @@ SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& con
         }
     }
     // The lead-in grows step by step, as far as needed; a processor that cannot run on plays the longest
-    // lead-in at once.
+    // lead-in at once. A page that shares what its tones learn (the Pre-Test) takes the tone as soon as its
+    // windows stop getting closer: a device that cannot be predicted and never agrees to the last digit
+    // would otherwise play every tone to the cap.
     if (capture.rendersWhole())
         capture.reach(lead + steps * step + fftLength);
     std::size_t chosen = steps;
     result.settled = false;
-    for (std::size_t i = 1; i < steps && !result.settled; ++i) {
+    // The changes from window to window, from the pair a step before the analysed window on: two that did
+    // not get closer end the tone, or one once the page has seen a tone whose windows stopped getting
+    // closer (its device is modulated, or never repeats).
+    bool stopped = false;
+    int notCloser = 0;
+    const int enough = memory && memory->stoppedCloser > 0 ? 1 : 2;
+    double lastChange = 0.0;
+    if (memory) {
+        lastChange = windowChange(at(0), at(1));
+        if (lead >= step && !capture.rendersWhole() &&
+            lastChange > closerBy * windowChange(capture.window(lead - step), at(0)) && ++notCloser >= enough) {
+            chosen = 1;
+            stopped = true;
+        }
+    }
+    for (std::size_t i = 1; i < steps && !result.settled && !stopped; ++i) {
         capture.forgetBefore(lead + i * step);
         const ToneAgreement pair = pairAt(i);
         if (pair == ToneAgreement::Exact ||
             (pair == ToneAgreement::Level && i + 1 < steps && pairAt(i + 1) != ToneAgreement::None)) {
             chosen = i;
             result.settled = true;
+        } else if (memory) {
+            const double change = windowChange(at(i), at(i + 1));
+            notCloser = change > closerBy * lastChange ? notCloser + 1 : 0;
+            lastChange = change;
+            if (notCloser >= enough) {
+                chosen = i + 1;
+                stopped = true;
+            }
         }
     }
-    // Still changing at the cap, but maybe only where the page cannot show it (below its floor, or
-    // by less than its resolution): then the result at the cap is what a settled device would report.
-    if (!result.settled && unseen(at(steps - 1), at(steps), k))
+    if (stopped)
+        ++memory->stoppedCloser;
+    // Still changing at the cap (or where the windows stopped getting closer), but maybe only where the
+    // page cannot show it (below its floor, or by less than its resolution): then the result is what a
+    // settled device would report.
+    if (!result.settled && unseen(at(chosen - 1), at(chosen), k))
         result.settled = true;
     result.spectrum = at(chosen);
     result.lead = lead + chosen * step;
+    return result;
+}
+
+} // namespace
+
+SettledTone renderSettledTone(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
+                              const ToneSample& tone, std::size_t fftLength, std::size_t k, std::size_t lead,
+                              const WindowsAgree& agree, const ChangeUnseen& unseen, double exactWithin,
+                              ToneMemory* memory)
+{
+    const double fs = config.sampleRate;
+    const std::size_t step = toneLeadStep(fs, fftLength);
+    const std::size_t steps = std::max<std::size_t>(2, static_cast<std::size_t>(samplesOf(toneLeadGrowthSeconds, fs)) / step);
+    ToneCapture capture(processor, config, cancel, tone, fftLength, lead + steps * step + fftLength);
+    // A device that plays on (ToneMemory::playsOn) was not prepared for this tone: it starts where the tone
+    // before it ended, on the page's clock.
+    const bool playsOn = memory && memory->playsOn;
+    const std::size_t start = playsOn ? memory->clock : 0;
+    // The tone's complex amplitude, for completing its windows from the response.
+    std::complex<double> c = 0.0;
+    if (memory && memory->state == ToneMemory::State::Known) {
+        std::vector<double> period(fftLength);
+        for (std::size_t j = 0; j < fftLength; ++j)
+            period[j] = tone(j);
+        c = toneAmplitude(period, k);
+    }
+    SettledTone result =
+        settleTone(processor, capture, c, fftLength, k, lead, step, steps, agree, unseen, exactWithin, memory, start);
+    if (playsOn) {
+        memory->played.push_back({start, start + capture.played(), c, k});
+        memory->clock = start + capture.played();
+        // A device the response predicts no better than this is not played on: the tones that follow are
+        // prepared and brought to rest again.
+        constexpr int unpredictedAtMost = 1;
+        if (memory->unpredicted > unpredictedAtMost)
+            memory->state = ToneMemory::State::Unusable;
+        if (memory->state != ToneMemory::State::Known)
+            memory->playsOn = false;
+    }
     return result;
 }
 

@@ -60,9 +60,12 @@ std::size_t toneLeadStep(double sampleRate, std::size_t fftLength);
 // the window at the cap counts as settled.
 //
 // With a `memory` of the page's tones, a tone whose windows a step apart still differ is first completed
-// from the device's response to an impulse (captured by the first tone that needs it; see ToneMemory): for
+// from the device's response to an impulse (captured before the page's first tone; see ToneMemory): for
 // a device that answers as that response predicts, the window after the probe's own lead-in, made whole,
-// is the settled one, and the tone plays no further.
+// is the settled one, and the tone plays no further. A device that plays on (ToneMemory::playsOn) is not
+// prepared for the tone: it follows the tone before it, whose part in its windows the response tells. Such
+// a page also takes a tone the response does not predict as soon as its windows stop getting closer (a
+// modulated device, one whose own rounding never repeats): settled where the change left is unseen.
 //
 // `exactWithin`: `agree` finds two windows to agree exactly whenever the power of their difference, summed
 // over the bins 1 to n/2 - 1, is at most the square of this part of the earlier window's tone bin. Two

@@ -31,6 +31,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The size asked for the helper's pipes (the system may give less), and the most one read takes.
+constexpr std::size_t helperPipeBytes = std::size_t(1) << 20;
+
 // Longest time-out honoured; anything longer (or infinite) waits this long.
 constexpr double maxTimeoutSeconds = 1.0e7;
 // How long one round of reading may take before the loop looks at the process again.
@@ -156,14 +159,15 @@ public:
     void readAvailable(Clock::time_point limit)
     {
         const auto roundEnd = std::min(limit, Clock::now() + readRound);
-        char buffer[4096];
+        // As much as the pipe holds at once: a large result comes in few reads.
+        static thread_local std::vector<char> buffer(helperPipeBytes);
         while (fd_ >= 0) {
-            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            const ssize_t n = read(fd_, buffer.data(), buffer.size());
             if (n > 0 && sink_) {
-                (*sink_)(std::string_view(buffer, static_cast<std::size_t>(n)));
+                (*sink_)(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
             } else if (n > 0) {
                 const std::size_t room = cap_ - std::min(cap_, output_.size());
-                output_.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+                output_.append(buffer.data(), std::min(room, static_cast<std::size_t>(n)));
             } else if (n == 0) {
                 closePipe();
                 return;
@@ -484,6 +488,9 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
     options.defaultSignals = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD};
     options.nonBlocking = true;
     options.passedFds = streams.passedFds;
+    // Nothing of this process's but what the helper is given: a plug-in writing to a descriptor the
+    // shell left open here (a dead pipe among them) reaches nothing and is not ended by SIGPIPE.
+    options.onlyGivenFds = true;
 
     const OrphanReaperScope reaperScope;
     const platform::SpawnedChild child = platform::spawnChild(options);
@@ -497,6 +504,10 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
     }
     const pid_t pid = child.pid;
     run.started = true;
+    // Larger pipes: a helper that writes much (a report of tens of megabytes) waits for this process
+    // less often, and this process reads it in fewer, larger pieces.
+    for (const int fd : {child.outputFd, child.extraFds.at(0)})
+        fcntl(fd, F_SETPIPE_SZ, static_cast<int>(helperPipeBytes));
     const auto start = Clock::now();
     double limitSeconds = std::isnan(timeoutSeconds) ? 0.0 : std::clamp(timeoutSeconds, 0.0, maxTimeoutSeconds);
     const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
@@ -520,19 +531,30 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
     bool reaped = false;
     bool lost = false;
     std::vector<pid_t> killedBelow;
+    const bool watched = static_cast<bool>(streams.watch);
+    const auto watchEvery = std::chrono::milliseconds(std::max(streams.watchMilliseconds, 1));
+    auto nextWatch = Clock::now();
     for (;;) {
-        pollfd polled[3];
+        pollfd polled[4];
         nfds_t count = 0;
         for (HelperPipeReader* r : readers)
             if (r->open())
                 polled[count++] = {r->fd(), POLLIN, 0};
         if (processFd >= 0)
             polled[count++] = {processFd, POLLIN, 0};
-        const int wait = millisecondsUntil(deadline, processFd >= 0 ? 1000 : 20);
-        if (count > 0)
-            poll(polled, count, wait);
-        else
+        const bool wakeable = watched && streams.wakeFd >= 0;
+        if (wakeable)
+            polled[count++] = {streams.wakeFd, POLLIN, 0};
+        int wait = millisecondsUntil(deadline, processFd >= 0 ? 1000 : 20);
+        if (watched)
+            wait = std::min(wait, millisecondsUntil(nextWatch, 1000));
+        bool woken = false;
+        if (count > 0) {
+            if (poll(polled, count, wait) > 0 && wakeable)
+                woken = polled[count - 1].revents != 0;
+        } else {
             poll(nullptr, 0, std::min(wait, 5));
+        }
         for (HelperPipeReader* r : readers)
             if (r->open())
                 r->readAvailable(deadline);
@@ -548,6 +570,14 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
             killedBelow = killHelperTree(pid);
             run.timedOut = true;
             break;
+        }
+        if (watched && (woken || Clock::now() >= nextWatch)) {
+            nextWatch = Clock::now() + watchEvery;
+            if (!streams.watch(pid)) {
+                killedBelow = killHelperTree(pid);
+                run.cutShort = true;
+                break;
+            }
         }
     }
     // Whatever the helper started in its process group ends with it, at every end of a run.
@@ -573,7 +603,7 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
         const bool byItself = state == 1 &&
                               waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                               info.si_code == CLD_EXITED;
-        endOrphansOfRun(state == 1 ? pid : -1, mark, std::move(killedBelow), !byItself || run.timedOut);
+        endOrphansOfRun(state == 1 ? pid : -1, mark, std::move(killedBelow), !byItself || run.timedOut || run.cutShort);
         reaped = reapWithin(pid, processFd, limit, status);
     } else {
         endOrphansOfRun(-1, mark, {}, true); // only what carries the run's mark: the helper's id may be another's now
@@ -603,7 +633,7 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
 
     if (reaped)
         run.exitCode = platform::exitCodeOfStatus(status, 1);
-    run.crashed = !run.timedOut && run.exitCode < 0;
+    run.crashed = !run.timedOut && !run.cutShort && run.exitCode < 0;
     return run;
 }
 

@@ -18,6 +18,7 @@ struct HelperRun {
     bool started = false;       // the process was created
     bool timedOut = false;      // the run was ended by the time-out
     bool crashed = false;       // not timed out and the exit code is negative
+    bool cutShort = false;      // the run was ended because HelperStreams::watch said so
     // Standard output and standard error as bytes (at most helperOutputCap of them), or the
     // reason the process could not be started.
     std::string output;
@@ -39,7 +40,8 @@ inline constexpr int helperDrainMilliseconds = 500;
 
 // Runs the program at helperPath (never searched in PATH) with the arguments, standard output and
 // standard error joined into one pipe, the result descriptor into another, and standard input from
-// /dev/null, in a process group of its own. When the helper ends, its process group is killed, so
+// /dev/null, in a process group of its own; it gets no other descriptor of this process's but those
+// passed (HelperStreams::passedFds). When the helper ends, its process group is killed, so
 // nothing it started there outlives the run. When timeoutSeconds have passed, the helper, every
 // process below it and its process group are killed. While helpers run, this process is the reaper
 // of its orphans: what the helper started and what lost its parent in the helper's tree (even a
@@ -56,6 +58,15 @@ struct HelperStreams {
     std::function<void(std::string_view)> result;
     // Descriptors of this process the helper gets (see platform::SpawnOptions::passedFds).
     std::vector<std::pair<int, int>> passedFds;
+    // Asked with the helper's id every watchMilliseconds while the helper runs (and at once when
+    // wakeFd becomes readable): false ends the run there, as a time-out does (the helper, everything
+    // below it and its process group are killed, and what it left behind here is ended), with
+    // HelperRun::cutShort set. It must not reap the helper.
+    std::function<bool(pid_t)> watch;
+    int watchMilliseconds = 100;
+    // A descriptor of the caller's (a signal handler's pipe, say) that wakes the run to ask watch;
+    // the caller drains it.
+    int wakeFd = -1;
 };
 HelperRun runHelper(const std::string& helperPath, const std::vector<std::string>& arguments,
                     double timeoutSeconds, const HelperStreams& streams);

@@ -46,10 +46,10 @@ double releaseReference(double firstDb, double plateauDb)
     return onTheWay ? std::fabs(firstDb) : std::fabs(plateauDb);
 }
 
-// A curve point that stands as far from the baseline as a plateau must for its times to be read (0.3 dB).
+// A curve point that stands as far from the baseline as a plateau must for its times to be read.
 bool movesVisibly(const Point& p)
 {
-    return std::fabs(p.second) >= 0.3;
+    return std::fabs(p.second) >= timedPlateauDb;
 }
 
 // A time read sample by sample (see sampleSettlingTime): the crossing into the band, or an upper bound.
@@ -199,13 +199,13 @@ void buildDynamicsPage(Page& page, const std::vector<DynamicsResult>& results, c
             otherTones.push_back(label);
         // A linear device's output is a delayed or filtered copy of its input: whatever its curves show
         // (the step arriving late, echoes building up), its gain is the same at both levels.
-        if (!otherThanTone && (r.linear || plateau < 0.3))
+        if (!otherThanTone && (r.linear || plateau < timedPlateauDb))
             unchangedTones.push_back(label);
         if (!otherThanTone && r.linear &&
             (std::any_of(r.attack.begin(), r.attack.end(), movesVisibly) ||
              std::any_of(r.release.begin(), r.release.end(), movesVisibly)))
             copyTones.push_back(label);
-        if (plateau >= 0.3 && !r.linear && !otherThanTone) {
+        if (plateau >= timedPlateauDb && !r.linear && !otherThanTone) {
             const double noise = restingScatterDb(r.release);
             const bool attackMoves = changesInTime(r.attack, r.plateauDb, noise);
             const bool releaseMoves = changesInTime(r.release, 0.0, noise);

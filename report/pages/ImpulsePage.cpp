@@ -92,21 +92,30 @@ void buildImpulsePage(Page& page, ImpulseResult r, const MeasurementConfig&)
         page.notes.emplace_back("Repeat/level checks passed; this does not prove general LTI behaviour.",
                                 std::vector<std::string>{});
     // The span is the time to fall 60 dB only where it was not limited to the longest span, nor raised to
-    // the shortest (a response that falls 60 dB at once).
+    // the shortest (a response that falls 60 dB at once). That time is counted from zero, the post-ringing
+    // from the peak: the notes say which.
     const std::string sliceCount = std::to_string(r.waterfallSlices.size());
     if (r.decayMs > r.waterfallSpanMs && r.ringsBeyondCapture)
         page.notes.emplace_back("Waterfall: {0} slices over {1} ms (limited; the response does not fall 60 dB within "
                                 "the capture); each slice is the spectrum from its start time on, in dB re the first "
                                 "slice.",
                                 std::vector<std::string>{sliceCount, formatFixed(r.waterfallSpanMs, 1)});
-    else if (r.decayMs != r.waterfallSpanMs)
-        page.notes.emplace_back("Waterfall: {0} slices over {1} ms (limited; the time to fall 60 dB is {2} ms); each "
-                                "slice is the spectrum from its start time on, in dB re the first slice.",
+    else if (r.decayMs > r.waterfallSpanMs)
+        page.notes.emplace_back("Waterfall: {0} slices over {1} ms (limited; the response takes {2} ms from zero to "
+                                "fall 60 dB below its peak); each slice is the spectrum from its start time on, in dB "
+                                "re the first slice.",
+                                std::vector<std::string>{sliceCount, formatFixed(r.waterfallSpanMs, 1),
+                                                         formatFixed(r.decayMs, 1)});
+    else if (r.decayMs < r.waterfallSpanMs)
+        page.notes.emplace_back("Waterfall: {0} slices over {1} ms (raised to the shortest span; the response takes "
+                                "{2} ms from zero to fall 60 dB below its peak); each slice is the spectrum from its "
+                                "start time on, in dB re the first slice.",
                                 std::vector<std::string>{sliceCount, formatFixed(r.waterfallSpanMs, 1),
                                                          formatFixed(r.decayMs, 1)});
     else
-        page.notes.emplace_back("Waterfall: {0} slices over {1} ms (time to fall 60 dB); each slice is the spectrum "
-                                "from its start time on, in dB re the first slice.",
+        page.notes.emplace_back("Waterfall: {0} slices over {1} ms (the time the response takes from zero to fall 60 "
+                                "dB below its peak); each slice is the spectrum from its start time on, in dB re the "
+                                "first slice.",
                                 std::vector<std::string>{sliceCount, formatFixed(r.waterfallSpanMs, 1)});
     if (!r.tailQuiet)
         page.notes.emplace_back("Tail remains at capture end: extend observation before interpretation.",

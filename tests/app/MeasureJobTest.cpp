@@ -4,6 +4,7 @@
 
 #include "app/AppState.h"
 #include "tests/support/EngineFixtures.h"
+#include "tests/support/PageNotes.h"
 
 #include "app/ZoneKind.h"
 #include "frame/Geometry.h"
@@ -71,6 +72,15 @@ protected:
         waitDone();
         app->OnIdle();
         ASSERT_NE(app->state().measureJob.get(), job.get());
+    }
+    // Measures a page of chain A once (not live) and returns its notes in English.
+    std::vector<std::string> measuredNotes(tarnel::PageKind kind)
+    {
+        app->measure(kind, false);
+        EXPECT_TRUE(app->isMeasuring());
+        app->arrangeLivePending(false);
+        collect();
+        return kelvane_test::englishNotes(app->state().results[0].at(kind));
     }
     void expectStatus(const std::string& pattern, const std::vector<std::string>& args = {})
     {
@@ -645,14 +655,7 @@ TEST_F(MeasureJobs, AnEchoKeepingItsTailAcrossPrepareShowsTheSameCrosstalkOnEver
     loadA("tnpk-echo");
     for (const tarnel::PageKind kind : {tarnel::PageKind::Harmonics, tarnel::PageKind::Aliasing,
                                         tarnel::PageKind::Impulse, tarnel::PageKind::Frequency}) {
-        app->measure(kind, false);
-        ASSERT_TRUE(app->isMeasuring());
-        app->arrangeLivePending(false);
-        collect();
-        const tarnel::Page& page = app->state().results[0].at(kind);
-        std::vector<std::string> notes;
-        for (const tarnel::Note& n : page.notes)
-            notes.push_back(tarnel::localizeNote(n, tarnel::Language::English));
+        const std::vector<std::string> notes = measuredNotes(kind);
         ASSERT_GE(notes.size(), 2u) << static_cast<int>(kind);
         EXPECT_EQ(notes[0], "Stereo: left and right measured separately.");
         EXPECT_EQ(notes[1], "Channels linked: crosstalk left to right -14.5 dB.") << static_cast<int>(kind);
@@ -660,6 +663,24 @@ TEST_F(MeasureJobs, AnEchoKeepingItsTailAcrossPrepareShowsTheSameCrosstalkOnEver
             EXPECT_NE(std::find(notes.begin(), notes.end(), "Repeat error 0.0000 %; 12 dB level-check error 0.0000 %."),
                       notes.end());
         }
+    }
+}
+
+TEST_F(MeasureJobs, APlugInThatNeverWritesItsSecondOutputIsSaidToOnEveryPage)
+{
+    // "TNPK Left Only" writes its first output alone. The Pre-Test measures that output and says the second
+    // stays silent; the other pages measure both outputs and show the first alone, as they say.
+    make();
+    loadA("tnpk-leftonly");
+    const std::pair<tarnel::PageKind, std::string> cases[] = {
+        {tarnel::PageKind::PreTest, "Output channel 2 writes only zeros: the page analyses output channel 1, the only "
+                                    "one that answers the test signal."},
+        {tarnel::PageKind::Frequency, "The right output gives no measurable response (it is silent or mutes the test "
+                                      "signal): the page shows the left output only."},
+    };
+    for (const auto& [kind, said] : cases) {
+        const std::vector<std::string> notes = measuredNotes(kind);
+        EXPECT_EQ(std::count(notes.begin(), notes.end(), said), 1) << tarnel::pageKindName(kind);
     }
 }
 

@@ -120,6 +120,39 @@ TEST(MeasureCommand, AnEchoKeepingItsTailAcrossPrepareRepeatsItsImpulseExactly)
     EXPECT_TRUE(hasRow(r.out, "# DUT: TNPK Echo"));
 }
 
+TEST(MeasureCommand, ASecondOutputThatWritesOnlyZerosIsSaidFirst)
+{
+    // The command line analyses output channel 1. The test plug-in "TNPK Left Only" never writes its second
+    // output, so that output, and that of any chain it feeds into the stereo gain, holds only the zeros the
+    // host handed over; the stereo gain alone writes both.
+    const std::string note = "Output channel 2 writes only zeros: the page analyses output channel 1, the only one "
+                             "that answers the test signal.";
+    struct Case {
+        std::vector<std::string> args;
+        bool said;
+    };
+    const Case cases[] = {
+        {{"measure", bundle("tnpk-leftonly"), "--page", "frequency"}, true},
+        {{"measure", bundle("tnpk-leftonly"), "--page", "pre-test"}, true},
+        {{"measure", bundle("tnpk-leftonly"), bundle("tnpk-gain"), "--page", "frequency"}, true},
+        {{"measure", bundle("tnpk-gain"), "--page", "frequency"}, false},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = runCli(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<std::string> notes = splitLines(r.err);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes.front() == note, c.said) << c.args[1] << " " << c.args[c.args.size() - 1] << ": " << r.err;
+        EXPECT_EQ(r.out.find("# " + note) != std::string::npos, c.said);
+    }
+    const ProcessResult german =
+        runCli({"measure", bundle("tnpk-leftonly"), "--page", "frequency", "--lang", "de"});
+    ASSERT_EQ(german.exitCode, 0) << german.err;
+    EXPECT_EQ(splitLines(german.err).front(),
+              "Ausgangskanal 2 liefert nur Nullen: die Seite analysiert Ausgangskanal 1, den einzigen, der auf das "
+              "Testsignal antwortet.");
+}
+
 TEST(MeasureCommand, HalfAmplitudeIsFlatAtMinus6Point02dB)
 {
     const double halfDb = 20.0 * std::log10(0.5);

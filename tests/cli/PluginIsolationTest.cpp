@@ -2,9 +2,7 @@
 // standard output, "--out" and exit code stay the program's.
 
 #include "report/ReportCsvReader.h"
-#include "test-plugins/TestPluginIds.h"
-#include "tests/support/RunProcess.h"
-#include "tests/support/TestBundles.h"
+#include "tests/cli/FaultPluginRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -24,42 +22,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 using kelvane_test::bundle;
+using kelvane_test::cliWithFault;
+using kelvane_test::faultEnvironment;
 using kelvane_test::ProcessResult;
 
-std::vector<std::string> faultEnvironment(const std::string& call, const std::string& kind, const std::string& log = {})
-{
-    std::vector<std::string> env = {std::string(TNPK_FAULT_CALL_ENV) + "=" + call,
-                                    std::string(TNPK_FAULT_KIND_ENV) + "=" + kind};
-    if (!log.empty())
-        env.push_back(std::string(TNPK_LOG_ENV) + "=" + log);
-    if (const kelvane_test::EnvVariable crash = kelvane_test::sanitizerCrashOption(); !crash.name.empty())
-        env.push_back(crash.name + "=" + crash.value);
-    return env;
-}
-
-// The command under a time-out that kills one that would never end.
-ProcessResult cliWithFault(const std::vector<std::string>& args, const std::string& call, const std::string& kind)
-{
-    std::vector<std::string> all = {"-s", "KILL", "120", kelvane_test::binPath("pluginkelvane-cli")};
-    all.insert(all.end(), args.begin(), args.end());
-    return kelvane_test::runProcess("/usr/bin/timeout", all, {}, faultEnvironment(call, kind));
-}
-
-// The fault module measured with no fault chosen: the report every attack must leave as it is.
-const std::string& cleanReport()
-{
-    static const std::string report = [] {
-        const ProcessResult r = cliWithFault({"measure", bundle("tnpk-fault"), "--page", "frequency"}, "none", "crash");
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return r.out;
-    }();
-    return report;
-}
+const std::string& cleanReport() { return kelvane_test::cleanFaultReport(); }
 
 bool readsBack(const std::string& text)
 {
@@ -97,8 +67,11 @@ TEST(PluginIsolation, APluginWritingToGuessedDescriptorsCannotReachTheReport)
 
 // Every way the plug-in ends the measurement before its report is out is a failure (exit code 1) that
 // names the plug-in and the call, with nothing on standard output: a crash or abort (named by its
-// signal), _exit(0), and a SIGSEGV handler of its own that ends the process with exit code 0. A crash
-// once the report is out keeps the report and still fails.
+// signal), _exit(0), and a SIGSEGV handler of its own that ends the process with exit code 0; outside
+// any call, while the result is handed over, the call that returned last (the Frequency page's last
+// call is its check that the latency did not change). A result a plug-in thread writes into while it
+// is handed over, and a result channel a plug-in closed (with every other descriptor, standard error
+// too), are failures as well. A crash once the report is out keeps the report and still fails.
 TEST(PluginIsolation, EveryEndWithoutTheReportIsAFailureNamingThePluginAndTheCall)
 {
     struct Case {
@@ -117,6 +90,16 @@ TEST(PluginIsolation, EveryEndWithoutTheReportIsAFailureNamingThePluginAndTheCal
          "Error: TNPK Fault ended the program during getLatencySamples; measurement abandoned\n"},
         {"params", "initialize", "crash", "Error: TNPK Fault crashed during initialize (SIGSEGV); measurement abandoned\n"},
         {"params", "initialize", "_exit", "Error: TNPK Fault ended the program during initialize; measurement abandoned\n"},
+        {"measure", "process", "handover-_exit",
+         "Error: the plugin process ended outside any plugin call, after TNPK Fault returned from getLatencySamples; "
+         "measurement abandoned\n"},
+        {"measure", "process", "garble",
+         "Error: the result came back damaged from the plugin process (a plugin wrote into its channel); "
+         "measurement abandoned\n"},
+        {"measure", "initialize", "closefds",
+         "Error: the result cannot be handed over: TNPK Fault closed its channel; measurement abandoned\n"},
+        {"params", "initialize", "closefds",
+         "Error: the result cannot be handed over: TNPK Fault closed its channel; measurement abandoned\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.kind + " in " + c.call);
@@ -135,6 +118,35 @@ TEST(PluginIsolation, EveryEndWithoutTheReportIsAFailureNamingThePluginAndTheCal
     const std::string last = "Error: TNPK Fault crashed during terminate (SIGSEGV); the report was written\n";
     ASSERT_GE(late.err.size(), last.size()) << late.err;
     EXPECT_EQ(late.err.substr(late.err.size() - last.size()), last);
+}
+
+// Out of memory in a plug-in call, while loading or while measuring, names the call (and the plug-in,
+// once it has a name).
+TEST(PluginIsolation, OutOfMemoryInAPluginCallNamesTheCall)
+{
+    struct Case {
+        const char* command;
+        const char* call;
+        std::string message; // the whole of standard error
+    };
+    const Case cases[] = {
+        {"measure", "ModuleEntry",
+         "Could not load " + bundle("tnpk-fault") + ": out of memory during ModuleEntry (std::bad_alloc)\n"},
+        {"measure", "initialize",
+         "Could not load " + bundle("tnpk-fault") + ": out of memory during initialize (std::bad_alloc)\n"},
+        {"params", "initialize", "Could not load plugin: out of memory during initialize (std::bad_alloc)\n"},
+        {"measure", "process", "Error: out of memory during process of TNPK Fault (std::bad_alloc)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " in " + c.call);
+        std::vector<std::string> args = {c.command, bundle("tnpk-fault")};
+        if (std::string(c.command) == "measure")
+            args.insert(args.end(), {"--page", "frequency"});
+        const ProcessResult r = cliWithFault(args, c.call, "bad_alloc");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // A relative "--out" names a file in the folder the command was started in, whatever folder a plug-in
@@ -178,22 +190,9 @@ PipedRun runPiped(const std::vector<std::string>& args, const std::vector<std::s
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argStore = {kelvane_test::binPath("pluginkelvane-cli")};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e)
-        envStore.emplace_back(*e);
-    envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp;
-    for (std::string& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    kelvane_test::CliSpawnVectors vectors(args, extraEnv);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argStore[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, vectors.program(), &actions, nullptr, vectors.argv(), vectors.envp());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {

@@ -83,8 +83,8 @@ TEST(ReferencePagesTest, ImpulsePageOfEveryFixture)
         "Repeat error 0.0000 %; 12 dB level-check error 0.0000 %.",
         "Repeat/level checks passed; this does not prove general LTI behaviour.",
         // The shortest span: the response falls 60 dB at once, and the note does not pass 5 ms off as that time.
-        "Waterfall: 48 slices over 5.0 ms (limited; the time to fall 60 dB is 0.0 ms); each slice is the spectrum "
-        "from its start time on, in dB re the first slice.",
+        "Waterfall: 48 slices over 5.0 ms (raised to the shortest span; the response takes 0.0 ms from zero to fall "
+        "60 dB below its peak); each slice is the spectrum from its start time on, in dB re the first slice.",
         "Pre/post means before/after the compensated origin, not before physical input.",
         "Oscillation must be inspected; energy alone is not proof of ringing."};
     EXPECT_EQ(splitLines(unity.err), expected);
@@ -93,7 +93,7 @@ TEST(ReferencePagesTest, ImpulsePageOfEveryFixture)
     // The reverb rings for most of the second after its 20 ms pre-delay; its capture grows until the tail
     // has died away, and the waterfall's span is limited to 400 ms of that ringing.
     const ProcessResult reverb = reference("impulse", "reverb");
-    EXPECT_NE(reverb.err.find("Waterfall: 48 slices over 400.0 ms (limited; the time to fall 60 dB is "),
+    EXPECT_NE(reverb.err.find("Waterfall: 48 slices over 400.0 ms (limited; the response takes "),
               std::string::npos);
     EXPECT_EQ(reverb.err.find("Tail remains at capture end"), std::string::npos);
 }
@@ -149,8 +149,9 @@ TEST(ReferencePagesTest, AliasingPageOfEveryFixture)
         EXPECT_TRUE(seriesOf(r.out, "Sweep spectrogram").empty());
         EXPECT_EQ(seriesOf(r.out, "Spectrum at test frequency"), std::vector<std::string>{"Output spectrum"});
         const std::vector<std::string> notes = splitLines(r.err);
-        // The reverb sounds on once its input stops: the page says that its tail is no aliasing.
-        const bool soundsOn = std::string(fixture) == "reverb";
+        // The reverb and the low-pass sound on once their input stops (the one-pole low-pass for less than its
+        // first 10 ms): the page says that their tail is no aliasing.
+        const bool soundsOn = std::string(fixture) == "reverb" || std::string(fixture) == "lowpass";
         ASSERT_EQ(notes.size(), soundsOn ? 4u : 3u);
         EXPECT_EQ(notes[1], "Cyan to yellow: fundamental and harmonics. Red: mirror frequencies, harmonics above 24000 "
                             "Hz (Nyquist) folded back into the audio band. They are inharmonic.");

@@ -1,5 +1,6 @@
 #include "fixtures/Fixture.h"
 #include "report/NoteRendering.h"
+#include "report/PageBuilder.h"
 #include "report/PointList.h"
 #include "report/StereoPage.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -83,6 +85,18 @@ Page twoPlotPage(double gainDb, double phaseDeg)
     page.plots = {magnitude, phase};
     page.notes.emplace_back("Own note", std::vector<std::string>{});
     return page;
+}
+
+const PageKind everyKind[] = {PageKind::Frequency, PageKind::Harmonics, PageKind::Impulse, PageKind::Dynamics,
+                             PageKind::PreTest,   PageKind::Reverb,    PageKind::Aliasing};
+
+// Every page kind measured quickly: no settle time, a one-second reverb capture.
+tarnel::MeasurementConfig quickPagesConfig()
+{
+    tarnel::MeasurementConfig config;
+    config.settleSeconds = 0.0;
+    config.reverbSeconds = 1.0;
+    return config;
 }
 
 } // namespace
@@ -335,16 +349,12 @@ TEST(StereoPageTest, ASilentOutputIsNoMeasurement)
     // A device silent on one output: every page shows the other output alone, with a note, and no curve
     // of the silent one (no -300 dB line on the Frequency page, no difference from it). Silent on both,
     // the page ends with its own error, as a silent mono device's does.
-    tarnel::MeasurementConfig config;
-    config.settleSeconds = 0.0;
-    config.reverbSeconds = 1.0;
+    const tarnel::MeasurementConfig config = quickPagesConfig();
     const std::string rightSilent = "The right output gives no measurable response (it is silent or mutes the test "
                                     "signal): the page shows the left output only.";
     const std::string leftSilent = "The left output gives no measurable response (it is silent or mutes the test "
                                    "signal): the page shows the right output only.";
-    const PageKind kinds[] = {PageKind::Frequency, PageKind::Harmonics, PageKind::Impulse, PageKind::Dynamics,
-                              PageKind::PreTest,   PageKind::Reverb,    PageKind::Aliasing};
-    for (PageKind kind : kinds) {
+    for (PageKind kind : everyKind) {
         const std::string name = tarnel::pageKindName(kind);
         for (const bool leftIsSilent : {false, true}) {
             StereoDevice device(leftIsSilent ? 0.0 : 1.0, leftIsSilent ? 1.0 : 0.0, 0.0);
@@ -378,4 +388,40 @@ TEST(StereoPageTest, ASilentOutputIsNoMeasurement)
                 << name << ": " << text;
         }
     }
+}
+
+TEST(StereoPageTest, APageOfTheFirstOutputSaysWhenTheSecondWritesOnlyZeros)
+{
+    // The command line's pages and the Pre-Test show the first output alone. When the second output of a
+    // two-channel device gives back nothing but zeros, every such page says so first; a second output that
+    // carries anything (its own input, or the left one leaking into it), and a one-channel device, get
+    // no such note.
+    const tarnel::MeasurementConfig config = quickPagesConfig();
+    const std::string silentNote = "Output channel 2 writes only zeros: the page analyses output channel 1, the only "
+                                   "one that answers the test signal.";
+    for (PageKind kind : everyKind) {
+        StereoDevice device(1.0, 0.0, 0.0);
+        Page page = tarnel::measurePage(kind, device, config, {});
+        tarnel::noteSilentSecondOutput(page, device, config, {});
+        const std::vector<std::string> notes = englishNotes(page);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes[0], silentNote) << tarnel::pageKindName(kind);
+        EXPECT_EQ(std::count(notes.begin(), notes.end(), silentNote), 1);
+    }
+    struct Answering {
+        const char* name;
+        double right, leak;
+    };
+    for (const Answering& a : {Answering{"its own input", 1.0, 0.0}, Answering{"the left input leaking", 0.0, 0.5}}) {
+        StereoDevice device(1.0, a.right, a.leak);
+        Page page = tarnel::measurePage(PageKind::Frequency, device, config, {});
+        const std::size_t before = page.notes.size();
+        tarnel::noteSilentSecondOutput(page, device, config, {});
+        EXPECT_EQ(page.notes.size(), before) << a.name;
+    }
+    tarnel::Fixture unity(tarnel::FixtureKind::Unity);
+    Page page = tarnel::measurePage(PageKind::Frequency, unity, config, {});
+    const std::size_t before = page.notes.size();
+    tarnel::noteSilentSecondOutput(page, unity, config, {});
+    EXPECT_EQ(page.notes.size(), before);
 }

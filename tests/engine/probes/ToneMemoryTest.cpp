@@ -1,8 +1,9 @@
 // The tones of a Pre-Test share what they learn of a device whose response to a tone still builds up
-// after the lead-in: its response to an impulse, captured once, completes every later window. The device
-// pays for its memory once per page, the numbers are those of the settled tone (worked out from the
-// device's transfer function by hand), and a device the captured response cannot predict settles as it
-// always did.
+// after the lead-in: its response to an impulse, captured once before the first tone, completes every
+// later window. The device pays for its memory once per page, the numbers are those of the settled tone
+// (worked out from the device's transfer function by hand), a device that keeps its tail plays on
+// without being brought to rest between the tones, and a device the captured response cannot predict
+// settles as it always did.
 
 #include "engine/RestingProcessor.h"
 #include "engine/probes/HarmonicsProbe.h"
@@ -126,6 +127,15 @@ double onBin(double f) { return std::round(static_cast<double>(fftLength) * f / 
 // 1e4, and the settled window lies about 3.7 s later.
 probe_test::FeedbackDelayDevice slowDelay() { return probe_test::FeedbackDelayDevice(4800, 0.5, 1.0); }
 
+// The response captured as the Pre-Test captures it, before the first tone: the device prepared (at rest),
+// then the impulse, for tones whose analysed windows end after the lead-in of 1 s and a window.
+void captureFirst(tarnel::Processor& device, tarnel::ToneMemory& memory)
+{
+    const tarnel::MeasurementConfig config;
+    device.prepare(config.sampleRate, config.blockSize);
+    tarnel::captureToneResponse(device, config, {}, memory, device.latencySamples(), 48000 + fftLength, fftLength);
+}
+
 } // namespace
 
 TEST(ToneMemory, APreTestOfASlowLinearDevicePaysItsBuildUpOnceAndReadsItsTransferFunction)
@@ -154,23 +164,29 @@ TEST(ToneMemory, APreTestOfASlowLinearDevicePaysItsBuildUpOnceAndReadsItsTransfe
     EXPECT_NEAR(r.repeatLevelErrorDb, 0.0, 1e-9);
 
     // Its response falls 6 dB per 100 ms: captured to where the rest can move the fundamental by a part
-    // in 1e12, it takes the lead-in and window (80768 samples) and three stretches of 32768: 179072
-    // samples. The page plays that once on top of what a wire costs; every tone plays its 1 s and window.
-    const std::uint64_t response = (80768 + 3 * 32768 + 255) / 256 * 256;
-    EXPECT_LE(seen.samples, plain.samples + oneTone + response);
+    // in 1e12, it takes the lead-in and window (80768 samples, 80896 in whole blocks) and four stretches
+    // of 32768 (the third leaves 1.5e-11 of the largest sum, the fourth 1.1e-13). Then a click and the
+    // blocks up to its first echo (256 + 4608) show the device resets when prepared, and rest takes a quiet
+    // run (24064 samples in whole blocks) before the first tone. A wire's response falls silent at once and
+    // is captured for a quiet run (24576 samples in whole steps of 16 blocks). Besides, the page plays what a
+    // wire's does: every tone its 1 s and window, once.
+    EXPECT_EQ(seen.samples - plain.samples, (80896 + 4 * 32768 + 256 + 4608 + 24064) - 24576);
     int tones = 0;
     for (std::uint64_t run : seen.runs)
         tones += run == oneTone ? 1 : 0;
-    EXPECT_GE(tones, 10); // the tone that first needed the response is played again after it
+    EXPECT_EQ(tones, 10);
 }
 
-TEST(ToneMemory, EveryToneAfterTheFirstIsCompletedFromTheSameCapture)
+TEST(ToneMemory, EveryToneIsCompletedFromOneResponseCapturedBeforeIt)
 {
-    // Straight through the probe: the first tone captures the response, the next ones only use it.
+    // Straight through the probe: the response is captured first, the tones only use it.
     const tarnel::MeasurementConfig base;
     probe_test::FeedbackDelayDevice delay = slowDelay();
     Observed seen(delay);
     tarnel::ToneMemory memory;
+    captureFirst(seen, memory);
+    ASSERT_EQ(memory.state, tarnel::ToneMemory::State::Known);
+    EXPECT_FALSE(memory.playsOn); // it resets when prepared
     struct Tone {
         double hz;
         double dbfs;
@@ -187,9 +203,7 @@ TEST(ToneMemory, EveryToneAfterTheFirstIsCompletedFromTheSameCapture)
         EXPECT_NEAR(tarnel::amplitudeDb(r.fundamental) - t.dbfs, delay.transferDb(r.toneHz, fs), 1e-9) << t.hz;
         // A feedback delay adds no harmonic: what stands beside the tone is rounding.
         EXPECT_LT(r.thdN, 1e-11) << t.hz;
-        if (&t != &tones[0]) {
-            EXPECT_EQ(seen.samples - before, oneTone) << t.hz;
-        }
+        EXPECT_EQ(seen.samples - before, oneTone) << t.hz;
     }
     EXPECT_EQ(memory.state, tarnel::ToneMemory::State::Known);
 
@@ -203,15 +217,36 @@ TEST(ToneMemory, EveryToneAfterTheFirstIsCompletedFromTheSameCapture)
     EXPECT_NEAR(tarnel::amplitudeDb(r.fundamental) + 18.0, delay.transferDb(r.toneHz, fs), 1e-9);
 }
 
+TEST(ToneMemory, AResponseIsCapturedToTheDevicesOwnPrecision)
+{
+    // The slow feedback delay's largest sum (2.97, at the bins where its echoes add up) shrinks by 42 dB a
+    // stretch of 32768 samples. In double precision the rest must fall to a part in 1e12 of it: four
+    // stretches past the head. Returning floats, its windows never agree closer than single precision, and
+    // a part in 1e5 will do: two stretches.
+    for (bool single : {false, true}) {
+        probe_test::FeedbackDelayDevice delay = slowDelay();
+        Observed seen(delay);
+        seen.single = single;
+        tarnel::ToneMemory memory;
+        captureFirst(seen, memory);
+        EXPECT_EQ(memory.state, tarnel::ToneMemory::State::Known) << single;
+        EXPECT_EQ(memory.single, single);
+        EXPECT_EQ(memory.after.size(), (single ? 2u : 4u) * fftLength) << single;
+        EXPECT_LE(memory.missing, (single ? 1e-5 : 1e-12) * 2.97) << single;
+    }
+}
+
 TEST(ToneMemory, AResponseIsNotCutAtASilentStretchThatAnEchoFollows)
 {
     // Taps at 0, 0.5 s, 1.2 s and 2.6 s: the first stretch after the head (1.685 to 2.368 s) is silent,
     // the tap at 2.6 s comes in the next. Settling the tone the long way sees it (its windows at 1.685 and
     // 2.368 s differ); so must the capture, which ends only once the silence has lasted longer than
-    // everything before it. The tone's gain is then the four taps' sum exactly.
+    // everything before it (within the head: twice as long). The tone's gain is then the four taps' sum
+    // exactly.
     TapDevice taps;
     taps.taps = {{0, 1.0}, {24000, 0.5}, {57600, 0.3}, {124800, 0.25}};
     tarnel::ToneMemory memory;
+    captureFirst(taps, memory);
     tarnel::MeasurementConfig config;
     config.toneHz = 1000.0;
     const tarnel::HarmonicsResult r = tarnel::measureHarmonics(taps, config, {}, memory);
@@ -229,31 +264,26 @@ TEST(ToneMemory, ADeviceTheResponseCannotPredictSettlesAsWithoutIt)
     // Each gives, tone by tone, exactly what settling the tone without the memory gives.
     struct Case {
         const char* name;
-        bool keepTail;
         bool single;
         double drive;
         double feedback;
-        // How much of the response was captured before the device was given up: none, the first
-        // 40960 samples (a period of the transform and a quarter, which show a completed tone that does
-        // not repeat), or the whole head to the end of the analysed window (80896, whole blocks).
-        std::size_t head;
-        // Louder by a part in 1e5 from this many samples after each preparation (0: never).
-        std::uint64_t driftAt = 0;
+        // Louder by a part in 1e2 from this many samples after each preparation (0: never).
+        std::uint64_t driftAt;
+        tarnel::ToneMemory::State state;
     };
     const Case cases[] = {
-        // A soft clip in a device returning single precision: turned away as early, against its precision.
-        {"soft clip, single precision", false, true, 4.0, 0.5, 40960},
-        // Single precision, louder by a part in 1e5 from 1 s after each preparation on: past the first
-        // part of the head, inside the window a step before the analysed one, and 170 steps of single
-        // precision. The windows turn it away, after the whole head.
-        {"a late drift, single precision", false, true, 0.0, 0.5, 80896, 45000},
-        // A soft clip in front: the first part of the head already shows the completed tone not repeating.
-        {"soft clip before the delay", false, false, 4.0, 0.5, 40960},
-        // Keeps its tail: rest leaves it near silence, not at it; the preparation before the capture
-        // hears it and gives up.
-        {"keeps its tail", true, false, 0.0, 0.5, 0},
-        // Decays by 0.45 dB per 100 ms: the response never falls far enough within the capture's bound.
-        {"too slow to capture", false, false, 0.0, 0.95, 80896},
+        // A soft clip in front, in double and in single precision: its response is captured, but no tone
+        // answers as it predicts.
+        {"soft clip before the delay", false, 4.0, 0.5, 0, tarnel::ToneMemory::State::Known},
+        {"soft clip, single precision", true, 4.0, 0.5, 0, tarnel::ToneMemory::State::Known},
+        // Single precision, louder by a part in 1e2 from 45000 samples after each preparation on, inside
+        // the window a step before the analysed one: twenty times what the completed windows of a device
+        // returning floats may differ by.
+        {"a late drift, single precision", true, 0.0, 0.5, 45000, tarnel::ToneMemory::State::Known},
+        // Decays by 0.45 dB per 100 ms: at its rate the response would take a minute to fall far enough,
+        // more than twice the capture's bound; it is given up at the second stretch past the head, the
+        // first that shows its rate.
+        {"too slow to capture", false, 0.0, 0.95, 0, tarnel::ToneMemory::State::Unusable},
     };
     const double tones[] = {100.0, 1000.0};
     for (const Case& c : cases) {
@@ -262,56 +292,53 @@ TEST(ToneMemory, ADeviceTheResponseCannotPredictSettlesAsWithoutIt)
         probe_test::FeedbackDelayDevice delays[2] = {{4800, c.feedback, 1.0}, {4800, c.feedback, 1.0}};
         Observed seen[2] = {Observed(delays[0]), Observed(delays[1])};
         for (Observed& o : seen) {
-            o.keepTail = c.keepTail;
             o.single = c.single;
             o.drive = c.drive;
             o.driftAt = c.driftAt;
-            o.drift = 1.0 + 1e-5;
+            o.drift = 1.0 + 1e-2;
         }
         tarnel::RestingProcessor resting(seen[0], base, {});
         tarnel::RestingProcessor otherResting(seen[1], base, {});
         tarnel::ToneMemory memory;
+        captureFirst(resting, memory);
+        EXPECT_EQ(memory.state, c.state) << c.name;
+        if (c.state == tarnel::ToneMemory::State::Unusable) {
+            EXPECT_EQ(memory.head.size() + memory.after.size(), 80896u + 2u * 32768u) << c.name;
+        }
         for (double hz : tones) {
             tarnel::MeasurementConfig config = base;
             config.toneHz = hz;
             const tarnel::HarmonicsResult with = tarnel::measureHarmonics(resting, config, {}, memory);
             const tarnel::HarmonicsResult without = tarnel::measureHarmonics(otherResting, config, {});
             EXPECT_EQ(with.settled, without.settled) << c.name << " " << hz;
-            if (c.keepTail) {
-                // Played after other histories, each tone starts from what rest left of them, a part in 1e6
-                // of the test level, which settling takes far below the printed digits either way.
-                EXPECT_NEAR(with.fundamental, without.fundamental, 1e-11 * without.fundamental) << c.name << " " << hz;
-                continue;
-            }
             EXPECT_EQ(with.fundamental, without.fundamental) << c.name << " " << hz;
             EXPECT_EQ(with.thdN, without.thdN) << c.name << " " << hz;
             EXPECT_EQ(with.leadSeconds, without.leadSeconds) << c.name << " " << hz;
         }
-        EXPECT_EQ(memory.state, tarnel::ToneMemory::State::Unusable) << c.name;
-        EXPECT_EQ(memory.head.size(), c.head) << c.name;
     }
 }
 
-TEST(ToneMemory, ADeviceThatSettlesAToneAtOneLevelAndNotAtAnotherIsNotCaptured)
+TEST(ToneMemory, ADeviceThatSettlesAToneAtOneLevelAndNotAtAnotherIsNotCompletedFromItsResponse)
 {
     // The built-in compressor passes a quiet tone at once and works on a loud one for a while: it answers
     // by level. A linear device's build-up is the same part of its tone at every level, so the tone that
-    // settled at once on the same bin already shows that no response predicts this one: nothing is
-    // captured, and the loud tone settles as it would without the memory.
+    // settled at once on the same bin already shows that no response predicts this one: the memory is
+    // given up, and the loud tone settles as it would without it.
     tarnel::Fixture compressor(tarnel::FixtureKind::Compressor);
     Observed seen(compressor);
     tarnel::ToneMemory memory;
+    captureFirst(seen, memory);
+    ASSERT_EQ(memory.state, tarnel::ToneMemory::State::Known);
     tarnel::MeasurementConfig config;
     config.toneHz = 1000.0;
     config.levelDbfs = -36.0;
     const tarnel::HarmonicsResult quiet = tarnel::measureHarmonics(seen, config, {}, memory);
     ASSERT_EQ(quiet.leadSeconds, 1.0);
-    ASSERT_EQ(memory.state, tarnel::ToneMemory::State::Unknown);
+    ASSERT_EQ(memory.state, tarnel::ToneMemory::State::Known);
     config.levelDbfs = -6.0;
     const std::uint64_t before = seen.samples;
     const tarnel::HarmonicsResult loud = tarnel::measureHarmonics(seen, config, {}, memory);
     EXPECT_EQ(memory.state, tarnel::ToneMemory::State::Unusable);
-    EXPECT_TRUE(memory.head.empty());
 
     tarnel::Fixture otherCompressor(tarnel::FixtureKind::Compressor);
     const tarnel::HarmonicsResult without = tarnel::measureHarmonics(otherCompressor, config, {});
@@ -323,30 +350,49 @@ TEST(ToneMemory, ADeviceThatSettlesAToneAtOneLevelAndNotAtAnotherIsNotCaptured)
     EXPECT_EQ(seen.runs.back(), seen.samples - before);
 }
 
-TEST(ToneMemory, ASinglePrecisionDeviceIsCompletedToItsOwnPrecision)
+TEST(ToneMemory, ADeviceThatKeepsItsTailOrReturnsSinglePrecisionIsCompletedToItsOwnPrecision)
 {
-    // The slow feedback delay returning floats, as a plug-in processing 32-bit samples does; once resetting
-    // on preparation, once keeping its tail (rest leaves it near silence, below what floats show by the
-    // time of the windows). Its Pre-Test reads the transfer function to within single precision (a part in
-    // 1e7 is 1e-6 dB), and the tones are completed from one capture.
+    // The slow feedback delay keeping its tail across preparations (as many plug-in reverbs do), returning
+    // floats (as a plug-in processing 32-bit samples does), or both. Its Pre-Test reads the transfer
+    // function: to 1e-9 dB in double precision, to within single precision otherwise (a part in 1e7 is
+    // 1e-6 dB). One that keeps its tail plays on: after the click that shows it keeps its tail it is not
+    // prepared again until the step test, and its tones are completed from the one response, less what
+    // the tones before still play in their windows. One that resets is prepared for every tone, which
+    // plays its 1 s and window.
+    struct Case {
+        bool single;
+        bool keepTail;
+        double withinDb;
+    };
+    const Case cases[] = {{true, false, 1e-5}, {false, true, 1e-9}, {true, true, 1e-5}};
     const tarnel::MeasurementConfig config;
-    for (bool keepTail : {false, true}) {
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.single ? "single" : "double") + (c.keepTail ? ", keeps its tail" : "");
         probe_test::FeedbackDelayDevice delay = slowDelay();
         Observed seen(delay);
-        seen.single = true;
-        seen.keepTail = keepTail;
+        seen.single = c.single;
+        seen.keepTail = c.keepTail;
         tarnel::RestingProcessor resting(seen, config, {});
         const tarnel::PreTestResult r = tarnel::measurePreTest(resting, config, {});
-        ASSERT_EQ(r.gainQuiet.size(), 3u) << keepTail;
+        ASSERT_EQ(r.gainQuiet.size(), 3u) << name;
         for (std::size_t i = 0; i < 3; ++i) {
             const double truth = delay.transferDb(onBin(r.gainQuiet[i].first), fs);
-            EXPECT_NEAR(r.gainQuiet[i].second, truth, 1e-5) << keepTail << " " << r.gainQuiet[i].first;
-            EXPECT_NEAR(r.gainLoud[i].second, truth, 1e-5) << keepTail << " " << r.gainLoud[i].first;
+            EXPECT_NEAR(r.gainQuiet[i].second, truth, c.withinDb) << name << " " << r.gainQuiet[i].first;
+            EXPECT_NEAR(r.gainLoud[i].second, truth, c.withinDb) << name << " " << r.gainLoud[i].first;
         }
-        EXPECT_TRUE(r.repeatStable) << keepTail;
-        int tones = 0;
-        for (std::uint64_t run : seen.runs)
-            tones += run == oneTone ? 1 : 0;
-        EXPECT_GE(tones, 10) << keepTail;
+        EXPECT_TRUE(r.repeatStable) << name;
+        if (!c.keepTail) {
+            int tones = 0;
+            for (std::uint64_t run : seen.runs)
+                tones += run == oneTone ? 1 : 0;
+            EXPECT_EQ(tones, 10) << name;
+            continue;
+        }
+        // Prepared at the page's start (and after its rest), once after the click, and for the step test
+        // (before and after its rest). After the click come the blocks up to its first echo (4800 samples,
+        // 4608 after the click's own block), then the ten tones, each its 1 s and window.
+        EXPECT_EQ(seen.prepares, 5) << name;
+        ASSERT_EQ(seen.runs.size(), 5u) << name;
+        EXPECT_EQ(seen.runs[2], 4608 + 10 * oneTone) << name;
     }
 }

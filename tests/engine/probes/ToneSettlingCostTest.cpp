@@ -125,18 +125,22 @@ TEST(ToneSettlingCost, AHardwareInsertPlaysNoLeadInOnItsOwnThatMayNotSuffice)
 
 TEST(ToneSettlingCost, AChangeOfAPartIn1e8IsNoAgreementTakenFromTheSamples)
 {
-    // The gain moves by a part in 1e8 in the middle of the analysed window (at 48000 + 16384): far too
-    // little to see without the transform's precision, a thousand times more than two agreeing windows
-    // may differ. Taken from the samples or from the transforms, the windows before and after do not
-    // agree: the window analysed is the one a step later, wholly after the move.
-    kelvane_test::GainSwitchAt device;
-    device.before = 1.0;
-    device.after = 1.0 + 1e-8;
-    device.switchAt = 48000 + 16384;
-    const tarnel::HarmonicsResult r = tarnel::measureHarmonics(device, tarnel::MeasurementConfig{}, {});
-    EXPECT_TRUE(r.settled);
-    EXPECT_DOUBLE_EQ(r.leadSeconds, (48000.0 + 32768.0) / 48000.0);
-    EXPECT_NEAR(r.fundamental, std::pow(10.0, -18.0 / 20.0) * (1.0 + 1e-8), 1e-12); // half the move: 6e-10
+    // The gain moves in the middle of the analysed window (at 48000 + 16384): far too little to see without
+    // the transform's precision, a hundred and a thousand times more than two agreeing windows may differ.
+    // Taken from the samples or from the transforms, the windows before and after do not agree: the window
+    // analysed is the one a step later, wholly after the move. A part in 1e9 is where the samples' bound
+    // would let the move through if it left out the transform's length (its square root, 181 at 32768).
+    for (double move : {1e-8, 1e-9}) {
+        kelvane_test::GainSwitchAt device;
+        device.before = 1.0;
+        device.after = 1.0 + move;
+        device.switchAt = 48000 + 16384;
+        const tarnel::HarmonicsResult r = tarnel::measureHarmonics(device, tarnel::MeasurementConfig{}, {});
+        EXPECT_TRUE(r.settled) << move;
+        EXPECT_DOUBLE_EQ(r.leadSeconds, (48000.0 + 32768.0) / 48000.0) << move;
+        // Half the smaller move is 6e-11.
+        EXPECT_NEAR(r.fundamental, std::pow(10.0, -18.0 / 20.0) * (1.0 + move), 1e-12) << move;
+    }
 }
 
 TEST(ToneSettlingCost, ASinglePrecisionDeviceWithoutMemorySettlesAtOnce)

@@ -56,3 +56,20 @@ TEST(AliasingTailPageTest, ADeviceThatSoundsOnSaysItsTailIsNoAliasing)
                   0);
     }
 }
+
+TEST(AliasingTailPageTest, AnEchoIsSaidToSoundOnAndToFoldNothing)
+{
+    // A 160 ms delay mixed with its input: the copy of the tone ends 160 ms after it, and nothing folds.
+    // The page says both, and names no aliasing anywhere.
+    probe_test::FeedbackDelayDevice delay(7680, 0.0, 1.0);
+    const tarnel::Page page = tarnel::measurePage(tarnel::PageKind::Aliasing, delay, quickConfig(), {});
+    const std::vector<std::string> notes = kelvane_test::englishNotes(page);
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "No mirrored components above -140 dB at 998 Hz."), notes.end());
+    ASSERT_EQ(tailNotes(notes), 1);
+    EXPECT_NE(std::find_if(notes.begin(), notes.end(),
+                           [](const std::string& n) { return n.rfind("The device still sounds 0.16 s after", 0) == 0; }),
+              notes.end());
+    EXPECT_TRUE(std::none_of(notes.begin(), notes.end(), [](const std::string& n) { return n.rfind("Aliasing ", 0) == 0; }));
+    for (const tarnel::PlotMarker& m : page.plots.at(0).markers)
+        EXPECT_FALSE(m.aliased) << m.label;
+}

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,8 +131,8 @@ TEST(ImpulsePageTest, UnityPage)
         "Repeat error 0.0000 %; 12 dB level-check error 0.0000 %.",
         "Repeat/level checks passed; this does not prove general LTI behaviour.",
         // The shortest span: the response falls 60 dB at once, and the note does not pass 5 ms off as that time.
-        "Waterfall: 48 slices over 5.0 ms (limited; the time to fall 60 dB is 0.0 ms); each slice is the spectrum "
-        "from its start time on, in dB re the first slice.",
+        "Waterfall: 48 slices over 5.0 ms (raised to the shortest span; the response takes 0.0 ms from zero to fall "
+        "60 dB below its peak); each slice is the spectrum from its start time on, in dB re the first slice.",
         "Pre/post means before/after the compensated origin, not before physical input.\n"
         "Oscillation must be inspected; energy alone is not proof of ringing."};
     EXPECT_EQ(englishNotes(page), expected);
@@ -181,8 +182,9 @@ TEST(ImpulsePageTest, SliceNamesAndChecks)
     r.waterfallSpanMs = 19.9;
     Page page = build(r);
     EXPECT_EQ(page.plots[2].series[1].name, "0.83 ms");
-    EXPECT_EQ(englishNotes(page)[4], "Waterfall: 3 slices over 19.9 ms (time to fall 60 dB); each slice is the spectrum "
-                                     "from its start time on, in dB re the first slice.");
+    EXPECT_EQ(englishNotes(page)[4], "Waterfall: 3 slices over 19.9 ms (the time the response takes from zero to fall "
+                                     "60 dB below its peak); each slice is the spectrum from its start time on, in dB "
+                                     "re the first slice.");
     r.waterfallSpanMs = 20.0;
     EXPECT_EQ(build(r).plots[2].series[1].name, "0.8 ms");
 
@@ -247,7 +249,8 @@ TEST(ImpulsePageTest, ReadBackKeepsTheTimeWindow)
 
 
 // A ringing cut by the end of the capture is a lower bound and says so; a waterfall span limited to
-// 400 ms names the time to fall 60 dB instead of passing the limit off as that time.
+// 400 ms names the time to fall 60 dB instead of passing the limit off as that time, and a span raised to
+// the shortest says so. The post-ringing counts from the peak, the fall from zero, and both notes say which.
 TEST(ImpulseLongPageTest, CutRingingAndLimitedSpanNotes)
 {
     struct Case {
@@ -259,13 +262,15 @@ TEST(ImpulseLongPageTest, CutRingingAndLimitedSpanNotes)
         std::string waterfallNote;
     };
     const std::string tail = "; each slice is the spectrum from its start time on, in dB re the first slice.";
+    const std::string fullSpan = "(the time the response takes from zero to fall 60 dB below its peak)";
     const Case cases[] = {
         {0.0, false, 250.0, 250.0,
          "No pre-ringing above -60 dB. Post-ringing: 1234.57 ms after the peak (down to -60 dB).",
-         "Waterfall: 1 slices over 250.0 ms (time to fall 60 dB)" + tail},
+         "Waterfall: 1 slices over 250.0 ms " + fullSpan + tail},
         {0.0, false, 1440.1875, 400.0,
          "No pre-ringing above -60 dB. Post-ringing: 1234.57 ms after the peak (down to -60 dB).",
-         "Waterfall: 1 slices over 400.0 ms (limited; the time to fall 60 dB is 1440.2 ms)" + tail},
+         "Waterfall: 1 slices over 400.0 ms (limited; the response takes 1440.2 ms from zero to fall 60 dB below its "
+         "peak)" + tail},
         {0.0, true, 5999.0, 400.0,
          "No pre-ringing above -60 dB. Post-ringing: beyond the capture (still above -60 dB 1234.57 ms after the "
          "peak).",
@@ -278,10 +283,16 @@ TEST(ImpulseLongPageTest, CutRingingAndLimitedSpanNotes)
         {0.0, true, 300.0, 300.0,
          "No pre-ringing above -60 dB. Post-ringing: beyond the capture (still above -60 dB 1234.57 ms after the "
          "peak).",
-         "Waterfall: 1 slices over 300.0 ms (time to fall 60 dB)" + tail},
-        // A response that falls 60 dB at once: the shortest span is no fall time either.
+         "Waterfall: 1 slices over 300.0 ms " + fullSpan + tail},
+        // A response that falls 60 dB at once: the shortest span is no fall time either; it was raised.
         {0.0, false, 0.0, 5.0, "No pre-ringing above -60 dB. Post-ringing: 1234.57 ms after the peak (down to -60 dB).",
-         "Waterfall: 1 slices over 5.0 ms (limited; the time to fall 60 dB is 0.0 ms)" + tail},
+         "Waterfall: 1 slices over 5.0 ms (raised to the shortest span; the response takes 0.0 ms from zero to fall 60 "
+         "dB below its peak)" + tail},
+        {0.0, true, 3.0, 5.0,
+         "No pre-ringing above -60 dB. Post-ringing: beyond the capture (still above -60 dB 1234.57 ms after the "
+         "peak).",
+         "Waterfall: 1 slices over 5.0 ms (raised to the shortest span; the response takes 3.0 ms from zero to fall 60 "
+         "dB below its peak)" + tail},
     };
     for (const Case& c : cases) {
         ImpulseResult r = quietResult();
@@ -314,10 +325,18 @@ TEST(ImpulseLongPageTest, NewNotesAreTranslated)
                 EXPECT_NE(tarnel::localizeNote(page.notes[i], language),
                           tarnel::localizeNote(page.notes[i], tarnel::Language::English));
     }
+    // The waterfall's spans with a time to fall 60 dB: limited, raised to the shortest, and as measured.
     r.ringsBeyondCapture = false;
-    const Page limited = build(r);
-    EXPECT_NE(tarnel::localizeNote(limited.notes[4], tarnel::Language::German),
-              tarnel::localizeNote(limited.notes[4], tarnel::Language::English));
+    for (const auto& [decay, span] : {std::pair{5000.0, 400.0}, std::pair{0.0, 5.0}, std::pair{250.0, 250.0}}) {
+        r.decayMs = decay;
+        r.waterfallSpanMs = span;
+        const Page page = build(r);
+        for (tarnel::Language language :
+             {tarnel::Language::German, tarnel::Language::French, tarnel::Language::Italian, tarnel::Language::Spanish})
+            EXPECT_NE(tarnel::localizeNote(page.notes[4], language),
+                      tarnel::localizeNote(page.notes[4], tarnel::Language::English))
+                << span;
+    }
 }
 
 // A feedback delay of 7681 samples (160.02 ms) at feedback 0.5, fully wet: echo k at k D with amplitude
@@ -333,8 +352,9 @@ TEST(ImpulseLongPageTest, EchoTrainPageReadsItsWholeRinging)
     const std::vector<std::string> notes = englishNotes(page);
     EXPECT_EQ(notes[0], "Zero = input impulse + reported latency (0 samples). Peak offset from zero: 160.021 ms.");
     EXPECT_EQ(notes[1], "No pre-ringing above -60 dB. Post-ringing: 1440.19 ms after the peak (down to -60 dB).");
-    EXPECT_EQ(notes[4], "Waterfall: 48 slices over 400.0 ms (limited; the time to fall 60 dB is 1600.2 ms); each "
-                        "slice is the spectrum from its start time on, in dB re the first slice.");
+    EXPECT_EQ(notes[4], "Waterfall: 48 slices over 400.0 ms (limited; the response takes 1600.2 ms from zero to fall 60 "
+                        "dB below its peak); each slice is the spectrum from its start time on, in dB re the first "
+                        "slice.");
     EXPECT_FALSE(hasNote(notes, "Tail remains at capture end: extend observation before interpretation."));
     EXPECT_FALSE(page.provisional);
 

@@ -59,7 +59,7 @@ std::vector<TableCase> bothTables() {
 } // namespace
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
-    EXPECT_EQ(reportTextTable().size(), 181u);
+    EXPECT_EQ(reportTextTable().size(), 184u);
     EXPECT_EQ(uiTextTable().size(), 261u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
