@@ -1,5 +1,7 @@
 #include "app/OutsideCallEnds.h"
 
+#include "platform/FaultSignals.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -13,29 +15,27 @@
 namespace {
 
 // Read by the signal and exit handlers without a lock.
-char recordPath[4096] = {};
-std::atomic<bool> recording{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "read in signal handlers");
+tarnel::platform::SignalSafePath recordPath;
 std::mutex pathMutex;
 
-const int endSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-struct sigaction previousActions[sizeof endSignals / sizeof endSignals[0]];
+tarnel::platform::FaultSignalChain endSignals;
 
 // Only what is safe in a signal handler: open, read, write, fsync, close.
 void writeOutsideRecord(const char* line)
 {
-    if (!recording.load() || recordPath[0] == '\0')
+    const char* const path = recordPath.get();
+    if (!path)
         return;
     const char running[] = "running\t";
     char head[sizeof running - 1] = {};
-    const int in = ::open(recordPath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int in = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
         return;
     const ssize_t got = ::read(in, head, sizeof head);
     ::close(in);
     if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, running, sizeof head) != 0)
         return; // a plug-in's fault was written first, or a plug-in is being opened: that record stands
-    const int out = ::open(recordPath, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    const int out = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
     if (out < 0)
         return;
     std::size_t left = std::strlen(line);
@@ -56,10 +56,7 @@ extern "C" void onEndSignal(int signal)
     writeOutsideRecord("crashed\t\t\t\t\t\n");
     errno = saved;
     // The signal's earlier handling (the system's, or a sanitizer's) takes it from here.
-    for (std::size_t i = 0; i < sizeof endSignals / sizeof endSignals[0]; ++i)
-        if (endSignals[i] == signal)
-            ::sigaction(signal, &previousActions[i], nullptr);
-    ::raise(signal);
+    endSignals.passOn(signal);
 }
 
 extern "C" void onExitOutsideCalls() { writeOutsideRecord("ended\t\t\t\t\t\n"); }
@@ -72,20 +69,8 @@ void recordEndsOutsideCallsIn(const std::string& path)
     static bool installed = false;
     if (!installed) {
         installed = true;
-        for (std::size_t i = 0; i < sizeof endSignals / sizeof endSignals[0]; ++i) {
-            struct sigaction action {};
-            action.sa_handler = onEndSignal;
-            sigemptyset(&action.sa_mask);
-            action.sa_flags = 0;
-            ::sigaction(endSignals[i], &action, &previousActions[i]);
-        }
+        endSignals.install(onEndSignal);
         std::atexit(onExitOutsideCalls);
     }
-    recording = false;
-    if (path.size() >= sizeof recordPath) {
-        recordPath[0] = '\0';
-        return;
-    }
-    std::memcpy(recordPath, path.c_str(), path.size() + 1);
-    recording = !path.empty();
+    recordPath.set(path);
 }

@@ -1,5 +1,7 @@
 #include "host/PluginCall.h"
 
+#include "platform/FaultSignals.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -66,15 +68,12 @@ void keepOnlyThisThreadsCalls()
 
 // The fault record's file and the last words, read by the signal and exit handlers without a lock.
 std::mutex recordMutex;
-char recordPath[4096] = {};
+tarnel::platform::SignalSafePath recordPath;
 std::string* lastWordsPath = new std::string;  // never freed: read at exit
 std::string* lastWordsText = new std::string;
-std::atomic<bool> recording{false}; // lock-free: read in signal handlers
 std::atomic<const char*> faultPhase{""};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<const char*>::is_always_lock_free,
-              "read in signal handlers");
-const int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-struct sigaction previousActions[sizeof faultSignals / sizeof faultSignals[0]];
+static_assert(std::atomic<const char*>::is_always_lock_free, "read in signal handlers");
+tarnel::platform::FaultSignalChain faultSignals;
 std::atomic<bool> handlersInstalled{false};
 std::mutex reassertMutex;
 
@@ -115,9 +114,10 @@ void writeLastWords()
 
 void writeRecord(const char* kind, const PluginEntry& entry, const char* callName)
 {
-    if (!recording || recordPath[0] == '\0')
+    const char* const path = recordPath.get();
+    if (!path)
         return;
-    const int fd = ::open(recordPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     writeText(fd, kind);
@@ -142,10 +142,7 @@ extern "C" void onFaultSignal(int signal)
         writeFaultRecord("crashed");
     // The signal's earlier handling (the system's, or a sanitizer's) takes it from here: it is raised
     // again and delivered once this handler returns.
-    for (std::size_t i = 0; i < sizeof faultSignals / sizeof faultSignals[0]; ++i)
-        if (faultSignals[i] == signal)
-            ::sigaction(signal, &previousActions[i], nullptr);
-    ::raise(signal);
+    faultSignals.passOn(signal);
 }
 
 // A plug-in may put its own handler in place of ours (a crash reporter of its own, or the default
@@ -157,18 +154,7 @@ void reassertFaultHandlers()
     if (!handlersInstalled.load(std::memory_order_relaxed))
         return;
     const std::lock_guard<std::mutex> lock(reassertMutex);
-    for (std::size_t i = 0; i < sizeof faultSignals / sizeof faultSignals[0]; ++i) {
-        struct sigaction current {};
-        if (::sigaction(faultSignals[i], nullptr, &current) != 0 || current.sa_handler == onFaultSignal)
-            continue;
-        struct sigaction ours {};
-        ours.sa_handler = onFaultSignal;
-        sigemptyset(&ours.sa_mask);
-        ours.sa_flags = 0;
-        struct sigaction replaced {};
-        if (::sigaction(faultSignals[i], &ours, &replaced) == 0)
-            previousActions[i] = replaced;
-    }
+    faultSignals.reassert(onFaultSignal);
 }
 
 extern "C" void onExit()
@@ -180,7 +166,7 @@ extern "C" void onExit()
 void writeFaultRecord(const char* kind)
 {
     const PluginCall* call = innermostCall;
-    if (!call || !recording)
+    if (!call || !recordPath.active())
         return;
     writeRecord(kind, *call->entry_, call->call_);
     writeLastWords();
@@ -359,23 +345,11 @@ void recordPluginFaultsIn(const std::string& path)
     static bool installed = false;
     if (!installed && !path.empty()) {
         installed = true;
-        for (std::size_t i = 0; i < sizeof faultSignals / sizeof faultSignals[0]; ++i) {
-            struct sigaction action {};
-            action.sa_handler = onFaultSignal;
-            sigemptyset(&action.sa_mask);
-            action.sa_flags = 0;
-            ::sigaction(faultSignals[i], &action, &previousActions[i]);
-        }
+        faultSignals.install(onFaultSignal);
         std::atexit(onExit);
         handlersInstalled = true;
     }
-    recording = false;
-    if (path.size() >= sizeof recordPath) {
-        recordPath[0] = '\0';
-        return;
-    }
-    std::memcpy(recordPath, path.c_str(), path.size() + 1);
-    recording = !path.empty();
+    recordPath.set(path);
 }
 
 std::optional<PluginCallInfo> overduePluginCallOn(std::thread::id thread, std::chrono::steady_clock::duration atMost)
@@ -448,7 +422,7 @@ bool recordHungPluginCall(std::thread::id thread)
     for (const PluginCall* call : runningCalls())
         if (call->thread_ == thread && (!longest || call->start_ < longest->start_))
             longest = call;
-    if (!longest || !recording)
+    if (!longest || !recordPath.active())
         return false;
     writeRecord("hung", *longest->entry_, longest->call_);
     writeLastWords();
