@@ -353,8 +353,9 @@ BoardView readBoard(const PluginCallBoard* board)
         const std::atomic_ref<std::uint32_t> writes(shared.slowestWrites);
         const std::uint32_t before = writes.load(std::memory_order_acquire);
         std::string name = boundedText(board->slowest, sizeof board->slowest);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (before % 2 == 0 && writes.load(std::memory_order_relaxed) == before) {
+        // Read again by a change of nothing with release order, so the name's reads stay before it (an
+        // acquire fence would do the same, but the thread sanitizer does not follow fences).
+        if (before % 2 == 0 && writes.fetch_add(0, std::memory_order_acq_rel) == before) {
             view.blocks.slowest = std::move(name);
             break;
         }
