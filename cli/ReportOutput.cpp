@@ -7,17 +7,23 @@
 #include "report/ReportCsvWriter.h"
 #include "report/pages/PageBuilders.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <cstdio>
+#include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -66,7 +72,7 @@ bool namesStandardOutput(const std::string& path)
 }
 
 // Writes a device or FIFO (target: where path leads) as a stream.
-int writeStream(const std::string& path, const std::string& target, const std::string& text)
+int writeStream(const std::string& path, const std::string& target, std::string_view text)
 {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
@@ -165,7 +171,7 @@ private:
 // A regular file (or a new one) is replaced whole: a kill during the write leaves the earlier
 // report as it was, never a torn one. target is where path leads (its links resolved): the report
 // replaces it, and it keeps its owner, group and mode.
-int writeWhole(const std::string& path, const std::string& target, const std::string& text)
+int writeWhole(const std::string& path, const std::string& target, std::string_view text)
 {
     if (const std::string why = whyNotCreated(target); !why.empty()) {
         writeError("Cannot open " + path + ": " + why + "\n");
@@ -197,7 +203,7 @@ int writeWhole(const std::string& path, const std::string& target, const std::st
 // regular file replaced whole. Links are followed only where the kernel would let this user follow
 // them (never another user's link in a shared folder such as /tmp), and one that leads nowhere is
 // named.
-int writeReportFile(const std::string& path, const std::string& text)
+int writeReportFile(const std::string& path, std::string_view text)
 {
     if (namesStandardOutput(path)) {
         if (writeCommandOutput(text))
@@ -217,6 +223,46 @@ int writeReportFile(const std::string& path, const std::string& text)
     }
     return isStreamTarget(target) ? writeStream(path, target, text) : writeWhole(path, target, text);
 }
+
+void writeNotes(std::string_view notes)
+{
+    std::fwrite(notes.data(), 1, notes.size(), stderr);
+    std::fflush(stderr);
+}
+
+// The first size bytes of a file, mapped read-only for as long as this lives.
+class MappedFile {
+public:
+    MappedFile(int fd, std::uint64_t size) : size_(static_cast<std::size_t>(size))
+    {
+        if (size == 0)
+            return;
+        if (size > std::numeric_limits<std::size_t>::max()) {
+            error_ = ENOMEM;
+            return;
+        }
+        void* memory = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+        if (memory == MAP_FAILED)
+            error_ = errno;
+        else
+            data_ = static_cast<const char*>(memory);
+    }
+    ~MappedFile()
+    {
+        if (data_)
+            ::munmap(const_cast<char*>(data_), size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    bool mapped() const { return error_ == 0; }
+    int error() const { return error_; }
+    std::string_view text() const { return data_ ? std::string_view(data_, size_) : std::string_view(); }
+
+private:
+    std::size_t size_;
+    const char* data_ = nullptr;
+    int error_ = 0;
+};
 
 // Hands what is written to it to the real standard output, 64 KB at a time.
 class CommandOutputBuffer : public std::streambuf {
@@ -285,6 +331,38 @@ bool writeCommandOutput(std::string_view text)
     return true;
 }
 
+bool writeCommandOutputFrom(int fd, std::uint64_t size)
+{
+    std::fflush(stdout);
+    if (commandOutput < 0)
+        return false;
+    // From file to file inside the system, never through this process's memory (into a pipe the
+    // pages are lent, not copied); where the system does not allow that for the output (a file
+    // opened for appending), through one small buffer.
+    off_t offset = 0;
+    while (static_cast<std::uint64_t>(offset) < size) {
+        const std::uint64_t left = size - static_cast<std::uint64_t>(offset);
+        const ssize_t n = ::sendfile(commandOutput, fd, &offset, static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && offset == 0 && (errno == EINVAL || errno == ENOSYS))
+            break;
+        if (n <= 0)
+            return false;
+    }
+    std::array<char, 64 * 1024> piece;
+    while (static_cast<std::uint64_t>(offset) < size) {
+        const std::uint64_t left = size - static_cast<std::uint64_t>(offset);
+        const ssize_t n = ::pread(fd, piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size())), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || !writeCommandOutput(std::string_view(piece.data(), static_cast<std::size_t>(n))))
+            return false;
+        offset += n;
+    }
+    return true;
+}
+
 int checkMeasurementOptions(const CommandLine& line)
 {
     std::string value;
@@ -340,6 +418,22 @@ tarnel::Language parseLanguageOption(const CommandLine& line)
     return language;
 }
 
+std::string renderNotes(const CommandLine& line, const tarnel::Page& page)
+{
+    const tarnel::Language language = parseLanguageOption(line);
+    std::string notes;
+    for (const tarnel::Note& note : page.notes)
+        notes += tarnel::localizeNote(note, language) + "\n";
+    return notes;
+}
+
+void writeReport(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows, std::ostream& out)
+{
+    const tarnel::Language language = parseLanguageOption(line);
+    rows.insert(rows.begin(), {"Tool", std::string(productPrefix) + versionText});
+    tarnel::writeReportCsv(out, page, rows, language);
+}
+
 void renderReport(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows, std::string& report,
                   std::string& notes)
 {
@@ -348,13 +442,10 @@ void renderReport(const CommandLine& line, const tarnel::Page& page, tarnel::Set
 
     // Written once into a text reserved for its largest length, never copied as it grows.
     report = tarnel::reportCsvText(page, rows, language);
-
-    notes.clear();
-    for (const tarnel::Note& note : page.notes)
-        notes += tarnel::localizeNote(note, language) + "\n";
+    notes = renderNotes(line, page);
 }
 
-int deliverReport(const CommandLine& line, const std::string& report, const std::string& notes)
+int deliverReport(const CommandLine& line, std::string_view report, std::string_view notes)
 {
     std::string path;
     if (firstValue(line, "--out", path)) {
@@ -364,9 +455,27 @@ int deliverReport(const CommandLine& line, const std::string& report, const std:
         writeError("Cannot write standard output\n");
         return 1;
     }
+    writeNotes(notes);
+    return 0;
+}
 
-    std::fwrite(notes.data(), 1, notes.size(), stderr);
-    std::fflush(stderr);
+int deliverReportFrom(const CommandLine& line, int fd, std::uint64_t size, std::string_view notes)
+{
+    std::string path;
+    if (firstValue(line, "--out", path)) {
+        // A file replaced whole takes the report whole: mapped, not copied.
+        const MappedFile report(fd, size);
+        if (!report.mapped()) {
+            writeError("Cannot read the report: " + tarnel::files::reasonText(report.error()) + "\n");
+            return 1;
+        }
+        if (const int failed = writeReportFile(path, report.text()); failed != 0)
+            return failed;
+    } else if (!writeCommandOutputFrom(fd, size)) {
+        writeError("Cannot write standard output\n");
+        return 1;
+    }
+    writeNotes(notes);
     return 0;
 }
 
