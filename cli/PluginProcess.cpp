@@ -776,6 +776,13 @@ bool sendPluginHelperResult(const std::function<void(std::ostream&)>& writeOutpu
     hiddenResultFd = -1;
     close(hiddenMemoryFd);
     hiddenMemoryFd = -1;
+    if (writer.heldWritable()) {
+        // It could still be changed after the command has checked it: it is not handed over.
+        const std::string who = eitherOf(helperPlugins);
+        sayFromPluginHelper("Error: the result cannot be handed over: " + (who.empty() ? std::string("a plugin") : who) +
+                            " holds its memory open for writing; measurement abandoned\n");
+        return false;
+    }
     if (error != 0) {
         sayFromPluginHelper(std::string("Error: the result cannot be handed over: ") + std::strerror(error) + "\n");
         return false;

@@ -149,8 +149,10 @@ int ResultMemoryWriter::finish(std::string_view notes)
     outputSize_ = written_;
     put(notes);
     notesSize_ = written_ - outputSize_;
-    if (error_ == 0 && fcntl(fd_, F_ADD_SEALS, resultSeals | F_SEAL_SEAL) != 0)
+    if (error_ == 0 && fcntl(fd_, F_ADD_SEALS, resultSeals | F_SEAL_SEAL) != 0) {
         error_ = errno;
+        heldWritable_ = error_ == EBUSY;
+    }
     return error_;
 }
 

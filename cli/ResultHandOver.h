@@ -53,6 +53,9 @@ public:
     // Ends the output, writes the notes and seals the memory against writing, shrinking and growing.
     // 0, or the error number of the first step that failed (nothing is sealed then).
     int finish(std::string_view notes);
+    // The seal was refused because someone holds the memory mapped for writing (and so could still
+    // change it).
+    bool heldWritable() const { return heldWritable_; }
 
     std::uint64_t outputSize() const { return outputSize_; }
     std::uint64_t notesSize() const { return notesSize_; }
@@ -79,6 +82,7 @@ private:
 
     int fd_;
     int error_ = 0;
+    bool heldWritable_ = false;
     std::uint64_t written_ = 0;
     std::uint64_t outputSize_ = 0;
     std::uint64_t notesSize_ = 0;

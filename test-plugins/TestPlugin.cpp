@@ -19,6 +19,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -196,6 +197,14 @@ void actWhenResultIsSealed(const std::string& kind)
     }).detach();
 }
 
+// Maps every file in memory the process has open, shared and writable, and keeps the mappings.
+void mapFilesInMemory()
+{
+    for (const int fd : filesInMemory())
+        if (mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) == MAP_FAILED)
+            tlog("mapping %d failed", fd);
+}
+
 // A process in a session of its own (fork, setsid, fork again), logged "daemon PID"; the call goes on
 // once it is logged.
 void leaveDaemon()
@@ -268,7 +277,8 @@ bool hostileFault(const std::string& kind)
         throw std::bad_alloc();
     const bool once = kind == "inject" || kind == "dup2" || kind == "chdir" || kind == "fork" || kind == "spawn" ||
                       kind == "exit-hang" || kind == "daemon" || kind == "inject-all" || kind == "closefds" ||
-                      kind == "garble" || kind == "garble-result" || kind == "handover-_exit";
+                      kind == "garble" || kind == "garble-result" || kind == "handover-_exit" ||
+                      kind == "map-result";
     if (!once)
         return false;
     if (done.exchange(true))
@@ -286,6 +296,8 @@ bool hostileFault(const std::string& kind)
         garblePipe();
     } else if (kind == "garble-result" || kind == "handover-_exit") {
         actWhenResultIsSealed(kind);
+    } else if (kind == "map-result") {
+        mapFilesInMemory();
     } else if (kind == "inject") {
         // Guesses at the host's descriptors: every one from 3 to 63 gets a line.
         static const char text[] = "INJECTED-BY-PLUGIN\n";

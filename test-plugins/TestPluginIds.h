@@ -204,8 +204,9 @@
 // seals a file, fcntl F_ADD_SEALS, as the host does with its result written into memory; a thread of
 // the module's then writes "GARBLED-BY-PLUGIN" lines over the start of every file in memory, memfd, the
 // process has open and lets the sealing go on) and "handover-_exit" (the same stop, and that thread
-// calls _exit(0) instead, while the host hands its result over). All three keep the module loaded for
-// their threads.
+// calls _exit(0) instead, while the host hands its result over); "garble", "garble-result" and
+// "handover-_exit" keep the module loaded for their threads. "map-result" maps every file in memory
+// the process has open, shared and writable, and keeps the mappings.
 // When TNPK_FAULT_SLOW_MS_ENV holds a number, every process call of the fault module takes that many
 // milliseconds longer, whatever the chosen call and kind.
 #define TNPK_FAULT_SLOW_MS_ENV "TNPK_FAULT_SLOW_MS"

@@ -72,8 +72,9 @@ TEST(PluginIsolation, APluginWritingToGuessedDescriptorsCannotReachTheReport)
 // signal), _exit(0), and a SIGSEGV handler of its own that ends the process with exit code 0; outside
 // any call, while the result is handed over, the call that returned last (the Frequency page's last
 // call is its check that the latency did not change). A result a plug-in thread writes into while it
-// is handed over, and a result channel a plug-in closed (with every other descriptor, standard error
-// too), are failures as well. A crash once the report is out keeps the report and still fails.
+// is handed over, a result a plug-in could still change (it holds its memory mapped for writing), and a
+// result channel a plug-in closed (with every other descriptor, standard error too), are failures as
+// well. A crash once the report is out keeps the report and still fails.
 TEST(PluginIsolation, EveryEndWithoutTheReportIsAFailureNamingThePluginAndTheCall)
 {
     struct Case {
@@ -98,6 +99,9 @@ TEST(PluginIsolation, EveryEndWithoutTheReportIsAFailureNamingThePluginAndTheCal
         {"measure", "process", "garble-result",
          "Error: the result came back damaged from the plugin process (a plugin wrote into its channel); "
          "measurement abandoned\n"},
+        {"measure", "process", "map-result",
+         "Error: the result cannot be handed over: TNPK Fault holds its memory open for writing; measurement "
+         "abandoned\n"},
         {"measure", "initialize", "closefds",
          "Error: the result cannot be handed over: TNPK Fault closed its channel; measurement abandoned\n"},
         {"params", "initialize", "closefds",
