@@ -1,9 +1,10 @@
 // measure and params keep the plug-ins out of the process that owns standard output, "--out" and the
 // exit code: the chain runs in a helper process (this program, "run-plugins"), which hands the result
-// back framed on a pipe of its own. Whatever a plug-in does there (writes to any descriptor, moves the
-// working folder, ends, crashes, stops or hangs the process, leaves children behind), this process
-// writes the result or says which plug-in ended the measurement in which call; and however this
-// process is ended short of SIGKILL, the helper and everything the plug-ins started end with it.
+// back in a sealed file in memory, described by a frame on a pipe of its own. Whatever a plug-in does
+// there (writes to any descriptor, moves the working folder, ends, crashes, stops or hangs the
+// process, leaves children behind), this process writes the result or says which plug-in ended the
+// measurement in which call; and however this process is ended short of SIGKILL, the helper and
+// everything the plug-ins started end with it.
 
 #include "cli/PluginProcess.h"
 
@@ -112,8 +113,9 @@ std::string randomMark()
     return hex(bytes, sizeof bytes);
 }
 
-// The frame's first line: "KELVANE-RESULT MARK OUTPUT-SIZE NOTES-SIZE CHECKSUM\n"; the command's
-// output and (measure) the rendered notes follow, the checksum taken over both.
+// The frame, one line on the result pipe: "KELVANE-RESULT MARK OUTPUT-SIZE NOTES-SIZE CHECKSUM\n". The
+// command's output and (measure) the rendered notes lie in the result's memory, in that order, the
+// checksum taken over both; the line is written once they are sealed there.
 std::string frameHeader(const std::string& mark, std::uint64_t outputSize, std::uint64_t notesSize,
                         std::uint64_t checksum)
 {
@@ -121,9 +123,9 @@ std::string frameHeader(const std::string& mark, std::uint64_t outputSize, std::
            " " + std::to_string(checksum) + "\n";
 }
 
-// The frame's first line as the helper writes it on the result pipe, found among whatever else came
-// there (bytes before it are not the helper's), then the result it describes, taken from the result's
-// memory and checked there.
+// The frame as the helper writes it on the result pipe, found among whatever else came there (bytes
+// before it are not the helper's, bytes after it are not read), then the result it describes, taken
+// from the result's memory and checked there.
 class ResultReceiver {
 public:
     enum class State { Searching, Whole, Damaged, Unreadable };
