@@ -104,8 +104,10 @@ static void BM_ResultHandOver(benchmark::State& state)
         const int fd = cli::makeResultMemory();
         cli::ResultMemoryWriter writer(fd);
         // In rows, as the report writer hands them over.
-        for (std::size_t at = 0; at < report.size(); at += 60)
-            writer.output().write(report.data() + at, static_cast<std::streamsize>(std::min<std::size_t>(60, report.size() - at)));
+        for (std::size_t at = 0; at < report.size(); at += 60) {
+            const std::size_t row = std::min<std::size_t>(60, report.size() - at);
+            writer.output().write(report.data() + at, static_cast<std::streamsize>(row));
+        }
         if (writer.finish(notes) != 0) {
             state.SkipWithError("the result could not be written");
             close(fd);

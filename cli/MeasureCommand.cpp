@@ -267,8 +267,8 @@ int measureWithPlugins(const CommandLine& line)
         appendParameterRows(rows, prefixOf(i), *plugins[i]);
     // The report goes into the result's channel as it is written, never held whole here.
     const std::string notes = renderNotes(line, page);
-    const int result =
-        sendPluginHelperResult([&](std::ostream& out) { writeReport(line, page, std::move(rows), out); }, notes) ? 0 : 1;
+    const auto writeOut = [&](std::ostream& out) { writeReport(line, page, std::move(rows), out); };
+    const int result = sendPluginHelperResult(writeOut, notes) ? 0 : 1;
     watchdog.reportWritten();
     return result;
 }

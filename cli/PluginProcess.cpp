@@ -780,8 +780,9 @@ bool sendPluginHelperResult(const std::function<void(std::ostream&)>& writeOutpu
     hiddenMemoryFd = -1;
     if (writer.heldWritable()) {
         // It could still be changed after the command has checked it: it is not handed over.
-        const std::string who = eitherOf(helperPlugins);
-        sayFromPluginHelper("Error: the result cannot be handed over: " + (who.empty() ? std::string("a plugin") : who) +
+        const std::string plugins = eitherOf(helperPlugins);
+        const std::string who = plugins.empty() ? std::string("a plugin") : plugins;
+        sayFromPluginHelper("Error: the result cannot be handed over: " + who +
                             " holds its memory open for writing; measurement abandoned\n");
         return false;
     }
@@ -796,8 +797,10 @@ bool sendPluginHelperResult(const std::function<void(std::ostream&)>& writeOutpu
 
 bool sendPluginHelperResult(std::string_view output, std::string_view notes)
 {
-    return sendPluginHelperResult([output](std::ostream& out) { out.write(output.data(), static_cast<std::streamsize>(output.size())); },
-                                  notes);
+    const auto writeOut = [output](std::ostream& out) {
+        out.write(output.data(), static_cast<std::streamsize>(output.size()));
+    };
+    return sendPluginHelperResult(writeOut, notes);
 }
 
 void settlePluginHelper(int exitCode)

@@ -342,7 +342,8 @@ bool writeCommandOutputFrom(int fd, std::uint64_t size)
     off_t offset = 0;
     while (static_cast<std::uint64_t>(offset) < size) {
         const std::uint64_t left = size - static_cast<std::uint64_t>(offset);
-        const ssize_t n = ::sendfile(commandOutput, fd, &offset, static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)));
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30));
+        const ssize_t n = ::sendfile(commandOutput, fd, &offset, piece);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && offset == 0 && (errno == EINVAL || errno == ENOSYS))
@@ -353,7 +354,8 @@ bool writeCommandOutputFrom(int fd, std::uint64_t size)
     std::array<char, 64 * 1024> piece;
     while (static_cast<std::uint64_t>(offset) < size) {
         const std::uint64_t left = size - static_cast<std::uint64_t>(offset);
-        const ssize_t n = ::pread(fd, piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size())), offset);
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+        const ssize_t n = ::pread(fd, piece.data(), wanted, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0 || !writeCommandOutput(std::string_view(piece.data(), static_cast<std::size_t>(n))))
