@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
-#include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
@@ -22,8 +21,6 @@
 #include <string_view>
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/sendfile.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -71,25 +68,45 @@ bool namesStandardOutput(const std::string& path)
     return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
 }
 
+// A report to write: a text in memory, or the first size bytes of a file (the plug-in helper's
+// result), written from the file.
+struct ReportText {
+    std::string_view text;
+    int fd = -1;
+    std::uint64_t size = 0;
+};
+
+// Writes all of the report to the descriptor; 0, or the error number.
+int writeReportTo(int out, const ReportText& report)
+{
+    if (report.fd >= 0)
+        return tarnel::files::copyFileContent(out, report.fd, report.size) ? 0 : errno;
+    std::string_view rest = report.text;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(out, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+bool writeCommandOutputOf(const ReportText& report)
+{
+    return report.fd >= 0 ? writeCommandOutputFrom(report.fd, report.size) : writeCommandOutput(report.text);
+}
+
 // Writes a device or FIFO (target: where path leads) as a stream.
-int writeStream(const std::string& path, const std::string& target, std::string_view text)
+int writeStream(const std::string& path, const std::string& target, const ReportText& text)
 {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         writeError("Cannot open " + path + ": " + tarnel::files::reasonText(errno) + "\n");
         return 1;
     }
-    std::string_view rest = text;
-    int failure = 0;
-    while (!rest.empty() && failure == 0) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            failure = n < 0 ? errno : EIO;
-        else
-            rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    int failure = writeReportTo(fd, text);
     if (::close(fd) != 0 && failure == 0 && errno != EINTR)
         failure = errno;
     if (failure != 0) {
@@ -171,7 +188,7 @@ private:
 // A regular file (or a new one) is replaced whole: a kill during the write leaves the earlier
 // report as it was, never a torn one. target is where path leads (its links resolved): the report
 // replaces it, and it keeps its owner, group and mode.
-int writeWhole(const std::string& path, const std::string& target, std::string_view text)
+int writeWhole(const std::string& path, const std::string& target, const ReportText& text)
 {
     if (const std::string why = whyNotCreated(target); !why.empty()) {
         writeError("Cannot open " + path + ": " + why + "\n");
@@ -181,7 +198,10 @@ int writeWhole(const std::string& path, const std::string& target, std::string_v
     const bool existed = ::stat(target.c_str(), &before) == 0 && S_ISREG(before.st_mode);
     const HeldSignals held;
     std::string error;
-    if (tarnel::files::replaceRegularFile(target, text, &error) != tarnel::files::ReplaceResult::Ok) {
+    const tarnel::files::ReplaceResult replaced =
+        text.fd >= 0 ? tarnel::files::replaceRegularFileFrom(target, text.fd, text.size, &error)
+                     : tarnel::files::replaceRegularFile(target, text.text, &error);
+    if (replaced != tarnel::files::ReplaceResult::Ok) {
         if (const char* common = tarnel::files::commonReasonOf(error))
             error = common;
         writeError("Cannot write " + path + (error.empty() ? std::string() : ": " + error) + "\n");
@@ -203,10 +223,10 @@ int writeWhole(const std::string& path, const std::string& target, std::string_v
 // regular file replaced whole. Links are followed only where the kernel would let this user follow
 // them (never another user's link in a shared folder such as /tmp), and one that leads nowhere is
 // named.
-int writeReportFile(const std::string& path, std::string_view text)
+int writeReportFile(const std::string& path, const ReportText& text)
 {
     if (namesStandardOutput(path)) {
-        if (writeCommandOutput(text))
+        if (writeCommandOutputOf(text))
             return 0;
         writeError("Cannot write " + path + "\n");
         return 1;
@@ -224,45 +244,21 @@ int writeReportFile(const std::string& path, std::string_view text)
     return isStreamTarget(target) ? writeStream(path, target, text) : writeWhole(path, target, text);
 }
 
-void writeNotes(std::string_view notes)
+// The report to the "--out" file or standard output, then the notes to standard error.
+int deliver(const CommandLine& line, const ReportText& report, std::string_view notes)
 {
+    std::string path;
+    if (firstValue(line, "--out", path)) {
+        if (const int failed = writeReportFile(path, report); failed != 0)
+            return failed;
+    } else if (!writeCommandOutputOf(report)) {
+        writeError("Cannot write standard output\n");
+        return 1;
+    }
     std::fwrite(notes.data(), 1, notes.size(), stderr);
     std::fflush(stderr);
+    return 0;
 }
-
-// The first size bytes of a file, mapped read-only for as long as this lives.
-class MappedFile {
-public:
-    MappedFile(int fd, std::uint64_t size) : size_(static_cast<std::size_t>(size))
-    {
-        if (size == 0)
-            return;
-        if (size > std::numeric_limits<std::size_t>::max()) {
-            error_ = ENOMEM;
-            return;
-        }
-        void* memory = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
-        if (memory == MAP_FAILED)
-            error_ = errno;
-        else
-            data_ = static_cast<const char*>(memory);
-    }
-    ~MappedFile()
-    {
-        if (data_)
-            ::munmap(const_cast<char*>(data_), size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    bool mapped() const { return error_ == 0; }
-    int error() const { return error_; }
-    std::string_view text() const { return data_ ? std::string_view(data_, size_) : std::string_view(); }
-
-private:
-    std::size_t size_;
-    const char* data_ = nullptr;
-    int error_ = 0;
-};
 
 // Hands what is written to it to the real standard output, 64 KB at a time.
 class CommandOutputBuffer : public std::streambuf {
@@ -334,35 +330,7 @@ bool writeCommandOutput(std::string_view text)
 bool writeCommandOutputFrom(int fd, std::uint64_t size)
 {
     std::fflush(stdout);
-    if (commandOutput < 0)
-        return false;
-    // From file to file inside the system, never through this process's memory (into a pipe the
-    // pages are lent, not copied); where the system does not allow that for the output (a file
-    // opened for appending), through one small buffer.
-    off_t offset = 0;
-    while (static_cast<std::uint64_t>(offset) < size) {
-        const std::uint64_t left = size - static_cast<std::uint64_t>(offset);
-        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30));
-        const ssize_t n = ::sendfile(commandOutput, fd, &offset, piece);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && offset == 0 && (errno == EINVAL || errno == ENOSYS))
-            break;
-        if (n <= 0)
-            return false;
-    }
-    std::array<char, 64 * 1024> piece;
-    while (static_cast<std::uint64_t>(offset) < size) {
-        const std::uint64_t left = size - static_cast<std::uint64_t>(offset);
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
-        const ssize_t n = ::pread(fd, piece.data(), wanted, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || !writeCommandOutput(std::string_view(piece.data(), static_cast<std::size_t>(n))))
-            return false;
-        offset += n;
-    }
-    return true;
+    return commandOutput >= 0 && tarnel::files::copyFileContent(commandOutput, fd, size);
 }
 
 int checkMeasurementOptions(const CommandLine& line)
@@ -449,36 +417,12 @@ void renderReport(const CommandLine& line, const tarnel::Page& page, tarnel::Set
 
 int deliverReport(const CommandLine& line, std::string_view report, std::string_view notes)
 {
-    std::string path;
-    if (firstValue(line, "--out", path)) {
-        if (const int failed = writeReportFile(path, report); failed != 0)
-            return failed;
-    } else if (!writeCommandOutput(report)) {
-        writeError("Cannot write standard output\n");
-        return 1;
-    }
-    writeNotes(notes);
-    return 0;
+    return deliver(line, ReportText{report}, notes);
 }
 
 int deliverReportFrom(const CommandLine& line, int fd, std::uint64_t size, std::string_view notes)
 {
-    std::string path;
-    if (firstValue(line, "--out", path)) {
-        // A file replaced whole takes the report whole: mapped, not copied.
-        const MappedFile report(fd, size);
-        if (!report.mapped()) {
-            writeError("Cannot read the report: " + tarnel::files::reasonText(report.error()) + "\n");
-            return 1;
-        }
-        if (const int failed = writeReportFile(path, report.text()); failed != 0)
-            return failed;
-    } else if (!writeCommandOutputFrom(fd, size)) {
-        writeError("Cannot write standard output\n");
-        return 1;
-    }
-    writeNotes(notes);
-    return 0;
+    return deliver(line, ReportText{{}, fd, size}, notes);
 }
 
 int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows)

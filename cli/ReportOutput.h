@@ -51,8 +51,8 @@ void renderReport(const CommandLine& line, const tarnel::Page& page, tarnel::Set
                   std::string& notes);
 int deliverReport(const CommandLine& line, std::string_view report, std::string_view notes);
 // deliverReport for a report that lies in a file: the first size bytes of fd, which nothing changes
-// while they are written (the plug-in helper's sealed result). Standard output gets it straight from
-// the file; "--out" gets it mapped whole.
+// while they are written (the plug-in helper's sealed result), written from the file, never held
+// whole in this process.
 int deliverReportFrom(const CommandLine& line, int fd, std::uint64_t size, std::string_view notes);
 
 // renderReport's halves one by one: the report CSV (with the "Tool" row) written into a stream as it
