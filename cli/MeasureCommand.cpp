@@ -265,10 +265,10 @@ int measureWithPlugins(const CommandLine& line)
         rows.push_back(row);
     for (std::size_t i = 0; i < plugins.size(); ++i)
         appendParameterRows(rows, prefixOf(i), *plugins[i]);
-    std::string report;
-    std::string notes;
-    renderReport(line, page, std::move(rows), report, notes);
-    const int result = sendPluginHelperResult(report, notes) ? 0 : 1;
+    // The report goes into the result's channel as it is written, never held whole here.
+    const std::string notes = renderNotes(line, page);
+    const auto writeOut = [&](std::ostream& out) { writeReport(line, page, std::move(rows), out); };
+    const int result = sendPluginHelperResult(writeOut, notes) ? 0 : 1;
     watchdog.reportWritten();
     return result;
 }

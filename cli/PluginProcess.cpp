@@ -1,14 +1,16 @@
 // measure and params keep the plug-ins out of the process that owns standard output, "--out" and the
 // exit code: the chain runs in a helper process (this program, "run-plugins"), which hands the result
-// back framed on a pipe of its own. Whatever a plug-in does there (writes to any descriptor, moves the
-// working folder, ends, crashes, stops or hangs the process, leaves children behind), this process
-// writes the result or says which plug-in ended the measurement in which call; and however this
-// process is ended short of SIGKILL, the helper and everything the plug-ins started end with it.
+// back in a sealed file in memory, described by a frame on a pipe of its own. Whatever a plug-in does
+// there (writes to any descriptor, moves the working folder, ends, crashes, stops or hangs the
+// process, leaves children behind), this process writes the result or says which plug-in ended the
+// measurement in which call; and however this process is ended short of SIGKILL, the helper and
+// everything the plug-ins started end with it.
 
 #include "cli/PluginProcess.h"
 
 #include "cli/Commands.h"
 #include "cli/PluginProgress.h"
+#include "cli/ResultHandOver.h"
 #include "cli/ReportOutput.h"
 #include "host/Paths.h"
 #include "host/PluginCall.h"
@@ -25,8 +27,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -38,7 +42,6 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,8 +52,10 @@ namespace {
 using tarnel::host::PluginCallBoard;
 using Clock = std::chrono::steady_clock;
 
-// The helper's descriptor of the call board; its result descriptor is host::helperResultFd.
+// The helper's descriptors of the call board and of the result's memory; its result pipe is
+// host::helperResultFd.
 constexpr int boardFd = 4;
+constexpr int resultMemoryFd = 5;
 // The most a result may hold: a report the commands themselves read back, and its notes.
 constexpr std::uint64_t resultLimit = std::uint64_t(768) << 20;
 constexpr std::string_view frameWord = "KELVANE-RESULT";
@@ -82,67 +87,6 @@ void writeError(const std::string& text)
     writeAll(STDERR_FILENO, text);
 }
 
-// The result's check: four lanes of 64-bit words, each mixed by a multiplication, so that it runs at
-// the speed of memory and any byte changed, lost or put in changes it. Fed in pieces of any size, it
-// gives what one piece of all of them gives.
-class ResultChecksum {
-public:
-    void add(std::string_view data)
-    {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-        std::size_t size = data.size();
-        total_ += size;
-        if (pending_ > 0) {
-            const std::size_t n = std::min(size, sizeof buffer_ - pending_);
-            std::memcpy(buffer_ + pending_, bytes, n);
-            pending_ += n;
-            bytes += n;
-            size -= n;
-            if (pending_ < sizeof buffer_)
-                return;
-            mix(buffer_);
-            pending_ = 0;
-        }
-        for (; size >= sizeof buffer_; bytes += sizeof buffer_, size -= sizeof buffer_)
-            mix(bytes);
-        std::memcpy(buffer_, bytes, size);
-        pending_ = size;
-    }
-
-    std::uint64_t value() const
-    {
-        std::uint64_t lanes[4] = {lanes_[0], lanes_[1], lanes_[2], lanes_[3]};
-        unsigned char last[sizeof buffer_] = {};
-        std::memcpy(last, buffer_, pending_);
-        mixInto(lanes, last);
-        std::uint64_t hash = total_ * multiplier;
-        for (const std::uint64_t lane : lanes) {
-            hash = (hash ^ lane) * multiplier;
-            hash ^= hash >> 29;
-        }
-        return hash;
-    }
-
-private:
-    static constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull | 1u;
-
-    static void mixInto(std::uint64_t (&lanes)[4], const unsigned char* block)
-    {
-        for (int i = 0; i < 4; ++i) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, block + 8 * i, 8);
-            lanes[i] = (lanes[i] ^ word) * multiplier;
-        }
-    }
-    void mix(const unsigned char* block) { mixInto(lanes_, block); }
-
-    std::uint64_t lanes_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
-                               0x082EFA98EC4E6C89ull};
-    unsigned char buffer_[32] = {};
-    std::size_t pending_ = 0;
-    std::uint64_t total_ = 0;
-};
-
 std::string hex(const unsigned char* bytes, std::size_t size)
 {
     static const char digits[] = "0123456789abcdef";
@@ -169,8 +113,9 @@ std::string randomMark()
     return hex(bytes, sizeof bytes);
 }
 
-// The frame's first line: "KELVANE-RESULT MARK OUTPUT-SIZE NOTES-SIZE CHECKSUM\n"; the command's
-// output and (measure) the rendered notes follow, the checksum taken over both.
+// The frame, one line on the result pipe: "KELVANE-RESULT MARK OUTPUT-SIZE NOTES-SIZE CHECKSUM\n". The
+// command's output and (measure) the rendered notes lie in the result's memory, in that order, the
+// checksum taken over both; the line is written once they are sealed there.
 std::string frameHeader(const std::string& mark, std::uint64_t outputSize, std::uint64_t notesSize,
                         std::uint64_t checksum)
 {
@@ -178,58 +123,40 @@ std::string frameHeader(const std::string& mark, std::uint64_t outputSize, std::
            " " + std::to_string(checksum) + "\n";
 }
 
-// A large buffer about to be filled is faulted in by 2 MiB pages where the system allows it, not page
-// by page: a report of tens of megabytes would otherwise cost thousands of page faults.
-void preferLargePages(char* data, std::size_t size)
-{
-    constexpr std::uintptr_t page = 4096;
-    if (size < (std::size_t(4) << 20))
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-// The run's result as it comes from the helper, taken straight into the output and the notes (each
-// given its whole size when the frame says it): bytes before the frame are not the helper's, a frame
-// whose first line is not the helper's or whose checksum fails was written into by someone else.
+// The frame as the helper writes it on the result pipe, found among whatever else came there (bytes
+// before it are not the helper's, bytes after it are not read), then the result it describes, taken
+// from the result's memory and checked there.
 class ResultReceiver {
 public:
-    enum class State { Searching, Receiving, Whole, Damaged };
+    enum class State { Searching, Whole, Damaged, Unreadable };
 
-    explicit ResultReceiver(const std::string& mark) : start_(std::string(frameWord) + " " + mark + " ") {}
+    ResultReceiver(const std::string& mark, int memoryFd)
+        : start_(std::string(frameWord) + " " + mark + " "), memoryFd_(memoryFd)
+    {
+    }
 
     void take(std::string_view data)
     {
-        if (state_ == State::Searching)
-            data = search(data);
-        if (state_ != State::Receiving)
+        if (state_ != State::Searching)
             return;
-        for (std::string* part : {&output_, &notes_}) {
-            const std::uint64_t wanted = part == &output_ ? outputSize_ : notesSize_;
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(wanted - part->size(), data.size()));
-            part->append(data.data(), n);
-            checksum_.add(data.substr(0, n));
-            data.remove_prefix(n);
+        std::uint64_t numbers[3] = {};
+        if (!search(data, numbers))
+            return;
+        switch (result_.take(memoryFd_, numbers[0], numbers[1], numbers[2])) {
+        case ReceivedResult::State::Whole: state_ = State::Whole; break;
+        case ReceivedResult::State::Unreadable: state_ = State::Unreadable; break;
+        default: state_ = State::Damaged; break;
         }
-        if (output_.size() == outputSize_ && notes_.size() == notesSize_)
-            state_ = checksum_.value() == sum_ ? State::Whole : State::Damaged;
     }
 
     State state() const { return state_; }
-    const std::string& output() const { return output_; }
-    const std::string& notes() const { return notes_; }
-    // The result is written: its memory goes.
-    void release()
-    {
-        std::string().swap(output_);
-        std::string().swap(notes_);
-    }
+    int error() const { return result_.error(); }
+    std::uint64_t outputSize() const { return result_.outputSize(); }
+    const std::string& notes() const { return result_.notes(); }
 
 private:
-    // Looks for the frame's first line; returns what follows it once it is read whole.
-    std::string_view search(std::string_view data)
+    // Looks for the frame's first line; true once it is read whole, with its three numbers.
+    bool search(std::string_view data, std::uint64_t (&numbers)[3])
     {
         kept_.append(data);
         const std::size_t at = kept_.find(start_);
@@ -237,55 +164,41 @@ private:
             // Only what may still be the beginning of the first line is kept.
             if (kept_.size() >= start_.size())
                 kept_.erase(0, kept_.size() - (start_.size() - 1));
-            return {};
+            return false;
         }
         const std::size_t lineEnd = kept_.find('\n', at);
         if (lineEnd == std::string::npos) {
             if (kept_.size() - at > start_.size() + 72)
                 state_ = State::Damaged;
-            return {};
+            return false;
         }
-        std::uint64_t numbers[3] = {};
         const char* p = kept_.data() + at + start_.size();
         const char* const end = kept_.data() + lineEnd;
         for (int i = 0; i < 3; ++i) {
             if (i > 0 && (p == end || *p++ != ' ')) {
                 state_ = State::Damaged;
-                return {};
+                return false;
             }
             const auto [next, error] = std::from_chars(p, end, numbers[i]);
             if (error != std::errc() || next == p) {
                 state_ = State::Damaged;
-                return {};
+                return false;
             }
             p = next;
         }
+        std::string().swap(kept_);
         if (p != end || numbers[0] > resultLimit || numbers[1] > resultLimit - numbers[0]) {
             state_ = State::Damaged;
-            return {};
+            return false;
         }
-        outputSize_ = numbers[0];
-        notesSize_ = numbers[1];
-        sum_ = numbers[2];
-        output_.reserve(static_cast<std::size_t>(outputSize_));
-        notes_.reserve(static_cast<std::size_t>(notesSize_));
-        preferLargePages(output_.data(), output_.capacity());
-        state_ = State::Receiving;
-        // What followed the first line in this piece of data is the frame's first bytes.
-        const std::size_t after = lineEnd + 1 - (kept_.size() - data.size());
-        std::string().swap(kept_);
-        return data.substr(after);
+        return true;
     }
 
     std::string start_;
+    int memoryFd_;
     State state_ = State::Searching;
     std::string kept_;
-    std::uint64_t outputSize_ = 0;
-    std::uint64_t notesSize_ = 0;
-    std::uint64_t sum_ = 0;
-    std::string output_;
-    std::string notes_;
-    ResultChecksum checksum_;
+    ReceivedResult result_;
 };
 
 std::string signalName(int signal)
@@ -439,6 +352,23 @@ private:
     PluginCallBoard* board_ = nullptr;
 };
 
+// The result's memory, which the helper fills and the command reads (cli/ResultHandOver.h).
+class ResultMemory {
+public:
+    ResultMemory() : fd_(makeResultMemory()) {}
+    ~ResultMemory()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    ResultMemory(const ResultMemory&) = delete;
+    ResultMemory& operator=(const ResultMemory&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 // The signals that end this process by default while it waits for the helper: each only notes itself
 // here, so the run ends in order (the helper and everything the plug-ins started are ended and
 // reaped) before the process ends by the same signal. A signal this process was started ignoring
@@ -539,6 +469,12 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
         writeError(std::string("Error: cannot share memory with the plugin process: ") + std::strerror(errno) + "\n");
         return 1;
     }
+    const ResultMemory memory;
+    if (memory.fd() < 0) {
+        writeError(std::string("Error: cannot make the result's memory for the plugin process: ") +
+                   std::strerror(errno) + "\n");
+        return 1;
+    }
     const std::string mark = randomMark();
 
     // Anything written to standard error first takes the progress line off the terminal.
@@ -547,7 +483,7 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
             writeAll(STDERR_FILENO, progress->clear());
         writeAll(STDERR_FILENO, text);
     };
-    ResultReceiver receiver(mark);
+    ResultReceiver receiver(mark, memory.fd());
     bool delivered = false;
     int deliveredCode = 0;
     tarnel::host::HelperStreams streams;
@@ -561,15 +497,15 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
         delivered = true;
         if (progress)
             writeAll(STDERR_FILENO, progress->clear());
+        // Written out straight from the result's memory.
         if (measure) {
-            deliveredCode = deliverReport(resolved, receiver.output(), receiver.notes());
-        } else if (!writeCommandOutput(receiver.output())) {
+            deliveredCode = deliverReportFrom(resolved, memory.fd(), receiver.outputSize(), receiver.notes());
+        } else if (!writeCommandOutputFrom(memory.fd(), receiver.outputSize())) {
             writeError("Cannot write standard output\n");
             deliveredCode = 1;
         }
-        receiver.release();
     };
-    streams.passedFds = {{board.fd(), boardFd}};
+    streams.passedFds = {{board.fd(), boardFd}, {memory.fd(), resultMemoryFd}};
 
     // The run's own limits, beside the helper's watchdog (which cannot act in a stopped process, nor once
     // the helper has settled): a helper that stays stopped, plug-ins that do not let it end.
@@ -661,6 +597,11 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
         writeError(endWithoutSettling(run, view, true));
         return 1;
     }
+    if (receiver.state() == ResultReceiver::State::Unreadable) {
+        writeError(std::string("Error: the result from the plugin process cannot be read: ") +
+                   std::strerror(receiver.error()) + "; measurement abandoned\n");
+        return 1;
+    }
     if (receiver.state() == ResultReceiver::State::Damaged) {
         writeError("Error: the result came back damaged from the plugin process (a plugin wrote into its channel); "
                    "measurement abandoned\n");
@@ -675,6 +616,7 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
 // Inside the helper.
 PluginCallBoard* helperBoard = nullptr;
 int hiddenResultFd = -1;
+int hiddenMemoryFd = -1;
 std::string helperMark;
 std::vector<std::string> helperPlugins;
 std::string channelClosedBy; // the plug-in found to have closed the result channel first
@@ -686,6 +628,7 @@ struct FileIdentity {
     ino_t inode = 0;
 };
 FileIdentity resultIdentity;
+FileIdentity memoryIdentity;
 FileIdentity errorIdentity;
 
 FileIdentity identityOf(int fd)
@@ -712,12 +655,13 @@ std::string eitherOf(const std::vector<std::string>& names)
     return text;
 }
 
-// The result descriptor moves to a number chosen at random among many: a plug-in writing to the
-// descriptors it guesses, or putting one of its own at the helper's descriptor 3, never meets it.
-void hideResultChannel()
+// A descriptor of the result's moves to a number chosen at random among many: a plug-in writing to
+// the descriptors it guesses, or putting one of its own at the number it came on, never meets it.
+// The new descriptor, or -1 when there was none.
+int hideDescriptor(int fd)
 {
-    if (fcntl(tarnel::host::helperResultFd, F_GETFD) < 0)
-        return;
+    if (fcntl(fd, F_GETFD) < 0)
+        return -1;
     rlimit limit{};
     int lowest = 64;
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -735,11 +679,27 @@ void hideResultChannel()
             }
         }
     }
-    hiddenResultFd = fcntl(tarnel::host::helperResultFd, F_DUPFD_CLOEXEC, lowest);
-    if (hiddenResultFd < 0)
-        hiddenResultFd = fcntl(tarnel::host::helperResultFd, F_DUPFD_CLOEXEC, 64);
-    close(tarnel::host::helperResultFd);
+    int hidden = fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+    if (hidden < 0)
+        hidden = fcntl(fd, F_DUPFD_CLOEXEC, 64);
+    close(fd);
+    return hidden;
+}
+
+// The result's pipe and its memory, each at a number of its own chosen at random.
+void hideResultChannel()
+{
+    hiddenResultFd = hideDescriptor(tarnel::host::helperResultFd);
     resultIdentity = identityOf(hiddenResultFd);
+    hiddenMemoryFd = hideDescriptor(resultMemoryFd);
+    memoryIdentity = identityOf(hiddenMemoryFd);
+}
+
+// Both of the result's descriptors still lead where they led when the helper started.
+bool resultChannelIntact()
+{
+    return hiddenResultFd >= 0 && stillLeadsTo(hiddenResultFd, resultIdentity) && hiddenMemoryFd >= 0 &&
+           stillLeadsTo(hiddenMemoryFd, memoryIdentity);
 }
 
 void mapBoard()
@@ -788,17 +748,17 @@ void namePluginsOfHelper(const std::vector<std::string>& names) { helperPlugins 
 
 void checkResultChannel(const std::string& plugin)
 {
-    if (channelClosedBy.empty() && hiddenResultFd >= 0 && !stillLeadsTo(hiddenResultFd, resultIdentity))
+    if (channelClosedBy.empty() && hiddenResultFd >= 0 && !resultChannelIntact())
         channelClosedBy = plugin;
 }
 
-bool sendPluginHelperResult(std::string_view output, std::string_view notes)
+bool sendPluginHelperResult(const std::function<void(std::ostream&)>& writeOutput, std::string_view notes)
 {
     if (hiddenResultFd < 0) {
         sayFromPluginHelper("Error: the result cannot be handed over: its channel is gone\n");
         return false;
     }
-    if (!stillLeadsTo(hiddenResultFd, resultIdentity)) {
+    if (!resultChannelIntact()) {
         // Closed, or another file in its place: nothing is written there.
         const std::string who = !channelClosedBy.empty() ? channelClosedBy : eitherOf(helperPlugins);
         hiddenResultFd = -1;
@@ -806,50 +766,42 @@ bool sendPluginHelperResult(std::string_view output, std::string_view notes)
                             " closed its channel; measurement abandoned\n");
         return false;
     }
-    ResultChecksum checksum;
-    checksum.add(output);
-    checksum.add(notes);
-    const std::string header = frameHeader(helperMark, output.size(), notes.size(), checksum.value());
-    iovec parts[3] = {{const_cast<char*>(header.data()), header.size()},
-                      {const_cast<char*>(output.data()), output.size()},
-                      {const_cast<char*>(notes.data()), notes.size()}};
-    iovec* part = parts;
-    int left = 3;
-    bool whole = true;
-    while (left > 0) {
-        if (part->iov_len == 0) {
-            ++part;
-            --left;
-            continue;
-        }
-        const ssize_t n = ::writev(hiddenResultFd, part, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            whole = false;
-            break;
-        }
-        for (std::size_t done = static_cast<std::size_t>(n); done > 0;) {
-            const std::size_t step = std::min(done, part->iov_len);
-            part->iov_base = static_cast<char*>(part->iov_base) + step;
-            part->iov_len -= step;
-            done -= step;
-            if (part->iov_len == 0 && done > 0) {
-                ++part;
-                --left;
-            }
-        }
-    }
-    const int error = errno;
+    // The result goes into its memory, sealed there; then the frame says how large it is and what its
+    // checksum is.
+    ResultMemoryWriter writer(hiddenMemoryFd);
+    writeOutput(writer.output());
+    int error = writer.finish(notes);
+    errno = 0;
+    if (error == 0 &&
+        !writeAll(hiddenResultFd, frameHeader(helperMark, writer.outputSize(), writer.notesSize(), writer.checksum())))
+        error = errno != 0 ? errno : EIO;
     close(hiddenResultFd);
     hiddenResultFd = -1;
-    if (!whole) {
+    close(hiddenMemoryFd);
+    hiddenMemoryFd = -1;
+    if (writer.heldWritable()) {
+        // It could still be changed after the command has checked it: it is not handed over.
+        const std::string plugins = eitherOf(helperPlugins);
+        const std::string who = plugins.empty() ? std::string("a plugin") : plugins;
+        sayFromPluginHelper("Error: the result cannot be handed over: " + who +
+                            " holds its memory open for writing; measurement abandoned\n");
+        return false;
+    }
+    if (error != 0) {
         sayFromPluginHelper(std::string("Error: the result cannot be handed over: ") + std::strerror(error) + "\n");
         return false;
     }
     if (helperBoard)
         helperBoard->resultSent = 1;
     return true;
+}
+
+bool sendPluginHelperResult(std::string_view output, std::string_view notes)
+{
+    const auto writeOut = [output](std::ostream& out) {
+        out.write(output.data(), static_cast<std::streamsize>(output.size()));
+    };
+    return sendPluginHelperResult(writeOut, notes);
 }
 
 void settlePluginHelper(int exitCode)
@@ -886,7 +838,8 @@ int runPluginHelper(int argc, const char* const* argv)
     // The helper ends with the process that started it, and only that process starts it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     const pid_t starter = tarnel::host::scanningProcessOfThisHelper();
-    if (starter <= 0 || getppid() != starter || fcntl(tarnel::host::helperResultFd, F_GETFD) < 0) {
+    if (starter <= 0 || getppid() != starter || fcntl(tarnel::host::helperResultFd, F_GETFD) < 0 ||
+        fcntl(resultMemoryFd, F_GETFD) < 0) {
         std::fputs("run-plugins is started by measure and params only\n", stderr);
         return 2;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,8 +10,11 @@ namespace cli {
 
 // Inside the plug-in helper (run-plugins): hands the command's output and (measure) its rendered
 // notes to the process that started it, whole and checked, on a channel no plug-in finds by trying
-// descriptor numbers; nothing is copied on the way. Once only; the channel is closed afterwards.
-// False when it could not be handed over (a message is written then).
+// descriptor numbers (cli/ResultHandOver.h); nothing is copied on the way. writeOutput writes the
+// output into the stream it is given, straight into the channel, so a large report is never held
+// whole. Once only; the channel is closed afterwards. False when it could not be handed over (a
+// message is written then).
+bool sendPluginHelperResult(const std::function<void(std::ostream&)>& writeOutput, std::string_view notes);
 bool sendPluginHelperResult(std::string_view output, std::string_view notes);
 
 // Inside the plug-in helper: the helper ends in order with this exit code, having said why on

@@ -7,15 +7,18 @@
 #include "report/ReportCsvWriter.h"
 #include "report/pages/PageBuilders.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <cstdio>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -65,25 +68,45 @@ bool namesStandardOutput(const std::string& path)
     return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
 }
 
+// A report to write: a text in memory, or the first size bytes of a file (the plug-in helper's
+// result), written from the file.
+struct ReportText {
+    std::string_view text;
+    int fd = -1;
+    std::uint64_t size = 0;
+};
+
+// Writes all of the report to the descriptor; 0, or the error number.
+int writeReportTo(int out, const ReportText& report)
+{
+    if (report.fd >= 0)
+        return tarnel::files::copyFileContent(out, report.fd, report.size) ? 0 : errno;
+    std::string_view rest = report.text;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(out, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+bool writeCommandOutputOf(const ReportText& report)
+{
+    return report.fd >= 0 ? writeCommandOutputFrom(report.fd, report.size) : writeCommandOutput(report.text);
+}
+
 // Writes a device or FIFO (target: where path leads) as a stream.
-int writeStream(const std::string& path, const std::string& target, const std::string& text)
+int writeStream(const std::string& path, const std::string& target, const ReportText& text)
 {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         writeError("Cannot open " + path + ": " + tarnel::files::reasonText(errno) + "\n");
         return 1;
     }
-    std::string_view rest = text;
-    int failure = 0;
-    while (!rest.empty() && failure == 0) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            failure = n < 0 ? errno : EIO;
-        else
-            rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    int failure = writeReportTo(fd, text);
     if (::close(fd) != 0 && failure == 0 && errno != EINTR)
         failure = errno;
     if (failure != 0) {
@@ -165,7 +188,7 @@ private:
 // A regular file (or a new one) is replaced whole: a kill during the write leaves the earlier
 // report as it was, never a torn one. target is where path leads (its links resolved): the report
 // replaces it, and it keeps its owner, group and mode.
-int writeWhole(const std::string& path, const std::string& target, const std::string& text)
+int writeWhole(const std::string& path, const std::string& target, const ReportText& text)
 {
     if (const std::string why = whyNotCreated(target); !why.empty()) {
         writeError("Cannot open " + path + ": " + why + "\n");
@@ -175,7 +198,10 @@ int writeWhole(const std::string& path, const std::string& target, const std::st
     const bool existed = ::stat(target.c_str(), &before) == 0 && S_ISREG(before.st_mode);
     const HeldSignals held;
     std::string error;
-    if (tarnel::files::replaceRegularFile(target, text, &error) != tarnel::files::ReplaceResult::Ok) {
+    const tarnel::files::ReplaceResult replaced =
+        text.fd >= 0 ? tarnel::files::replaceRegularFileFrom(target, text.fd, text.size, &error)
+                     : tarnel::files::replaceRegularFile(target, text.text, &error);
+    if (replaced != tarnel::files::ReplaceResult::Ok) {
         if (const char* common = tarnel::files::commonReasonOf(error))
             error = common;
         writeError("Cannot write " + path + (error.empty() ? std::string() : ": " + error) + "\n");
@@ -197,10 +223,10 @@ int writeWhole(const std::string& path, const std::string& target, const std::st
 // regular file replaced whole. Links are followed only where the kernel would let this user follow
 // them (never another user's link in a shared folder such as /tmp), and one that leads nowhere is
 // named.
-int writeReportFile(const std::string& path, const std::string& text)
+int writeReportFile(const std::string& path, const ReportText& text)
 {
     if (namesStandardOutput(path)) {
-        if (writeCommandOutput(text))
+        if (writeCommandOutputOf(text))
             return 0;
         writeError("Cannot write " + path + "\n");
         return 1;
@@ -216,6 +242,22 @@ int writeReportFile(const std::string& path, const std::string& text)
         return 1;
     }
     return isStreamTarget(target) ? writeStream(path, target, text) : writeWhole(path, target, text);
+}
+
+// The report to the "--out" file or standard output, then the notes to standard error.
+int deliver(const CommandLine& line, const ReportText& report, std::string_view notes)
+{
+    std::string path;
+    if (firstValue(line, "--out", path)) {
+        if (const int failed = writeReportFile(path, report); failed != 0)
+            return failed;
+    } else if (!writeCommandOutputOf(report)) {
+        writeError("Cannot write standard output\n");
+        return 1;
+    }
+    std::fwrite(notes.data(), 1, notes.size(), stderr);
+    std::fflush(stderr);
+    return 0;
 }
 
 // Hands what is written to it to the real standard output, 64 KB at a time.
@@ -285,6 +327,12 @@ bool writeCommandOutput(std::string_view text)
     return true;
 }
 
+bool writeCommandOutputFrom(int fd, std::uint64_t size)
+{
+    std::fflush(stdout);
+    return commandOutput >= 0 && tarnel::files::copyFileContent(commandOutput, fd, size);
+}
+
 int checkMeasurementOptions(const CommandLine& line)
 {
     std::string value;
@@ -340,6 +388,22 @@ tarnel::Language parseLanguageOption(const CommandLine& line)
     return language;
 }
 
+std::string renderNotes(const CommandLine& line, const tarnel::Page& page)
+{
+    const tarnel::Language language = parseLanguageOption(line);
+    std::string notes;
+    for (const tarnel::Note& note : page.notes)
+        notes += tarnel::localizeNote(note, language) + "\n";
+    return notes;
+}
+
+void writeReport(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows, std::ostream& out)
+{
+    const tarnel::Language language = parseLanguageOption(line);
+    rows.insert(rows.begin(), {"Tool", std::string(productPrefix) + versionText});
+    tarnel::writeReportCsv(out, page, rows, language);
+}
+
 void renderReport(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows, std::string& report,
                   std::string& notes)
 {
@@ -348,26 +412,17 @@ void renderReport(const CommandLine& line, const tarnel::Page& page, tarnel::Set
 
     // Written once into a text reserved for its largest length, never copied as it grows.
     report = tarnel::reportCsvText(page, rows, language);
-
-    notes.clear();
-    for (const tarnel::Note& note : page.notes)
-        notes += tarnel::localizeNote(note, language) + "\n";
+    notes = renderNotes(line, page);
 }
 
-int deliverReport(const CommandLine& line, const std::string& report, const std::string& notes)
+int deliverReport(const CommandLine& line, std::string_view report, std::string_view notes)
 {
-    std::string path;
-    if (firstValue(line, "--out", path)) {
-        if (const int failed = writeReportFile(path, report); failed != 0)
-            return failed;
-    } else if (!writeCommandOutput(report)) {
-        writeError("Cannot write standard output\n");
-        return 1;
-    }
+    return deliver(line, ReportText{report}, notes);
+}
 
-    std::fwrite(notes.data(), 1, notes.size(), stderr);
-    std::fflush(stderr);
-    return 0;
+int deliverReportFrom(const CommandLine& line, int fd, std::uint64_t size, std::string_view notes)
+{
+    return deliver(line, ReportText{{}, fd, size}, notes);
 }
 
 int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows)

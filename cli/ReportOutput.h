@@ -6,6 +6,8 @@
 #include "report/SetupTable.h"
 #include "report/Texts.h"
 
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -47,7 +49,16 @@ int writeReportOutput(const CommandLine& line, const tarnel::Page& page, tarnel:
 // writeReportOutput writes them. renderReport throws for a "--lang" that is not recognised.
 void renderReport(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows, std::string& report,
                   std::string& notes);
-int deliverReport(const CommandLine& line, const std::string& report, const std::string& notes);
+int deliverReport(const CommandLine& line, std::string_view report, std::string_view notes);
+// deliverReport for a report that lies in a file: the first size bytes of fd, which nothing changes
+// while they are written (the plug-in helper's sealed result), written from the file, never held
+// whole in this process.
+int deliverReportFrom(const CommandLine& line, int fd, std::uint64_t size, std::string_view notes);
+
+// renderReport's halves one by one: the report CSV (with the "Tool" row) written into a stream as it
+// is made, and the rendered notes. Both throw for a "--lang" that is not recognised.
+void writeReport(const CommandLine& line, const tarnel::Page& page, tarnel::SetupTable rows, std::ostream& out);
+std::string renderNotes(const CommandLine& line, const tarnel::Page& page);
 
 // Standard output belongs to the command's own output alone, but plug-ins loaded into this process
 // may write there too (to descriptor 1 or through the C library). Called before the first plug-in
@@ -59,5 +70,7 @@ void divertPluginOutput();
 // Writes all of text to the real standard output (see divertPluginOutput); false when it could not
 // be written whole.
 bool writeCommandOutput(std::string_view text);
+// writeCommandOutput for the first size bytes of the file fd, written from the file.
+bool writeCommandOutputFrom(int fd, std::uint64_t size);
 
 } // namespace cli

@@ -1,5 +1,7 @@
 #include "platform/SafeFiles.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -61,6 +64,18 @@ bool writeAll(int fd, std::string_view data)
     return true;
 }
 
+// The new file's content: a text, or the first size bytes of an open file.
+struct Content {
+    std::string_view text;
+    int source = -1;
+    std::uint64_t size = 0;
+};
+
+bool writeContent(int fd, const Content& content)
+{
+    return content.source >= 0 ? copyFileContent(fd, content.source, content.size) : writeAll(fd, content.text);
+}
+
 void syncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -87,9 +102,44 @@ pid_t writerOf(std::string_view suffix)
 } // namespace
 
 namespace {
-ReplaceResult replaceWithMode(const std::string& path, std::string_view data, std::string* error, mode_t mode,
+ReplaceResult replaceWithMode(const std::string& path, const Content& content, std::string* error, mode_t mode,
                               const mode_t* exactMode);
+ReplaceResult replaceRegularWith(const std::string& path, const Content& content, std::string* error, mode_t mode);
 } // namespace
+
+bool copyFileContent(int target, int source, std::uint64_t size)
+{
+    off_t offset = 0;
+    const auto left = [&](std::uint64_t most) {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(size - static_cast<std::uint64_t>(offset), most));
+    };
+    // From file to file inside the system, never through this process's memory (into a pipe the
+    // pages are lent, not copied); where the system does not allow that for the target (a file
+    // opened for appending, say), through one small buffer.
+    while (static_cast<std::uint64_t>(offset) < size) {
+        const ssize_t n = ::sendfile(target, source, &offset, left(std::uint64_t(1) << 30));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && offset == 0 && (errno == EINVAL || errno == ENOSYS))
+            break;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return false;
+    }
+    std::array<char, 64 * 1024> buffer;
+    while (static_cast<std::uint64_t>(offset) < size) {
+        const ssize_t n = ::pread(source, buffer.data(), left(buffer.size()), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0 || !writeAll(target, std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+            return false;
+        offset += n;
+    }
+    return true;
+}
 
 std::string temporaryPathFor(const std::string& path)
 {
@@ -126,10 +176,23 @@ int removeStaleTemporaries(const std::string& path)
 
 ReplaceResult replaceFile(const std::string& path, std::string_view data, std::string* error, mode_t mode)
 {
-    return replaceWithMode(path, data, error, mode, nullptr);
+    return replaceWithMode(path, Content{data}, error, mode, nullptr);
 }
 
 ReplaceResult replaceRegularFile(const std::string& path, std::string_view data, std::string* error, mode_t mode)
+{
+    return replaceRegularWith(path, Content{data}, error, mode);
+}
+
+ReplaceResult replaceRegularFileFrom(const std::string& path, int source, std::uint64_t size, std::string* error,
+                                     mode_t mode)
+{
+    return replaceRegularWith(path, Content{{}, source, size}, error, mode);
+}
+
+namespace {
+
+ReplaceResult replaceRegularWith(const std::string& path, const Content& content, std::string* error, mode_t mode)
 {
     std::string target;
     std::string refusal;
@@ -139,15 +202,17 @@ ReplaceResult replaceRegularFile(const std::string& path, std::string_view data,
     }
     struct stat standing {};
     if (::lstat(target.c_str(), &standing) != 0)
-        return replaceWithMode(target, data, error, mode, nullptr); // nothing there yet (or it cannot be seen)
+        return replaceWithMode(target, content, error, mode, nullptr); // nothing there yet (or it cannot be seen)
     if (!S_ISREG(standing.st_mode)) {
         // A device, FIFO, socket or folder: never replaced.
         setError(error, "Not a regular file");
         return ReplaceResult::RenameFailed;
     }
     const mode_t kept = standing.st_mode & 07777;
-    return replaceWithMode(target, data, error, mode, &kept);
+    return replaceWithMode(target, content, error, mode, &kept);
 }
+
+} // namespace
 
 namespace {
 
@@ -305,7 +370,7 @@ bool followWriteLinks(const std::string& path, std::string& target, std::string&
 
 namespace {
 
-ReplaceResult replaceWithMode(const std::string& path, std::string_view data, std::string* error, mode_t mode,
+ReplaceResult replaceWithMode(const std::string& path, const Content& content, std::string* error, mode_t mode,
                               const mode_t* exactMode)
 {
     if (path.empty()) {
@@ -331,7 +396,7 @@ ReplaceResult replaceWithMode(const std::string& path, std::string_view data, st
     }
 
     // The mode of the file replaced, exactly: the creation mode above is narrowed by the umask.
-    bool ok = (!exactMode || ::fchmod(fd, *exactMode) == 0) && writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = (!exactMode || ::fchmod(fd, *exactMode) == 0) && writeContent(fd, content) && ::fsync(fd) == 0;
     int failure = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,15 @@ ReplaceResult replaceFile(const std::string& path, std::string_view data, std::s
 // new file gets the replaced file's permission bits exactly (a new one: mode less the umask).
 ReplaceResult replaceRegularFile(const std::string& path, std::string_view data, std::string* error = nullptr,
                                  mode_t mode = 0666);
+// replaceRegularFile with the first size bytes of the open file source as the new content (nothing
+// may change them meanwhile), copied as copyFileContent copies.
+ReplaceResult replaceRegularFileFrom(const std::string& path, int source, std::uint64_t size,
+                                     std::string* error = nullptr, mode_t mode = 0666);
+
+// Writes the first size bytes of the open file source (from its start, whatever its offset) to target:
+// from file to file inside the system, never through this process's memory, where the system allows
+// it for target, else through one small buffer. False (errno set) when not all of it was written.
+bool copyFileContent(int target, int source, std::uint64_t size);
 
 // Where a file written at path lands: path itself when no link stands on the way, else the path with
 // every link resolved. A link is followed only as the kernel's protected-links rule would let this

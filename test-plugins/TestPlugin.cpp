@@ -5,14 +5,23 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tnpk {
@@ -98,30 +107,6 @@ void leaveExitHandlerThatNeverReturns()
     tlog("exit handler in %d", static_cast<int>(getpid()));
 }
 
-// The system call the process's first thread waits in, as /proc shows it: its number and first
-// argument; false while the thread runs (or the file cannot be read).
-bool mainThreadWaitsIn(long& number, unsigned long& argument)
-{
-    static const std::string path = "/proc/self/task/" + std::to_string(getpid()) + "/syscall";
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f)
-        return false;
-    const int got = std::fscanf(f, "%ld 0x%lx", &number, &argument);
-    std::fclose(f);
-    return got == 2;
-}
-
-// The descriptor above standard error the process's first thread waits to write to (write() or
-// writev()); -1 while it does not.
-int descriptorMainThreadWrites()
-{
-    long number = -1;
-    unsigned long fd = 0;
-    if (!mainThreadWaitsIn(number, fd))
-        return -1;
-    return (number == 1 || number == 20) && fd > 2 && fd < 1u << 20 ? static_cast<int>(fd) : -1;
-}
-
 // The first pipe above standard error the process has open (the host's result channel), or -1.
 int firstPipeAboveStandardError()
 {
@@ -137,28 +122,87 @@ int firstPipeAboveStandardError()
     return -1;
 }
 
-// Shrinks the host's result pipe to one page, so that the host's hand-over of its result waits again
-// and again while the result goes through, then starts a thread: "garble" writes garbage lines into the
-// pipe without end (a line waiting while the host waits goes in first); "handover-_exit" ends the
-// process with _exit(0) once the host's first thread waits in its write, outside any call into the
-// plug-in.
-void actDuringHandOver(const std::string& kind)
+// Shrinks the host's result pipe to one page and starts a thread that writes garbage lines into it
+// without end, so that whatever the host writes there meets them.
+void garblePipe()
 {
     const int fd = firstPipeAboveStandardError();
     if (fd < 0)
         return;
     pinModule();
     fcntl(fd, F_SETPIPE_SZ, 4096);
-    std::thread([kind, fd] {
-        if (kind == "handover-_exit") {
-            for (;;)
-                if (descriptorMainThreadWrites() == fd)
-                    _exit(0);
-        }
+    std::thread([fd] {
         static const char text[] = "GARBLED-BY-PLUGIN\n";
         while (write(fd, text, sizeof text - 1) > 0) {
         }
     }).detach();
+}
+
+// The files in memory (memfd) the process has open.
+std::vector<int> filesInMemory()
+{
+    std::vector<int> fds;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(it->path(), linkError).string().rfind("/memfd:", 0) == 0)
+            fds.push_back(std::stoi(name));
+    }
+    return fds;
+}
+
+// Has the calling thread stopped whenever it seals a file (fcntl F_ADD_SEALS), as the host does once
+// it has written its result into memory, and starts a thread of the plug-in's own that then acts:
+// "garble-result" writes garbage lines over the start of every file in memory the process has open
+// and lets the sealing go on; "handover-_exit" ends the process with _exit(0).
+void actWhenResultIsSealed(const std::string& kind)
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_ADD_SEALS, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return;
+    const long listener = syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program);
+    if (listener < 0) {
+        tlog("seccomp listener failed");
+        return;
+    }
+    pinModule();
+    std::thread([kind, listener] {
+        seccomp_notif request{};
+        if (ioctl(static_cast<int>(listener), SECCOMP_IOCTL_NOTIF_RECV, &request) != 0)
+            return;
+        if (kind == "handover-_exit")
+            _exit(0);
+        static const char text[] = "GARBLED-BY-PLUGIN\n";
+        for (const int fd : filesInMemory())
+            if (pwrite(fd, text, sizeof text - 1, 0) < 0) {
+            }
+        seccomp_notif_resp response{};
+        response.id = request.id;
+        response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        ioctl(static_cast<int>(listener), SECCOMP_IOCTL_NOTIF_SEND, &response);
+    }).detach();
+}
+
+// Maps every file in memory the process has open, shared and writable, and keeps the mappings.
+void mapFilesInMemory()
+{
+    for (const int fd : filesInMemory())
+        if (mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) == MAP_FAILED)
+            tlog("mapping %d failed", fd);
 }
 
 // A process in a session of its own (fork, setsid, fork again), logged "daemon PID"; the call goes on
@@ -233,7 +277,8 @@ bool hostileFault(const std::string& kind)
         throw std::bad_alloc();
     const bool once = kind == "inject" || kind == "dup2" || kind == "chdir" || kind == "fork" || kind == "spawn" ||
                       kind == "exit-hang" || kind == "daemon" || kind == "inject-all" || kind == "closefds" ||
-                      kind == "garble" || kind == "handover-_exit";
+                      kind == "garble" || kind == "garble-result" || kind == "handover-_exit" ||
+                      kind == "map-result";
     if (!once)
         return false;
     if (done.exchange(true))
@@ -247,8 +292,12 @@ bool hostileFault(const std::string& kind)
     } else if (kind == "closefds") {
         for (int fd = 0; fd < 65536; ++fd)
             close(fd);
-    } else if (kind == "garble" || kind == "handover-_exit") {
-        actDuringHandOver(kind);
+    } else if (kind == "garble") {
+        garblePipe();
+    } else if (kind == "garble-result" || kind == "handover-_exit") {
+        actWhenResultIsSealed(kind);
+    } else if (kind == "map-result") {
+        mapFilesInMemory();
     } else if (kind == "inject") {
         // Guesses at the host's descriptors: every one from 3 to 63 gets a line.
         static const char text[] = "INJECTED-BY-PLUGIN\n";

@@ -200,9 +200,13 @@
 // session of its own that sleeps 60 s, logged "daemon PID of PID-OF-THE-HOST"), "inject-all" (writes "INJECTED-BY-PLUGIN" to every descriptor above 2 the process has
 // open), "closefds" (closes every descriptor, standard streams included), "garble" (shrinks the first pipe
 // above descriptor 2, the host's result channel, to one page and starts a thread that writes
-// "GARBLED-BY-PLUGIN" lines into it without end) and "handover-_exit" (the same shrinking, and a thread
-// that calls _exit(0) once the host's first thread waits in a write to that pipe, handing its result
-// over). Both keep the module loaded for their threads.
+// "GARBLED-BY-PLUGIN" lines into it without end), "garble-result" (the calling thread stops whenever it
+// seals a file, fcntl F_ADD_SEALS, as the host does with its result written into memory; a thread of
+// the module's then writes "GARBLED-BY-PLUGIN" lines over the start of every file in memory, memfd, the
+// process has open and lets the sealing go on) and "handover-_exit" (the same stop, and that thread
+// calls _exit(0) instead, while the host hands its result over); "garble", "garble-result" and
+// "handover-_exit" keep the module loaded for their threads. "map-result" maps every file in memory
+// the process has open, shared and writable, and keeps the mappings.
 // When TNPK_FAULT_SLOW_MS_ENV holds a number, every process call of the fault module takes that many
 // milliseconds longer, whatever the chosen call and kind.
 #define TNPK_FAULT_SLOW_MS_ENV "TNPK_FAULT_SLOW_MS"

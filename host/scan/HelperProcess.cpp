@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -159,15 +160,16 @@ public:
     void readAvailable(Clock::time_point limit)
     {
         const auto roundEnd = std::min(limit, Clock::now() + readRound);
-        // As much as the pipe holds at once: a large result comes in few reads.
-        static thread_local std::vector<char> buffer(helperPipeBytes);
+        // As much as the pipe holds at once: much output comes in few reads. Left uninitialised, so
+        // that only the pages reads have filled are ever touched (most reads are a line or two).
+        static thread_local const std::unique_ptr<char[]> buffer(new char[helperPipeBytes]);
         while (fd_ >= 0) {
-            const ssize_t n = read(fd_, buffer.data(), buffer.size());
+            const ssize_t n = read(fd_, buffer.get(), helperPipeBytes);
             if (n > 0 && sink_) {
-                (*sink_)(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+                (*sink_)(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
             } else if (n > 0) {
                 const std::size_t room = cap_ - std::min(cap_, output_.size());
-                output_.append(buffer.data(), std::min(room, static_cast<std::size_t>(n)));
+                output_.append(buffer.get(), std::min(room, static_cast<std::size_t>(n)));
             } else if (n == 0) {
                 closePipe();
                 return;
@@ -504,8 +506,8 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
     }
     const pid_t pid = child.pid;
     run.started = true;
-    // Larger pipes: a helper that writes much (a report of tens of megabytes) waits for this process
-    // less often, and this process reads it in fewer, larger pieces.
+    // Larger pipes: a helper that writes much (a chatty plug-in, a long scan protocol) waits for this
+    // process less often, and this process reads it in fewer, larger pieces.
     for (const int fd : {child.outputFd, child.extraFds.at(0)})
         fcntl(fd, F_SETPIPE_SZ, static_cast<int>(helperPipeBytes));
     const auto start = Clock::now();

@@ -41,21 +41,23 @@ bool readsBack(const std::string& text)
 
 } // namespace
 
-// A plug-in writing to the descriptors it guesses (3 to 63), or putting /dev/null at descriptor 3,
-// reaches neither the report on standard output nor the command's result: the report is the one
-// a well-behaved run gives, byte for byte, and the command succeeds.
+// A plug-in writing to the descriptors it guesses (3 to 63), putting /dev/null at descriptor 3, or
+// writing garbage into the result's pipe without end, reaches neither the report on standard output nor
+// the command's result: the report is the one a well-behaved run gives, byte for byte, and the command
+// succeeds.
 TEST(PluginIsolation, APluginWritingToGuessedDescriptorsCannotReachTheReport)
 {
     const std::string& clean = cleanReport();
     ASSERT_TRUE(readsBack(clean));
     ASSERT_EQ(clean.rfind("# Page: Frequency | ", 0), 0u);
-    for (const char* kind : {"inject", "dup2"})
+    for (const char* kind : {"inject", "dup2", "garble"})
         for (const char* call : {"initialize", "setActive(1)", "process"}) {
             SCOPED_TRACE(std::string(kind) + " in " + call);
             const ProcessResult r = cliWithFault({"measure", bundle("tnpk-fault"), "--page", "frequency"}, call, kind);
             EXPECT_EQ(r.exitCode, 0) << r.err;
             EXPECT_TRUE(r.out == clean) << r.out.substr(0, 300);
             EXPECT_EQ(r.out.find("INJECTED-BY-PLUGIN"), std::string::npos);
+            EXPECT_EQ(r.out.find("GARBLED-BY-PLUGIN"), std::string::npos);
         }
     // The parameter list too (the fault module has no parameters: an empty list).
     for (const char* kind : {"inject", "dup2"}) {
@@ -70,8 +72,9 @@ TEST(PluginIsolation, APluginWritingToGuessedDescriptorsCannotReachTheReport)
 // signal), _exit(0), and a SIGSEGV handler of its own that ends the process with exit code 0; outside
 // any call, while the result is handed over, the call that returned last (the Frequency page's last
 // call is its check that the latency did not change). A result a plug-in thread writes into while it
-// is handed over, and a result channel a plug-in closed (with every other descriptor, standard error
-// too), are failures as well. A crash once the report is out keeps the report and still fails.
+// is handed over, a result a plug-in could still change (it holds its memory mapped for writing), and a
+// result channel a plug-in closed (with every other descriptor, standard error too), are failures as
+// well. A crash once the report is out keeps the report and still fails.
 TEST(PluginIsolation, EveryEndWithoutTheReportIsAFailureNamingThePluginAndTheCall)
 {
     struct Case {
@@ -93,9 +96,12 @@ TEST(PluginIsolation, EveryEndWithoutTheReportIsAFailureNamingThePluginAndTheCal
         {"measure", "process", "handover-_exit",
          "Error: the plugin process ended outside any plugin call, after TNPK Fault returned from getLatencySamples; "
          "measurement abandoned\n"},
-        {"measure", "process", "garble",
+        {"measure", "process", "garble-result",
          "Error: the result came back damaged from the plugin process (a plugin wrote into its channel); "
          "measurement abandoned\n"},
+        {"measure", "process", "map-result",
+         "Error: the result cannot be handed over: TNPK Fault holds its memory open for writing; measurement "
+         "abandoned\n"},
         {"measure", "initialize", "closefds",
          "Error: the result cannot be handed over: TNPK Fault closed its channel; measurement abandoned\n"},
         {"params", "initialize", "closefds",

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,6 +92,64 @@ TEST(SafeFilesTest, ReplacementIsWholeOrNothing)
     EXPECT_EQ(replaceFile(dir.file("busy"), "x", &error), ReplaceResult::RenameFailed);
     EXPECT_TRUE(fs::is_directory(dir.file("busy/inside")));
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"busy", "catalog.tsv"}));
+}
+
+// A file's first bytes are copied whole whatever the source's own offset, into a pipe, a file
+// replaced or appended to (which the system cannot fill from another file directly) and a file
+// replaced whole; bytes past the size given stay behind.
+TEST(SafeFilesTest, AFilesFirstBytesAreCopiedWholeWhereverTheyGo)
+{
+    kelvane_test::TempDir dir;
+    std::string content;
+    for (int i = 0; content.size() < 300000; ++i)
+        content += "row " + std::to_string(i) + "\n";
+    const std::string source = dir.file("source");
+    kelvane_test::writeFile(source, content + "not to be copied");
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    ASSERT_EQ(lseek(in, 12345, SEEK_SET), 12345);
+
+    struct Case {
+        const char* what;
+        int flags;
+        std::string before;
+    };
+    const Case cases[] = {{"replaced", O_WRONLY | O_TRUNC, "earlier\n"}, {"appended", O_WRONLY | O_APPEND, "earlier\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir.file(c.what);
+        kelvane_test::writeFile(target, c.before);
+        const int out = open(target.c_str(), c.flags | O_CLOEXEC);
+        ASSERT_GE(out, 0);
+        EXPECT_TRUE(copyFileContent(out, in, content.size()));
+        close(out);
+        EXPECT_TRUE(kelvane_test::readFile(target) == ((c.flags & O_APPEND) ? c.before : "") + content);
+    }
+
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    std::string piped;
+    std::thread reader([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            piped.append(buffer, static_cast<std::size_t>(n));
+    });
+    EXPECT_TRUE(copyFileContent(pipeFds[1], in, content.size()));
+    close(pipeFds[1]);
+    reader.join();
+    close(pipeFds[0]);
+    EXPECT_TRUE(piped == content);
+
+    const std::string report = dir.file("report.csv");
+    kelvane_test::writeFile(report, "earlier\n");
+    ASSERT_EQ(chmod(report.c_str(), 0640), 0);
+    ASSERT_EQ(replaceRegularFileFrom(report, in, content.size()), ReplaceResult::Ok);
+    EXPECT_TRUE(kelvane_test::readFile(report) == content);
+    struct stat info {};
+    ASSERT_EQ(stat(report.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(lseek(in, 0, SEEK_CUR), 12345);
+    close(in);
 }
 
 // Temporary files of a writer that was killed go with the next write; those of a running writer,
