@@ -287,7 +287,8 @@ std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementCon
 }
 
 DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig config, double toneHz,
-                                     CancelCheck cancel, bool withLevelCurve, StepReading reading)
+                                     CancelCheck cancel, bool withLevelCurve, StepReading reading,
+                                     const PlayedBefore& playedBefore)
 {
     config.toneHz = toneHz;
     validateMeasurementConfig(config);
@@ -301,7 +302,8 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     const double tone = periods * fs / static_cast<double>(window);
     const auto second = static_cast<std::uint64_t>(fs);
 
-    processor.prepare(fs, config.blockSize);
+    if (!playedBefore)
+        processor.prepare(fs, config.blockSize);
     const std::uint64_t latency = processor.latencySamples();
     checkLatencyLimit(latency, fs, "Reported latency exceeds ten seconds");
 
@@ -329,7 +331,12 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
         return signal;
     };
 
-    const std::vector<double> output = renderWhole(processor, stepSignal(1.0), config, cancel);
+    std::vector<double> output = renderWhole(processor, stepSignal(1.0), config, cancel);
+    if (playedBefore) {
+        const std::vector<double> before = playedBefore(output.size());
+        for (std::size_t i = 0; i < output.size(); ++i)
+            output[i] -= before[i];
+    }
     // Sums over the output aligned on the latency, from the start of the tone: index i holds the answer to
     // the input sample i.
     const QuadratureSums sums = quadratureSums(output, latency, lead + 4 * second, tone, fs, window, sines.data());

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -136,10 +137,17 @@ enum class StepReading { Figures, ForPage };
 std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,
                                             bool withLevelCurve);
 
-// The step test at one tone.
+// What a device still plays of the signals before a step test that follows them without a preparation, at
+// the test's output samples [0, length): a linear device that keeps its tail across a preparation, whose
+// earlier signals and response are known (see ToneMemory).
+using PlayedBefore = std::function<std::vector<double>(std::size_t length)>;
+
+// The step test at one tone. With `playedBefore` the device is not prepared (nor brought to rest) for it:
+// the test follows what the device played before, and what that still plays is taken off its output, so
+// the test reads the device's answer to the test alone.
 DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig config, double toneHz,
                                      CancelCheck cancel, bool withLevelCurve,
-                                     StepReading reading = StepReading::Figures);
+                                     StepReading reading = StepReading::Figures, const PlayedBefore& playedBefore = {});
 
 // Output level over 31 input levels from -60 to 0 dBFS in 2 dB steps at config.toneHz,
 // each step lasting the settle time (at least 0.2 s) plus a 100 ms measuring window.
