@@ -48,17 +48,6 @@ std::size_t wholeBlocks(std::size_t length, const MeasurementConfig& config)
     return (length + block - 1) / block * block;
 }
 
-// The largest magnitude of the transform of x at any bin: the most a stretch adds to the response's sum
-// at a bin-centred frequency.
-double largestBin(const std::vector<double>& x)
-{
-    double largest = 0.0;
-    const std::vector<std::complex<double>> spectrum = realFft(x);
-    for (std::size_t j = 0; j <= x.size() / 2; ++j)
-        largest = std::max(largest, std::abs(spectrum[j]));
-    return largest;
-}
-
 // Renders `length` samples of silence (whole blocks) and returns them divided by the impulse's amplitude.
 std::vector<double> renderSilence(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                                   std::size_t length, double amplitude)
@@ -67,14 +56,6 @@ std::vector<double> renderSilence(Processor& processor, const MeasurementConfig&
     for (double& v : out)
         v /= amplitude;
     return out;
-}
-
-// The processor without the rest its preparations bring: the device a resting processor wraps.
-Processor& unrested(Processor& processor)
-{
-    if (auto* resting = dynamic_cast<RestingProcessor*>(&processor))
-        return resting->device();
-    return processor;
 }
 
 // e^(-2 pi i q / n) for the memory's transform length n, worked out once.
@@ -112,6 +93,15 @@ const std::vector<std::complex<double>>& sumsFrom(ToneMemory& memory, std::size_
 }
 
 } // namespace
+
+double largestBin(const std::vector<double>& x)
+{
+    double largest = 0.0;
+    const std::vector<std::complex<double>> spectrum = realFft(x);
+    for (std::size_t j = 0; j <= x.size() / 2; ++j)
+        largest = std::max(largest, std::abs(spectrum[j]));
+    return largest;
+}
 
 std::complex<double> toneAmplitude(const std::vector<double>& firstPeriod, std::size_t k)
 {

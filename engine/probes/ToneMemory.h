@@ -113,6 +113,10 @@ std::vector<double> playedTonesStill(ToneMemory& memory, std::size_t from, std::
 // captured for its tones.
 bool playsThroughHardware(Processor& processor);
 
+// The largest magnitude of the transform of x at any bin: the most a stretch of a response adds to the
+// response's sum at a bin-centred frequency.
+double largestBin(const std::vector<double>& x);
+
 // Whether v is a single-precision value, as a plug-in processing 32-bit samples returns every sample.
 bool isSingleValue(double v);
 

@@ -1,0 +1,175 @@
+// The step tests of a Dynamics page share what they learn of a device that remembers longer than a test:
+// its response to an impulse. A reverb of 7 s is told linear from it without playing any test twice, and
+// one that keeps its tail across a preparation plays on from test to test instead of waiting for its tail
+// to die away; either reads what the tests played from rest, once more quieter, read. A device that
+// keeps its tail but does not answer as its response predicts is measured from rest as before.
+
+#include "engine/Chain.h"
+#include "engine/RestingProcessor.h"
+#include "engine/probes/DynamicsProbe.h"
+#include "engine/probes/StepMemory.h"
+#include "fixtures/Fixture.h"
+
+#include "LongMemoryDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Curve = std::vector<std::pair<double, double>>;
+
+// The largest difference between two curves' y at the same points (infinite where the points differ).
+double largestDifference(const Curve& a, const Curve& b)
+{
+    if (a.size() != b.size())
+        return INFINITY;
+    double largest = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].first != b[i].first)
+            return INFINITY;
+        largest = std::max(largest, std::fabs(a[i].second - b[i].second));
+    }
+    return largest;
+}
+
+// A Dynamics page's tests and level curve as the page measures them, through the resting processor it puts
+// around the device.
+struct PageRun {
+    std::vector<tarnel::DynamicsResult> results;
+    Curve levelCurve;
+    bool restMissed = false;
+};
+
+PageRun dynamicsPage(tarnel::Processor& device, bool withMemory)
+{
+    const tarnel::MeasurementConfig config;
+    tarnel::RestingProcessor resting(device, config, {});
+    PageRun run;
+    tarnel::MeasurementConfig curveConfig = config;
+    curveConfig.toneHz = 1000.0;
+    curveConfig.settleSeconds = 0.3;
+    if (withMemory) {
+        tarnel::StepMemory memory;
+        run.results = tarnel::measureDynamics(resting, config, {}, false, memory);
+        run.levelCurve = tarnel::measureLevelCurve(resting, curveConfig, {}, memory);
+    } else {
+        run.results = tarnel::measureDynamics(resting, config, {}, false);
+        run.levelCurve = tarnel::measureLevelCurve(resting, curveConfig, {});
+    }
+    run.restMissed = resting.restMissed();
+    return run;
+}
+
+// Every figure of two pages alike to within `db`.
+void expectAlike(const PageRun& got, const PageRun& truth, double db, const std::string& name)
+{
+    ASSERT_EQ(got.results.size(), truth.results.size()) << name;
+    for (std::size_t i = 0; i < got.results.size(); ++i) {
+        const tarnel::DynamicsResult& r = got.results[i];
+        const tarnel::DynamicsResult& t = truth.results[i];
+        EXPECT_EQ(r.linear, t.linear) << name << " " << t.toneHz;
+        EXPECT_EQ(r.settled, t.settled) << name << " " << t.toneHz;
+        EXPECT_NEAR(r.baselineGainDb, t.baselineGainDb, db) << name << " " << t.toneHz;
+        EXPECT_NEAR(r.plateauDb, t.plateauDb, db) << name << " " << t.toneHz;
+        EXPECT_LE(largestDifference(r.attack, t.attack), db) << name << " " << t.toneHz;
+        EXPECT_LE(largestDifference(r.release, t.release), db) << name << " " << t.toneHz;
+    }
+    EXPECT_LE(largestDifference(got.levelCurve, truth.levelCurve), db) << name;
+}
+
+// One second of samples, and one step test (four seconds, no latency).
+constexpr std::uint64_t second = 48000;
+constexpr std::uint64_t oneTest = 4 * second;
+
+} // namespace
+
+TEST(DynamicsMemory, ASevenSecondReverbIsToldLinearOnceAndPlaysOnWhereItKeepsItsTail)
+{
+    // What the tests read from rest, each played once more quieter to tell the reverb linear: the truth.
+    probe_test::CombReverb plain(7.0);
+    const PageRun truth = dynamicsPage(plain, false);
+    for (const tarnel::DynamicsResult& t : truth.results)
+        ASSERT_TRUE(t.linear) << t.toneHz;
+    EXPECT_GE(plain.samples, 10 * oneTest);
+
+    // Resetting on prepare: the response is captured from rest once, when the first test shows a memory
+    // longer than itself, for a test's length; every test plays once. The impulse that opens the page and
+    // the quiet run after it (a device that resets falls silent at once) come to less than a second.
+    probe_test::CombReverb resets(7.0);
+    const PageRun once = dynamicsPage(resets, true);
+    expectAlike(once, truth, 1e-9, "resets");
+    EXPECT_LE(resets.samples, plain.samples - 4 * oneTest + second);
+
+    // Keeping its tail: prepared at the page's start (before and after the rest) and after the impulse's
+    // first block only. Its response is followed until what is left moves a quiet window by a part in 1e3
+    // (some 15 s at 60 dB in 7 s); every test and the level curve follow without a rest, what the signals
+    // before still play taken off. No rest runs into its cap.
+    probe_test::CombReverb keeps(7.0, true);
+    const PageRun on = dynamicsPage(keeps, true);
+    expectAlike(on, truth, 0.001, "keeps its tail");
+    EXPECT_EQ(keeps.prepares, 3);
+    EXPECT_FALSE(on.restMissed);
+    EXPECT_LE(keeps.samples, 5 * oneTest + 31 * 19200 + 16 * second);
+}
+
+TEST(DynamicsMemory, ADeviceThatKeepsItsTailButCompressesIsMeasuredFromRest)
+{
+    // A reverb of 1 s that keeps its tail, then the built-in compressor (threshold -18 dBFS, 4:1): its
+    // response to an impulse predicts no step test at -6 dBFS, so the first test played on is played again
+    // from rest, and every test reads what the same chain resetting on prepare reads (its tail dies away
+    // within the rest's cap).
+    const auto measure = [](bool keepTail) {
+        probe_test::CombReverb reverb(1.0, keepTail);
+        tarnel::Fixture compressor(tarnel::FixtureKind::Compressor);
+        tarnel::Chain chain;
+        chain.addStage(&reverb, "reverb", false);
+        chain.addStage(&compressor, "compressor", false);
+        tarnel::MeasurementConfig config;
+        config.levelDbfs = -6.0;
+        tarnel::RestingProcessor resting(chain, config, {});
+        tarnel::StepMemory memory;
+        return tarnel::measureDynamics(resting, config, {}, false, memory);
+    };
+    const std::vector<tarnel::DynamicsResult> truth = measure(false);
+    const std::vector<tarnel::DynamicsResult> got = measure(true);
+    ASSERT_EQ(got.size(), truth.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_FALSE(got[i].linear) << truth[i].toneHz;
+        EXPECT_FALSE(truth[i].linear) << truth[i].toneHz;
+        EXPECT_NEAR(got[i].plateauDb, truth[i].plateauDb, 0.001) << truth[i].toneHz;
+        EXPECT_LE(largestDifference(got[i].attack, truth[i].attack), 0.001) << truth[i].toneHz;
+    }
+}
+
+TEST(DynamicsMemory, ASaturatorBeforeAReverbIsToldApartByLevelAsTheSecondPlayTellsIt)
+{
+    // The built-in saturator before the built-in reverb, both resetting on prepare. At 12 kHz, a quarter of
+    // the rate, the tone's samples are 0 and its peaks, so the saturator bends the loud tone at -18 dBFS just
+    // as it bends the impulse of that level that gives the response: the response predicts the loud second
+    // exactly, and misses the quiet tone by the saturator's bend (over 1 %, as the test played once more,
+    // quieter, shows). Every tone is told linear or not as the second play tells it.
+    const auto measure = [](bool withMemory) {
+        tarnel::Fixture saturator(tarnel::FixtureKind::Saturator);
+        tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
+        tarnel::Chain chain;
+        chain.addStage(&saturator, "saturator", false);
+        chain.addStage(&reverb, "reverb", false);
+        const tarnel::MeasurementConfig config;
+        tarnel::RestingProcessor resting(chain, config, {});
+        tarnel::StepMemory memory;
+        return withMemory ? tarnel::measureDynamics(resting, config, {}, false, memory)
+                          : tarnel::measureDynamics(resting, config, {}, false);
+    };
+    const std::vector<tarnel::DynamicsResult> truth = measure(false);
+    const std::vector<tarnel::DynamicsResult> got = measure(true);
+    ASSERT_EQ(got.size(), truth.size());
+    ASSERT_FALSE(truth.back().linear);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].linear, truth[i].linear) << truth[i].toneHz;
+}
