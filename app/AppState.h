@@ -50,6 +50,9 @@ struct AppState {
     bool autoPreTestPending = false;
     std::array<std::map<tarnel::PageKind, tarnel::Page>, 2> results;
     std::array<std::map<tarnel::PageKind, tarnel::SetupTable>, 2> setupRows;
+    // Why the last measurement of a page stopped ("{0} stopped: {1}"), shown where its plots would be
+    // until the page is measured or a chain changes.
+    std::map<tarnel::PageKind, tarnel::Note> pageErrors;
     std::optional<tarnel::Page> shownComparison;
     int comparisonBuilds = 0; // how often comparisonPage compared two pages (it keeps its last result)
     std::string shownProgress; // the measurement progress text of the last paint request

@@ -221,6 +221,7 @@ void TNPluginKelvane::invalidateChainResults(int chain)
         stopMeasurement();
     chainAt(state_->results, chain).clear();
     chainAt(state_->setupRows, chain).clear();
+    state_->pageErrors.clear(); // the changed chain may measure now
     if (!state_->chains[0].empty())
         state_->livePending = true;
     // While the Pre-Test is shown (live measuring waits), a change of a chain it shows measures it again.

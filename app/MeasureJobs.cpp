@@ -390,10 +390,16 @@ void TNPluginKelvane::finishMeasureJob()
         job->pages.empty() ? std::string() : tarnel::pageKindName(job->pages.front());
     if (!job->error.empty()) {
         state_->livePending = false;
-        postStatus(tarnel::Note("{0} stopped: {1}",
-                                {tarnel::translatableArg(firstPage), tarnel::translatableArg(job->error)}));
+        const tarnel::Note stopped("{0} stopped: {1}",
+                                   {tarnel::translatableArg(firstPage), tarnel::translatableArg(job->error)});
+        // The page says why too, where its plots would be: the status line may be cut, or replaced.
+        if (!job->pages.empty())
+            state_->pageErrors[job->pages.front()] = stopped;
+        postStatus(stopped);
         return;
     }
+    for (const tarnel::PageKind kind : job->pages)
+        state_->pageErrors.erase(kind);
     bool provisional = false;
     bool changed = false;
     // A chain that holds a stage kept closed was measured without it: its pages say so.
@@ -483,11 +489,13 @@ void TNPluginKelvane::startLive()
 {
     if (isScanning())
         return;
+    state_->livePending = true;
     if (isMeasuring()) {
+        // A one-off job (a Pre-Test, a reference) runs on; the page chosen is measured live as soon as
+        // the idle handler has collected it.
         if (!state_->measureJob->live)
             return;
         stopMeasurement();
     }
-    state_->livePending = true;
     measure(state_->pageKind, true);
 }

@@ -98,8 +98,11 @@ void TNPluginKelvane::finishScanJob()
     const bool written = tarnel::host::writeCatalog(state_->catalog, path.empty() ? std::string(tarnel::host::catalogFileName) : path,
                                                     writeError);
 
+    // The catalog keeps a module's instrument classes too; the browser offers only the effects.
+    const auto effects = std::count_if(entries.begin(), entries.end(),
+                                       [](const tarnel::host::PluginEntry& e) { return !e.isInstrument(); });
     tarnel::Note note("{0} effects found, {1} modules failed",
-                      {std::to_string(entries.size()), std::to_string(failures.size())});
+                      {std::to_string(effects), std::to_string(failures.size())});
     if (job->cancel)
         note.children.emplace_back("(scan stopped early)", std::vector<std::string>{});
     if (!failures.empty())

@@ -119,6 +119,7 @@ struct ViewState {
     float dragY = 0.0f;
     const tarnel::Page* page = nullptr; // not owned
     std::string emptyPageText;
+    bool emptyPageStopped = false; // the text says why the page's last measurement stopped
     // Why the shown page's plots are empty or flat (or why a comparison has no difference plot),
     // said in the plot itself; empty when the curves speak for themselves.
     std::string plotNoteText;

@@ -287,6 +287,10 @@ void TNPluginKelvane::fillViewState(ViewState& state)
         else if (unready)
             note = tarnel::Note("No {0} measurement yet. First detect the latency of {1}: open its chain, Setup, Detect latency.",
                                 {pageArg, unready->name});
+        else if (const auto stopped = state_->pageErrors.find(kind); stopped != state_->pageErrors.end()) {
+            note = stopped->second; // why its last measurement stopped, whole
+            state.emptyPageStopped = true;
+        }
         else if (kind == tarnel::PageKind::PreTest)
             note = tarnel::Note("No {0} measurement yet. Click a page tab to measure.", {pageArg});
         // A page that is being measured says so, not what would start its measurement.
@@ -301,6 +305,7 @@ void TNPluginKelvane::fillViewState(ViewState& state)
                 state.emptyPageText = state_->measureJob->progress;
                 note = tarnel::Note();
             }
+            state.emptyPageStopped = false;
         }
         if (!note.pattern.empty())
             state.emptyPageText = tarnel::localizeNote(note, lang);
@@ -390,6 +395,8 @@ const tarnel::Page* TNPluginKelvane::comparisonPage()
     options.levelMatch = state_->matchLevel;
     options.matchLowHz = 200.0;
     options.matchHighHz = 5000.0;
+    // As the headline measures it: no difference drawn where neither side stands above its floor.
+    options.floorLimitedDifference = true;
     try {
         state_->shownComparison = tarnel::compareReports(a->second, *b, options);
         return &*state_->shownComparison;

@@ -130,7 +130,9 @@ std::string PluginProgress::clear()
 {
     if (shownWidth_ == 0)
         return {};
-    std::string text = "\r" + std::string(shownWidth_, ' ') + "\r";
+    std::string text(shownWidth_ + 2, ' ');
+    text.front() = '\r';
+    text.back() = '\r';
     shownWidth_ = 0;
     lastShown_ = -1.0;
     return text;

@@ -9,4 +9,9 @@ std::string PluginEntry::displayName() const
     return name + " (" + vendor + ")";
 }
 
+bool PluginEntry::isInstrument() const
+{
+    return subcategories.find("Instrument") != std::string::npos;
+}
+
 } // namespace tarnel::host

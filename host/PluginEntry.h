@@ -16,6 +16,9 @@ struct PluginEntry {
 
     // name, or name + " (" + vendor + ")" when there is a vendor.
     std::string displayName() const;
+    // An instrument class ("Instrument" among its sub-categories): listed by a scan, never offered
+    // or opened as an effect.
+    bool isInstrument() const;
 
     // Entries are plain values: equal when every field is.
     bool operator==(const PluginEntry&) const = default;

@@ -119,16 +119,45 @@ std::string localizeNote(const Note& note, Language language) {
     return note.label + ": " + text;
 }
 
+bool isWarningNote(const Note& note)
+{
+    static const char* const warnings[] = {
+        "Chain {0} was measured without {1}, which stays closed: reopen or remove it in the chain's panel.",
+        "Chain {0} was measured without {1}, which stay closed: reopen or remove them in the chain's panel.",
+        "PROVISIONAL: unstable or level-dependent response; not a general linear transfer function.",
+        "Repeat check unstable: interpretation provisional",
+        "Plugin parameters were changed during the measurement: repeat it with settings left alone.",
+        "The response still sounded {0} dB below its peak when its capture ended after {1} s: what followed is "
+        "missing from the curves.",
+        "The device was still sounding after {0} s of silence before a capture (less than 120 dB below the input "
+        "level): earlier test signals may reach into this page.",
+        "The left output gives no measurable response (it is silent or mutes the test signal): the page shows the "
+        "right output only.",
+        "The right output gives no measurable response (it is silent or mutes the test signal): the page shows the "
+        "left output only.",
+    };
+    for (const char* pattern : warnings)
+        if (note.pattern == pattern)
+            return true;
+    // A tail that outlasts the capture leaves decay times underestimated or provisional.
+    const std::string outlasts = "The tail outlasts the {0} s capture:";
+    return note.pattern.rfind(outlasts, 0) == 0 && (note.pattern.find("underestimated") != std::string::npos ||
+                                                    note.pattern.find("provisional") != std::string::npos);
+}
+
 std::string pageNotesText(const Page& page, Language language) {
     std::string text;
     if (page.provisional) {
         text += translateText("PROVISIONAL.", language);
         text += ' ';
     }
-    for (const Note& note : page.notes) {
-        text += localizeNote(note, language);
-        text += '\n';
-    }
+    for (const bool warnings : {true, false})
+        for (const Note& note : page.notes) {
+            if (isWarningNote(note) != warnings)
+                continue;
+            text += localizeNote(note, language);
+            text += '\n';
+        }
     return text;
 }
 

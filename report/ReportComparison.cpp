@@ -376,6 +376,8 @@ void appendOverlay(Page& result, const Plot& a, const Plot& b, const CompareOpti
                     measured.push_back(std::numeric_limits<double>::quiet_NaN());
                 else
                     measured.push_back(valueA - valueB);
+                if (options.floorLimitedDifference)
+                    ds.points.back().second = measured.back();
             }
         }
         if (!ds.points.empty()) {

@@ -14,6 +14,10 @@ struct CompareOptions {
     bool levelMatch = true;
     double matchLowHz = 200.0;
     double matchHighHz = 5000.0;
+    // Level plots: the difference curve shows what the largest-difference note measures, each side no
+    // lower than its floor, with a gap (a point whose value is not a number) where both sides stand at
+    // their floors; otherwise it holds the plain differences.
+    bool floorLimitedDifference = false;
 };
 
 // One comparison page from two pages of the same kind. Throws std::invalid_argument

@@ -174,13 +174,13 @@ const std::vector<TextRow>& reportTextTable() {
         {"Aliasing {0} dB re fundamental (the mirrored harmonics of orders 2 to 60 at {1} Hz, summed); strongest: {2} "
          "at {3} Hz, {4} dB.",
          "Aliasing {0} dB relativ zur Grundwelle (die gespiegelten Harmonischen der Ordnungen 2 bis 60 bei {1} Hz, "
-         "summiert); stärkster: {2} bei {3} Hz, {4} dB.",
+         "summiert); stärkste: {2} bei {3} Hz, {4} dB.",
          "Aliasing {0} dB par rapport au fondamental (les harmoniques repliées des ordres 2 à 60 à {1} Hz, sommées) ; "
          "la plus forte : {2} à {3} Hz, {4} dB.",
          "Aliasing {0} dB rispetto alla fondamentale (le armoniche speculari degli ordini da 2 a 60 a {1} Hz, "
          "sommate); la più forte: {2} a {3} Hz, {4} dB.",
          "Aliasing {0} dB respecto a la fundamental (los armónicos reflejados de los órdenes 2 a 60 a {1} Hz, "
-         "sumados); la más fuerte: {2} a {3} Hz, {4} dB."},
+         "sumados); el más fuerte: {2} a {3} Hz, {4} dB."},
         {"No mirrored components above -140 dB at {0} Hz.", "Keine gespiegelten Anteile über -140 dB bei {0} Hz.",
          "Aucune composante repliée au-dessus de -140 dB à {0} Hz.",
          "Nessuna componente speculare sopra -140 dB a {0} Hz.",
@@ -530,7 +530,7 @@ const std::vector<TextRow>& reportTextTable() {
          "Il dispositivo risuonava ancora dopo {0} s di silenzio prima di una cattura (meno di 120 dB sotto il "
          "livello di ingresso): segnali di test precedenti possono influire sulle misure di questa pagina.",
          "El dispositivo seguía sonando tras {0} s de silencio antes de una captura (a menos de 120 dB bajo el nivel "
-         "de entrada): señales de prueba anteriores pueden mezclarse con las mediciones de esta página."},
+         "de entrada): señales de prueba anteriores pueden mezclarse con las medidas de esta página."},
         // Dynamics, stereo and reverb notes added later (appended to keep the numbering)
         {"No level-dependent gain change over time at {0}: the gain follows the level at once (see the static "
          "curve), "
@@ -599,7 +599,7 @@ const std::vector<TextRow>& reportTextTable() {
          "Leise Pegel kommen stumm zurück, lautere passieren: dort schließt ein Gate oder Expander",
          "Les niveaux faibles reviennent muets alors que les plus forts passent : un gate ou un expandeur s'y ferme",
          "I livelli bassi tornano muti mentre quelli più alti passano: lì si chiude un gate o un expander",
-         "Los niveles bajos vuelven en silencio mientras los más altos pasan: ahí se cierra una puerta o un expansor"},
+         "Los niveles bajos vuelven en silencio mientras los más altos pasan: ahí se cierra un gate o un expansor"},
         {"Some tones had not settled within the observation window (the output keeps changing): the figures may "
          "differ from one measurement to the next",
          "Einige Töne waren im Beobachtungsfenster nicht eingeschwungen (der Ausgang ändert sich weiter): die Werte "
@@ -617,20 +617,20 @@ const std::vector<TextRow>& reportTextTable() {
          "Prueba de escalón omitida: su sonda baja de -42 dBFS vuelve en silencio"},
         {"The -42 dBFS quiet probe comes back silent: a gate or expander closes there. Set its threshold below "
          "-42 dBFS (or give it a range that lets the probe through) to time attack and release.",
-         "Der leise Messpegel von -42 dBFS kommt stumm zurück: dort schließt ein Gate oder Expander. Seine "
-         "Schwelle unter -42 dBFS legen (oder einen Bereich geben, der den Messpegel durchlässt), um Attack und "
-         "Release zu messen.",
+         "Der leise Messpegel von -42 dBFS kommt stumm zurück: dort schließt ein Gate oder Expander. Seinen "
+         "Threshold unter -42 dBFS legen (oder ihm einen Range geben, der den Messpegel durchlässt), um Attack "
+         "und Release zu messen.",
          "La sonde faible à -42 dBFS revient muette : un gate ou un expandeur s'y ferme. Placez son seuil sous "
          "-42 dBFS (ou donnez-lui une plage qui laisse passer la sonde) pour mesurer l'attaque et le relâchement.",
          "La sonda bassa a -42 dBFS torna muta: lì si chiude un gate o un expander. Portarne la soglia sotto "
          "-42 dBFS (o dargli un'escursione che lasci passare la sonda) per misurare attacco e rilascio.",
-         "La sonda baja de -42 dBFS vuelve en silencio: ahí se cierra una puerta o un expansor. Ponga su umbral "
+         "La sonda baja de -42 dBFS vuelve en silencio: ahí se cierra un gate o un expansor. Ponga su umbral "
          "por debajo de -42 dBFS (o dele un rango que deje pasar la sonda) para medir ataque y liberación."},
         {"The response still sounded {0} dB below its peak when its capture ended after {1} s: what followed is "
          "missing from the curves.",
          "Die Antwort klang noch {0} dB unter ihrer Spitze, als ihre Aufnahme nach {1} s endete: was danach kam, "
          "fehlt in den Kurven.",
-         "La réponse sonnait encore à {0} dB sous sa crête quand sa capture s'est arrêtée après {1} s : la suite "
+         "La réponse sonnait encore à {0} dB sous son pic quand sa capture s'est arrêtée après {1} s : la suite "
          "manque dans les courbes.",
          "La risposta suonava ancora {0} dB sotto il suo picco quando la cattura è terminata dopo {1} s: il "
          "seguito manca dalle curve.",
@@ -695,12 +695,12 @@ const std::vector<TextRow>& reportTextTable() {
          "and release are not timed.",
          "Keine pegelabhängige Verstärkungsänderung bei {0}: die Verstärkung bei {1} dBFS entspricht der bei -42 dBFS "
          "(auf 0,3 dB genau), daher werden Attack und Release nicht gemessen.",
-         "Aucune variation de gain dépendant du niveau à {0} : le gain à {1} dBFS est celui à -42 dBFS (à 0,3 dB "
+         "Aucune variation de gain dépendante du niveau à {0} : le gain à {1} dBFS est celui à -42 dBFS (à 0,3 dB "
          "près), l'attaque et le relâchement ne sont donc pas mesurés.",
          "Nessuna variazione di guadagno dipendente dal livello a {0}: il guadagno a {1} dBFS è quello a -42 dBFS "
          "(entro 0,3 dB), quindi attacco e rilascio non sono misurati.",
-         "Ningún cambio de ganancia dependiente del nivel a {0}: la ganancia a {1} dBFS es la de -42 dBFS (dentro "
-         "de 0,3 dB), por lo que el ataque y la liberación no se miden."},
+         "Ningún cambio de ganancia dependiente del nivel a {0}: la ganancia a {1} dBFS es la de -42 dBFS (con una "
+         "tolerancia de 0,3 dB), por lo que el ataque y la liberación no se miden."},
         {"The output at {0} is a delayed or filtered copy of the input (a linear response): the curves show its "
          "delay or build-up, not a gain change.",
          "Der Ausgang bei {0} ist eine verzögerte oder gefilterte Kopie des Eingangs (eine lineare Antwort): die "
@@ -708,9 +708,9 @@ const std::vector<TextRow>& reportTextTable() {
          "La sortie à {0} est une copie retardée ou filtrée de l'entrée (une réponse linéaire) : les courbes "
          "montrent son retard ou sa mise en régime, pas une variation de gain.",
          "L'uscita a {0} è una copia ritardata o filtrata dell'ingresso (una risposta lineare): le curve mostrano "
-         "il suo ritardo o il suo assestamento, non una variazione di guadagno.",
+         "il suo ritardo o la sua crescita, non una variazione di guadagno.",
          "La salida a {0} es una copia retardada o filtrada de la entrada (una respuesta lineal): las curvas "
-         "muestran su retardo o su asentamiento, no un cambio de ganancia."},
+         "muestran su retardo o su crecimiento, no un cambio de ganancia."},
         {"{0} < {1} / {2} ms;", "{0} < {1} / {2} ms;", "{0} < {1} / {2} ms ;", "{0} < {1} / {2} ms;",
          "{0} < {1} / {2} ms;"},
         {"{0} {1} / < {2} ms;", "{0} {1} / < {2} ms;", "{0} {1} / < {2} ms ;", "{0} {1} / < {2} ms;",
@@ -722,9 +722,9 @@ const std::vector<TextRow>& reportTextTable() {
          "Bei {0} hatte die Verstärkung 90 % ihres Weges schon beim ersten Sample nach dem Pegelsprung zurückgelegt, "
          "in dem sich der Ton lesen lässt (nahe seinen Nulldurchgängen geht das nicht): eine mit \"<\" angegebene "
          "Zeit ist eine Obergrenze.",
-         "À {0}, le gain avait parcouru 90 % de son chemin dès le premier échantillon après le saut où le son peut "
-         "être lu (près de ses passages par zéro, il ne peut pas l'être) : un temps affiché avec \"<\" est une borne "
-         "supérieure.",
+         "À {0}, le gain avait parcouru 90 % de son chemin dès le premier échantillon après le saut où le sinus "
+         "peut être lu (près de ses passages par zéro, il ne peut pas l'être) : un temps affiché avec \"<\" est une "
+         "borne supérieure.",
          "A {0} il guadagno aveva già percorso il 90 % della sua strada al primo campione dopo il gradino in cui il "
          "tono si può leggere (vicino ai suoi passaggi per lo zero non si può): un tempo indicato con \"<\" è un "
          "limite superiore.",
@@ -734,17 +734,17 @@ const std::vector<TextRow>& reportTextTable() {
         {"The output's strongest component lies at {0} Hz, {1} dB above the tone at {2} Hz: the output is not mainly "
          "the tone (a pitch shifter, a modulator, or a filter that removes it), so THD and THD+N describe no "
          "distortion.",
-         "Der stärkste Anteil des Ausgangs liegt bei {0} Hz, {1} dB über dem Ton bei {2} Hz: der Ausgang ist nicht "
-         "vor allem der Ton (ein Pitch-Shifter, ein Modulator oder ein Filter, das ihn entfernt), daher beschreiben "
-         "THD und THD+N keine Verzerrung.",
-         "La composante la plus forte de la sortie se trouve à {0} Hz, {1} dB au-dessus du son à {2} Hz : la sortie "
-         "n'est pas principalement le son (un transpositeur, un modulateur ou un filtre qui le supprime), THD et "
-         "THD+N ne décrivent donc aucune distorsion.",
+         "Der stärkste Anteil des Ausgangs liegt bei {0} Hz, {1} dB über dem Ton bei {2} Hz: der Ausgang besteht "
+         "nicht überwiegend aus dem Ton (ein Pitch-Shifter, ein Modulator oder ein Filter, das ihn entfernt), "
+         "daher beschreiben THD und THD+N keine Verzerrung.",
+         "La composante la plus forte de la sortie se trouve à {0} Hz, {1} dB au-dessus du sinus à {2} Hz : la "
+         "sortie n'est pas principalement le sinus (un transpositeur, un modulateur ou un filtre qui le supprime), "
+         "THD et THD+N ne décrivent donc aucune distorsion.",
          "La componente più forte dell'uscita si trova a {0} Hz, {1} dB sopra il tono a {2} Hz: l'uscita non è "
          "principalmente il tono (un pitch shifter, un modulatore o un filtro che lo elimina), quindi THD e THD+N "
          "non descrivono alcuna distorsione.",
          "La componente más fuerte de la salida está en {0} Hz, {1} dB por encima del tono en {2} Hz: la salida no "
-         "es principalmente el tono (un cambiador de tono, un modulador o un filtro que lo elimina), por lo que THD "
+         "es principalmente el tono (un pitch shifter, un modulador o un filtro que lo elimina), por lo que THD "
          "y THD+N no describen ninguna distorsión."},
         {"At {0} the tone carries less than half of the output's power at the step level: the device changes the "
          "frequency or adds much of its own (a pitch shifter, a modulator, noise), and the curves follow only what "
@@ -752,15 +752,15 @@ const std::vector<TextRow>& reportTextTable() {
          "Bei {0} trägt der Ton weniger als die Hälfte der Ausgangsleistung beim Sprungpegel: das Gerät ändert die "
          "Frequenz oder fügt viel Eigenes hinzu (ein Pitch-Shifter, ein Modulator, Rauschen), und die Kurven folgen "
          "nur dem, was beim Ton übrig bleibt, daher werden Attack und Release nicht gemessen.",
-         "À {0}, le son porte moins de la moitié de la puissance de sortie au niveau du saut : l'appareil change la "
-         "fréquence ou ajoute beaucoup de lui-même (un transpositeur, un modulateur, du bruit), et les courbes ne "
-         "suivent que ce qui reste au son, l'attaque et le relâchement ne sont donc pas mesurés.",
+         "À {0}, le sinus porte moins de la moitié de la puissance de sortie au niveau du saut : l'appareil change "
+         "la fréquence ou ajoute beaucoup de lui-même (un transpositeur, un modulateur, du bruit), et les courbes "
+         "ne suivent que ce qui reste au sinus, l'attaque et le relâchement ne sont donc pas mesurés.",
          "A {0} il tono porta meno della metà della potenza di uscita al livello del gradino: il dispositivo cambia "
          "la frequenza o aggiunge molto di suo (un pitch shifter, un modulatore, rumore), e le curve seguono solo "
          "ciò che resta al tono, quindi attacco e rilascio non sono misurati.",
          "A {0} el tono lleva menos de la mitad de la potencia de salida al nivel del escalón: el dispositivo cambia "
-         "la frecuencia o añade mucho propio (un cambiador de tono, un modulador, ruido), y las curvas solo siguen "
-         "lo que queda en el tono, por lo que el ataque y la liberación no se miden."},
+         "la frecuencia o añade mucho contenido propio (un pitch shifter, un modulador, ruido), y las curvas solo "
+         "siguen lo que queda en el tono, por lo que el ataque y la liberación no se miden."},
         {"The tail outlasts the {0} s capture: at {1} the decay extrapolated past the end of the capture does not agree "
          "closely enough with the capture itself, so those decay times are provisional.",
          "Der Ausklang dauert länger als die Aufnahme von {0} s: bei {1} stimmt das über das Ende der Aufnahme "
@@ -791,12 +791,12 @@ const std::vector<TextRow>& reportTextTable() {
          "Ausklang der schon durchlaufenen Frequenzen, der kein Aliasing ist; rot sind nur gespiegelte Linien, die "
          "daraus hervortreten.",
          "L'appareil sonne encore {0} s après l'arrêt de son entrée : sous la ligne du balayage se trouve sa traîne "
-         "des fréquences déjà balayées, qui n'est pas du repliement ; le rouge ne marque que les lignes repliées qui "
-         "en ressortent.",
+         "des fréquences déjà balayées, qui n'est pas de l'aliasing ; le rouge ne marque que les lignes repliées "
+         "qui en ressortent.",
          "Il dispositivo suona ancora {0} s dopo la fine del suo ingresso: sotto la linea dello sweep si trova la sua "
          "coda delle frequenze già percorse, che non è aliasing; il rosso segna solo le linee ripiegate che ne "
          "emergono.",
-         "El dispositivo sigue sonando {0} s después de que cesa su entrada: bajo la línea del barrido está su cola "
+         "El dispositivo sigue sonando {0} s después de que cese su entrada: bajo la línea del barrido está su cola "
          "de las frecuencias ya barridas, que no es aliasing; el rojo marca solo las líneas reflejadas que "
          "sobresalen de ella."},
         {"1 kHz: decay slower than the {0} s capture: it falls at most {1} dB in {2} s, so RT60 is at least {3} s | "

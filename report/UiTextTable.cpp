@@ -26,7 +26,7 @@ const std::vector<TextRow>& uiTextTable() {
          "Nessun plugin corrisponde alla ricerca.", "Ningún plugin coincide con la búsqueda."},
         {"No plugins found yet: scan a folder or open a .vst3 file.",
          "Noch keine Plugins gefunden: einen Ordner scannen oder eine .vst3-Datei öffnen.",
-         "Aucun plugin trouvé pour l'instant : analysez un dossier ou ouvrez un fichier .vst3.",
+         "Aucun plugin trouvé pour l'instant : lancez une recherche dans un dossier ou ouvrez un fichier .vst3.",
          "Nessun plugin trovato finora: scansiona una cartella o apri un file .vst3.",
          "Aún no se han encontrado plugins: escanee una carpeta o abra un archivo .vst3."},
         {"Type to search. Double-click or Enter loads the plugin and opens its window, arrow keys move, Esc closes.",
@@ -339,9 +339,10 @@ const std::vector<TextRow>& uiTextTable() {
          "E/S de audio cambiada: detecte de nuevo la latencia de cada inserción de hardware."},
         {"Open .vst3 file…", ".vst3-Datei öffnen…", "Ouvrir un fichier .vst3…", "Apri file .vst3…",
          "Abrir archivo .vst3…"},
-        {"Scan a folder…", "Ordner scannen…", "Analyser un dossier…", "Scansiona una cartella…", "Escanear una carpeta…"},
+        {"Scan a folder…", "Ordner scannen…", "Rechercher dans un dossier…", "Scansiona una cartella…",
+         "Escanear una carpeta…"},
         {"No effects in catalog: press Scan", "Keine Effekte im Katalog: Scannen drücken",
-         "Aucun effet dans le catalogue : appuyez sur Analyser", "Nessun effetto nel catalogo: premi Scansiona",
+         "Aucun effet dans le catalogue : appuyez sur Rechercher", "Nessun effetto nel catalogo: premi Scansiona",
          "No hay efectos en el catálogo: pulse Escanear"},
         // Status lines and errors
         {"A chain holds at most eight stages", "Eine Kette fasst höchstens acht Glieder",
@@ -382,22 +383,23 @@ const std::vector<TextRow>& uiTextTable() {
          "Nessun effetto utilizzabile in {0}: {1}", "Ningún efecto utilizable en {0}: {1}"},
         {"Scan helper pluginkelvane-cli is missing next to the application; reinstall.",
          "Das Scan-Hilfsprogramm pluginkelvane-cli fehlt neben der Anwendung; bitte neu installieren.",
-         "L'assistant d'analyse pluginkelvane-cli est absent à côté de l'application ; réinstallez-la.",
+         "L'assistant de recherche pluginkelvane-cli est absent à côté de l'application ; réinstallez-la.",
          "Manca il programma di scansione pluginkelvane-cli accanto all'applicazione; reinstallarla.",
          "Falta el asistente de escaneo pluginkelvane-cli junto a la aplicación; reinstálela."},
         {"No .vst3 modules found.", "Keine .vst3-Module gefunden.", "Aucun module .vst3 trouvé.",
          "Nessun modulo .vst3 trovato.", "No se encontraron módulos .vst3."},
-        {"Scanning {0} modules…", "{0} Module werden gescannt…", "Analyse de {0} modules…", "Scansione di {0} moduli…",
+        {"Scanning {0} modules…", "{0} Module werden gescannt…", "Recherche dans {0} modules…",
+         "Scansione di {0} moduli…",
          "Escaneando {0} módulos…"},
         {"Scanning plugins in isolated helper processes: {0} / {1}",
          "Plugins werden in isolierten Hilfsprozessen gescannt: {0} / {1}",
-         "Analyse des plugins dans des processus auxiliaires isolés : {0} / {1}",
+         "Recherche de plugins dans des processus auxiliaires isolés : {0} / {1}",
          "Scansione dei plugin in processi ausiliari isolati: {0} / {1}",
          "Escaneando plugins en procesos auxiliares aislados: {0} / {1}"},
         {"{0} effects found, {1} modules failed", "{0} Effekte gefunden, {1} Module fehlgeschlagen",
          "{0} effets trouvés, {1} modules en échec", "{0} effetti trovati, {1} moduli non riusciti",
          "{0} efectos encontrados, {1} módulos fallidos"},
-        {"(scan stopped early)", "(Scan vorzeitig beendet)", "(analyse interrompue avant la fin)",
+        {"(scan stopped early)", "(Scan vorzeitig beendet)", "(recherche interrompue avant la fin)",
          "(scansione interrotta prima della fine)", "(escaneo detenido antes de tiempo)"},
         {"| first failure: {0}: {1}", "| erster Fehler: {0}: {1}", "| premier échec : {0} : {1}",
          "| primo errore: {0}: {1}", "| primer fallo: {0}: {1}"},
@@ -572,7 +574,7 @@ const std::vector<TextRow>& uiTextTable() {
         // to keep the numbering).
         {"Scanning for plugins… They appear here when the scan is done.",
          "Plugins werden gescannt… Sie erscheinen hier, sobald der Scan abgeschlossen ist.",
-         "Analyse des plugins… Ils apparaîtront ici à la fin de l'analyse.",
+         "Recherche de plugins… Ils apparaîtront ici à la fin de la recherche.",
          "Scansione dei plugin… Compariranno qui al termine della scansione.",
          "Escaneando plugins… Aparecerán aquí cuando termine el escaneo."},
         {"Scanning for more plugins…",
@@ -671,8 +673,8 @@ const std::vector<TextRow>& uiTextTable() {
          "bleiben in der Sitzung, bis seine Kette geändert wird.",
          "{0} reste fermé : il a échoué pendant {1} lors d'une exécution précédente. Son élément et ses réglages "
          "restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
-         "{0} resta chiuso: ha fallito durante {1} in un'esecuzione precedente. Il suo elemento e le sue impostazioni "
-         "restano nella sessione finché la sua catena non cambia.",
+         "{0} resta chiuso: ha dato errore durante {1} in un'esecuzione precedente. Il suo elemento e le sue "
+         "impostazioni restano nella sessione finché la sua catena non cambia.",
          "{0} sigue cerrado: falló durante {1} en una ejecución anterior. Su elemento y sus ajustes permanecen en la "
          "sesión hasta que se cambie su cadena."},
         {"{0} stays closed: it was open when the application ended unexpectedly in an earlier run. Its stage and "
@@ -740,7 +742,7 @@ const std::vector<TextRow>& uiTextTable() {
          "catena non cambia.",
          "Esta vez no se abrió; su elemento y sus ajustes permanecen en la sesión hasta que se cambie su cadena."},
         {"Closed plugins", "Geschlossene Plugins", "Plugins fermés", "Plugin chiusi", "Plugins cerrados"},
-        {"Reopen {0}", "{0} wieder öffnen", "Rouvrir {0}", "Riapri {0}", "Volver a abrir {0}"},
+        {"Reopen {0}", "{0} wieder öffnen", "Rouvrir {0}", "Riapri {0}", "Reabrir {0}"},
         {"Reopen all closed plugins", "Alle geschlossenen Plugins wieder öffnen", "Rouvrir tous les plugins fermés",
          "Riapri tutti i plugin chiusi", "Reabrir todos los plugins cerrados"},
         {"Reopened {0} of {1} closed plugins.", "{0} von {1} geschlossenen Plugins wieder geöffnet.",
@@ -778,19 +780,18 @@ const std::vector<TextRow>& uiTextTable() {
         {"Open the plugin again at its place, with its settings.",
          "Das Plugin an seinem Platz mit seinen Einstellungen wieder öffnen.",
          "Rouvrir le plugin à sa place, avec ses réglages.",
-         "Riaprire il plugin al suo posto, con le sue impostazioni.",
+         "Riapri il plugin al suo posto, con le sue impostazioni.",
          "Volver a abrir el plugin en su lugar, con sus ajustes."},
         {"Remove the closed plugin and its settings from the chain.",
          "Das geschlossene Plugin und seine Einstellungen aus der Kette entfernen.",
          "Retirer de la chaîne le plugin fermé et ses réglages.",
-         "Rimuovere dalla catena il plugin chiuso e le sue impostazioni.",
+         "Rimuovi dalla catena il plugin chiuso e le sue impostazioni.",
          "Quitar de la cadena el plugin cerrado y sus ajustes."},
         {"Chain {0} was measured without {1}, which stays closed: reopen or remove it in the chain's panel.",
-         "Kette {0} wurde ohne {1} gemessen, das geschlossen bleibt: im Bereich der Kette wieder öffnen oder "
-         "entfernen.",
+         "Kette {0} wurde ohne {1} gemessen, das geschlossen bleibt: im Kettenfeld wieder öffnen oder entfernen.",
          "La chaîne {0} a été mesurée sans {1}, qui reste fermé : rouvrez-le ou retirez-le dans le panneau de la "
          "chaîne.",
-         "La catena {0} è stata misurata senza {1}, che resta chiuso: riaprirlo o rimuoverlo nel pannello della "
+         "La catena {0} è stata misurata senza {1}, che resta chiuso: riaprilo o rimuovilo nel pannello della "
          "catena.",
          "La cadena {0} se midió sin {1}, que sigue cerrado: vuelva a abrirlo o quítelo en el panel de la cadena."},
         {"Chain {0} was measured without {1}, which stay closed: reopen or remove them in the chain's panel.",
@@ -847,8 +848,8 @@ const std::vector<TextRow>& uiTextTable() {
          "Einstellungen bleiben in der Sitzung, bis seine Kette geändert wird.",
          "{0} reste fermé : il a échoué pendant son ouverture lors d'une exécution précédente. Son élément et ses "
          "réglages restent dans la session jusqu'à ce que sa chaîne soit modifiée.",
-         "{0} resta chiuso: ha fallito durante la sua apertura in un'esecuzione precedente. Il suo elemento e le sue "
-         "impostazioni restano nella sessione finché la sua catena non cambia.",
+         "{0} resta chiuso: ha dato errore durante la sua apertura in un'esecuzione precedente. Il suo elemento "
+         "e le sue impostazioni restano nella sessione finché la sua catena non cambia.",
          "{0} sigue cerrado: falló mientras se abría en una ejecución anterior. Su elemento y sus ajustes permanecen "
          "en la sesión hasta que se cambie su cadena."},
         // Why a file could not be written or opened, for the common errors of the system.
@@ -875,6 +876,11 @@ const std::vector<TextRow>& uiTextTable() {
          "{0} se termine sans fin de ligne : le fichier est peut-être tronqué dans sa dernière ligne (ligne {1}).",
          "{0} termina senza fine riga: il file potrebbe essere troncato nell'ultima riga (riga {1}).",
          "{0} termina sin fin de línea: puede que el archivo esté cortado en su última línea (línea {1})."},
+        // The browser's count of the plugins listed out of those in the catalog: the noun agrees with the
+        // catalog's count (one plugin, or several).
+        {"{0} of {1} plugin", "{0} von {1} Plugin", "{0} sur {1} plugin", "{0} di {1} plugin", "{0} de {1} plugin"},
+        {"{0} of {1} plugins", "{0} von {1} Plugins", "{0} sur {1} plugins", "{0} di {1} plugin",
+         "{0} de {1} plugins"},
     };
     return table;
 }

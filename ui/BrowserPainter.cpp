@@ -1,6 +1,7 @@
 #include "ui/BrowserPainter.h"
 
 #include "app/ZoneKind.h"
+#include "report/NoteRendering.h"
 #include "ui/ColourTheme.h"
 #include "ui/PaintContext.h"
 #include "ui/PopoverFrame.h"
@@ -51,10 +52,19 @@ void drawSearchField(const PaintContext& p, const BrowserState& b, float x0, flo
     const float textX = x0 + 34.0f;
     const float middle = y0 + 15.5f;
     if (!b.query.empty()) {
+        if (b.querySelected) // selected as a whole (Ctrl+A): marked as a text field marks a selection
+            fillRect(vg, textX - 2.0f, y0 + 6.0f,
+                     spacedTextWidth(vg, b.query, 10.5f, 0.1f, fontSaira) + 4.0f, 18.0f, theme.accentBDarkColour());
         const float w =
             drawSpacedText(vg, textX, middle, b.query, 10.5f, theme.brightText(), 0.1f, AlignLeft, fontSaira);
-        fillRect(vg, textX + w + 2.0f, y0 + 8.0f, 1.2f, 14.0f, theme.accentBColour());
+        // On whole pixels: a caret between two pixel columns would be two faint ones.
+        const UiRect caret{std::round(textX + w + 2.0f), std::round(y0 + 8.0f), 1.0f, 14.0f};
+        fillRect(vg, caret.x, caret.y, caret.w, caret.h, theme.accentBColour());
+        if (!p.keepsRecord())
+            p.record.searchCaretRect = caret;
     } else {
+        if (!p.keepsRecord())
+            p.record.searchCaretRect = {};
         drawFittedText(vg, textX, middle, p.tr("Search name, vendor or type"), 10.0f, sw - 50.0f, theme.disabledText(),
                        0.1f, AlignLeft, fontSaira); // a hint, at 3:1 like disabled labels
     }
@@ -208,8 +218,10 @@ std::string browserPopoverTitle(const PaintContext& p, const BrowserState& b)
 
 std::string browserPopoverSubtitle(const PaintContext& p, const BrowserState& b)
 {
-    std::string subtitle = std::to_string(b.rows.size()) + " " + p.tr("of") + " " + std::to_string(b.catalogCount) +
-                           " " + p.tr("plugins");
+    std::string subtitle = tarnel::localizeNote(
+        tarnel::Note(b.catalogCount == 1 ? "{0} of {1} plugin" : "{0} of {1} plugins",
+                     {std::to_string(b.rows.size()), std::to_string(b.catalogCount)}),
+        p.state ? p.state->language : tarnel::Language::English);
     // A scan adds to the entries listed; an empty catalog says so in its list instead.
     const bool scanning = p.state && p.state->scanFraction >= 0.0f;
     if (scanning && (b.catalogCount != 0 || !b.rows.empty()))

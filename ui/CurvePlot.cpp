@@ -197,6 +197,32 @@ std::vector<float> curvePixelPoints(const tarnel::Series& series, const XMapping
     return std::move(state.points);
 }
 
+std::vector<std::vector<float>> seriesPixelRuns(const tarnel::Plot& plot, const tarnel::Series& series,
+                                                const XMapping& xMap, const YMapping& yMap)
+{
+    if (!plot.difference)
+        return {curvePixelPoints(series, xMap, yMap)};
+    std::vector<std::vector<float>> runs;
+    tarnel::Series run;
+    const auto close = [&] {
+        std::vector<float> pixels = curvePixelPoints(run, xMap, yMap);
+        // A point alone between gaps (a harmonic one bin wide) stands on the zero line as a stem.
+        if (pixels.size() == 2)
+            pixels = {pixels[0], yToPixel(yMap, 0.0), pixels[0], pixels[1]};
+        if (!pixels.empty())
+            runs.push_back(std::move(pixels));
+        run.points.clear();
+    };
+    for (const tarnel::Point& p : series.points) {
+        if (std::isfinite(p.first) && !std::isfinite(p.second))
+            close();
+        else
+            run.points.push_back(p);
+    }
+    close();
+    return runs;
+}
+
 std::vector<float> companionPixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& phaseMap)
 {
     std::vector<float> points;
@@ -233,7 +259,11 @@ std::vector<LegendItem> legendItems(const tarnel::Plot& plot, const PlotContext&
         for (const tarnel::Series& series : plot.series)
             if (std::find(allPrefixes.begin(), allPrefixes.end(), series.prefix) == allPrefixes.end())
                 allPrefixes.push_back(series.prefix);
-        const bool grouped = allPrefixes.size() >= 2 && names.size() >= 2 && !names.front().empty();
+        // Series told apart by their side or by their channel name each part once: the names, then
+        // L and R, then the sides.
+        const bool channels = std::any_of(plot.series.begin(), plot.series.end(),
+                                          [](const tarnel::Series& s) { return s.channel != 0; });
+        const bool grouped = (allPrefixes.size() >= 2 || channels) && names.size() >= 2 && !names.front().empty();
         if (grouped) {
             for (const std::string& name : names) {
                 for (std::size_t i = 0; i < plot.series.size(); ++i) {
@@ -288,6 +318,14 @@ std::string readoutUnit(const tarnel::Plot& plot)
     return "";
 }
 
+// A time read out in milliseconds, from one second on in seconds.
+static std::string readoutMilliseconds(double milliseconds, tarnel::Language language)
+{
+    if (std::fabs(milliseconds) >= 1000.0)
+        return formatMillisecondsTickLabel(milliseconds, language);
+    return formatTickLabel(milliseconds, language) + " ms";
+}
+
 std::string nyquistLabel(double nyquistHz, tarnel::Language language)
 {
     return "Nyquist " + tarnel::localizeNumber(tarnel::formatGeneral(nyquistHz / 1000.0), language) + " kHz";
@@ -315,7 +353,9 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
     const double t = (mouseX - D.x) / D.w;
     const double value =
         window.log ? window.lo * std::pow(window.hi / window.lo, t) : window.lo + t * (window.hi - window.lo);
-    std::string text = formatTickLabel(roundToThreeDigits(value), language) + readoutUnit(plot);
+    const std::string unit = readoutUnit(plot);
+    std::string text = unit == " ms" ? readoutMilliseconds(roundToThreeDigits(value), language)
+                                     : formatTickLabel(roundToThreeDigits(value), language) + unit;
 
     if (hasSpectrogram(plot)) {
         const tarnel::Spectrogram& sg = plot.spectrogram;
@@ -345,9 +385,10 @@ std::string readoutText(const tarnel::Plot& plot, const PlotContext& context, ta
         const long nearest = nearestPointIndex(series, value, window.log);
         if (nearest < 0)
             continue;
-        text +=
-            "  |  " + series.displayLabel(language) + " " +
-            tarnel::localizeNumber(printed("%.2f", series.points[static_cast<std::size_t>(nearest)].second), language);
+        const double y = series.points[static_cast<std::size_t>(nearest)].second;
+        // A gap of a difference (both sides at their floors) has no value to read.
+        text += "  |  " + series.displayLabel(language) + " " +
+                (std::isfinite(y) ? tarnel::localizeNumber(printed("%.2f", y), language) : std::string("\xE2\x80\x93"));
     }
     if (context.companion) {
         for (const tarnel::Series& series : context.companion->series) {
@@ -464,7 +505,8 @@ std::vector<std::vector<float>> visibleCurvePixels(const tarnel::Plot& plot, con
                 curves.push_back(companionPixelPoints(series, xMap, phaseMap));
     for (const tarnel::Series& series : plot.series)
         if (!isSeriesHidden(context, language, series))
-            curves.push_back(curvePixelPoints(series, xMap, yMap));
+            for (std::vector<float>& run : seriesPixelRuns(plot, series, xMap, yMap))
+                curves.push_back(std::move(run));
     return curves;
 }
 
@@ -525,14 +567,24 @@ struct LegendLayout {
     float boxHeight = 0.0f;
 };
 
-LegendLayout layoutLegend(NVGcontext* ctx, const std::vector<LegendItem>& items, const UiRect& D)
+// The width of each item: its sample line, the gap and its text.
+std::vector<float> legendItemWidths(NVGcontext* ctx, const std::vector<LegendItem>& items)
+{
+    std::vector<float> widths;
+    for (const LegendItem& item : items)
+        widths.push_back(26.0f + spacedTextWidth(ctx, item.text, 12.0f, 0.2f, fontSaira));
+    return widths;
+}
+
+// The items broken into lines no wider than maxLine (an item wider than that stands alone), of which
+// the first lineLimit are shown.
+LegendLayout layoutLegend(const std::vector<float>& widths, float maxLine, std::size_t lineLimit)
 {
     LegendLayout layout;
     auto& lines = layout.lines;
     auto& lineWidths = layout.lineWidths;
-    const float maxLine = 0.7f * D.w - 8.0f;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const float width = 26.0f + spacedTextWidth(ctx, items[i].text, 12.0f, 0.2f, fontSaira);
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        const float width = widths[i];
         if (lines.empty() || (!lines.back().empty() && lineWidths.back() + 8.0f + width > maxLine)) {
             lines.emplace_back();
             lineWidths.push_back(0.0f);
@@ -542,10 +594,7 @@ LegendLayout layoutLegend(NVGcontext* ctx, const std::vector<LegendItem>& items,
         lines.back().push_back({i, width});
         lineWidths.back() += width;
     }
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-        const float middle = D.y + 13.0f + 17.0f * static_cast<float>(l);
-        if (middle > D.y + D.h - 8.0f)
-            break;
+    for (std::size_t l = 0; l < lines.size() && l < lineLimit; ++l) {
         ++layout.shownLines;
         layout.widest = std::max(layout.widest, lineWidths[l]);
     }
@@ -554,6 +603,33 @@ LegendLayout layoutLegend(NVGcontext* ctx, const std::vector<LegendItem>& items,
     layout.boxWidth = layout.widest + 12.0f;
     layout.boxHeight = layout.shownLines > 0 ? 17.0f * static_cast<float>(layout.shownLines - 1) + 21.0f : 0.0f;
     return layout;
+}
+
+// The lines a box of the given height holds (a line needs 17 px, the first 21).
+std::size_t legendLinesIn(float height)
+{
+    return height >= 21.0f ? static_cast<std::size_t>(std::floor((height - 21.0f) / 17.0f)) + 1 : 0;
+}
+
+// Inside the data rectangle: lines as wide as 0.7 of it, as many as its height holds.
+LegendLayout layoutLegend(const std::vector<float>& widths, const UiRect& D)
+{
+    return layoutLegend(widths, 0.7f * D.w - 8.0f, legendLinesIn(D.h));
+}
+
+// A column beside the data that shows every item in at most maxLines lines, as narrow as that allows;
+// no lines when even a column of maxWidth needs more.
+LegendLayout layoutLegendColumn(const std::vector<float>& widths, std::size_t maxLines, float maxWidth)
+{
+    float widest = 0.0f;
+    for (float w : widths)
+        widest = std::max(widest, w);
+    for (float line = widest; line <= maxWidth; line += 4.0f) {
+        LegendLayout layout = layoutLegend(widths, line, maxLines);
+        if (layout.shownLines == layout.lines.size())
+            return layout;
+    }
+    return {};
 }
 
 // Draws the laid-out legend in D at the given place.
@@ -638,6 +714,8 @@ void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot&
 {
     // Tick labels carry the decimal comma in the languages that write one.
     auto tick = [language](double v) { return formatTickLabel(v, language); };
+    const bool milliseconds = readoutUnit(plot) == " ms";
+    auto xTick = [&](double v) { return milliseconds ? formatMillisecondsTickLabel(v, language) : tick(v); };
     const double yLo = yMap.lo, yHi = yMap.hi;
     fillRoundedRect(ctx, D, 3.0f, theme.colour(ThemeRole::PlotBackground));
     std::vector<double> yTicks = yGridTicks(D, yLo, yHi, hasYRange);
@@ -654,10 +732,10 @@ void drawPlotGrid(NVGcontext* ctx, const ColourTheme& theme, const tarnel::Plot&
     std::vector<std::pair<double, std::string>> xTicks;
     if (window.log) {
         for (double v : logAxisTicks(window.lo, window.hi))
-            xTicks.emplace_back(v, tick(v));
+            xTicks.emplace_back(v, xTick(v));
     } else {
         for (double v : niceTicks(window.lo, window.hi, 5))
-            xTicks.emplace_back(v, tick(roundToThreeDigits(v)));
+            xTicks.emplace_back(v, xTick(roundToThreeDigits(v)));
     }
     for (const auto& [v, label] : xTicks) {
         const float x = std::min(xToPixel(xMap, v), D.x + D.w); // a tick just past the end sits on it
@@ -794,8 +872,9 @@ void drawCurveLayer(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& D, 
             const tarnel::Series& series = plot.series[i];
             if (isSeriesHidden(context, language, series))
                 continue;
-            strokePolyline(c, curvePixelPoints(series, xMap, yMap), seriesColour(theme, plot, series, i),
-                           1.6f * context.curveWidth, series.secondary);
+            for (const std::vector<float>& run : seriesPixelRuns(plot, series, xMap, yMap))
+                strokePolyline(c, run, seriesColour(theme, plot, series, i), 1.6f * context.curveWidth,
+                               series.secondary);
         }
     };
     frame::LayerCache* layers = frame::activeLayerCache();
@@ -866,23 +945,43 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
 
     // The legend goes where it covers the fewest curve points; where every place inside the data would
     // cover some, it stands in a strip of its own above the data, which gives up that much height.
+    // Where a place inside would hide curves or leave items out, and the data is too low to give up a
+    // strip, it stands in a column beside the data, which gives up that much width.
     const std::vector<LegendItem> items = legendItems(plot, context, language);
     LegendLayout legend;
     LegendPlacement legendPlace;
     UiRect legendRect = D;
     if (!items.empty()) {
-        legend = layoutLegend(ctx, items, D);
+        const std::vector<float> widths = legendItemWidths(ctx, items);
+        legend = layoutLegend(widths, D);
+        const bool everyItem = legend.shownLines == legend.lines.size();
         if (legend.shownLines > 0) {
             const std::vector<std::vector<float>> curves =
                 visibleCurvePixels(plot, context, language, XMapping{window.log, window.lo, window.hi, D},
                                    YMapping{D, yLo, yHi}, companionMapping(context, D));
             legendPlace = legendPlacement(D, legend.boxWidth, legend.boxHeight, curves);
-            const float strip = legend.boxHeight + 3.0f;
-            if (legendPlace.coveredPoints > 0 && !spectrogram && D.h - strip >= std::max(60.0f, 0.5f * D.h)) {
-                legendRect = {D.x, D.y - 3.0f, D.w, legend.boxHeight + 3.0f};
+        }
+        if (!spectrogram && (legendPlace.coveredPoints > 0 || !everyItem)) {
+            const LegendLayout whole = layoutLegend(widths, 0.7f * D.w - 8.0f, legend.lines.size());
+            const float strip = whole.boxHeight + 3.0f;
+            const float columnTop = cell.y + 21.0f, columnBottom = cell.y + cell.h - 3.0f;
+            const float gap = context.companion ? 58.0f : 18.0f; // the phase scale stays beside the data
+            const LegendLayout column = layoutLegendColumn(widths, legendLinesIn(columnBottom - columnTop),
+                                                           0.5f * D.w - gap);
+            if (D.h - strip >= std::max(60.0f, 0.5f * D.h)) {
+                legend = whole;
+                legendRect = {D.x, D.y - 3.0f, D.w, whole.boxHeight + 3.0f};
                 legendPlace = LegendPlacement{};
                 D.y += strip;
                 D.h -= strip;
+            } else if (column.shownLines > 0) {
+                legend = column;
+                const float boxRight = cell.x + cell.w - 4.0f, boxLeft = boxRight - column.boxWidth;
+                const float boxTop = std::clamp(D.y + D.h / 2.0f - column.boxHeight / 2.0f, columnTop,
+                                                columnBottom - column.boxHeight);
+                legendRect = {boxLeft, boxTop - 3.0f, column.boxWidth + 2.0f, column.boxHeight + 3.0f};
+                legendPlace = LegendPlacement{};
+                D.w = boxLeft - gap - D.x;
             }
         }
     }

@@ -46,6 +46,11 @@ void flushPixelColumn(PixelColumnState& state);
 // The decimated pixel polyline of a main series: finite points (x > 0 on a log axis) within one window
 // width either side of the visible window, at most four per 0.75 px column.
 std::vector<float> curvePixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& yMap);
+// The pixel polylines a series is drawn as: its one curve, but in a difference plot one per run between
+// its gaps (points whose value is not a number, where neither side stood above its floor), a run of one
+// point as a stem from the zero line.
+std::vector<std::vector<float>> seriesPixelRuns(const tarnel::Plot& plot, const tarnel::Series& series,
+                                                const XMapping& xMap, const YMapping& yMap);
 // The pixel polyline of a phase companion series: finite points inside the window, one per 0.75 px.
 std::vector<float> companionPixelPoints(const tarnel::Series& series, const XMapping& xMap, const YMapping& phaseMap);
 

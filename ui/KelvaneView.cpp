@@ -274,8 +274,9 @@ void KelvaneView::OnMouseDown(float x, float y, const frame::MouseMod& mod)
 void KelvaneView::OnMouseDrag(float x, float y, float, float, const frame::MouseMod& mod)
 {
     toLocal(x, y);
-    hoverX = x;
-    hoverY = y;
+    // A pointer moved with a button held has moved all the same: what depends on it (a tooltip, a hover
+    // look) follows it, also when the drag itself changes nothing.
+    hoverMoved(x, y);
     if (panning) {
         if (app) {
             const double lo = state.xLo, hi = state.xHi;

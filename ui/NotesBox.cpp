@@ -51,8 +51,9 @@ float paintZoomPanel(const PaintContext& pc, const UiRect& N)
     drawSpacedText(pc.vg, D + 16.0f, N.y + 22.0f, "ZOOM", 11.0f, pc.theme.dimText(), 1.4f, AlignLeft, fontMichroma);
     drawSpacedText(pc.vg, D + 16.0f, N.y + 52.0f, zoomFactorText(s.xLo, s.xHi, language), 22.0f,
                    zoomed ? pc.theme.accentColour() : pc.theme.disabledText(), 0.2f, AlignLeft, fontRajdhani);
+    // A hint in the disabled labels' grey, raised as far as small text needs to read on screen.
     drawFittedText(pc.vg, D + 16.0f, N.y + N.h - 18.0f, pc.trLabel("Mouse wheel"), 10.0f, 146.0f,
-                   pc.theme.disabledText(), 0.2f, AlignLeft, fontSaira);
+                   pc.theme.smallText(pc.theme.disabledText()), 0.2f, AlignLeft, fontSaira);
     {
         const UiRect R{N.x + N.w - 56.0f, N.y + 30.0f, 40.0f, 40.0f};
         const bool hover = zoomed && pc.hovered(R.x, R.y, R.w, R.h);

@@ -87,10 +87,20 @@ void paintPlotArea(const PaintContext& pc, float W, float H, float T)
             }
             if (note.box.w > 0.0f)
                 drawPlotNote(pc, note, s.plotNoteText);
-        } else {
+        } else if (!s.emptyPageStopped &&
+                   spacedTextWidth(pc.vg, s.emptyPageText, 11.0f, 0.4f, fontSaira) <= pc.record.plotRect.w - 80.0f) {
             drawSpacedText(pc.vg, pc.record.plotRect.x + pc.record.plotRect.w / 2.0f,
                            pc.record.plotRect.y + pc.record.plotRect.h / 2.0f, s.emptyPageText, 11.0f,
                            pc.theme.dimText(), 0.4f, AlignCentre, fontSaira);
+        } else {
+            // Why the last measurement stopped (or a text longer than a line) stands wrapped in a note box
+            // in the middle, whole in every language.
+            const UiRect& R = pc.record.plotRect;
+            PlotNoteBox note = plotNoteBox(pc, {R.x + 6.0f, R.y + 6.0f, R.w - 12.0f, R.h - 12.0f}, s.emptyPageText);
+            if (note.box.w > 0.0f) {
+                note.box.y = std::max(R.y + 6.0f, R.y + (R.h - note.box.h) / 2.0f);
+                drawPlotNote(pc, note, s.emptyPageText);
+            }
         }
     }
 }

@@ -175,6 +175,18 @@ std::string formatTickLabel(double value, tarnel::Language language)
     return text;
 }
 
+std::string formatMillisecondsTickLabel(double milliseconds, tarnel::Language language)
+{
+    if (!(std::fabs(milliseconds) >= 1000.0))
+        return formatTickLabel(milliseconds, language);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3g", milliseconds / 1000.0);
+    std::string text = buffer;
+    if (language != tarnel::Language::English)
+        std::replace(text.begin(), text.end(), '.', ',');
+    return text + " s";
+}
+
 double roundToThreeDigits(double value)
 {
     char buffer[64];

@@ -70,6 +70,9 @@ std::string plotRangeKey(const tarnel::Plot& plot);
 std::string formatTickLabel(double value);
 // The same label with the decimal comma of the languages that write one ("1,5k" in German).
 std::string formatTickLabel(double value, tarnel::Language language);
+// A tick label of a time axis in milliseconds: as formatTickLabel below one second, and in seconds
+// with their unit from one second on ("1.5 s", "12 s"), never "1.5k" milliseconds.
+std::string formatMillisecondsTickLabel(double milliseconds, tarnel::Language language);
 double roundToThreeDigits(double value);
 
 double toAxisSpace(bool log, double x);

@@ -31,6 +31,7 @@ struct ViewPainter {
     UiRect chainCardARect;
     UiRect chainCardBRect;
     UiRect audioButtonRect;
+    UiRect searchCaretRect; // the browser's search caret, whole pixels (none while the query is empty)
 
     // What the last paint found to depend on the pointer: the rectangles hovered() was asked about,
     // the data rectangles of plots with a read-out, and the tooltip box it drew.

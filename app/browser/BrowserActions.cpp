@@ -18,6 +18,7 @@ constexpr int keyPageDown = 34;
 constexpr int keyUp = 38;
 constexpr int keyDown = 40;
 constexpr int keyDelete = 46;
+constexpr int keyA = 'A';
 
 int rowCount(const PluginBrowser& browser) { return static_cast<int>(browser.state.rows.size()); }
 
@@ -117,13 +118,25 @@ BrowserLoadResult loadBrowserRow(PluginBrowser& browser, BrowserHost& host, int 
 
 bool onBrowserKey(PluginBrowser& browser, BrowserHost& host, const BrowserKey& key)
 {
-    if (key.ctrl)
-        return false;
     BrowserState& state = browser.state;
+    if (key.ctrl) {
+        // Ctrl+A selects the whole query, as in any text field; other shortcuts are not the browser's.
+        if (key.code != keyA)
+            return false;
+        state.querySelected = !state.query.empty();
+        host.markDirty();
+        return true;
+    }
+    // A selected query goes as a whole: under a typed character, Backspace or Delete.
+    const bool selected = state.querySelected;
+    state.querySelected = false;
     switch (key.code) {
     case keyBackspace:
     case keyDelete:
-        removeLastUtf8Character(state.query);
+        if (selected)
+            state.query.clear();
+        else
+            removeLastUtf8Character(state.query);
         queryChanged(browser, host);
         break;
     case keyEnter:
@@ -150,11 +163,17 @@ bool onBrowserKey(PluginBrowser& browser, BrowserHost& host, const BrowserKey& k
         moveSelection(browser, host, host.visibleBrowserRows());
         break;
     default: {
-        if (key.text.empty())
+        if (key.text.empty()) {
+            state.querySelected = selected; // Shift on its way to a capital letter, say
             return false;
+        }
         const auto first = static_cast<unsigned char>(key.text[0]);
-        if (first < 32 || first == 127)
+        if (first < 32 || first == 127) {
+            state.querySelected = selected;
             return false;
+        }
+        if (selected)
+            state.query.clear();
         state.query += key.text;
         queryChanged(browser, host);
         break;

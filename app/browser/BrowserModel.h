@@ -41,6 +41,7 @@ struct BrowserState {
     int slot = -1;            // stage to replace; -1 = add at the end of the chain
     std::string replacedName; // display name of the stage being replaced (empty when adding)
     std::string query;        // as typed, UTF-8
+    bool querySelected = false; // the whole query is selected (Ctrl+A): the next character replaces it
     int groupBy = 0;          // 0 = by type, 1 = by vendor
     std::vector<BrowserFilter> filters;
     int selectedFilter = 0; // 0 = "All"

@@ -143,7 +143,7 @@ std::vector<PluginEntry> Catalog::queryCatalog(const std::string& query) const
     const std::string lowered = lowerAscii(query);
     std::vector<PluginEntry> found;
     for (const PluginEntry& e : entries) {
-        if (e.subcategories.find("Instrument") != std::string::npos)
+        if (e.isInstrument())
             continue;
         if (!lowered.empty() && lowerAscii(e.name + " " + e.vendor + " " + e.subcategories).find(lowered) == std::string::npos)
             continue;

@@ -132,7 +132,7 @@ std::unique_ptr<Vst3Plugin> openVst3Plugin(const PluginEntry& entry, std::string
     std::unique_ptr<Vst3PluginImpl> impl;
     try {
         ensureHostContext();
-        if (entry.subcategories.find("Instrument") != std::string::npos)
+        if (entry.isInstrument())
             fail("Instrument plugins are not supported by this analyzer");
         impl = std::make_unique<Vst3PluginImpl>();
         impl->entry = entry;

@@ -275,3 +275,28 @@ TEST_F(ClosedStageView, ReopenAllOpensEveryClosedStageThatCanBeOpened)
     ASSERT_EQ(app->state().status.children.size(), 1u);
     EXPECT_EQ(app->state().status.children[0].pattern, "Could not load {0}: {1}");
 }
+
+// In A + B the notes of both pages follow the comparison's own; the one that says B was measured
+// without its closed stage comes first, before every note that is no warning.
+TEST_F(ClosedStageView, ThePagesWarningThatAStageWasLeftOutComesFirst)
+{
+    startWith(stageLines("chainA.0.", "tnpk-gain") + stageLines("chainB.0.", "tnpk-gain") +
+              stageLines("chainB.1.", "tnpk-gain", "process"));
+    app->arrangeCompareMode(CompareMode::AAndB);
+    measureAndCollect(tarnel::PageKind::Frequency, false);
+    const ViewState state = fill();
+    ASSERT_NE(state.page, nullptr);
+    ASSERT_TRUE(state.page->comparison);
+    ASSERT_GT(state.page->notes.size(), 3u);
+    const std::string warning = "B: Chain B was measured without tnpk-gain.vst3, which stays closed: reopen or remove "
+                                "it in the chain's panel.";
+    EXPECT_EQ(tarnel::localizeNote(state.page->notes.back(), tarnel::Language::English), warning)
+        << "the page holds it last";
+    const std::string shown = tarnel::pageNotesText(*state.page, tarnel::Language::English);
+    EXPECT_EQ(shown.substr(0, shown.find('\n')), warning) << shown;
+    // Every other note follows in the page's order.
+    std::string rest;
+    for (std::size_t i = 0; i + 1 < state.page->notes.size(); ++i)
+        rest += tarnel::localizeNote(state.page->notes[i], tarnel::Language::English) + "\n";
+    EXPECT_EQ(shown.substr(shown.find('\n') + 1), rest);
+}

@@ -371,6 +371,64 @@ TEST_F(MeasureJobs, TheAutomaticPreTestHoldsLiveMeasuringUntilATabIsChosen)
     app->stopMeasurement();
 }
 
+// A + B, the Pre-Test measuring: a page tab clicked while it measures chain B chooses that page at once
+// and measures it live, A and B, as soon as the Pre-Test is collected; nothing is left showing A alone
+// with LIVE off.
+TEST_F(MeasureJobs, APageTabClickedWhileThePreTestMeasuresBIsMeasuredLiveOnceItIsCollected)
+{
+    make();
+    ASSERT_TRUE(app->loadPluginIntoChain(0, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    ASSERT_TRUE(app->loadPluginIntoChain(1, entryFor("tnpk-gain"), std::nullopt, false, -1));
+    app->arrangeAutoPreTestPending(false);
+    app->arrangeLivePending(false);
+    // A's Impulse page from an earlier look at A alone; B has none.
+    app->arrangeCompareMode(CompareMode::AOnly);
+    app->measure(tarnel::PageKind::Impulse, false);
+    collect();
+    app->arrangeCompareMode(CompareMode::AAndB);
+    ASSERT_TRUE(app->state().results[0].count(tarnel::PageKind::Impulse));
+    ASSERT_FALSE(app->state().results[1].count(tarnel::PageKind::Impulse));
+
+    app->measure(tarnel::PageKind::PreTest, false);
+    ASSERT_TRUE(app->state().measureJob);
+    ASSERT_TRUE(app->state().measureJob->measureB);
+    // Until the job says it measures B.
+    const auto measuringB = [this] {
+        std::lock_guard<std::mutex> lock(app->state().measureJob->mutex);
+        return app->state().measureJob->progress.rfind("Measuring B", 0) == 0;
+    };
+    while (!app->state().measureJob->done && !measuringB()) {
+        app->runMainThreadJobs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(app->state().measureJob->done) << "the Pre-Test ended before it measured B";
+    app->handleZone(ZoneKind::PageTab, 3, nullptr, frame::Rect{}, false); // Impulse
+    EXPECT_EQ(app->state().pageKind, tarnel::PageKind::Impulse);
+    EXPECT_FALSE(app->state().preTestShown);
+    EXPECT_EQ(app->state().measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::PreTest})
+        << "the Pre-Test runs on";
+    {
+        ViewState state;
+        app->fillViewState(state);
+        EXPECT_TRUE(state.liveActive) << "LIVE is on: the page is measured next";
+    }
+    collect();
+    // The Pre-Test's results are kept; the page chosen is measured live, A and B.
+    EXPECT_TRUE(app->state().results[1].count(tarnel::PageKind::PreTest));
+    ASSERT_TRUE(app->state().measureJob) << "the chosen page is measured at once";
+    EXPECT_TRUE(app->state().measureJob->live);
+    EXPECT_TRUE(app->state().measureJob->measureB);
+    EXPECT_EQ(app->state().measureJob->pages, std::vector<tarnel::PageKind>{tarnel::PageKind::Impulse});
+    collect();
+    ViewState state;
+    app->fillViewState(state);
+    EXPECT_TRUE(state.liveActive);
+    ASSERT_NE(state.page, nullptr);
+    EXPECT_EQ(state.page->kind, tarnel::PageKind::Impulse);
+    EXPECT_TRUE(state.page->comparison) << "A and B, not A alone";
+    app->stopMeasurement();
+}
+
 TEST_F(MeasureJobs, TheAutomaticPreTestInAPlusBWithChainBEmptyStopsAtOnce)
 {
     make();

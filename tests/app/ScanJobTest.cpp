@@ -162,6 +162,21 @@ TEST_F(ScanJobs, AFullScanReplacesTheCatalogAndReportsTheFirstFailure)
               (std::vector<std::string>{app->state().catalog.failures[0].modulePath, app->state().catalog.failures[0].message}));
 }
 
+// The status counts the effects the browser will offer: a module's instrument class is kept in the
+// catalog but is no effect found (tnpk-gain holds one effect, tnpk-instrument one synthesizer only).
+TEST_F(ScanJobs, TheCountOfEffectsFoundLeavesOutInstruments)
+{
+    const std::string folder = modules({"tnpk-gain", "tnpk-instrument"});
+    make();
+    app->startScan({folder}, false);
+    ASSERT_TRUE(app->state().scanJob);
+    runToEnd();
+    ASSERT_EQ(app->state().catalog.entries.size(), 2u);
+    EXPECT_TRUE(app->state().catalog.failures.empty());
+    EXPECT_EQ(app->state().status.pattern, "{0} effects found, {1} modules failed");
+    EXPECT_EQ(app->state().status.args, (std::vector<std::string>{"1", "0"}));
+}
+
 // A plug-in process that starts a session of its own and ends its scan helper is ended by the
 // application, which collects such orphans while it scans; the application's own other children (a
 // dialog program, say) are never touched.

@@ -3,6 +3,7 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "app/AppState.h"
+#include "engine/probes/DynamicsProbe.h"
 
 #include "host/audio/ChannelLabels.h"
 #include "report/NoteRendering.h"
@@ -170,6 +171,60 @@ TEST_F(ViewStateFill, EmptyPlotTextSaysWhatLeadsToAMeasurement)
         app->arrangeAutoPreTestPending(false);
         EXPECT_EQ(fill().emptyPageText, c.text);
     }
+}
+
+// A measurement that stops (a gate returns the Dynamics step test's quiet probe silent) says why where
+// the page's plots would be, whole in every language, until the page is measured or a chain changes.
+TEST_F(ViewStateFill, AStoppedMeasurementSaysWhyWhereThePlotsWouldBe)
+{
+    using K = tarnel::PageKind;
+    load(0, "tnpk-gain");
+    app->arrangePageKind(K::Dynamics);
+    const auto finish = [this](const std::string& error) {
+        auto job = std::make_shared<MeasureJob>();
+        job->pages = {K::Dynamics};
+        job->error = error;
+        if (error.empty())
+            job->results[0][K::Dynamics] = tarnel::Page{};
+        job->done = true;
+        app->arrangeMeasureJob(job);
+        app->arrangeMeasureThread(std::thread([] {}));
+        app->finishMeasureJob();
+    };
+    finish(tarnel::dynamicsQuietProbeSilent);
+    EXPECT_TRUE(fill().emptyPageStopped);
+    EXPECT_EQ(fill().emptyPageText,
+              "Dynamics stopped: The -42 dBFS quiet probe comes back silent: a gate or expander closes there. Set its "
+              "threshold below -42 dBFS (or give it a range that lets the probe through) to time attack and release.");
+    for (const tarnel::Language language : {tarnel::Language::German, tarnel::Language::French,
+                                            tarnel::Language::Italian, tarnel::Language::Spanish}) {
+        app->arrangeLanguage(language);
+        const std::string text = fill().emptyPageText;
+        const std::string reason = tarnel::translateText(tarnel::dynamicsQuietProbeSilent, language);
+        ASSERT_NE(reason, tarnel::dynamicsQuietProbeSilent) << "the reason has a row of its own";
+        // Whole: the reason after the page's name (its first letter lower-cased there).
+        EXPECT_TRUE(text.size() > reason.size() && text.compare(text.size() - reason.size() + 1, std::string::npos,
+                                                                reason, 1, std::string::npos) == 0)
+            << text << "\n" << reason;
+        EXPECT_EQ(text.rfind(tarnel::translateText("Dynamics", language), 0), 0u) << text;
+    }
+    app->arrangeLanguage(tarnel::Language::English);
+    // Another page says what it always says.
+    app->arrangePageKind(K::Reverb);
+    EXPECT_EQ(fill().emptyPageText, "No Reverb measurement yet. Click its page tab to measure.");
+    app->arrangePageKind(K::Dynamics);
+    // A changed chain may measure now: the reason goes.
+    muteStage(*app, 0, 0);
+    app->arrangeLivePending(false);
+    EXPECT_EQ(fill().emptyPageText, "No Dynamics measurement yet. Click its page tab to measure.");
+    EXPECT_FALSE(fill().emptyPageStopped);
+    // Stopped again, then measured: the page shows.
+    finish(tarnel::dynamicsQuietProbeSilent);
+    EXPECT_NE(fill().emptyPageText.find("stopped"), std::string::npos);
+    finish("");
+    const ViewState measured = fill();
+    EXPECT_NE(measured.page, nullptr);
+    EXPECT_EQ(measured.emptyPageText, "");
 }
 
 TEST_F(ViewStateFill, ChainTextsFromThePlugins)

@@ -56,7 +56,8 @@ inline frame::WindowOptions hiddenWindow(const char* title)
 }
 
 // Opens `host` and loads the three faces the UI draws with. Adds a test failure naming the
-// error and returns false when the window cannot open.
+// error and returns false when the window cannot open or a face cannot be loaded (without its file
+// the face draws nothing, and every text and what stands beside it would be measured wrong).
 inline bool openWithUiFonts(frame::SdlHost& host)
 {
     std::string error;
@@ -64,10 +65,15 @@ inline bool openWithUiFonts(frame::SdlHost& host)
         ADD_FAILURE() << error;
         return false;
     }
-    host.loadFont("Michroma", "Michroma-Regular.ttf");
-    host.loadFont("Saira", "Saira-Medium.ttf");
-    host.loadFont("Rajdhani", "Rajdhani-SemiBold.ttf");
-    return true;
+    bool loaded = true;
+    for (const auto& [face, file] : {std::pair<const char*, const char*>{"Michroma", "Michroma-Regular.ttf"},
+                                     {"Saira", "Saira-Medium.ttf"},
+                                     {"Rajdhani", "Rajdhani-SemiBold.ttf"}})
+        if (!host.loadFont(face, file)) {
+            ADD_FAILURE() << "the UI font " << file << " cannot be loaded: scripts/setup installs it";
+            loaded = false;
+        }
+    return loaded;
 }
 
 // A control over the whole 1440 x 960 window that paints through a function.

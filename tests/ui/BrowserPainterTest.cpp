@@ -233,6 +233,32 @@ TEST_F(BrowserPaint, TheHeaderSaysAScanRunsWhileEntriesAreListed)
     EXPECT_EQ(browserPopoverSubtitle(context(), listed), "2 of 2 plugins");
 }
 
+// "N of M plugins" with the noun agreeing with the catalog's count in every language ("1 von 1 Plugin",
+// not "1 von 1 Plugins").
+TEST_F(BrowserPaint, TheCountOfPluginsAgreesWithTheCatalogsCount)
+{
+    tarnel::addUiTextsToHash();
+    struct Case {
+        tarnel::Language language;
+        int rows, catalog;
+        const char* text;
+    };
+    const Case cases[] = {
+        {tarnel::Language::English, 1, 1, "1 of 1 plugin"},   {tarnel::Language::English, 1, 3, "1 of 3 plugins"},
+        {tarnel::Language::German, 1, 1, "1 von 1 Plugin"},   {tarnel::Language::German, 0, 1, "0 von 1 Plugin"},
+        {tarnel::Language::German, 2, 70, "2 von 70 Plugins"}, {tarnel::Language::French, 1, 1, "1 sur 1 plugin"},
+        {tarnel::Language::French, 3, 70, "3 sur 70 plugins"}, {tarnel::Language::Italian, 1, 1, "1 di 1 plugin"},
+        {tarnel::Language::Italian, 3, 70, "3 di 70 plugin"},  {tarnel::Language::Spanish, 1, 1, "1 de 1 plugin"},
+        {tarnel::Language::Spanish, 0, 2, "0 de 2 plugins"},
+    };
+    for (const Case& c : cases) {
+        view.language = c.language;
+        BrowserState state = stateWithRows(c.rows, 1);
+        state.catalogCount = static_cast<std::uint32_t>(c.catalog);
+        EXPECT_EQ(browserPopoverSubtitle(context(), state), c.text);
+    }
+}
+
 TEST_F(BrowserPaint, OutsideTextsWithBrokenSequencesAreDrawnWithoutHarm)
 {
     // Names and vendors come from plug-ins: truncated and stray bytes, long enough to be shortened.

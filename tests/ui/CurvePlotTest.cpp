@@ -263,6 +263,66 @@ TEST(CurvePlot, ReadoutNamesTheFirstSixSeries)
     EXPECT_EQ(german.rfind("0 ms  |  S0 0,50  |  S1 1,50", 0), 0u) << german;
 }
 
+// The read-out of a time axis in milliseconds says seconds from one second on, as its ticks do.
+TEST(CurvePlot, ReadoutOfMillisecondsPastOneSecondIsInSeconds)
+{
+    Plot p = levelPlot(); // x: "Time / ms"
+    Series s = series("Level");
+    s.points = {{0, -1.0}, {2500, -30.0}, {6000, -60.0}};
+    p.series = {s};
+    const UiRect D{0, 0, 600, 50};
+    const XWindow window{false, 0, 6000};
+    EXPECT_EQ(readoutText(p, PlotContext{}, Language::English, D, window, -70, 0, 250.0f, 10.0f),
+              "2.5 s  |  Level -30.00");
+    EXPECT_EQ(readoutText(p, PlotContext{}, Language::German, D, window, -70, 0, 5.0f, 10.0f), "50 ms  |  Level -1,00");
+}
+
+// A difference curve with a gap (neither side above its floor there) is drawn as two curves, none
+// across the gap; a plain plot keeps drawing across a point that is not a number, as before. The
+// read-out over the gap has no value to read.
+TEST(CurvePlot, ADifferenceCurveBreaksAtItsGaps)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Plot p = levelPlot();
+    p.xMax = 100;
+    Series s = series("Spectrum", "A - B");
+    s.points = {{0, 1.0},  {10, 2.0}, {20, 1.0},  {30, nan},  {40, nan},
+                {45, 6.0}, {50, nan}, {60, -1.0}, {70, -2.0}, {100, 0.5}};
+    p.series = {s};
+    const UiRect D{0, 0, 100, 50};
+    const XMapping xMap{false, 0.0, 100.0, D};
+    const YMapping yMap{D, -12.0, 12.0};
+    struct Case {
+        bool difference;
+        std::vector<std::vector<float>> xs; // the x of each run's pixel points
+    };
+    const Case cases[] = {
+        {true, {{0, 10, 20}, {45, 45}, {60, 70, 100}}}, // the lone point: a stem at 45
+        {false, {{0, 10, 20, 45, 60, 70, 100}}},
+    };
+    for (const Case& c : cases) {
+        p.difference = c.difference;
+        std::vector<std::vector<float>> xs;
+        for (const std::vector<float>& run : seriesPixelRuns(p, s, xMap, yMap)) {
+            xs.emplace_back();
+            for (std::size_t i = 0; i < run.size(); i += 2)
+                xs.back().push_back(run[i]);
+        }
+        EXPECT_EQ(xs, c.xs) << (c.difference ? "difference" : "plain");
+    }
+    // The stem runs from the zero line (25 px, halfway down -12..12) to the point's 6 (12.5 px).
+    p.difference = true;
+    const std::vector<std::vector<float>> runs = seriesPixelRuns(p, s, xMap, yMap);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1], (std::vector<float>{45.0f, 25.0f, 45.0f, 12.5f}));
+    p.difference = true;
+    const XWindow window{false, 0, 100};
+    EXPECT_EQ(readoutText(p, PlotContext{}, Language::English, D, window, -12, 12, 41.0f, 10.0f),
+              "41 ms  |  A - B Spectrum \xE2\x80\x93");
+    EXPECT_EQ(readoutText(p, PlotContext{}, Language::German, D, window, -12, 12, 69.0f, 10.0f),
+              "69 ms  |  A - B Spektrum -2,00");
+}
+
 TEST(CurvePlot, ReadoutOnALogAxisWithPhase)
 {
     Plot p = levelPlot();
@@ -591,6 +651,81 @@ TEST(CurvePlot, ALegendThatWouldCoverCurvesEverywhereStandsAboveTheData)
 } // namespace
 
 // A long title keeps its quantity: the names of the compared sides give way.
+// A low difference plot of a stereo A + B (five tones, left and right: ten curves that fill its height
+// from end to end): no place inside the data is free, and it is too low to give up a strip. The legend
+// stands in a column beside the data, names every tone once with L and R, and covers no curve.
+TEST(CurvePlot, ALowPlotOfTenStereoCurvesNamesThemAllBesideTheData)
+{
+    Plot p = levelPlot();
+    p.difference = true;
+    p.xMax = 10;
+    p.yMin = -3;
+    p.yMax = 3;
+    const char* const tones[] = {"60 Hz", "250 Hz", "1 kHz", "4 kHz", "12 kHz"};
+    for (int t = 0; t < 5; ++t)
+        for (int channel = 1; channel <= 2; ++channel) {
+            Series s = series(tones[t], "", channel);
+            s.colourIndex = t;
+            s.points.clear();
+            for (double x = 0; x <= 10; x += 0.05) // a zig-zag across the whole height
+                s.points.push_back({x, (static_cast<int>(x * 20.0 + t + channel) % 2 == 0 ? 2.9 : -2.9)});
+            p.series.push_back(s);
+        }
+    const UiRect cell{0, 0, 680, 88}; // 30 px of data, as a difference plot of a four-plot page
+    FakeCanvas canvas;
+    std::vector<LegendZone> zones;
+    std::vector<UiRect> readouts;
+    PlotContext context;
+    context.legendZones = &zones;
+    context.readoutRects = &readouts;
+    canvas.beginFrame();
+    drawPlot(canvas.ctx, p, cell, Language::English, -1, -1, context);
+    canvas.endFrame();
+
+    std::vector<std::string> named;
+    for (const LegendZone& zone : zones)
+        named.push_back(zone.name);
+    EXPECT_EQ(named, (std::vector<std::string>{"60 Hz", "250 Hz", "1 kHz", "4 kHz", "12 kHz", "L", "R"}));
+    ASSERT_EQ(readouts.size(), 1u);
+    const UiRect D = readouts[0];
+    const UiRect full = curvePlotDataRect(cell, false);
+    EXPECT_EQ(D.y, full.y) << "the data keeps its height";
+    EXPECT_EQ(D.h, full.h);
+    EXPECT_GE(D.w, 0.5f * full.w);
+    for (const LegendZone& zone : zones) {
+        EXPECT_GE(zone.x, D.x + D.w) << zone.name << " lies over the data";
+        EXPECT_LE(zone.x + zone.w, cell.x + cell.w) << zone.name << " leaves the cell";
+        EXPECT_GE(zone.y, cell.y + 12.0f) << zone.name << " meets the plot's header";
+        EXPECT_LE(zone.y + zone.h, cell.y + cell.h) << zone.name;
+    }
+    // Every curve is drawn whole inside the narrowed data.
+    const XWindow window = plotXWindow(p, 0.0, 1.0);
+    const XMapping xMap{window.log, window.lo, window.hi, D};
+    const YMapping yMap{D, p.yMin, p.yMax};
+    for (const Series& s : p.series)
+        for (const float x : [&] {
+                 std::vector<float> xs;
+                 const std::vector<float> pixels = curvePixelPoints(s, xMap, yMap);
+                 for (std::size_t i = 0; i < pixels.size(); i += 2)
+                     xs.push_back(pixels[i]);
+                 return xs;
+             }())
+            EXPECT_LE(x, D.x + D.w + 0.5f);
+}
+
+// A stereo page seen alone names each tone once and then L and R, as its comparison does.
+TEST(CurvePlot, StereoSeriesOfSeveralNamesAreGroupedByChannel)
+{
+    PlotContext context;
+    Plot p = levelPlot();
+    p.series = {series("60 Hz", "", 1), series("60 Hz", "", 2), series("1 kHz", "", 1), series("1 kHz", "", 2)};
+    EXPECT_EQ(texts(legendItems(p, context, Language::German)),
+              (std::vector<std::string>{"60 Hz", "1 kHz", "L", "R"}));
+    // One name over both channels keeps its full labels.
+    p.series = {series("Output", "", 1), series("Output", "", 2)};
+    EXPECT_EQ(texts(legendItems(p, context, Language::English)), (std::vector<std::string>{"Output L", "Output R"}));
+}
+
 TEST(CurvePlot, ALongTitleShortensTheNamesAndKeepsTheQuantity)
 {
     FakeCanvas canvas;

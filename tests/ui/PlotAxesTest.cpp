@@ -125,6 +125,27 @@ TEST(PlotAxes, TickLabels)
     EXPECT_EQ(formatTickLabel(1500, tarnel::Language::English), "1.5k");
 }
 
+// A time axis in milliseconds reads seconds from one second on: an energy decay over 6 s is labelled
+// 0, 1 s ... 6 s, never 2.0k (of milliseconds).
+TEST(PlotAxes, MillisecondTicksFromOneSecondOnAreSeconds)
+{
+    struct Case {
+        double ms;
+        tarnel::Language language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, tarnel::Language::English, "0"},          {250, tarnel::Language::English, "250"},
+        {999, tarnel::Language::English, "999"},      {1000, tarnel::Language::English, "1 s"},
+        {1500, tarnel::Language::English, "1.5 s"},   {2000, tarnel::Language::English, "2 s"},
+        {12500, tarnel::Language::English, "12.5 s"}, {1250, tarnel::Language::German, "1,25 s"},
+        {-2000, tarnel::Language::English, "-2 s"},   {0.5, tarnel::Language::French, "0,5"},
+        {6000, tarnel::Language::Spanish, "6 s"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatMillisecondsTickLabel(c.ms, c.language), c.text) << c.ms;
+}
+
 TEST(PlotAxes, Mappings)
 {
     const XMapping logX{true, 20.0, 20000.0, {100, 0, 300, 10}};

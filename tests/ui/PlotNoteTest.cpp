@@ -6,10 +6,12 @@
 #include "ui/ViewPainter.h"
 
 #include "report/ReportModel.h"
+#include "report/NoteRendering.h"
 #include "report/Texts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -127,4 +129,50 @@ TEST(PlotNote, OverCurvesTheReasonStaysNearTheTop)
         EXPECT_LT(box[3], shown.plot.y + 110.0f);
     // Two lines: two batches one above the other.
     EXPECT_EQ(shown.glyphs.size(), 2u);
+}
+
+// A page without plots whose last measurement stopped: the reason, longer than a line of the plot
+// area in every language, stands wrapped in the middle of the plot area, each line inside it.
+TEST(PlotNote, AStoppedMeasurementsReasonIsWrappedWholeInThePlotArea)
+{
+    tarnel::addUiTextsToHash();
+    for (int language = 0; language < 5; ++language) {
+        const auto lang = static_cast<tarnel::Language>(language);
+        SCOPED_TRACE(tarnel::languageCode(lang));
+        ViewState state;
+        state.language = lang;
+        state.pageKind = tarnel::PageKind::Dynamics;
+        state.emptyPageStopped = true;
+        state.emptyPageText = tarnel::localizeNote(
+            tarnel::Note("{0} stopped: {1}", {tarnel::translatableArg("Dynamics"),
+                                              tarnel::translatableArg("The -42 dBFS quiet probe comes back silent: a "
+                                                                      "gate or expander closes there. Set its threshold "
+                                                                      "below -42 dBFS (or give it a range that lets "
+                                                                      "the probe through) to time attack and release.")}),
+            lang);
+        FakeCanvas canvas;
+        ViewPainter painter;
+        canvas.beginFrame(1440, 960);
+        painter.paintMainWindow(canvas.ctx, 1440, 960, state);
+        canvas.endFrame();
+        const UiRect& plot = painter.plotRect;
+        const std::vector<std::array<float, 4>> lines = noteGlyphs(canvas, plot, themeAt(0));
+        ASSERT_GE(lines.size(), 2u) << "wrapped";
+        float top = plot.bottom(), bottom = plot.y;
+        for (const std::array<float, 4>& box : lines) {
+            top = std::min(top, box[1]);
+            bottom = std::max(bottom, box[3]);
+            EXPECT_LE(box[2] - box[0], plot.w - 12.0f);
+        }
+        // No line of the text runs out of the plot area.
+        for (std::size_t i = 0; i < canvas.texts.size(); ++i) {
+            const std::array<float, 4>& box = canvas.textBounds[i];
+            const bool meets = box[0] < plot.right() && box[2] > plot.x && box[1] < plot.bottom() && box[3] > plot.y;
+            if (sameColour(canvas.texts[i].innerColor, themeAt(0).normalText()) && meets) {
+                EXPECT_TRUE(box[0] >= plot.x && box[2] <= plot.right() && box[1] >= plot.y && box[3] <= plot.bottom());
+            }
+        }
+        // In the middle, not at the top.
+        EXPECT_NEAR((top + bottom) / 2.0f, plot.y + plot.h / 2.0f, 20.0f);
+    }
 }

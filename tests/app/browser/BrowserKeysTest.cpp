@@ -199,6 +199,45 @@ TEST_F(BrowserFixture, ControlTextsCtrlAndEmptyTextsAreNotHandled)
     EXPECT_EQ(host.dirtyMarks, dirty);
 }
 
+// Ctrl+A selects the query as in any text field: what is typed next replaces it, Backspace or Delete
+// removes it whole; a key that moves the list drops the selection, a modifier on its own keeps it.
+TEST_F(BrowserFixture, CtrlASelectsTheQuerySoTypingReplacesIt)
+{
+    const BrowserKey selectAll{'A', {}, true}, shift{0, {}, false};
+    struct Case {
+        const char* what;
+        std::vector<BrowserKey> keys;
+        const char* query;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"typed over", {typed("d"), typed("e"), selectAll, typed("s")}, "s", 32},
+        {"Backspace", {typed("d"), typed("e"), selectAll, key(Backspace)}, "", 32},
+        {"Delete", {typed("d"), typed("e"), selectAll, key(Delete)}, "", 32},
+        {"Shift, then a capital", {typed("d"), typed("e"), selectAll, shift, typed("H")}, "H", 32},
+        {"an arrow first", {typed("d"), typed("e"), selectAll, key(Down), typed("l")}, "del", 30},
+        {"twice typed", {typed("d"), selectAll, typed("h"), typed("a")}, "ha", 1},
+        {"an empty query", {selectAll, typed("k")}, "k", 0},
+    };
+    for (const Case& c : cases) {
+        host.busy = false;
+        openBrowser(browser, host, 0, -1);
+        for (const BrowserKey& k : c.keys)
+            press(k);
+        EXPECT_EQ(state().query, c.query) << c.what;
+        EXPECT_EQ(state().rows.size(), c.rows) << c.what;
+        EXPECT_FALSE(state().querySelected) << c.what;
+    }
+    // Ctrl+A is handled and repaints; the selection shows until the next key.
+    press(typed("d"));
+    const int dirty = host.dirtyMarks;
+    EXPECT_TRUE(press(selectAll));
+    EXPECT_TRUE(state().querySelected);
+    EXPECT_GT(host.dirtyMarks, dirty);
+    EXPECT_FALSE(press({'C', {}, true})) << "other shortcuts are not the browser's";
+    EXPECT_TRUE(state().querySelected);
+}
+
 TEST_F(BrowserFixture, EscapeClearsTheQueryFirstThenCloses)
 {
     press(typed("hall"));

@@ -7,6 +7,7 @@
 #include "engine/MeasurementConfig.h"
 #include "report/PageBuilder.h"
 #include "report/Texts.h"
+#include "tests/gui/display/AppWindow.h"
 #include "tests/support/DisplayHarness.h"
 #include "tests/support/RunProcess.h"
 #include "ui/KelvaneView.h"
@@ -22,18 +23,6 @@
 #include <vector>
 
 namespace {
-
-// Pixels that differ between two frames of one size (-1 when the sizes differ).
-long differingPixels(const frame::Image& a, const frame::Image& b)
-{
-    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size())
-        return -1;
-    long n = 0;
-    for (std::size_t i = 0; i < a.rgba.size(); i += 4)
-        if (a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2])
-            ++n;
-    return n;
-}
 
 // The zones input is tested against, as text (kind, index, enabled, rectangle).
 std::vector<std::string> zoneList(const ViewPainter& painter)
@@ -53,27 +42,12 @@ std::vector<std::string> zoneList(const ViewPainter& painter)
 TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepaint)
 {
     REQUIRE_DISPLAY();
-    ::setenv("LANGUAGE", "en", 1);
-    tarnel::addUiTextsToHash();
-    kelvane_test::TempDir dir;
-    AppOptions options;
-    options.appDataFolder = dir.path();
-    options.listAudioApis = [] { return std::vector<pk_io::AudioApiInfo>{}; };
-    TNPluginKelvane app(std::move(options));
-    frame::SdlHost host(kelvane_test::hiddenWindow("partial repaint test"));
-    ASSERT_TRUE(kelvane_test::openWithUiFonts(host));
-    std::unique_ptr<ViewHandler> handler = makeViewHandler(app);
-    app.setView(layoutMainView(host, *handler, app.mainView()));
-    ASSERT_NE(app.mainView(), nullptr);
-    app.attachUi(&host);
+    kelvane_test::AppWindow window("partial repaint test");
+    ASSERT_TRUE(window.open());
+    TNPluginKelvane& app = *window.app;
+    frame::SdlHost& host = window.host;
 
-    using K = tarnel::PageKind;
-    tarnel::MeasurementConfig config;
-    tarnel::Fixture lowpass(tarnel::FixtureKind::Lowpass), gain(tarnel::FixtureKind::Gain);
-    app.arrangeResult(0, K::Frequency, tarnel::measurePage(K::Frequency, lowpass, config, {}));
-    app.arrangeResult(1, K::Frequency, tarnel::measurePage(K::Frequency, gain, config, {}));
-    app.arrangePageKind(K::Frequency);
-    app.arrangeCompareMode(CompareMode::AAndB);
+    window.showLowpassAgainstGain();
     host.paintNow();
 
     const frame::MouseMod none;
@@ -96,7 +70,7 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
             // Input after a partial repaint meets the same zones as after a full one.
             EXPECT_EQ(zonesAfterPartial, zoneList(app.mainView()->painter)) << what << ": pointer at " << x << "," << y;
             ASSERT_GT(full.width, 0);
-            EXPECT_EQ(differingPixels(partial, full), 0) << what << ": pointer at " << x << "," << y;
+            EXPECT_EQ(kelvane_test::differingPixels(partial, full), 0) << what << ": pointer at " << x << "," << y;
         }
     };
 
@@ -138,7 +112,4 @@ TEST(PartialRepaint, APointerMoveRepaintsOnlyItsPartAndTheFrameEqualsAFullRepain
           {P.x - 30.0f, P.y + P.h * 0.5f},
           {P.x + 30.0f, P.y + P.h * 0.5f}},
          "one plot with phase");
-    releaseSpectrogramImages(app.mainView()->painter.spectrogramImages, host.vg());
-    app.attachUi(nullptr);
-    app.setView(nullptr);
 }

@@ -103,3 +103,46 @@ TEST(FloorComparisonTest, AComponentOnOneSideCountsFromTheOtherSidesFloor)
     const Page reverse = compareReports(harmonicsPage(floorB), harmonicsPage(floorA, 2043, -100.0), options);
     EXPECT_NEAR(largestDifference(reverse), -100.0 - floorAt(floorB, hz), 1.0);
 }
+
+TEST(FloorComparisonTest, AFloorLimitedDifferenceCurveHasGapsWhereBothSidesStandAtTheirFloors)
+{
+    // Two noisy floors (up to 11 dB over their lines, never 20), the fundamental on both and A's third
+    // harmonic (bin 2043) at -100 dBFS: only those two bins stand above a floor. Everywhere else the
+    // plain difference is that of two noises (tens of dB either way); limited by the floors it is not a
+    // number, and at the harmonic it is the harmonic over B's floor, as the headline has it.
+    const NoisyFloor floorA{-130.0, -150.0, 9};
+    const NoisyFloor floorB{-150.0, -130.0, 10};
+    const Page a = harmonicsPage(floorA, 2043, -100.0), b = harmonicsPage(floorB);
+    CompareOptions options;
+    options.levelMatch = false;
+    const Page plain = compareReports(a, b, options);
+    options.floorLimitedDifference = true;
+    const Page gapped = compareReports(a, b, options);
+    ASSERT_EQ(gapped.plots.size(), 2u);
+    ASSERT_TRUE(gapped.plots[1].difference);
+    const std::vector<Point>& points = gapped.plots[1].series.at(0).points;
+    const std::vector<Point>& plainPoints = plain.plots[1].series.at(0).points;
+    ASSERT_EQ(points.size(), a.plots[0].series[0].points.size());
+    ASSERT_EQ(plainPoints.size(), points.size());
+    const double bin = 48000.0 / 32768.0;
+    std::size_t finite = 0;
+    double largestPlain = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const long k = std::lround(points[i].first / bin);
+        if (k == 681) {
+            EXPECT_NEAR(points[i].second, 0.0, 1e-9) << "the fundamental, the same on both";
+        } else if (k == 2043) {
+            // B's floor line lies at -150 + 20 x (2992.7 - 20) / 19980 = -147.02 dBFS there (read as a
+            // median of the bins around: within a dB).
+            EXPECT_NEAR(points[i].second, -100.0 - floorAt(floorB, points[i].first), 1.0) << "A's harmonic over B's floor";
+        } else {
+            EXPECT_TRUE(std::isnan(points[i].second)) << points[i].first << " Hz: " << points[i].second;
+            largestPlain = std::max(largestPlain, std::fabs(plainPoints[i].second));
+        }
+        finite += std::isfinite(points[i].second) ? 1u : 0u;
+    }
+    EXPECT_EQ(finite, 2u);
+    EXPECT_GT(largestPlain, 20.0) << "without gaps the noises differ by tens of dB";
+    // The headline is the same either way.
+    EXPECT_EQ(largestDifference(gapped), largestDifference(plain));
+}

@@ -258,3 +258,54 @@ TEST(LocalizeNote, EveryReportPatternFillsAllPlaceholders) {
         }
     }
 }
+
+// Warnings stand first among the notes shown: a stage left out, a provisional result, a response cut
+// short, an output without response; every other note keeps its place. Each warning is a row of the
+// tables (a note whose words changed would silently stop counting as one).
+TEST(PageNotesText, WarningsComeFirst) {
+    const auto hasRow = [](const std::string& key) {
+        for (const auto* table : {&reportTextTable(), &uiTextTable()})
+            for (const TextRow& row : *table)
+                if (key == row.english)
+                    return true;
+        return false;
+    };
+    struct Case {
+        Note n;
+        bool warning;
+    };
+    const Case cases[] = {
+        {note("Chain {0} was measured without {1}, which stays closed: reopen or remove it in the chain's panel.",
+              {"B", "Verb"}), true},
+        {note("Chain {0} was measured without {1}, which stay closed: reopen or remove them in the chain's panel.",
+              {"A", "Verb, Echo"}), true},
+        {note("Repeat check unstable: interpretation provisional"), true},
+        {note("PROVISIONAL: unstable or level-dependent response; not a general linear transfer function."), true},
+        {note("Plugin parameters were changed during the measurement: repeat it with settings left alone."), true},
+        {note("The response still sounded {0} dB below its peak when its capture ended after {1} s: what followed is "
+              "missing from the curves.", {"-80", "60"}), true},
+        {note("The device was still sounding after {0} s of silence before a capture (less than 120 dB below the "
+              "input level): earlier test signals may reach into this page.", {"6"}), true},
+        {note("The left output gives no measurable response (it is silent or mutes the test signal): the page shows "
+              "the right output only."), true},
+        {note("The right output gives no measurable response (it is silent or mutes the test signal): the page "
+              "shows the left output only."), true},
+        {note("The tail outlasts the {0} s capture: decay times are underestimated.", {"6"}), true},
+        {note("The tail outlasts the {0} s capture: its decay was extrapolated past the end of the capture, and the "
+              "decay times are reliable.", {"6"}), false},
+        {note("Pre-delay {0} ms.", {"12.5"}), false},
+        {note("{0} and {1} measured with the same stimulus, one after the other.", {"A", "B"}), false},
+    };
+    Page page;
+    std::string warnings, others;
+    for (const Case& c : cases) {
+        EXPECT_EQ(isWarningNote(c.n), c.warning) << c.n.pattern;
+        EXPECT_TRUE(hasRow(c.n.pattern)) << "no row: " << c.n.pattern;
+        // The page lists the other notes first: the box turns that round.
+        page.notes.insert(c.warning ? page.notes.end() : page.notes.begin(), c.n);
+    }
+    for (const Note& n : page.notes)
+        (isWarningNote(n) ? warnings : others) += localizeNote(n, Language::English) + "\n";
+    EXPECT_EQ(pageNotesText(page, Language::English), warnings + others);
+    EXPECT_NE(pageNotesText(page, Language::English).rfind("Chain B was measured without Verb", 0), std::string::npos);
+}

@@ -60,7 +60,7 @@ std::vector<TableCase> bothTables() {
 
 TEST(TextTableRules, RowCountsAndUniqueKeys) {
     EXPECT_EQ(reportTextTable().size(), 184u);
-    EXPECT_EQ(uiTextTable().size(), 259u);
+    EXPECT_EQ(uiTextTable().size(), 261u);
     for (const TableCase& table : bothTables()) {
         std::set<std::string> keys;
         for (const TextRow& row : *table.rows) {
@@ -288,7 +288,7 @@ const FixedRow kFixedRows[] = {
      "Il dispositivo risuonava ancora dopo {0} s di silenzio prima di una cattura (meno di 120 dB sotto il "
      "livello di ingresso): segnali di test precedenti possono influire sulle misure di questa pagina.",
      "El dispositivo seguía sonando tras {0} s de silencio antes de una captura (a menos de 120 dB bajo el nivel "
-     "de entrada): señales de prueba anteriores pueden mezclarse con las mediciones de esta página."},
+     "de entrada): señales de prueba anteriores pueden mezclarse con las medidas de esta página."},
     {"ui", 1, "Spectrogram", nullptr, nullptr, nullptr, nullptr},
     {"ui", 2, "Replaced {0} with {1} in chain {2}.", "{0} in Kette {2} durch {1} ersetzt.",
      "{0} remplacé par {1} dans la chaîne {2}.", "{0} sostituito con {1} nella catena {2}.",
@@ -397,6 +397,29 @@ TEST(TextTableRules, NoCalquesOrStrayTerms) {
         {Language::Italian, "ricadere"},              {Language::Italian, "scheda della pagina"},
         // Spanish: aliasing is counted, not "informed"; a crash is not a hang ("bloquear").
         {Language::Spanish, "se informa como"},       {Language::Spanish, "bloqueó la aplicación"},
+        // One term per thing: French scans "recherchent" as the Scan button says, the test tone is a
+        // "sinus", aliasing is "aliasing", a response's peak a "pic"; Spanish "medidas", a "gate" (a bare
+        // "puerta" is a door), a "pitch shifter" beside "el tono", the menu's "Reabrir" as on the button;
+        // German "Threshold" and "Range" as the table has them, "Kettenfeld"; Italian tooltips in the
+        // imperative; a linear response's build-up is no settling.
+        {Language::French, "Analyser"},               {Language::French, "Analyse de"},
+        {Language::French, "analyse interrompue"},    {Language::French, "assistant d'analyse"},
+        {Language::French, "analysez"},               {Language::French, "repliement"},
+        {Language::French, "sous sa crête"},          {Language::French, "du son à"},
+        {Language::French, "le son porte"},           {Language::French, "au son,"},
+        {Language::French, "où le son"},              {Language::Spanish, "mediciones"},
+        {Language::Spanish, "puerta"},                {Language::Spanish, "cambiador de tono"},
+        {Language::Spanish, "Volver a abrir {0}"},    {Language::German, "Schwelle"},
+        {Language::German, "im Bereich der Kette"},   {Language::Italian, "Riaprire il plugin"},
+        {Language::Italian, "Rimuovere dalla catena"}, {Language::Italian, "assestamento"},
+        {Language::Spanish, "asentamiento"},
+        // Word for word: a failure, a tone that is "not mainly" the output, Spanish's own content and tolerance.
+        {Language::Italian, "ha fallito"},            {Language::German, "vor allem der Ton"},
+        {Language::Spanish, "mucho propio"},          {Language::Spanish, "dentro de 0,3"},
+        // Grammar: the strongest of the harmonics, a subjunctive, whom the range is given to, agreement.
+        {Language::German, "stärkster:"},             {Language::Spanish, "la más fuerte:"},
+        {Language::Spanish, "después de que cesa"},   {Language::German, "oder einen Bereich geben"},
+        {Language::French, "gain dépendant du niveau"},
     };
     for (const TableCase& table : bothTables())
         for (std::size_t i = 0; i < table.rows->size(); ++i)
@@ -404,4 +427,116 @@ TEST(TextTableRules, NoCalquesOrStrayTerms) {
                 const std::string text = column((*table.rows)[i], b.language);
                 EXPECT_EQ(text.find(b.text), std::string::npos) << where(table.name, i, b.language) << ": " << text;
             }
+}
+
+// Rows in the words an audio engineer of each language uses, where they were worked out word by word:
+// each row holds the given phrase in its language.
+TEST(TextTableRules, RowsSayItAsAudioEngineersSayIt) {
+    const auto rowOf = [](const std::string& key) -> const TextRow* {
+        for (const auto* table : {&reportTextTable(), &uiTextTable()})
+            for (const TextRow& row : *table)
+                if (key == row.english)
+                    return &row;
+        return nullptr;
+    };
+    struct Case {
+        const char* key;
+        Language language;
+        const char* phrase;
+    };
+    const Case cases[] = {
+        // The French scan rows, as the button reads "Rechercher".
+        {"No effects in catalog: press Scan", Language::French, "appuyez sur Rechercher"},
+        {"Scan a folder…", Language::French, "Rechercher dans un dossier…"},
+        {"Scanning {0} modules…", Language::French, "Recherche dans {0} modules…"},
+        {"Scanning plugins in isolated helper processes: {0} / {1}", Language::French, "Recherche de plugins"},
+        {"Scanning for plugins… They appear here when the scan is done.", Language::French, "Recherche de plugins…"},
+        {"(scan stopped early)", Language::French, "(recherche interrompue avant la fin)"},
+        // Several closed plug-ins.
+        {"Chain {0} was measured without {1}, which stay closed: reopen or remove them in the chain's panel.",
+         Language::German, "die geschlossen bleiben: im Kettenfeld wieder öffnen oder entfernen"},
+        {"Chain {0} was measured without {1}, which stay closed: reopen or remove them in the chain's panel.",
+         Language::French, "qui restent fermés : rouvrez-les ou retirez-les"},
+        {"Chain {0} was measured without {1}, which stay closed: reopen or remove them in the chain's panel.",
+         Language::Italian, "che restano chiusi: riaprili o rimuovili"},
+        {"Chain {0} was measured without {1}, which stay closed: reopen or remove them in the chain's panel.",
+         Language::Spanish, "que siguen cerrados: vuelva a abrirlos o quítelos"},
+        {"{0} of {1} plugin", Language::German, "{0} von {1} Plugin"},
+        {"{0} of {1} plugins", Language::German, "{0} von {1} Plugins"},
+        // One term per thing.
+        {"The output's strongest component lies at {0} Hz, {1} dB above the tone at {2} Hz: the output is not "
+         "mainly the tone (a pitch shifter, a modulator, or a filter that removes it), so THD and THD+N describe no "
+         "distortion.",
+         Language::French, "au-dessus du sinus à {2} Hz"},
+        {"The device still sounds {0} s after its input stops: below the sweep line lies its tail of the "
+         "frequencies already swept, which is not aliasing; red marks only folded lines that stand out of it.",
+         Language::French, "qui n'est pas de l'aliasing"},
+        {"The response still sounded {0} dB below its peak when its capture ended after {1} s: what followed is "
+         "missing from the curves.",
+         Language::French, "sous son pic"},
+        {"The device was still sounding after {0} s of silence before a capture (less than 120 dB below the input "
+         "level): earlier test signals may reach into this page.",
+         Language::Spanish, "las medidas de esta página"},
+        {"Reopen {0}", Language::Spanish, "Reabrir {0}"},
+        {"Reopen", Language::Spanish, "Reabrir"},
+        {"Quiet levels come back silent while louder ones pass: a gate or expander closes there", Language::Spanish,
+         "un gate o un expansor"},
+        {"The output's strongest component lies at {0} Hz, {1} dB above the tone at {2} Hz: the output is not "
+         "mainly the tone (a pitch shifter, a modulator, or a filter that removes it), so THD and THD+N describe no "
+         "distortion.",
+         Language::Spanish, "(un pitch shifter, un modulador"},
+        {"The -42 dBFS quiet probe comes back silent: a gate or expander closes there. Set its threshold below "
+         "-42 dBFS (or give it a range that lets the probe through) to time attack and release.",
+         Language::German, "Seinen Threshold unter -42 dBFS legen (oder ihm einen Range geben, der"},
+        {"The -42 dBFS quiet probe comes back silent: a gate or expander closes there. Set its threshold below "
+         "-42 dBFS (or give it a range that lets the probe through) to time attack and release.",
+         Language::Spanish, "un gate o un expansor"},
+        {"Chain {0} was measured without {1}, which stays closed: reopen or remove it in the chain's panel.",
+         Language::German, "im Kettenfeld"},
+        {"Open the plugin again at its place, with its settings.", Language::Italian, "Riapri il plugin"},
+        {"Remove the closed plugin and its settings from the chain.", Language::Italian, "Rimuovi dalla catena"},
+        // Word for word no more.
+        {"The application ended unexpectedly in the last run, and no plugin was found at fault. The session's "
+         "plugins were not opened: their stages and settings stay in the session, closed; reopen them from the "
+         "settings menu.",
+         Language::French, "mis en cause"},
+        {"The output's strongest component lies at {0} Hz, {1} dB above the tone at {2} Hz: the output is not "
+         "mainly the tone (a pitch shifter, a modulator, or a filter that removes it), so THD and THD+N describe no "
+         "distortion.",
+         Language::German, "besteht nicht überwiegend aus dem Ton"},
+        {"At {0} the tone carries less than half of the output's power at the step level: the device changes the "
+         "frequency or adds much of its own (a pitch shifter, a modulator, noise), and the curves follow only what "
+         "is left at the tone, so attack and release are not timed.",
+         Language::Spanish, "añade mucho contenido propio"},
+        {"No level-dependent gain change at {0}: the gain at {1} dBFS is that at -42 dBFS (within 0.3 dB), so attack "
+         "and release are not timed.",
+         Language::Spanish, "(con una tolerancia de 0,3 dB)"},
+        {"{0} stays closed: it failed in {1} in an earlier run. Its stage and settings stay in the session until "
+         "its chain is changed.",
+         Language::Italian, "ha dato errore durante"},
+        {"{0} stays closed: it failed while it was being opened in an earlier run. Its stage and settings stay in "
+         "the session until its chain is changed.",
+         Language::Italian, "ha dato errore durante"},
+        // Grammar.
+        {"Aliasing {0} dB re fundamental (the mirrored harmonics of orders 2 to 60 at {1} Hz, summed); strongest: "
+         "{2} at {3} Hz, {4} dB.",
+         Language::German, "stärkste: {2}"},
+        {"Aliasing {0} dB re fundamental (the mirrored harmonics of orders 2 to 60 at {1} Hz, summed); strongest: "
+         "{2} at {3} Hz, {4} dB.",
+         Language::Spanish, "el más fuerte: {2}"},
+        {"The device still sounds {0} s after its input stops: below the sweep line lies its tail of the "
+         "frequencies already swept, which is not aliasing; red marks only folded lines that stand out of it.",
+         Language::Spanish, "después de que cese"},
+        {"No level-dependent gain change at {0}: the gain at {1} dBFS is that at -42 dBFS (within 0.3 dB), so attack "
+         "and release are not timed.",
+         Language::French, "variation de gain dépendante du niveau"},
+        {"Reopen", Language::German, "Öffnen"},
+    };
+    for (const Case& c : cases) {
+        const TextRow* row = rowOf(c.key);
+        ASSERT_NE(row, nullptr) << "no row: " << c.key;
+        const std::string text = column(*row, c.language);
+        EXPECT_NE(text.find(c.phrase), std::string::npos) << languageCode(c.language) << ": " << text << "\n  wants: "
+                                                         << c.phrase;
+    }
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -122,12 +123,18 @@ TEST(BrowserOverlay, ReplacingInGermanWithASearchByVendor)
     ViewPainter painter;
     const frame::Image image = renderBrowser(browser.state, view, painter, "browser-overlay-search.png");
     ASSERT_EQ(image.width, 1440);
-    // The caret after the query is drawn in the accent colour.
+    // The caret stands after the query, inside the search field, on whole pixels in the accent colour,
+    // with the field's own fill on either side: the painted caret, wherever the fonts put the text's end.
     const HitZone search = zoneOf(painter, ZoneKind::BrowserSearch);
-    bool caret = false;
-    for (float x = search.x + 40.0f; x < search.x + 200.0f && !caret; x += 1.0f)
-        caret = near(pixelAt(image, x, search.y + 15.0f), themeAt(0).accentBColour(), 40);
-    EXPECT_TRUE(caret);
+    const UiRect caret = painter.searchCaretRect;
+    ASSERT_EQ(caret.w, 1.0f);
+    EXPECT_GT(caret.x, search.x + 40.0f) << "the caret stands after the typed query";
+    EXPECT_LT(caret.x + caret.w, search.x + search.w);
+    EXPECT_EQ(caret.x, std::round(caret.x));
+    for (const float y : {caret.y + 1.0f, caret.y + caret.h / 2.0f, caret.y + caret.h - 1.0f}) {
+        EXPECT_TRUE(near(pixelAt(image, caret.x, y), themeAt(0).accentBColour(), 3)) << "caret at y " << y;
+        EXPECT_TRUE(near(pixelAt(image, caret.x + 1.0f, y), themeAt(0).colour(ThemeRole::ControlFill), 3));
+    }
 }
 
 TEST(BrowserOverlay, EmptyCatalog)

@@ -264,6 +264,16 @@ std::vector<Item> measureTheme(int theme, const std::string& shotsFolder)
     } else {
         ADD_FAILURE() << "browser list missing";
     }
+    // The main window: the zoom panel's "Mouse wheel" caption in the notes box.
+    const Window main = paint(theme, [](ViewState& s) { s.statusText.clear(); },
+                              {{"Mouse wheel", 10.0f, 0.2f, fontSaira}});
+    shot(main, "main");
+    {
+        const float notesBottom = kHeight - 268.0f + 112.0f, left = kWidth - 24.0f - 170.0f + 16.0f;
+        const float middle = notesBottom - 18.0f;
+        found.push_back(measured(main, "zoom caption Mouse wheel", "main", floorOf(left) - 2, floorOf(middle) - 8,
+                                 ceilOf(left + main.widths.at("Mouse wheel")) + 2, ceilOf(middle) + 8));
+    }
     if (!shotsFolder.empty()) {
         // For a person to look at: two entries listed while a scan runs.
         shot(paint(theme, [](ViewState& s) {
@@ -288,7 +298,7 @@ TEST(SmallTextAsRendered, EveryItemReachesFourAndAHalfInEveryTheme)
         std::filesystem::create_directories(shots);
     for (int theme = 0; theme < colourThemeCount; ++theme) {
         const auto found = measureTheme(theme, shots);
-        EXPECT_EQ(found.size(), 13u);
+        EXPECT_EQ(found.size(), 14u);
         for (const Item& item : found) {
             // One line per item: the figure, then where it was read (for scripts/text-contrast --list).
             std::string skip;
