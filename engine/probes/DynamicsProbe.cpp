@@ -343,12 +343,6 @@ std::uint64_t stepTestLength(std::uint64_t latency, const MeasurementConfig& con
     return stepLookAhead(latency, config) + latency + 4 * static_cast<std::uint64_t>(config.sampleRate);
 }
 
-std::size_t wholeBlocksOf(std::size_t length, const MeasurementConfig& config)
-{
-    const auto block = static_cast<std::size_t>(std::max<std::uint64_t>(config.blockSize, 1));
-    return (length + block - 1) / block * block;
-}
-
 // How one test of the page went where it shares a memory: whether a device that plays on answered it as its
 // response predicts (otherwise nothing of it counts and the device has played it for nothing).
 struct StepOutcome {
@@ -515,7 +509,7 @@ DynamicsResult stepTest(Processor& processor, MeasurementConfig config, double t
         played.from = memory->clock;
         played.to = memory->clock + sines.size();
         memory->played.push_back(std::move(played));
-        memory->clock += wholeBlocksOf(sines.size(), config);
+        memory->clock += wholeBlocks(sines.size(), config);
     }
 
     // The baseline window ends with the device's output sample latency + second: a block before the step

@@ -154,9 +154,12 @@ PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, Can
     DynamicsResult step;
     bool stepSilent = false;
     // A device that played on from tone to tone plays on into the step test as well, what the tones still
-    // play there worked out from its response: bringing it to rest would take as long as its tail.
+    // play there worked out from its response: bringing it to rest would take as long as its tail. Only
+    // where the response predicted every tone: the step test itself is not checked against it, so a tone it
+    // missed would leave a wrong tail in the test.
     PlayedBefore tonesBefore;
-    if (memory.state == ToneMemory::State::Known && memory.playsOn)
+    if (memory.state == ToneMemory::State::Known && memory.playsOn && memory.unpredicted == 0 &&
+        memory.stoppedCloser == 0)
         tonesBefore = [&memory](std::size_t length) { return playedTonesStill(memory, memory.clock, length); };
     try {
         step = measureDynamicsAtTone(processor, config, 1000.0, cancel, false, StepReading::Figures, tonesBefore);

@@ -2,6 +2,7 @@
 
 #include "engine/Render.h"
 #include "engine/RestingProcessor.h"
+#include "engine/probes/DynamicsProbe.h"
 #include "engine/probes/ProbeSupport.h"
 #include "engine/probes/ToneMemory.h"
 
@@ -14,8 +15,6 @@ namespace tarnel {
 
 namespace {
 
-// The quiet level of the step tests.
-constexpr double quietDbfs = -42.0;
 // What is left of a response that plays on may move a test's quiet windows by at most this part of them
 // (0.009 dB): far less than the attack and release plots show.
 constexpr double stillWithin = 1e-3;
@@ -27,12 +26,6 @@ constexpr double slowestDecay = 0.9;
 constexpr int slowStretches = 3;
 // The response's running sums are kept at every this many samples.
 constexpr std::size_t sumsStride = 1024;
-
-std::size_t wholeBlocks(std::size_t length, const MeasurementConfig& config)
-{
-    const auto block = static_cast<std::size_t>(std::max<std::uint64_t>(config.blockSize, 1));
-    return (length + block - 1) / block * block;
-}
 
 // e^(-2 pi i q / period) for q < period.
 std::vector<std::complex<double>> phasors(std::uint64_t period)
@@ -113,6 +106,12 @@ void renderSilenceOnto(Processor& processor, const MeasurementConfig& config, co
 }
 
 } // namespace
+
+std::size_t wholeBlocks(std::size_t length, const MeasurementConfig& config)
+{
+    const auto block = static_cast<std::size_t>(std::max<std::uint64_t>(config.blockSize, 1));
+    return (length + block - 1) / block * block;
+}
 
 std::vector<double> predictedOutput(StepMemory& memory, const PlayedSignal& signal, std::size_t from,
                                     std::size_t length)
@@ -214,7 +213,7 @@ void openStepMemory(Processor& processor, const MeasurementConfig& config, const
     // (a reverb's diffusion may first build up).
     const std::size_t n = static_cast<std::size_t>(config.fftSize);
     const std::size_t cap = std::max(wholeBlocks(span, config) + n, static_cast<std::size_t>(samplesOf(responseCapSeconds, fs)));
-    const double need = stillWithin * dbToGain(quietDbfs) / loudest;
+    const double need = stillWithin * dbToGain(dynamicsQuietLevelDbfs) / loudest;
     // The response's sums at the tones as far as captured; the smallest of those not below toneFloor of the
     // largest.
     std::vector<std::vector<std::complex<double>>> tonePhasors;

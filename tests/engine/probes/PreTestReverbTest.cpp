@@ -114,6 +114,27 @@ public:
     void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
 };
 
+// A device whose output is a part in 1e2 louder from the `from`-th sample it plays on (0: never): from then
+// on it no longer answers as its response to an impulse before predicts.
+class Drifting : public tarnel::Processor {
+public:
+    Drifting(tarnel::Processor& device, std::uint64_t driftFrom) : inner(device), from(driftFrom) {}
+    tarnel::Processor& inner;
+    std::uint64_t from;
+    std::uint64_t position = 0;
+    std::uint64_t latencySamples() override { return inner.latencySamples(); }
+    void prepare(double rate, std::uint64_t block) override { inner.prepare(rate, block); }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        inner.processMono(block, n);
+        for (std::uint64_t i = 0; i < n; ++i, ++position)
+            if (from > 0 && position >= from)
+                block[i] *= 1.01;
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+};
+
 } // namespace
 
 TEST(PreTestReverb, AConvolutionIsReadFromItsTapsOnceAndPlaysOnWhenItKeepsItsTail)
@@ -241,4 +262,23 @@ TEST(PreTestReverb, ASevenSecondReverbInDoublePrecisionIsCompletedFromItsRespons
         }
         resetting = r.observations;
     }
+}
+
+TEST(PreTestReverb, AReverbThatKeepsItsTailButMissesATonesPredictionIsBroughtToRestBeforeTheStepTest)
+{
+    // The 7 s reverb keeping its tail, a part in 1e2 louder from inside the last tone on (the run before
+    // the click is 256 + 731136 samples; the blocks after it and nine tones take 729088; the drift starts
+    // 30000 samples into the tenth tone, between its two windows): that tone does not answer as the
+    // response predicts, and neither would the tails of the tones in the step test. The step test is not
+    // played on with the tails taken off: the reverb is brought to rest and prepared for it, and it reads
+    // what the same reverb reads from rest.
+    probe_test::CombReverb reverb(7.0, true);
+    Drifting drifting(reverb, 256 + 731136 + 729088 + 30000);
+    Counted counted(drifting);
+    const tarnel::PreTestResult r = preTest(counted);
+    EXPECT_TRUE(notes(r, unsettledNote));
+    ASSERT_EQ(counted.runs.size(), 5u);
+    EXPECT_EQ(counted.runs[4], 4u * 48000u);
+    EXPECT_EQ(r.dynamicRecovery, false);
+    EXPECT_TRUE(notes(r, "Step test not settled within observation window"));
 }
