@@ -202,6 +202,7 @@ void RestingProcessor::prepare(double sampleRate, std::uint64_t blockSize)
     memory_->soundAtEnd = false;
 
     device_.prepare(sampleRate, blockSize);
+    lastAtRest_ = true;
     const std::uint64_t latency = device_.latencySamples();
     // A quiet run longer than the latency could take hours; the probes refuse it before any capture.
     if (latency > tenSecondsOfSamples(sampleRate))
@@ -225,6 +226,7 @@ void RestingProcessor::prepare(double sampleRate, std::uint64_t blockSize)
     const RestOutcome outcome = runToRest(device_, sampleRate, blockSize, limits, cancel_);
     device_.prepare(sampleRate, blockSize);
     memory_->restedBefore = true;
+    lastAtRest_ = outcome.atRest;
     silentSamples_ += outcome.silentSamples;
     memory_->heardAtLastRest = outcome.heardSound;
     if (!outcome.atRest) {
@@ -239,6 +241,13 @@ void RestingProcessor::prepare(double sampleRate, std::uint64_t blockSize)
         memory_->resetsOnPrepare = true;
     memory_->trail.assume(limits.quietSamples);
     memory_->trailChannels = channels;
+}
+
+Processor& unrested(Processor& processor)
+{
+    if (auto* resting = dynamic_cast<RestingProcessor*>(&processor))
+        return resting->device();
+    return processor;
 }
 
 void RestingProcessor::follow(std::size_t quietFrom, const double* const* outputs, int channels, std::size_t n)

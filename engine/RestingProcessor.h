@@ -164,6 +164,8 @@ public:
     // Whether the last preparation heard the device still sounding: it keeps what it played across a
     // preparation.
     bool lastRestHeardSound() const { return memory_->heardAtLastRest; }
+    // Whether the last preparation left the device at rest (false where it ran into the cap).
+    bool lastRestReached() const { return lastAtRest_; }
 
 private:
     // Follows what passed through: outputs of n samples whose inputs were silent from quietFrom on.
@@ -174,10 +176,15 @@ private:
     CancelCheck cancel_;
     std::shared_ptr<RestMemory> memory_;
     bool missed_ = false;
+    bool lastAtRest_ = true;
     double missedSeconds_ = 0.0;
     std::uint64_t silentSamples_ = 0;
     // The device as a channel tap, or null.
     ChannelTap* tap_ = nullptr;
 };
+
+// The processor without the rest its preparations bring: the device a resting processor wraps (the
+// processor itself where none does).
+Processor& unrested(Processor& processor);
 
 } // namespace tarnel

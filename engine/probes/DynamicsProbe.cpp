@@ -2,6 +2,7 @@
 
 #include "engine/Render.h"
 #include "engine/probes/ProbeSupport.h"
+#include "engine/probes/StepMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,16 @@ std::complex<double> windowPhasor(const QuadratureSums& sums, std::uint64_t star
 // at a step of 24 dB (see linearStepResponse), the rounding of a device computing in single precision
 // by less than 1e-4.
 constexpr double linearTolerance = 0.01;
+
+// How closely a device must answer a step test as its response predicts to count as linear: to half the 1 %
+// of linearTolerance, of the quiet tone's and the step's parts of the answer each. A gain that changes
+// with the level by 1 % or more then misses it at one level or the other, wherever the impulse that
+// gave the response sets the gain in between, so no device passes it that the test played once more,
+// quieter, would tell non-linear; a device that misses it is played that test.
+constexpr double predictedTolerance = 0.5 * linearTolerance;
+// Rounding: a window where neither part sounds yet (before a delay's first echo) may differ by this part of
+// the loudest window.
+constexpr double roundingShare = 1e-6;
 
 } // namespace
 
@@ -145,6 +156,29 @@ bool scaledResponseMatches(const QuadratureSums& step, const QuadratureSums& sca
     for (std::uint64_t k = 0; k + w <= count; k += w)
         if (!(std::abs(windowPhasor(scaled, k) - scale * windowPhasor(step, k)) <= allowed))
             return false;
+    return true;
+}
+
+bool answersAsPredicted(const QuadratureSums& measured, const QuadratureSums& quietPart, const QuadratureSums& stepPart)
+{
+    const std::uint64_t w = measured.window;
+    if (quietPart.window != w || stepPart.window != w || quietPart.inPhase.size() != measured.inPhase.size() ||
+        stepPart.inPhase.size() != measured.inPhase.size() || measured.inPhase.size() <= w)
+        return false;
+    const std::uint64_t count = measured.inPhase.size() - 1;
+    double largest = 0.0;
+    for (std::uint64_t k = 0; k + w <= count; k += w)
+        largest = std::max(largest, std::abs(windowPhasor(quietPart, k) + windowPhasor(stepPart, k)));
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return false;
+    // Windows side by side over the whole test: every sample is compared.
+    for (std::uint64_t k = 0; k + w <= count; k += w) {
+        const std::complex<double> quiet = windowPhasor(quietPart, k);
+        const std::complex<double> step = windowPhasor(stepPart, k);
+        const double allowed = predictedTolerance * (std::abs(quiet) + std::abs(step)) + roundingShare * largest;
+        if (!(std::abs(windowPhasor(measured, k) - quiet - step) <= allowed))
+            return false;
+    }
     return true;
 }
 
@@ -274,11 +308,58 @@ std::size_t releaseStartIndex(const std::vector<std::pair<double, double>>& rele
     return start;
 }
 
+namespace {
+
+// The tones of the Dynamics page.
+constexpr double dynamicsTones[] = {60.0, 250.0, 1000.0, 4000.0, 12000.0};
+
+// A tone's analysis window: whole periods of it, more than one only where a period is shorter than 8
+// samples; the tone is snapped to them.
+struct StepWindow {
+    std::uint64_t periods = 1;
+    std::uint64_t window = 1;
+    double toneHz = 0.0;
+};
+
+StepWindow stepWindow(double toneHz, double fs)
+{
+    StepWindow w;
+    const double periods = std::max(1.0, std::ceil(8.0 * toneHz / fs));
+    w.periods = static_cast<std::uint64_t>(periods);
+    w.window = static_cast<std::uint64_t>(std::llround(fs * periods / toneHz));
+    w.toneHz = periods * fs / static_cast<double>(w.window);
+    return w;
+}
+
+// The samples a device that reports this latency may look ahead before the step (see the test), and the
+// test's length: the look-ahead, the latency and four seconds.
+std::uint64_t stepLookAhead(std::uint64_t latency, const MeasurementConfig& config)
+{
+    return latency > 0 ? latency + config.blockSize : 0;
+}
+
+std::uint64_t stepTestLength(std::uint64_t latency, const MeasurementConfig& config)
+{
+    return stepLookAhead(latency, config) + latency + 4 * static_cast<std::uint64_t>(config.sampleRate);
+}
+
+// How one test of the page went where it shares a memory: whether a device that plays on answered it as its
+// response predicts (otherwise nothing of it counts and the device has played it for nothing).
+struct StepOutcome {
+    bool followed = true;
+};
+
+DynamicsResult stepTest(Processor& processor, MeasurementConfig config, double toneHz, CancelCheck cancel,
+                        bool withLevelCurve, StepReading reading, const PlayedBefore& playedBefore,
+                        StepMemory* memory, StepOutcome& outcome);
+
+} // namespace
+
 std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,
                                             bool withLevelCurve)
 {
     std::vector<DynamicsResult> results;
-    for (double tone : {60.0, 250.0, 1000.0, 4000.0, 12000.0}) {
+    for (double tone : dynamicsTones) {
         if (tone > config.sampleRate * 0.25)
             continue;
         results.push_back(measureDynamicsAtTone(processor, config, tone, cancel, withLevelCurve, StepReading::ForPage));
@@ -286,8 +367,66 @@ std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementCon
     return results;
 }
 
+std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,
+                                            bool withLevelCurve, StepMemory& memory)
+{
+    const double fs = config.sampleRate;
+    if (!memory.opened) {
+        // The tones' windows, for the response's sums there; the loudest the page plays before a test.
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> tones;
+        for (double tone : dynamicsTones)
+            if (tone <= fs * 0.25 && tone >= 20.0) {
+                const StepWindow w = stepWindow(tone, fs);
+                tones.emplace_back(w.periods, w.window);
+            }
+        const double loudest = withLevelCurve ? 1.0 : dbToGain(std::max(config.levelDbfs, dynamicsQuietLevelDbfs));
+        // A configuration the first test refuses plays nothing before.
+        MeasurementConfig first = config;
+        first.toneHz = dynamicsTones[0];
+        validateMeasurementConfig(first);
+        if (config.levelDbfs <= dynamicsQuietLevelDbfs)
+            throw std::invalid_argument("Dynamics needs 20 Hz\xE2\x80\x93sampleRate/4 and a step above -42 dBFS");
+        openStepMemory(processor, config, cancel, memory,
+                       [&config](std::uint64_t latency) { return static_cast<std::size_t>(stepTestLength(latency, config)); },
+                       tones, loudest);
+    }
+    std::vector<DynamicsResult> results;
+    for (double tone : dynamicsTones) {
+        if (tone > fs * 0.25)
+            continue;
+        StepOutcome outcome;
+        if (memory.playsOn) {
+            DynamicsResult result =
+                stepTest(processor, config, tone, cancel, withLevelCurve, StepReading::ForPage, {}, &memory, outcome);
+            if (outcome.followed) {
+                results.push_back(std::move(result));
+                continue;
+            }
+            // Not as its response predicts: what it still plays cannot be worked out. From here on it is
+            // prepared and brought to rest before each test, and this one is played again.
+            memory.playsOn = false;
+            memory.state = StepMemory::State::Unusable;
+        }
+        results.push_back(stepTest(processor, config, tone, cancel, withLevelCurve, StepReading::ForPage, {}, &memory,
+                                   outcome));
+    }
+    return results;
+}
+
 DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig config, double toneHz,
-                                     CancelCheck cancel, bool withLevelCurve, StepReading reading)
+                                     CancelCheck cancel, bool withLevelCurve, StepReading reading,
+                                     const PlayedBefore& playedBefore)
+{
+    StepOutcome outcome;
+    return stepTest(processor, std::move(config), toneHz, std::move(cancel), withLevelCurve, reading, playedBefore,
+                    nullptr, outcome);
+}
+
+namespace {
+
+DynamicsResult stepTest(Processor& processor, MeasurementConfig config, double toneHz, CancelCheck cancel,
+                        bool withLevelCurve, StepReading reading, const PlayedBefore& playedBefore,
+                        StepMemory* memory, StepOutcome& outcome)
 {
     config.toneHz = toneHz;
     validateMeasurementConfig(config);
@@ -296,12 +435,16 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
         throw std::invalid_argument("Dynamics needs 20 Hz\xE2\x80\x93sampleRate/4 and a step above -42 dBFS");
 
     // Whole periods in the window; more than one only where a period is shorter than 8 samples.
-    const double periods = std::max(1.0, std::ceil(8.0 * toneHz / fs));
-    const auto window = static_cast<std::uint64_t>(std::llround(fs * periods / toneHz));
-    const double tone = periods * fs / static_cast<double>(window);
+    const StepWindow snapped = stepWindow(toneHz, fs);
+    const auto periods = static_cast<double>(snapped.periods);
+    const std::uint64_t window = snapped.window;
+    const double tone = snapped.toneHz;
     const auto second = static_cast<std::uint64_t>(fs);
 
-    processor.prepare(fs, config.blockSize);
+    // A device that plays on follows what it played before without a preparation.
+    const bool playsOn = memory && memory->playsOn;
+    if (!playedBefore && !playsOn)
+        processor.prepare(fs, config.blockSize);
     const std::uint64_t latency = processor.latencySamples();
     checkLatencyLimit(latency, fs, "Reported latency exceeds ten seconds");
 
@@ -310,13 +453,13 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     // block at a time. Its quiet run is lengthened by the latency and a block, so that the baseline window
     // still lies a second into the quiet tone yet ends before the device can have met the step. A device
     // without latency cannot look ahead; its run stays one second.
-    const std::uint64_t lead = latency > 0 ? latency + config.blockSize : 0;
+    const std::uint64_t lead = stepLookAhead(latency, config);
     const std::uint64_t stepUp = lead + second;
 
     // sin(i x step) serves three times: the quiet and the loud tone, and the quadrature sums (whose phase
     // starts at the first analysed sample with the same step), so each value is computed once.
     const double step = twoPi * tone / fs;
-    std::vector<double> sines(lead + latency + 4 * second);
+    std::vector<double> sines(stepTestLength(latency, config));
     for (std::uint64_t i = 0; i < sines.size(); ++i)
         sines[i] = wholePeriodSine(i, static_cast<std::uint64_t>(periods), window,
                                    std::sin(static_cast<double>(i) * step));
@@ -329,10 +472,45 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
         return signal;
     };
 
-    const std::vector<double> output = renderWhole(processor, stepSignal(1.0), config, cancel);
+    // The test as a signal played through a device whose response the page knows, from its own start.
+    const PlayedSignal test{0, sines.size(), snapped.periods, window, {{0, quiet}, {stepUp, loud}, {stepUp + second, quiet}}};
+
+    std::vector<double> output = renderWhole(processor, stepSignal(1.0), config, cancel);
+    if (playedBefore || playsOn) {
+        const std::vector<double> before =
+            playsOn ? stillPlaying(*memory, memory->clock, output.size()) : playedBefore(output.size());
+        for (std::size_t i = 0; i < output.size(); ++i)
+            output[i] -= before[i];
+    }
     // Sums over the output aligned on the latency, from the start of the tone: index i holds the answer to
     // the input sample i.
     const QuadratureSums sums = quadratureSums(output, latency, lead + 4 * second, tone, fs, window, sines.data());
+    // Whether the device answered the test as its response predicts (answersAsPredicted).
+    const auto asPredicted = [&] {
+        if (!memory || memory->state != StepMemory::State::Known)
+            return false;
+        // The answer to the quiet tone throughout and to the step on top of it, apart.
+        PlayedSignal quietPart = test;
+        quietPart.pieces = {{0, quiet}};
+        PlayedSignal stepPart = test;
+        stepPart.pieces = {{0, 0.0}, {stepUp, loud - quiet}, {stepUp + second, 0.0}};
+        const auto sumsOf = [&](const PlayedSignal& part) {
+            return quadratureSums(predictedOutput(*memory, part, 0, output.size()), latency, lead + 4 * second, tone,
+                                  fs, window, sines.data());
+        };
+        return answersAsPredicted(sums, sumsOf(quietPart), sumsOf(stepPart));
+    };
+    if (playsOn) {
+        // What it still plays was worked out right only where it answers as predicted.
+        outcome.followed = asPredicted();
+        if (!outcome.followed)
+            return {};
+        PlayedSignal played = test;
+        played.from = memory->clock;
+        played.to = memory->clock + sines.size();
+        memory->played.push_back(std::move(played));
+        memory->clock += wholeBlocks(sines.size(), config);
+    }
 
     // The baseline window ends with the device's output sample latency + second: a block before the step
     // enters a device with latency (at latency + block + second), at the step for one without.
@@ -356,9 +534,17 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
     if (forPage && !result.linear && !result.release.empty() &&
         longMemoryEvidence(sums, second, result.release.back().second)) {
         // A memory longer than the step test's two seconds (an echo or a loop still building up) leaves
-        // linearStepResponse nothing at rest to compare: the step test is played once more, as much quieter
-        // as the step is loud, so that its loud second plays at the quiet level. A linear device answers
-        // with its first answer scaled down; a gain that changes with the level does not.
+        // linearStepResponse nothing at rest to compare. Where the page knows the device's response (captured
+        // from rest once, when the first test needs it), a device that answers the test as the response
+        // predicts is linear. Otherwise the step test is played once more, as much quieter as the step is
+        // loud, so that its loud second plays at the quiet level: a linear device answers with its first
+        // answer scaled down; a gain that changes with the level does not.
+        if (memory && memory->state == StepMemory::State::Untried)
+            captureStepResponse(processor, config, cancel, *memory, sines.size());
+        result.linear = playsOn || asPredicted();
+    }
+    if (forPage && !result.linear && !result.release.empty() &&
+        longMemoryEvidence(sums, second, result.release.back().second)) {
         const double scale = quiet / loud;
         processor.prepare(fs, config.blockSize);
         const std::vector<double> quieter = renderWhole(processor, stepSignal(scale), config, cancel);
@@ -399,18 +585,31 @@ DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig con
 
     if (withLevelCurve) {
         config.toneHz = tone;
-        result.levelCurve = measureLevelCurve(processor, config, cancel);
+        result.levelCurve = memory ? measureLevelCurve(processor, config, cancel, *memory)
+                                   : measureLevelCurve(processor, config, cancel);
     }
     return result;
 }
 
+} // namespace
+
 std::vector<std::pair<double, double>> measureLevelCurve(Processor& processor, MeasurementConfig config,
                                                          CancelCheck cancel)
+{
+    StepMemory none;
+    return measureLevelCurve(processor, std::move(config), std::move(cancel), none);
+}
+
+std::vector<std::pair<double, double>> measureLevelCurve(Processor& processor, MeasurementConfig config,
+                                                         CancelCheck cancel, StepMemory& memory)
 {
     validateMeasurementConfig(config);
     const double fs = config.sampleRate;
     const std::uint64_t blockSize = config.blockSize;
-    processor.prepare(fs, blockSize);
+    // A device that plays on follows the tests without a preparation.
+    const bool playsOn = memory.playsOn;
+    if (!playsOn)
+        processor.prepare(fs, blockSize);
 
     const auto window = static_cast<std::uint64_t>(std::ceil(0.1 * fs));
     std::uint64_t stepLength = static_cast<std::uint64_t>(std::ceil(std::max(config.settleSeconds, 0.2) * fs)) + window;
@@ -426,13 +625,27 @@ std::vector<std::pair<double, double>> measureLevelCurve(Processor& processor, M
                                                      static_cast<std::uint64_t>(cycles), window);
         if (cancel && cancel())
             throw std::runtime_error("Measurement cancelled");
-        const std::vector<double> output = renderWholeAfterCancelCheck(processor, input, config, cancel);
+        std::vector<double> output = renderWholeAfterCancelCheck(processor, input, config, cancel);
+        if (playsOn) {
+            // What the tests before still play there (the curve's own steps before are part of it).
+            const std::vector<double> before = stillPlaying(memory, memory.clock + offset, output.size());
+            for (std::size_t i = 0; i < output.size(); ++i)
+                output[i] -= before[i];
+        }
         double energy = 0.0;
         for (std::uint64_t i = stepLength - window; i < stepLength; ++i)
             energy += output[i] * output[i];
         const double peak = std::sqrt(2.0 * energy / static_cast<double>(window));
         curve.emplace_back(static_cast<double>(level), amplitudeDb(peak));
         offset += stepLength;
+    }
+    if (playsOn) {
+        PlayedSignal played{memory.clock, memory.clock + offset, static_cast<std::uint64_t>(cycles), window, {}};
+        std::size_t start = 0;
+        for (int level = -60; level <= 0; level += 2, start += stepLength)
+            played.pieces.emplace_back(start, dbToGain(level));
+        memory.played.push_back(std::move(played));
+        memory.clock += offset;
     }
     return curve;
 }

@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace tarnel {
+
+struct StepMemory;
 
 // Gain change of a processor after a step from the quiet level (-42 dBFS) to the set level and back,
 // at one tone.
@@ -117,6 +120,11 @@ bool longMemoryEvidence(const QuadratureSums& sums, std::uint64_t quietEnd, doub
 // is the quiet one scaled, however long the device remembers.
 bool scaledResponseMatches(const QuadratureSums& step, const QuadratureSums& scaled, double scale);
 
+// Whether the quadrature sums of a step test's answer (measured) are those its response predicts, the
+// answer to the quiet tone throughout (quietPart) plus the answer to the step on top of it (stepPart):
+// window by window, side by side over the whole test, to within half a percent of each part.
+bool answersAsPredicted(const QuadratureSums& measured, const QuadratureSums& quietPart, const QuadratureSums& stepPart);
+
 // The gain change in dB re baselineGainDb of count output samples from the sums' index start, each
 // divided by inputAmplitude times the tone at unit amplitude in the phase the device answers with in the
 // window at reference (see DynamicsResult::attackBySample). sines[i] = the tone's sin(i x 2 pi f / fs).
@@ -136,14 +144,35 @@ enum class StepReading { Figures, ForPage };
 std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,
                                             bool withLevelCurve);
 
-// The step test at one tone.
+// The same, sharing what the tests learn of a device that remembers longer than a test (StepMemory): the
+// page's memory is opened before the first test (an impulse, which shows whether the device keeps its
+// tail). A test that shows a memory longer than itself is told linear where the device answers it as its
+// response predicts, without a second play; a device that keeps its tail and answers so plays on from
+// test to test instead of being brought to rest. A test the response does not predict is read as without
+// the memory (a device that played on is then prepared, brought to rest and played the test again).
+std::vector<DynamicsResult> measureDynamics(Processor& processor, MeasurementConfig config, CancelCheck cancel,
+                                            bool withLevelCurve, StepMemory& memory);
+
+// What a device still plays of the signals before a step test that follows them without a preparation, at
+// the test's output samples [0, length): a linear device that keeps its tail across a preparation, whose
+// earlier signals and response are known (see ToneMemory).
+using PlayedBefore = std::function<std::vector<double>(std::size_t length)>;
+
+// The step test at one tone. With `playedBefore` the device is not prepared (nor brought to rest) for it:
+// the test follows what the device played before, and what that still plays is taken off its output, so
+// the test reads the device's answer to the test alone.
 DynamicsResult measureDynamicsAtTone(Processor& processor, MeasurementConfig config, double toneHz,
                                      CancelCheck cancel, bool withLevelCurve,
-                                     StepReading reading = StepReading::Figures);
+                                     StepReading reading = StepReading::Figures, const PlayedBefore& playedBefore = {});
 
 // Output level over 31 input levels from -60 to 0 dBFS in 2 dB steps at config.toneHz,
 // each step lasting the settle time (at least 0.2 s) plus a 100 ms measuring window.
 std::vector<std::pair<double, double>> measureLevelCurve(Processor& processor, MeasurementConfig config,
                                                          CancelCheck cancel);
+
+// The same after the page's step tests: a device that plays on (StepMemory) is not prepared for it, and
+// what the tests still play is taken off each step's output.
+std::vector<std::pair<double, double>> measureLevelCurve(Processor& processor, MeasurementConfig config,
+                                                         CancelCheck cancel, StepMemory& memory);
 
 } // namespace tarnel

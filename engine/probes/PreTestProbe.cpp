@@ -17,6 +17,9 @@ namespace tarnel {
 
 namespace {
 
+// The tones the survey plays, in this order (each below half the rate).
+constexpr double preTestTones[] = {100.0, 1000.0, 8000.0};
+
 double fundamentalGainDb(const HarmonicsResult& h, double levelDbfs)
 {
     return amplitudeDb(std::fabs(h.fundamental)) - levelDbfs;
@@ -61,9 +64,17 @@ PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, Can
         const std::uint64_t quiet = std::min<std::uint64_t>(length, limits.quietSamples);
         const bool atRest = std::all_of(output.end() - static_cast<std::ptrdiff_t>(quiet), output.end(),
                                         [&limits](double v) { return std::fabs(v) <= limits.floor; });
-        if (atRest && blockByBlock)
+        if (atRest && blockByBlock) {
+            // The bins the tones below sit on.
+            std::vector<std::size_t> bins;
+            for (double tone : preTestTones)
+                if (tone < fs / 2.0)
+                    bins.push_back(static_cast<std::size_t>(
+                        std::llround(static_cast<double>(config.fftSize) * tone / fs)));
             captureToneResponse(processor, config, cancel, memory, latency,
-                                static_cast<std::size_t>(fs * config.settleSeconds) + config.fftSize, config.fftSize);
+                                static_cast<std::size_t>(fs * config.settleSeconds) + config.fftSize, config.fftSize,
+                                bins);
+        }
     }
 
     // Whether some tone was taken with its windows still changing.
@@ -80,7 +91,7 @@ PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, Can
     double largestQuiet = -std::numeric_limits<double>::infinity();
     bool quietSilenced = false;
     HarmonicsResult reference;
-    for (double tone : {100.0, 1000.0, 8000.0}) {
+    for (double tone : preTestTones) {
         if (tone >= fs / 2.0)
             continue;
         double gains[3] = {0.0, 0.0, 0.0};
@@ -142,8 +153,16 @@ PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, Can
     // A gate or expander closed at the step test's quiet probe leaves it nothing to time.
     DynamicsResult step;
     bool stepSilent = false;
+    // A device that played on from tone to tone plays on into the step test as well, what the tones still
+    // play there worked out from its response: bringing it to rest would take as long as its tail. Only
+    // where the response predicted every tone: the step test itself is not checked against it, so a tone it
+    // missed would leave a wrong tail in the test.
+    PlayedBefore tonesBefore;
+    if (memory.state == ToneMemory::State::Known && memory.playsOn && memory.unpredicted == 0 &&
+        memory.stoppedCloser == 0)
+        tonesBefore = [&memory](std::size_t length) { return playedTonesStill(memory, memory.clock, length); };
     try {
-        step = measureDynamicsAtTone(processor, config, 1000.0, cancel, false);
+        step = measureDynamicsAtTone(processor, config, 1000.0, cancel, false, StepReading::Figures, tonesBefore);
     } catch (const std::runtime_error& e) {
         if (std::string(e.what()) != dynamicsQuietProbeSilent)
             throw;

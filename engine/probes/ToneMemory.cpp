@@ -24,6 +24,10 @@ constexpr double responseImpulseDbfs = -6.0;
 // the page prints.
 constexpr double leftBelow = 1e-12;
 constexpr double leftBelowSingle = 1e-5;
+// A tone on a bin where the response's sum lies this far below its largest (60 dB) is not waited for when
+// the response is followed only as far as the page resolves (ToneMemory::coarse): its tone settles on its
+// own.
+constexpr double coarseBinFloor = 1e-3;
 // The response must shrink at least by this factor from stretch to stretch for the rest to be bounded.
 constexpr double slowestDecay = 0.9;
 // Stretches in a row that do not shrink so after which the response is given up.
@@ -44,17 +48,6 @@ std::size_t wholeBlocks(std::size_t length, const MeasurementConfig& config)
     return (length + block - 1) / block * block;
 }
 
-// The largest magnitude of the transform of x at any bin: the most a stretch adds to the response's sum
-// at a bin-centred frequency.
-double largestBin(const std::vector<double>& x)
-{
-    double largest = 0.0;
-    const std::vector<std::complex<double>> spectrum = realFft(x);
-    for (std::size_t j = 0; j <= x.size() / 2; ++j)
-        largest = std::max(largest, std::abs(spectrum[j]));
-    return largest;
-}
-
 // Renders `length` samples of silence (whole blocks) and returns them divided by the impulse's amplitude.
 std::vector<double> renderSilence(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                                   std::size_t length, double amplitude)
@@ -63,14 +56,6 @@ std::vector<double> renderSilence(Processor& processor, const MeasurementConfig&
     for (double& v : out)
         v /= amplitude;
     return out;
-}
-
-// The processor without the rest its preparations bring: the device a resting processor wraps.
-Processor& unrested(Processor& processor)
-{
-    if (auto* resting = dynamic_cast<RestingProcessor*>(&processor))
-        return resting->device();
-    return processor;
 }
 
 // e^(-2 pi i q / n) for the memory's transform length n, worked out once.
@@ -108,6 +93,15 @@ const std::vector<std::complex<double>>& sumsFrom(ToneMemory& memory, std::size_
 }
 
 } // namespace
+
+double largestBin(const std::vector<double>& x)
+{
+    double largest = 0.0;
+    const std::vector<std::complex<double>> spectrum = realFft(x);
+    for (std::size_t j = 0; j <= x.size() / 2; ++j)
+        largest = std::max(largest, std::abs(spectrum[j]));
+    return largest;
+}
 
 std::complex<double> toneAmplitude(const std::vector<double>& firstPeriod, std::size_t k)
 {
@@ -258,7 +252,8 @@ bool isSingleValue(double v)
 }
 
 void captureToneResponse(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                         ToneMemory& memory, std::uint64_t latency, std::size_t headLength, std::size_t n)
+                         ToneMemory& memory, std::uint64_t latency, std::size_t headLength, std::size_t n,
+                         const std::vector<std::size_t>& toneBins)
 {
     memory = ToneMemory{};
     memory.fftLength = n;
@@ -323,6 +318,18 @@ void captureToneResponse(Processor& processor, const MeasurementConfig& config, 
     double previous = largestBin(std::vector<double>(head.end() - static_cast<std::ptrdiff_t>(n), head.end()));
     double previousRatio = -1.0;
     int slow = 0;
+    // What the tones' bins need of a response followed only as far as single precision asks (see
+    // ToneMemory::coarse): what is left may add at most missingCoarse of the response's sum at each of them.
+    // Bins where the response lies below coarseBinFloor of its largest sum are not waited for. 0: none.
+    const auto coarseNeed = [&]() {
+        double need = 0.0;
+        for (std::size_t k : toneBins) {
+            const double at = std::abs(responseAt(memory, k, n));
+            if (at >= coarseBinFloor * largest)
+                need = need > 0.0 ? std::min(need, missingCoarse * at) : missingCoarse * at;
+        }
+        return need;
+    };
     std::vector<double> pending; // rendered past the last whole stretch
     std::size_t captured = headSize;
     bool bounded = false;
@@ -368,7 +375,20 @@ void captureToneResponse(Processor& processor, const MeasurementConfig& config, 
                 // Found out early: a response that stopped dying away, or that at its rate would not fall
                 // far enough within twice the cap, is given up now rather than at the cap.
                 slow = r > slowestDecay ? slow + 1 : 0;
-                const double stretches = r <= slowestDecay ? std::log(below * largest * (1.0 - r) / rest) / std::log(r) : 0.0;
+                double stretches = r <= slowestDecay ? std::log(below * largest * (1.0 - r) / rest) / std::log(r) : 0.0;
+                // A double-precision response that at its rate would not get to the last digit within the cap
+                // is taken as soon as what is left moves the tones' bins by no more than the page resolves.
+                const double need = single || r > slowestDecay ? 0.0 : coarseNeed();
+                if (need > 0.0 &&
+                    static_cast<double>(captured) + stretches * static_cast<double>(n) > static_cast<double>(cap)) {
+                    if (rest <= need) {
+                        memory.missing = rest;
+                        memory.coarse = true;
+                        bounded = true;
+                        break;
+                    }
+                    stretches = std::log(need / rest) / std::log(r);
+                }
                 if (slow >= slowStretches ||
                     static_cast<double>(captured) + stretches * static_cast<double>(n) > 2.0 * static_cast<double>(cap))
                     break;

@@ -56,6 +56,11 @@ struct ToneMemory {
     std::vector<std::size_t> settledAtOnce;
     // The device returns single-precision samples: its tones are completed to within the page's resolution.
     bool single = false;
+    // The response was followed only until what is left of it moves the tones' bins by less than the page
+    // resolves (coarseMissing), not to the last digit of double precision, which it would not reach within
+    // the capture's cap (a reverb of several seconds): its tones are completed to within the page's
+    // resolution, as a single-precision device's are.
+    bool coarse = false;
 
     // The device keeps its tail across a preparation: the tones play on without one (see above).
     bool playsOn = false;
@@ -108,6 +113,10 @@ std::vector<double> playedTonesStill(ToneMemory& memory, std::size_t from, std::
 // captured for its tones.
 bool playsThroughHardware(Processor& processor);
 
+// The largest magnitude of the transform of x at any bin: the most a stretch of a response adds to the
+// response's sum at a bin-centred frequency.
+double largestBin(const std::vector<double>& x);
+
 // Whether v is a single-precision value, as a plug-in processing 32-bit samples returns every sample.
 bool isSingleValue(double v);
 
@@ -117,16 +126,28 @@ std::complex<double> toneAmplitude(const std::vector<double>& firstPeriod, std::
 // The response's sum at bin k of n: its transfer function there.
 std::complex<double> responseAt(const ToneMemory& memory, std::size_t k, std::size_t n);
 
+// What was never captured of the response may move a completed tone's bin by at most this part of the
+// response's sum there: exactly nothing the page prints in double precision; for a device returning single
+// precision, or a response followed only that far (ToneMemory::coarse), a part in 1e4 (0.0009 dB, less than
+// the last digit of a repeat the page prints).
+constexpr double missingExact = 1e-11;
+constexpr double missingCoarse = 1e-4;
+
 // Captures the response to an impulse at the loudest test level of a device that renders block by block and
 // has the given latency, from where it is (the caller has brought it to rest and plays nothing in between),
-// for tones whose analysed windows of n samples end at `headLength`. It captures the head, then stretches of n, until what is left of the response provably moves
-// no bin by more than its precision allows (a part in 1e12 of the response's largest sum, 1e5 for a device
-// returning single precision), or the response has been silent for longer than it sounded (and for the
-// quiet run of a rest): then the memory is known. A response that falls quiet without falling silent (the
-// device hardly remembers), or that would not die away within responseCapSeconds, leaves it unusable.
-// Then it prepares the device without rest and plays one quiet block: a device still sounding plays on.
+// for tones whose analysed windows of n samples end at `headLength` and sit on the bins `toneBins`. It
+// captures the head, then stretches of n, until what is left of the response provably moves no bin by more
+// than its precision allows (a part in 1e12 of the response's largest sum, 1e5 for a device returning single
+// precision), or the response has been silent for longer than it sounded (and for the quiet run of a rest):
+// then the memory is known. A double-precision response that at its rate of decay would not get that far
+// within responseCapSeconds is followed only until what is left moves the tones' bins by at most
+// missingCoarse of the response's sum there (ToneMemory::coarse). A response that falls quiet without
+// falling silent (the device hardly remembers), or that would not die away within responseCapSeconds,
+// leaves it unusable. Then it prepares the device without rest and plays one quiet block: a device still
+// sounding plays on.
 void captureToneResponse(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
-                         ToneMemory& memory, std::uint64_t latency, std::size_t headLength, std::size_t n);
+                         ToneMemory& memory, std::uint64_t latency, std::size_t headLength, std::size_t n,
+                         const std::vector<std::size_t>& toneBins = {});
 
 // The longest response captured: what settling four tones the long way would play.
 constexpr double responseCapSeconds = 24.0;

@@ -172,11 +172,6 @@ bool singlePrecision(const std::vector<double>& x) { return std::all_of(x.begin(
 // response does not predict (a compressor, a modulated reverb) differs by far more, and the build-up a
 // wrong prediction leaves in the earlier window 0.3 s after the tone began is of the order of the tone.
 constexpr double singleAgreement = 5e-4;
-// What was never captured of the response may move the tone's bin by at most this part of its transfer
-// function there: exactly nothing the page prints in double precision, and for single precision a part in
-// 1e4 (0.0009 dB, less than the last digit of a repeat the page prints).
-constexpr double missingDouble = 1e-11;
-constexpr double missingSingle = 1e-4;
 
 // Whether two completed windows of a single-precision device agree at the tone's bin k and its harmonics'
 // bins (see singleAgreement).
@@ -213,7 +208,8 @@ bool settleFromMemory(std::complex<double> c, ToneCapture& capture, const ToneWi
     const bool single = singlePrecision(earlier) && singlePrecision(later);
     if (single != memory.single)
         return false;
-    if (!(memory.missing <= (single ? missingSingle : missingDouble) * std::abs(responseAt(memory, windows.k, n))))
+    if (!(memory.missing <= (single || memory.coarse ? missingCoarse : missingExact) *
+                                std::abs(responseAt(memory, windows.k, n))))
         return false;
     // Playing on, what both windows miss and what the tones before still play there, worked out at once
     // from the earlier window's start to the later one's end.
@@ -237,7 +233,9 @@ bool settleFromMemory(std::complex<double> c, ToneCapture& capture, const ToneWi
     };
     const ToneSpectrum laterDone = complete(later, windows.lead, true);
     bool agrees = false;
-    if (single)
+    // Playing on, the tones before reach into both windows with what was never captured of the response: a
+    // response followed only so far completes them to singleAgreement.
+    if (single || (memory.coarse && memory.playsOn))
         agrees = singleWindowsAgree(complete(earlier, earlierFrom, true), laterDone, windows.k);
     else if (memory.playsOn) // the whole response either way
         agrees = agree(complete(earlier, earlierFrom, true), laterDone, windows.k) == ToneAgreement::Exact;

@@ -1,6 +1,7 @@
 #include "report/pages/PageBuilders.h"
 
 #include "engine/probes/DynamicsProbe.h"
+#include "engine/probes/StepMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,11 +148,13 @@ void measureDynamicsPage(Page& page, Processor& processor, const MeasurementConf
 {
     if (config.levelDbfs <= dynamicsQuietLevelDbfs)
         throw std::invalid_argument("Dynamics needs an input level above -42 dBFS (the quiet probe level)");
-    const std::vector<DynamicsResult> results = measureDynamics(processor, config, cancel, false);
+    // The tests and the curve share what they learn of a device that remembers longer than a test.
+    StepMemory memory;
+    const std::vector<DynamicsResult> results = measureDynamics(processor, config, cancel, false, memory);
     MeasurementConfig curveConfig = config;
     curveConfig.toneHz = 1000.0;
     curveConfig.settleSeconds = 0.3;
-    const std::vector<Point> curve = measureLevelCurve(processor, curveConfig, cancel);
+    const std::vector<Point> curve = measureLevelCurve(processor, curveConfig, cancel, memory);
     buildDynamicsPage(page, results, curve, config);
 }
 

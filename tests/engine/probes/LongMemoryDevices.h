@@ -98,4 +98,71 @@ private:
     }
 };
 
+// A reverb of four feedback combs in parallel, y[n] = (1/4) sum over c of w_c[n - D_c], w_c[n] = x[n] +
+// g_c w_c[n - D_c], with delays D_c of 1557, 1617, 1491 and 1422 samples and each g_c = 10^(-3 D_c / (T fs)),
+// so that every comb falls 60 dB in T seconds: its transfer function is (1/4) sum over c of
+// z^-D_c / (1 - g_c z^-D_c) (transfer). In double precision its response never falls silent; it falls to a
+// part in 1e12 of its peak only after four times T. With keepTail only its first preparation clears it, as
+// many plug-in reverbs keep their tails. Counts the samples it played and its preparations.
+class CombReverb : public tarnel::Processor {
+public:
+    explicit CombReverb(double decaySeconds, bool keepTail = false) : decay(decaySeconds), keep(keepTail) {}
+
+    static constexpr std::size_t delays[4] = {1557, 1617, 1491, 1422};
+    double decay;
+    bool keep;
+    std::uint64_t samples = 0;
+    int prepares = 0;
+
+    double feedback(std::size_t c, double sampleRate) const
+    {
+        return std::pow(10.0, -3.0 * static_cast<double>(delays[c]) / (decay * sampleRate));
+    }
+    std::complex<double> transfer(double f, double sampleRate) const
+    {
+        std::complex<double> sum = 0.0;
+        for (std::size_t c = 0; c < 4; ++c) {
+            const std::complex<double> zd =
+                std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(delays[c]) / sampleRate);
+            sum += zd / (1.0 - feedback(c, sampleRate) * zd);
+        }
+        return 0.25 * sum;
+    }
+    double transferDb(double f, double sampleRate) const { return 20.0 * std::log10(std::abs(transfer(f, sampleRate))); }
+
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double sampleRate, std::uint64_t) override
+    {
+        ++prepares;
+        if (keep && !lines[0].empty())
+            return;
+        for (std::size_t c = 0; c < 4; ++c) {
+            lines[c].assign(delays[c], 0.0);
+            positions[c] = 0;
+            gains[c] = feedback(c, sampleRate);
+        }
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        samples += n;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            double sum = 0.0;
+            for (std::size_t c = 0; c < 4; ++c) {
+                const double delayed = lines[c][positions[c]];
+                lines[c][positions[c]] = block[i] + gains[c] * delayed;
+                positions[c] = positions[c] + 1 == lines[c].size() ? 0 : positions[c] + 1;
+                sum += delayed;
+            }
+            block[i] = 0.25 * sum;
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+
+private:
+    std::vector<double> lines[4];
+    std::size_t positions[4] = {0, 0, 0, 0};
+    double gains[4] = {0.0, 0.0, 0.0, 0.0};
+};
+
 } // namespace probe_test

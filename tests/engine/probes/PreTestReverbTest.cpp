@@ -114,6 +114,27 @@ public:
     void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
 };
 
+// A device whose output is a part in 1e2 louder from the `from`-th sample it plays on (0: never): from then
+// on it no longer answers as its response to an impulse before predicts.
+class Drifting : public tarnel::Processor {
+public:
+    Drifting(tarnel::Processor& device, std::uint64_t driftFrom) : inner(device), from(driftFrom) {}
+    tarnel::Processor& inner;
+    std::uint64_t from;
+    std::uint64_t position = 0;
+    std::uint64_t latencySamples() override { return inner.latencySamples(); }
+    void prepare(double rate, std::uint64_t block) override { inner.prepare(rate, block); }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        inner.processMono(block, n);
+        for (std::uint64_t i = 0; i < n; ++i, ++position)
+            if (from > 0 && position >= from)
+                block[i] *= 1.01;
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+};
+
 } // namespace
 
 TEST(PreTestReverb, AConvolutionIsReadFromItsTapsOnceAndPlaysOnWhenItKeepsItsTail)
@@ -149,11 +170,11 @@ TEST(PreTestReverb, AConvolutionIsReadFromItsTapsOnceAndPlaysOnWhenItKeepsItsTai
             EXPECT_EQ(counted.samples - plain, 80896 + 2 * 32768 + 256 + clickBlocks + 24064 - 24576) << name;
             continue;
         }
-        // Prepared at the page's start (and after its rest), once after the click, and for the step test
-        // (before and after its rest): the ten tones follow the click's blocks without a preparation.
-        EXPECT_EQ(convolution.played.prepares, 5) << name;
-        ASSERT_EQ(counted.runs.size(), 5u) << name;
-        EXPECT_EQ(counted.runs[2], clickBlocks + 10 * oneTone) << name;
+        // Prepared at the page's start (and after its rest) and once after the click: the ten tones and the
+        // step test's four seconds follow the click's blocks without a preparation.
+        EXPECT_EQ(convolution.played.prepares, 3) << name;
+        ASSERT_EQ(counted.runs.size(), 3u) << name;
+        EXPECT_EQ(counted.runs[2], clickBlocks + 10 * oneTone + 4 * 48000) << name;
     }
 }
 
@@ -194,7 +215,8 @@ TEST(PreTestReverb, AModulatedRoomIsTakenWhereItsWindowsStopGettingCloser)
 TEST(PreTestReverb, AReverbWhoseWindowsNeverRepeatToTheLastDigitIsCompletedFromItsResponse)
 {
     // Its tones read the transfer function to within the wobble (1.5 parts in 1e4 is 0.0013 dB), every
-    // one completed from the response and played on, its 1 s and window, with no note.
+    // one completed from the response and played on, its 1 s and window, with no note; the step test plays
+    // on after them.
     WobblingDelay device;
     const tarnel::PreTestResult r = preTest(device);
     ASSERT_EQ(r.gainQuiet.size(), 3u);
@@ -204,8 +226,59 @@ TEST(PreTestReverb, AReverbWhoseWindowsNeverRepeatToTheLastDigitIsCompletedFromI
         EXPECT_NEAR(r.gainLoud[i].second, truth, 0.002) << r.gainLoud[i].first;
     }
     EXPECT_FALSE(notes(r, unsettledNote));
-    EXPECT_EQ(device.prepares, 5);
-    ASSERT_EQ(device.runs.size(), 5u);
-    EXPECT_EQ(device.runs[2] % oneTone, 4608u); // the click's blocks up to its first echo, then ten tones
-    EXPECT_EQ(device.runs[2] / oneTone, 10u);
+    EXPECT_EQ(device.prepares, 3);
+    ASSERT_EQ(device.runs.size(), 3u);
+    // The click's blocks up to its first echo, ten tones and the step test.
+    EXPECT_EQ(device.runs[2], 4608 + 10 * oneTone + 4 * 48000);
+}
+
+TEST(PreTestReverb, ASevenSecondReverbInDoublePrecisionIsCompletedFromItsResponseFollowedAsFarAsThePageResolves)
+{
+    // Four combs falling 60 dB in 7 s, in double precision: their response would reach a part in 1e12 of
+    // its peak only after some 28 s, beyond the response's cap. It is followed until what is left of it
+    // moves the tones' bins by at most a part in 1e4 of the transfer function there (0.0009 dB; 0.45 at
+    // 100 Hz, 31 dB below the response's largest sum), which a decay of 60 dB in 7 s reaches after about
+    // 14 s; then every tone is completed from it and plays its 1 s and window, played on where the reverb
+    // keeps its tail, the step test too, which then observes what the reverb resetting on prepare
+    // observes. Its gains are the closed formula's to the printed digits.
+    const std::uint64_t plain = wireSamples();
+    std::vector<std::string> resetting;
+    for (bool keepTail : {false, true}) {
+        probe_test::CombReverb reverb(7.0, keepTail);
+        const tarnel::PreTestResult r = preTest(reverb);
+        const std::string name = keepTail ? "keeps its tail" : "resets";
+        ASSERT_EQ(r.gainQuiet.size(), 3u) << name;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double truth = reverb.transferDb(onBin(r.gainQuiet[i].first), fs);
+            EXPECT_NEAR(r.gainQuiet[i].second, truth, 0.001) << name << " " << r.gainQuiet[i].first;
+            EXPECT_NEAR(r.gainLoud[i].second, truth, 0.001) << name << " " << r.gainLoud[i].first;
+        }
+        EXPECT_TRUE(r.repeatStable) << name;
+        EXPECT_FALSE(notes(r, unsettledNote)) << name;
+        EXPECT_LT(reverb.samples, plain + 15 * 48000) << name;
+        if (keepTail) {
+            EXPECT_EQ(reverb.prepares, 3) << name;
+            EXPECT_EQ(r.observations, resetting) << name;
+        }
+        resetting = r.observations;
+    }
+}
+
+TEST(PreTestReverb, AReverbThatKeepsItsTailButMissesATonesPredictionIsBroughtToRestBeforeTheStepTest)
+{
+    // The 7 s reverb keeping its tail, a part in 1e2 louder from inside the last tone on (the run before
+    // the click is 256 + 731136 samples; the blocks after it and nine tones take 729088; the drift starts
+    // 30000 samples into the tenth tone, between its two windows): that tone does not answer as the
+    // response predicts, and neither would the tails of the tones in the step test. The step test is not
+    // played on with the tails taken off: the reverb is brought to rest and prepared for it, and it reads
+    // what the same reverb reads from rest.
+    probe_test::CombReverb reverb(7.0, true);
+    Drifting drifting(reverb, 256 + 731136 + 729088 + 30000);
+    Counted counted(drifting);
+    const tarnel::PreTestResult r = preTest(counted);
+    EXPECT_TRUE(notes(r, unsettledNote));
+    ASSERT_EQ(counted.runs.size(), 5u);
+    EXPECT_EQ(counted.runs[4], 4u * 48000u);
+    EXPECT_EQ(r.dynamicRecovery, false);
+    EXPECT_TRUE(notes(r, "Step test not settled within observation window"));
 }

@@ -356,9 +356,10 @@ TEST(ToneMemory, ADeviceThatKeepsItsTailOrReturnsSinglePrecisionIsCompletedToIts
     // floats (as a plug-in processing 32-bit samples does), or both. Its Pre-Test reads the transfer
     // function: to 1e-9 dB in double precision, to within single precision otherwise (a part in 1e7 is
     // 1e-6 dB). One that keeps its tail plays on: after the click that shows it keeps its tail it is not
-    // prepared again until the step test, and its tones are completed from the one response, less what
-    // the tones before still play in their windows. One that resets is prepared for every tone, which
-    // plays its 1 s and window.
+    // prepared again, its tones are completed from the one response, less what the tones before still
+    // play in their windows, and its step test follows them, less what they still play there: it observes
+    // what the same device resetting on prepare observes. One that resets is prepared for every tone,
+    // which plays its 1 s and window.
     struct Case {
         bool single;
         bool keepTail;
@@ -388,11 +389,17 @@ TEST(ToneMemory, ADeviceThatKeepsItsTailOrReturnsSinglePrecisionIsCompletedToIts
             EXPECT_EQ(tones, 10) << name;
             continue;
         }
-        // Prepared at the page's start (and after its rest), once after the click, and for the step test
-        // (before and after its rest). After the click come the blocks up to its first echo (4800 samples,
-        // 4608 after the click's own block), then the ten tones, each its 1 s and window.
-        EXPECT_EQ(seen.prepares, 5) << name;
-        ASSERT_EQ(seen.runs.size(), 5u) << name;
-        EXPECT_EQ(seen.runs[2], 4608 + 10 * oneTone) << name;
+        // Prepared at the page's start (and after its rest) and once after the click. After the click come
+        // the blocks up to its first echo (4800 samples, 4608 after the click's own block), then the ten
+        // tones, each its 1 s and window, and the step test's four seconds (750 blocks).
+        EXPECT_EQ(seen.prepares, 3) << name;
+        ASSERT_EQ(seen.runs.size(), 3u) << name;
+        EXPECT_EQ(seen.runs[2], 4608 + 10 * oneTone + 4 * 48000) << name;
+        // The last tone's echoes would still sound 24 dB under the step test's quiet tone a second into it.
+        probe_test::FeedbackDelayDevice same = slowDelay();
+        Observed resets(same);
+        resets.single = c.single;
+        tarnel::RestingProcessor restingResets(resets, config, {});
+        EXPECT_EQ(r.observations, tarnel::measurePreTest(restingResets, config, {}).observations) << name;
     }
 }

@@ -332,9 +332,10 @@ TEST(DynamicsPageTest, LevelAtOrBelowTheQuietLevelIsRefusedBeforeMeasuring)
     config.levelDbfs = -41.9;
     const Page page = tarnel::measurePage(tarnel::PageKind::Dynamics, unity, config, {});
     EXPECT_EQ(page.kind, tarnel::PageKind::Dynamics);
-    // Five tones and the level curve, each prepared twice: before and after the silence that brings
-    // the device to rest.
-    EXPECT_EQ(unity.prepares, 2 * 6);
+    // The impulse that opens the page's memory, prepared twice (before and after the silence that brings
+    // the device to rest) and once after its first block; the first tone, prepared once (the device is
+    // still at rest); the other four tones and the level curve, each prepared twice.
+    EXPECT_EQ(unity.prepares, 2 + 1 + 1 + 2 * 5);
     EXPECT_EQ(page.notes[0].children.size(), 5u);
     EXPECT_EQ(childArgs(page.notes[0], 2), (std::vector<std::string>{"1 kHz", "-", "-"}));
     EXPECT_EQ(page.notes[1].args, (std::vector<std::string>{"60 Hz, 250 Hz, 1 kHz, 4 kHz, 12 kHz", "-41.9"}));
