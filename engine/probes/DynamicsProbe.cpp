@@ -223,12 +223,27 @@ QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t o
 QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t offset, std::uint64_t count,
                               double toneHz, double sampleRate, std::uint64_t window, const double* sines)
 {
+    return quadratureSums(output, offset, count, toneHz, sampleRate, window, sines, nullptr);
+}
+
+QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t offset, std::uint64_t count,
+                              double toneHz, double sampleRate, std::uint64_t window, const double* sines,
+                              const double* cosines)
+{
     QuadratureSums sums;
     sums.window = window;
     sums.sampleRate = sampleRate;
     sums.inPhase.assign(count + 1, 0.0);
     sums.quadrature.assign(count + 1, 0.0);
     const double step = twoPi * toneHz / sampleRate;
+    if (sines && cosines) {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const double z = output[offset + i];
+            sums.inPhase[i + 1] = sums.inPhase[i] + cosines[i] * z;
+            sums.quadrature[i + 1] = sums.quadrature[i] + sines[i] * z;
+        }
+        return sums;
+    }
     if (sines) {
         for (std::uint64_t i = 0; i < count; ++i) {
             const double z = output[offset + i];
@@ -463,6 +478,10 @@ DynamicsResult stepTest(Processor& processor, MeasurementConfig config, double t
     for (std::uint64_t i = 0; i < sines.size(); ++i)
         sines[i] = wholePeriodSine(i, static_cast<std::uint64_t>(periods), window,
                                    std::sin(static_cast<double>(i) * step));
+    // cos(i x step) for the in-phase sums, computed once for every sum of this test.
+    std::vector<double> cosines(sines.size());
+    for (std::uint64_t i = 0; i < cosines.size(); ++i)
+        cosines[i] = std::cos(static_cast<double>(i) * step);
     const double quiet = dbToGain(dynamicsQuietLevelDbfs);
     const double loud = dbToGain(config.levelDbfs);
     const auto stepSignal = [&](double scale) {
@@ -484,7 +503,8 @@ DynamicsResult stepTest(Processor& processor, MeasurementConfig config, double t
     }
     // Sums over the output aligned on the latency, from the start of the tone: index i holds the answer to
     // the input sample i.
-    const QuadratureSums sums = quadratureSums(output, latency, lead + 4 * second, tone, fs, window, sines.data());
+    const QuadratureSums sums =
+        quadratureSums(output, latency, lead + 4 * second, tone, fs, window, sines.data(), cosines.data());
     // Whether the device answered the test as its response predicts (answersAsPredicted).
     const auto asPredicted = [&] {
         if (!memory || memory->state != StepMemory::State::Known)
@@ -496,9 +516,14 @@ DynamicsResult stepTest(Processor& processor, MeasurementConfig config, double t
         stepPart.pieces = {{0, 0.0}, {stepUp, loud - quiet}, {stepUp + second, 0.0}};
         const auto sumsOf = [&](const PlayedSignal& part) {
             return quadratureSums(predictedOutput(*memory, part, 0, output.size()), latency, lead + 4 * second, tone,
-                                  fs, window, sines.data());
+                                  fs, window, sines.data(), cosines.data());
         };
-        return answersAsPredicted(sums, sumsOf(quietPart), sumsOf(stepPart));
+        if (answersAsPredicted(sums, sumsOf(quietPart), sumsOf(stepPart)))
+            return true;
+        // A device that answers one test otherwise than its response predicts is not linear and
+        // time-invariant: no later test is predicted from it.
+        memory->state = StepMemory::State::Unusable;
+        return false;
     };
     if (playsOn) {
         // What it still plays was worked out right only where it answers as predicted.
@@ -549,7 +574,7 @@ DynamicsResult stepTest(Processor& processor, MeasurementConfig config, double t
         processor.prepare(fs, config.blockSize);
         const std::vector<double> quieter = renderWhole(processor, stepSignal(scale), config, cancel);
         const QuadratureSums quieterSums =
-            quadratureSums(quieter, latency, lead + 4 * second, tone, fs, window, sines.data());
+            quadratureSums(quieter, latency, lead + 4 * second, tone, fs, window, sines.data(), cosines.data());
         result.linear = scaledResponseMatches(sums, quieterSums, scale);
     }
     {

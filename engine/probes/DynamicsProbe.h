@@ -77,6 +77,10 @@ QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t o
 // The same with sines[i] = sin(i x 2 pi toneHz / sampleRate) for i below count given by the caller.
 QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t offset, std::uint64_t count,
                               double toneHz, double sampleRate, std::uint64_t window, const double* sines);
+// The same with cosines[i] = cos(i x 2 pi toneHz / sampleRate) given as well (a test's several sums share them).
+QuadratureSums quadratureSums(const std::vector<double>& output, std::uint64_t offset, std::uint64_t count,
+                              double toneHz, double sampleRate, std::uint64_t window, const double* sines,
+                              const double* cosines);
 
 // Gain in dB (tone level out minus levelDbfs in) of the window that starts at start.
 double windowGainDb(const QuadratureSums& sums, std::uint64_t start, double levelDbfs);

@@ -268,3 +268,25 @@ TEST(DynamicsMemory, ASaturatorBeforeAReverbIsToldApartByLevelAsTheSecondPlayTel
     for (std::size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(got[i].linear, truth[i].linear) << truth[i].toneHz;
 }
+
+TEST(DynamicsMemory, ATestTheResponseMispredictsEndsThePredictionsOfThePage)
+{
+    // The saturator before the reverb (as above): the response misses a test's quiet tone by the saturator's
+    // bend, which shows the chain is not linear and time-invariant, so no later test is predicted from it
+    // (each is played once more, quieter, instead); the 7 s reverb alone keeps its response for every tone.
+    const auto stateAfterPage = [](tarnel::Processor& device) {
+        const tarnel::MeasurementConfig config;
+        tarnel::RestingProcessor resting(device, config, {});
+        tarnel::StepMemory memory;
+        tarnel::measureDynamics(resting, config, {}, false, memory);
+        return memory.state;
+    };
+    tarnel::Fixture saturator(tarnel::FixtureKind::Saturator);
+    tarnel::Fixture reverb(tarnel::FixtureKind::Reverb);
+    tarnel::Chain chain;
+    chain.addStage(&saturator, "saturator", false);
+    chain.addStage(&reverb, "reverb", false);
+    EXPECT_EQ(stateAfterPage(chain), tarnel::StepMemory::State::Unusable);
+    probe_test::CombReverb sevenSeconds(7.0, false);
+    EXPECT_EQ(stateAfterPage(sevenSeconds), tarnel::StepMemory::State::Known);
+}
