@@ -1,6 +1,7 @@
 #include "app/OutsideCallEnds.h"
 
 #include "platform/FaultSignals.h"
+#include "platform/SafeFiles.h"
 
 #include <atomic>
 #include <cerrno>
@@ -38,14 +39,7 @@ void writeOutsideRecord(const char* line)
     const int out = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
     if (out < 0)
         return;
-    std::size_t left = std::strlen(line);
-    while (left > 0) {
-        const ssize_t n = ::write(out, line, left);
-        if (n <= 0)
-            break;
-        line += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    tarnel::files::writeAll(out, line);
     ::fsync(out);
     ::close(out);
 }

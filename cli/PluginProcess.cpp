@@ -15,6 +15,7 @@
 #include "host/Paths.h"
 #include "host/PluginCall.h"
 #include "host/scan/HelperProcess.h"
+#include "platform/SafeFiles.h"
 #include "report/ReportModel.h"
 
 #include <algorithm>
@@ -66,19 +67,7 @@ constexpr std::chrono::seconds endLimit{5};
 // terminal) before the command gives up on it.
 constexpr std::chrono::seconds stoppedLimit{2};
 
-// False when not all of it could be written.
-bool writeAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+using tarnel::files::writeAll;
 
 void writeError(const std::string& text)
 {

@@ -79,18 +79,9 @@ struct ReportText {
 // Writes all of the report to the descriptor; 0, or the error number.
 int writeReportTo(int out, const ReportText& report)
 {
-    if (report.fd >= 0)
-        return tarnel::files::copyFileContent(out, report.fd, report.size) ? 0 : errno;
-    std::string_view rest = report.text;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(out, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
+    const bool written = report.fd >= 0 ? tarnel::files::copyFileContent(out, report.fd, report.size)
+                                         : tarnel::files::writeAll(out, report.text);
+    return written ? 0 : errno;
 }
 
 bool writeCommandOutputOf(const ReportText& report)
@@ -314,17 +305,7 @@ void divertPluginOutput()
 bool writeCommandOutput(std::string_view text)
 {
     std::fflush(stdout);
-    if (commandOutput < 0)
-        return false;
-    while (!text.empty()) {
-        const ssize_t n = ::write(commandOutput, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    return commandOutput >= 0 && tarnel::files::writeAll(commandOutput, text);
 }
 
 bool writeCommandOutputFrom(int fd, std::uint64_t size)

@@ -1,6 +1,7 @@
 #include "host/PluginCall.h"
 
 #include "platform/FaultSignals.h"
+#include "platform/SafeFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -77,18 +78,9 @@ tarnel::platform::FaultSignalChain faultSignals;
 std::atomic<bool> handlersInstalled{false};
 std::mutex reassertMutex;
 
-void writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0)
-            return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
+using tarnel::files::writeAll;
 
-void writeText(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }
+void writeText(int fd, const char* text) { writeAll(fd, text); }
 
 // Only what is safe in a signal handler: open, write, rename, close.
 void writeLastWords()
@@ -103,7 +95,7 @@ void writeLastWords()
     const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
-    writeAll(fd, lastWordsText->data(), lastWordsText->size());
+    writeAll(fd, *lastWordsText);
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     if (synced)

@@ -37,6 +37,10 @@ ReplaceResult replaceRegularFile(const std::string& path, std::string_view data,
 ReplaceResult replaceRegularFileFrom(const std::string& path, int source, std::uint64_t size,
                                      std::string* error = nullptr, mode_t mode = 0666);
 
+// Writes all of data to fd, going on after an interrupted or partial write. False (errno set; EIO when
+// nothing more could be written) when not all of it was written. Safe in a signal handler.
+bool writeAll(int fd, std::string_view data);
+
 // Writes the first size bytes of the open file source (from its start, whatever its offset) to target:
 // from file to file inside the system, never through this process's memory, where the system allows
 // it for target, else through one small buffer. False (errno set) when not all of it was written.
