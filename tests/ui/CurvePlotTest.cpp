@@ -37,6 +37,24 @@ Plot levelPlot()
     return p;
 }
 
+// Where a plot drawn whole into cell put its legend's entries and its readout.
+struct DrawnPlot {
+    std::vector<LegendZone> zones;
+    std::vector<UiRect> readouts;
+};
+
+DrawnPlot drawRecordingZones(FakeCanvas& canvas, const Plot& p, const UiRect& cell)
+{
+    DrawnPlot drawn;
+    PlotContext context;
+    context.legendZones = &drawn.zones;
+    context.readoutRects = &drawn.readouts;
+    canvas.beginFrame();
+    drawPlot(canvas.ctx, p, cell, Language::English, -1, -1, context);
+    canvas.endFrame();
+    return drawn;
+}
+
 std::vector<std::string> texts(const std::vector<LegendItem>& items)
 {
     std::vector<std::string> out;
@@ -565,12 +583,7 @@ TEST(CurvePlot, TheLegendLeavesACurveUnderItsCornerVisible)
     }
     const UiRect cell{0, 0, 800, 300};
     FakeCanvas canvas;
-    std::vector<LegendZone> zones;
-    PlotContext context;
-    context.legendZones = &zones;
-    canvas.beginFrame();
-    drawPlot(canvas.ctx, p, cell, Language::English, -1, -1, context);
-    canvas.endFrame();
+    const std::vector<LegendZone> zones = drawRecordingZones(canvas, p, cell).zones;
     ASSERT_EQ(zones.size(), 2u); // "A" and "B"
 
     // The backdrop: the fill in the legend grey.
@@ -618,14 +631,7 @@ TEST(CurvePlot, ALegendThatWouldCoverCurvesEverywhereStandsAboveTheData)
     }
     const UiRect cell{0, 0, 800, 300};
     FakeCanvas canvas;
-    std::vector<LegendZone> zones;
-    std::vector<UiRect> readouts;
-    PlotContext context;
-    context.legendZones = &zones;
-    context.readoutRects = &readouts;
-    canvas.beginFrame();
-    drawPlot(canvas.ctx, p, cell, Language::English, -1, -1, context);
-    canvas.endFrame();
+    const auto [zones, readouts] = drawRecordingZones(canvas, p, cell);
     ASSERT_EQ(readouts.size(), 1u);
     const UiRect full = curvePlotDataRect(cell, false);
     const UiRect D = readouts[0];
@@ -639,13 +645,9 @@ TEST(CurvePlot, ALegendThatWouldCoverCurvesEverywhereStandsAboveTheData)
     // With room in a corner it stays inside the data, as before.
     Plot quiet = levelPlot();
     quiet.series = {series("Level", "A"), series("Level", "B")};
-    zones.clear();
-    readouts.clear();
-    canvas.beginFrame();
-    drawPlot(canvas.ctx, quiet, cell, Language::English, -1, -1, context);
-    canvas.endFrame();
-    ASSERT_EQ(readouts.size(), 1u);
-    EXPECT_FLOAT_EQ(readouts[0].y, full.y);
+    const std::vector<UiRect> quietReadouts = drawRecordingZones(canvas, quiet, cell).readouts;
+    ASSERT_EQ(quietReadouts.size(), 1u);
+    EXPECT_FLOAT_EQ(quietReadouts[0].y, full.y);
 }
 
 } // namespace
@@ -673,14 +675,7 @@ TEST(CurvePlot, ALowPlotOfTenStereoCurvesNamesThemAllBesideTheData)
         }
     const UiRect cell{0, 0, 680, 88}; // 30 px of data, as a difference plot of a four-plot page
     FakeCanvas canvas;
-    std::vector<LegendZone> zones;
-    std::vector<UiRect> readouts;
-    PlotContext context;
-    context.legendZones = &zones;
-    context.readoutRects = &readouts;
-    canvas.beginFrame();
-    drawPlot(canvas.ctx, p, cell, Language::English, -1, -1, context);
-    canvas.endFrame();
+    const auto [zones, readouts] = drawRecordingZones(canvas, p, cell);
 
     std::vector<std::string> named;
     for (const LegendZone& zone : zones)
