@@ -11,15 +11,22 @@ namespace tarnel {
 
 namespace {
 
+
+[[noreturn]] void nonFinite() { throw std::runtime_error("Non-finite plugin output"); }
+
+} // namespace
+
 void checkCancel(const CancelCheck& cancel)
 {
     if (cancel && cancel())
         throw std::runtime_error("Measurement cancelled");
 }
 
-[[noreturn]] void nonFinite() { throw std::runtime_error("Non-finite plugin output"); }
-
-} // namespace
+std::size_t wholeBlocks(std::size_t length, const MeasurementConfig& config)
+{
+    const auto block = static_cast<std::size_t>(std::max<std::uint64_t>(config.blockSize, 1));
+    return (length + block - 1) / block * block;
+}
 
 std::vector<double> renderWhole(Processor& processor, const std::vector<double>& input,
                                 const MeasurementConfig& config, CancelCheck cancel)

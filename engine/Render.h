@@ -10,6 +10,12 @@
 
 namespace tarnel {
 
+// Throws "Measurement cancelled" when cancel says so.
+void checkCancel(const CancelCheck& cancel);
+
+// The samples a device plays for `length` samples handed over in whole blocks of the configuration's size.
+std::size_t wholeBlocks(std::size_t length, const MeasurementConfig& config);
+
 // The one entry point through which the probes render a signal: whole-signal
 // rendering when the processor offers it, block rendering otherwise.
 std::vector<double> renderWhole(Processor& processor, const std::vector<double>& input,

@@ -3,6 +3,7 @@
 #include "engine/Chain.h"
 #include "engine/ChannelTap.h"
 #include "engine/HardwareInsert.h"
+#include "engine/Render.h"
 #include "engine/probes/ProbeSupport.h"
 
 #include <algorithm>
@@ -53,8 +54,7 @@ RestOutcome runBlocksToRest(Processor& processor, std::uint64_t blockSize, const
             outcome.atRest = false;
             break;
         }
-        if (cancel && cancel())
-            throw std::runtime_error("Measurement cancelled");
+        checkCancel(cancel);
         std::fill(left.begin(), left.end(), 0.0);
         if (stereo) {
             std::fill(right.begin(), right.end(), 0.0);

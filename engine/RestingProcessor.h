@@ -161,9 +161,6 @@ public:
     double missedSeconds() const { return missedSeconds_; }
     // Samples of silence run by the preparations so far.
     std::uint64_t silentSamples() const { return silentSamples_; }
-    // Whether the last preparation heard the device still sounding: it keeps what it played across a
-    // preparation.
-    bool lastRestHeardSound() const { return memory_->heardAtLastRest; }
     // Whether the last preparation left the device at rest (false where it ran into the cap).
     bool lastRestReached() const { return lastAtRest_; }
 

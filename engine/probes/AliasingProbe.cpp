@@ -179,17 +179,15 @@ double deviceTail(Processor& processor, const MeasurementConfig& config, const C
     };
     // Each rendering is a whole number of blocks: the part of a last block beyond a rendering's end is
     // processed all the same, and what it dropped would be missing from the tail's time line.
-    const std::size_t block = static_cast<std::size_t>(config.blockSize);
-    const auto wholeBlocks = [block](std::size_t n) { return (n + block - 1) / block * block; };
     std::vector<double> tail;
     std::size_t lastLoud = 0; // end of the last louder window, in samples after the input stopped
     std::size_t judged = 0;
     // The first rendering reaches one window past the latency; then 50 ms at a time.
-    std::vector<double> silence(wholeBlocks(latency + window), 0.0);
+    std::vector<double> silence(wholeBlocks(latency + window, config), 0.0);
     while (true) {
         const std::vector<double> more = renderWhole(processor, silence, config, cancel);
         tail.insert(tail.end(), more.begin(), more.end());
-        silence.assign(wholeBlocks(5 * window), 0.0);
+        silence.assign(wholeBlocks(5 * window, config), 0.0);
         const std::size_t available = tail.size() - latency;
         bool loud = false;
         for (; judged + window <= available; judged += window)

@@ -746,12 +746,6 @@ std::vector<double> octaveBandFilter(const std::vector<double>& signal, double c
 }
 
 ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, double sampleRate, double centreHz,
-                        double stepMs)
-{
-    return decayMetrics(x, startIndex, sampleRate, centreHz, stepMs, -1.0);
-}
-
-ReverbBand decayMetrics(const std::vector<double>& x, std::uint64_t startIndex, double sampleRate, double centreHz,
                         double stepMs, double restPower)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

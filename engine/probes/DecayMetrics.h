@@ -57,13 +57,11 @@ std::vector<std::vector<double>> octaveBandFilters(const std::vector<double>& si
                                                    const std::vector<double>& centresHz, double sampleRate);
 
 // Noise-compensated backward integration of a response from startIndex, sampled every stepMs, with the
-// EDT, T20 and T30 fits. The result has filterRt60 0 and reliable true.
+// EDT, T20 and T30 fits. The result has filterRt60 0 and reliable true. restPower is the mean power of the
+// device's output at rest through the same filter (negative when not known): a tail that still sounds
+// above that floor at the capture's end is judged by its course.
 ReverbBand decayMetrics(const std::vector<double>& response, std::uint64_t startIndex, double sampleRate,
-                        double centreHz, double stepMs);
-// The same, knowing the mean power of the device's output at rest through the same filter (restPower; negative
-// when not known): a tail that still sounds above that floor at the capture's end is judged by its course.
-ReverbBand decayMetrics(const std::vector<double>& response, std::uint64_t startIndex, double sampleRate,
-                        double centreHz, double stepMs, double restPower);
+                        double centreHz, double stepMs, double restPower = -1.0);
 
 // Least-squares line through the decay points between upperDb and lowerDb (x in ms), extrapolated to
 // -60 dB: seconds, or NaN when fewer than three points lie in the range, when the curve never reaches

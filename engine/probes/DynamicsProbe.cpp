@@ -638,7 +638,7 @@ std::vector<std::pair<double, double>> measureLevelCurve(Processor& processor, M
 
     const auto window = static_cast<std::uint64_t>(std::ceil(0.1 * fs));
     std::uint64_t stepLength = static_cast<std::uint64_t>(std::ceil(std::max(config.settleSeconds, 0.2) * fs)) + window;
-    stepLength = (stepLength + blockSize - 1) / blockSize * blockSize;
+    stepLength = wholeBlocks(stepLength, config);
     const long long cycles = std::max(std::llround(static_cast<double>(window) * config.toneHz / fs), 1LL);
     const double tone = static_cast<double>(cycles) * fs / static_cast<double>(window);
 
@@ -648,8 +648,7 @@ std::vector<std::pair<double, double>> measureLevelCurve(Processor& processor, M
     for (int level = -60; level <= 0; level += 2) {
         const std::vector<double> input = toneSignal(stepLength, offset, tone, fs, dbToGain(level),
                                                      static_cast<std::uint64_t>(cycles), window);
-        if (cancel && cancel())
-            throw std::runtime_error("Measurement cancelled");
+        checkCancel(cancel);
         std::vector<double> output = renderWholeAfterCancelCheck(processor, input, config, cancel);
         if (playsOn) {
             // What the tests before still play there (the curve's own steps before are part of it).

@@ -89,19 +89,13 @@ TailEnd judgeNext(const Stretch& before, const Stretch& last, double peak)
     return onFloor(before, last) ? TailEnd::Floor : TailEnd::Sounding;
 }
 
-void throwIfCancelled(const CancelCheck& cancel)
-{
-    if (cancel && cancel())
-        throw std::runtime_error("Measurement cancelled");
-}
-
 // Renders the excitation as renderWhole does and says whether the processor rendered it block by block:
 // only then does rendering more silence continue the same capture. A block-rendered excitation is
 // lengthened to whole blocks, so that no sample the processor produced is dropped.
 std::vector<double> renderExcitation(Processor& processor, std::vector<double> excitation,
                                      const MeasurementConfig& config, const CancelCheck& cancel, bool& inBlocks)
 {
-    throwIfCancelled(cancel);
+    checkCancel(cancel);
     std::vector<double> output;
     if (processor.renderMono(excitation, output, config, cancel)) {
         inBlocks = false;
@@ -113,8 +107,7 @@ std::vector<double> renderExcitation(Processor& processor, std::vector<double> e
         return output;
     }
     inBlocks = true;
-    const std::size_t block = static_cast<std::size_t>(std::max<std::uint64_t>(config.blockSize, 1));
-    excitation.resize((excitation.size() + block - 1) / block * block, 0.0);
+    excitation.resize(wholeBlocks(excitation.size(), config), 0.0);
     return renderBlocks(processor, excitation, config, cancel);
 }
 

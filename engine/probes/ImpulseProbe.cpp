@@ -268,12 +268,6 @@ struct ImpulsePeak {
     std::size_t index = 0;
 };
 
-void throwIfCancelled(const CancelCheck& cancel)
-{
-    if (cancel && cancel())
-        throw std::runtime_error("Measurement cancelled");
-}
-
 // Every capture starts from a fresh preparation at the latency measured first.
 void prepareCapture(Processor& processor, const MeasurementConfig& config, std::uint64_t latency)
 {
@@ -313,7 +307,7 @@ double compareCapture(Processor& processor, const MeasurementConfig& config, con
         return sum;
     }
     prepareCapture(processor, config, latency);
-    throwIfCancelled(cancel);
+    checkCancel(cancel);
     const double amplitude = dbToGain(levelDbfs);
     BlockStream stream(processor, config.blockSize, cancel, impulseAt(captures.position, amplitude, config.blockSize));
     std::size_t i = 0;
@@ -351,7 +345,7 @@ ImpulseCaptures exciteImpulses(Processor& processor, const MeasurementConfig& co
     std::uint64_t length = captures.origin + captures.afterOrigin;
     // The first capture is offered whole, as renderWhole offers a signal.
     prepareCapture(processor, config, latency);
-    throwIfCancelled(cancel);
+    checkCancel(cancel);
     bool whole = false;
     {
         std::vector<double> input(static_cast<std::size_t>(length), 0.0);

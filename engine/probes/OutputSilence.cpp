@@ -28,6 +28,7 @@ double nextNoise(std::uint32_t& state, double peak)
 
 SilentOutputs findSilentOutputs(Processor& processor, const MeasurementConfig& config, CancelCheck cancel)
 {
+    validateMeasurementConfig(config);
     const double fs = config.sampleRate;
     processor.prepare(fs, config.blockSize);
     const std::uint64_t noise = samplesOf(0.5, fs);
@@ -61,8 +62,7 @@ SilentOutputs findSilentOutputs(Processor& processor, const MeasurementConfig& c
     bool leftHeard = false, rightHeard = false;
     std::uint64_t lastSound = 0; // one past the last sample either output gave back as non-zero
     for (std::uint64_t start = 0; start < cap; start += block) {
-        if (cancel && cancel())
-            throw std::runtime_error("Measurement cancelled");
+        checkCancel(cancel);
         for (std::uint64_t i = 0; i < block; ++i) {
             const double x = start + i < noise ? nextNoise(state, peak) : 0.0;
             left[static_cast<std::size_t>(i)] = x;

@@ -46,8 +46,7 @@ PreTestResult measurePreTest(Processor& processor, MeasurementConfig config, Can
         const auto length = static_cast<std::uint64_t>((config.settleSeconds + 0.25) * fs);
         const auto tail = std::min(length, static_cast<std::uint64_t>(fs * 0.25));
         const std::vector<double> silence(length, 0.0);
-        if (cancel && cancel())
-            throw std::runtime_error("Measurement cancelled");
+        checkCancel(cancel);
         std::vector<double> output;
         // A processor that renders whole signals (through a hardware insert) cannot go on from one block to
         // the next: no response is captured for it.

@@ -96,8 +96,7 @@ ReverbResult measureReverb(Processor& processor, MeasurementConfig config, Cance
     for (double centre : octaveCentres)
         if (std::sqrt(2.0) * centre / 1.2 < fs / 2.0)
             centres.push_back(centre);
-    if (cancel && cancel())
-        throw std::runtime_error("Measurement cancelled");
+    checkCancel(cancel);
     // The mean power at rest of each band (the last entry broadband); -1 when the pre-roll is too short to tell.
     std::vector<double> restPower(centres.size() + 1, -1.0);
     if (rest.size() >= static_cast<std::size_t>(samplesOf(0.02, fs))) {
@@ -122,8 +121,7 @@ ReverbResult measureReverb(Processor& processor, MeasurementConfig config, Cance
     std::vector<std::vector<double>> filtered = octaveBandFilters(h, centres, fs);
     for (std::size_t b = 0; b < centres.size(); ++b) {
         const double centre = centres[b];
-        if (cancel && cancel())
-            throw std::runtime_error("Measurement cancelled");
+        checkCancel(cancel);
         ReverbBand band = decayMetrics(filtered[b], onset, fs, centre, 1.0, restPower[b]);
         std::vector<double>().swap(filtered[b]);
         const double filterRt60 = bandFilterRt60(centre, fs);

@@ -107,12 +107,6 @@ void renderSilenceOnto(Processor& processor, const MeasurementConfig& config, co
 
 } // namespace
 
-std::size_t wholeBlocks(std::size_t length, const MeasurementConfig& config)
-{
-    const auto block = static_cast<std::size_t>(std::max<std::uint64_t>(config.blockSize, 1));
-    return (length + block - 1) / block * block;
-}
-
 std::vector<double> predictedOutput(StepMemory& memory, const PlayedSignal& signal, std::size_t from,
                                     std::size_t length)
 {

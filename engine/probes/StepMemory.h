@@ -54,8 +54,6 @@ struct StepMemory {
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::complex<double>>> sums;
 };
 
-// The samples a device plays for `length` samples handed over in whole blocks of the configuration's size.
-std::size_t wholeBlocks(std::size_t length, const MeasurementConfig& config);
 
 // What `signal` plays through the device with the memory's response at the samples [from, from + length)
 // of the page's clock, by the response (nothing of it beyond what was captured).

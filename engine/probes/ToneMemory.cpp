@@ -42,12 +42,6 @@ std::vector<std::complex<double>> twiddles(std::size_t n)
     return w;
 }
 
-std::size_t wholeBlocks(std::size_t length, const MeasurementConfig& config)
-{
-    const auto block = static_cast<std::size_t>(std::max<std::uint64_t>(config.blockSize, 1));
-    return (length + block - 1) / block * block;
-}
-
 // Renders `length` samples of silence (whole blocks) and returns them divided by the impulse's amplitude.
 std::vector<double> renderSilence(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                                   std::size_t length, double amplitude)
@@ -217,7 +211,8 @@ std::vector<double> playedTonesStill(ToneMemory& memory, std::size_t from, std::
     const std::size_t captured = memory.head.size() + memory.after.size();
     const double amplitude = dbToGain(responseImpulseDbfs);
     for (std::size_t at : memory.clicks) {
-        for (std::size_t i = 0; i < length && from + i >= at && from + i - at < captured; ++i) {
+        // From the click on (or from `from`, where the click came before), as far as its response was captured.
+        for (std::size_t i = at > from ? at - from : 0; i < length && from + i - at < captured; ++i) {
             const std::size_t t = from + i - at;
             still[i] += amplitude * (t < memory.head.size() ? memory.head[t] : memory.after[t - memory.head.size()]);
         }

@@ -137,14 +137,15 @@ constexpr double missingCoarse = 1e-4;
 // has the given latency, from where it is (the caller has brought it to rest and plays nothing in between),
 // for tones whose analysed windows of n samples end at `headLength` and sit on the bins `toneBins`. It
 // captures the head, then stretches of n, until what is left of the response provably moves no bin by more
-// than its precision allows (a part in 1e12 of the response's largest sum, 1e5 for a device returning single
-// precision), or the response has been silent for longer than it sounded (and for the quiet run of a rest):
+// than its precision allows (a part in 1e12 of the response's largest sum, a part in 1e5 for a device
+// returning single precision), or the response has been silent for longer than it sounded (and for the quiet run of a rest):
 // then the memory is known. A double-precision response that at its rate of decay would not get that far
 // within responseCapSeconds is followed only until what is left moves the tones' bins by at most
 // missingCoarse of the response's sum there (ToneMemory::coarse). A response that falls quiet without
 // falling silent (the device hardly remembers), or that would not die away within responseCapSeconds,
-// leaves it unusable. Then it prepares the device without rest and plays one quiet block: a device still
-// sounding plays on.
+// leaves it unusable. Then it plays a click's block, prepares the device without rest and plays silence up
+// to the click response's loudest sample within 1 s: a device whose output goes on with that response keeps
+// its tail, and plays on.
 void captureToneResponse(Processor& processor, const MeasurementConfig& config, const CancelCheck& cancel,
                          ToneMemory& memory, std::uint64_t latency, std::size_t headLength, std::size_t n,
                          const std::vector<std::size_t>& toneBins = {});

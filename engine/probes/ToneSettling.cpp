@@ -43,8 +43,7 @@ public:
             if (whole_)
                 processor_.prepare(config_.sampleRate, config_.blockSize);
             windows_.clear();
-            if (cancel_ && cancel_())
-                throw std::runtime_error("Measurement cancelled");
+            checkCancel(cancel_);
             std::vector<double> signal = toneFrom(0, length);
             std::vector<double> output;
             if (renderWholeSignal(processor_, signal, output, config_, cancel_)) {
@@ -144,11 +143,7 @@ private:
         return signal;
     }
 
-    std::size_t wholeBlocks(std::size_t length) const
-    {
-        const auto block = static_cast<std::size_t>(config_.blockSize);
-        return block == 0 ? length : (length + block - 1) / block * block;
-    }
+    std::size_t wholeBlocks(std::size_t length) const { return tarnel::wholeBlocks(length, config_); }
 
     Processor& processor_;
     const MeasurementConfig& config_;
