@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 namespace tarnel::platform {
 
 namespace {
@@ -53,9 +55,12 @@ void SignalSafePath::set(const std::string& path)
         return;
     }
     std::memcpy(path_, path.c_str(), path.size() + 1);
+    owner_ = ::getpid();
     active_ = !path.empty();
 }
 
-const char* SignalSafePath::get() const { return active_.load() && path_[0] != '\0' ? path_ : nullptr; }
+bool SignalSafePath::active() const { return active_.load() && owner_.load() == ::getpid(); }
+
+const char* SignalSafePath::get() const { return active() && path_[0] != '\0' ? path_ : nullptr; }
 
 } // namespace tarnel::platform
