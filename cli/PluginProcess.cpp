@@ -29,6 +29,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -535,7 +536,8 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
                 return false;
             }
         }
-        if (progress)
+        // Once the report is out, the progress line stays off the terminal while the plug-ins end.
+        if (progress && !delivered)
             writeAll(STDERR_FILENO, progress->update(view.blocks, std::chrono::duration<double>(now - began).count()));
         return true;
     };
@@ -727,7 +729,11 @@ void sayFromPluginHelper(std::string_view text)
     // Standard error is gone (a plug-in closed it): the command says it instead.
     if (!helperBoard)
         return;
-    const std::size_t used = strnlen(helperBoard->lastWords, sizeof helperBoard->lastWords);
+    // Said from the watchdog's thread and the main thread alike; the board is shared memory a plug-in
+    // may have written into, so its end is not trusted to be there.
+    static std::mutex lastWordsMutex;
+    const std::lock_guard<std::mutex> lock(lastWordsMutex);
+    const std::size_t used = strnlen(helperBoard->lastWords, sizeof helperBoard->lastWords - 1);
     const std::size_t n = std::min(text.size(), sizeof helperBoard->lastWords - 1 - used);
     std::memcpy(helperBoard->lastWords + used, text.data(), n);
     helperBoard->lastWords[used + n] = '\0';
@@ -760,10 +766,9 @@ bool sendPluginHelperResult(const std::function<void(std::ostream&)>& writeOutpu
     ResultMemoryWriter writer(hiddenMemoryFd);
     writeOutput(writer.output());
     int error = writer.finish(notes);
-    errno = 0;
     if (error == 0 &&
         !writeAll(hiddenResultFd, frameHeader(helperMark, writer.outputSize(), writer.notesSize(), writer.checksum())))
-        error = errno != 0 ? errno : EIO;
+        error = errno;
     close(hiddenResultFd);
     hiddenResultFd = -1;
     close(hiddenMemoryFd);

@@ -189,18 +189,18 @@ SpawnedChild spawnChild(const SpawnOptions& options)
         posix_spawn_file_actions_adddup2(&actions, extras[i].write, options.extraOutputs[i]);
     // A descriptor below 10 could be met in place by a dup2 above: passed on from a copy above it.
     std::vector<int> passedCopies;
+    // The numbers the child really gets (a descriptor that could not be copied is not among them).
+    std::vector<int> given(options.extraOutputs);
     for (const auto& [fd, number] : options.passedFds) {
         const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 10);
         if (copy < 0)
             continue;
         passedCopies.push_back(copy);
         posix_spawn_file_actions_adddup2(&actions, copy, number);
+        given.push_back(number);
     }
     if (options.onlyGivenFds) {
         // Once the child's own descriptors are in place, every other one above standard error goes.
-        std::vector<int> given(options.extraOutputs);
-        for (const auto& passed : options.passedFds)
-            given.push_back(passed.second);
         int highest = 2;
         for (const int number : given)
             highest = std::max(highest, number);
