@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include <unistd.h>
-
 namespace tarnel::platform {
 
 namespace {
@@ -55,12 +53,9 @@ void SignalSafePath::set(const std::string& path)
         return;
     }
     std::memcpy(path_, path.c_str(), path.size() + 1);
-    owner_ = ::getpid();
     active_ = !path.empty();
 }
 
-bool SignalSafePath::active() const { return active_.load() && owner_.load() == ::getpid(); }
-
-const char* SignalSafePath::get() const { return active() && path_[0] != '\0' ? path_ : nullptr; }
+const char* SignalSafePath::get() const { return active_.load() && path_[0] != '\0' ? path_ : nullptr; }
 
 } // namespace tarnel::platform

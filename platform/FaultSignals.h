@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <string>
 
-#include <sys/types.h>
-
 namespace tarnel::platform {
 
 // The signals a fault ends a process with: a crash of any kind and an abort.
@@ -30,19 +28,16 @@ private:
 };
 
 // A file's path that signal and exit handlers read without a lock: set() under the caller's lock,
-// get() (signal-safe) gives it, or nullptr while there is none. A path too long for it is none. It belongs
-// to the process that set it: in a child forked from it (a plug-in starting a program) there is none, so a
-// child's crash or exit is never recorded as the program's.
+// get() (signal-safe) gives it, or nullptr while there is none. A path too long for it is none.
 class SignalSafePath {
 public:
     void set(const std::string& path);
     const char* get() const;
-    bool active() const;
+    bool active() const { return active_.load(); }
 
 private:
     char path_[4096] = {};
     std::atomic<bool> active_{false};
-    std::atomic<pid_t> owner_{0};
     static_assert(std::atomic<bool>::is_always_lock_free, "read in signal handlers");
 };
 

@@ -125,25 +125,3 @@ TEST(FaultSignals, APathIsGivenOnlyWhileOneIsSetAndFits)
     path.set("");
     EXPECT_EQ(path.get(), nullptr);
 }
-
-TEST(FaultSignals, AForkedChildHasNoPath)
-{
-    // A plug-in that starts a program by fork: the child's crash or exit is not the program's end.
-    SignalSafePath path;
-    path.set("/tmp/record");
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const char seen = path.get() == nullptr && !path.active() ? 'n' : 'y';
-        [[maybe_unused]] const ssize_t n = ::write(fds[1], &seen, 1);
-        _exit(0);
-    }
-    ::close(fds[1]);
-    char seen = '?';
-    EXPECT_EQ(::read(fds[0], &seen, 1), 1);
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    EXPECT_EQ(seen, 'n');
-    EXPECT_STREQ(path.get(), "/tmp/record");
-}
