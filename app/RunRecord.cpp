@@ -1,23 +1,11 @@
 #include "app/RunRecord.h"
 
 #include "app/SessionFile.h"
+#include "host/scan/CatalogText.h"
 
 #include <algorithm>
 
 namespace {
-
-std::vector<std::string> tabFields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t tab = line.find('\t', pos);
-        fields.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
-        if (tab == std::string::npos)
-            return fields;
-        pos = tab + 1;
-    }
-}
 
 // One record names one plug-in stage of the session: the same module, and the same class unless either
 // side does not know its class (a record or a session of an older version).
@@ -46,7 +34,7 @@ LastRun LastRun::read(const std::optional<std::string>& text)
         run.modulePath_ = line;
         return run;
     }
-    const std::vector<std::string> fields = tabFields(line);
+    const std::vector<std::string> fields = tarnel::host::splitTabs(line);
     if (fields.size() < 6)
         return run;
     run.kind_ = fields[0];
@@ -63,7 +51,7 @@ LastRun LastRun::read(const std::optional<std::string>& text)
         std::size_t pos = end + 1;
         while (pos < text->size()) {
             const std::size_t next = text->find('\n', pos);
-            const std::vector<std::string> open = tabFields(text->substr(pos, next - pos));
+            const std::vector<std::string> open = tarnel::host::splitTabs(text->substr(pos, next - pos));
             if (open.size() != 3 || open[0] != "open")
                 return run; // not a record this version wrote: nothing certain
             run.reopened_.push_back({open[1], open[2]});

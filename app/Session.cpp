@@ -372,15 +372,10 @@ bool TNPluginKelvane::writeRunRecord(const std::string& line)
         runRecordError_ = std::strerror(errno);
         return false;
     }
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
-        if (n <= 0) {
-            runRecordError_ = std::strerror(n < 0 ? errno : ENOSPC);
-            ::close(fd);
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
+    if (!tarnel::files::writeAll(fd, line)) {
+        runRecordError_ = std::strerror(errno);
+        ::close(fd);
+        return false;
     }
     if (::close(fd) != 0) {
         runRecordError_ = std::strerror(errno);
@@ -443,13 +438,7 @@ void TNPluginKelvane::sessionNotSaved(const std::string& reason)
     unsavedReason_ = reason;
     const std::string line =
         "The session cannot be saved in " + appDataFolder_ + ": " + reason + "; changes will be lost at the next start\n";
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
-    }
+    tarnel::files::writeAll(STDERR_FILENO, line);
     tarnel::Note note("The session cannot be saved in {0}: {1}. Changes will be lost at the next start.",
                       {appDataFolder_, fileReasonArg(reason)});
     if (state_->status.pattern.empty())
