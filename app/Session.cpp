@@ -388,7 +388,8 @@ void TNPluginKelvane::startRunRecord()
 {
     runRecordError_.clear();
     const std::string marker = appDataFilePath(kCrashMarker);
-    // Installed before the plug-in calls' own handlers, which hand on to these.
+    // Its handlers were put in place in the constructor, before the plug-in calls' own, which hand on to
+    // them; from here they write into the record.
     recordEndsOutsideCallsIn(marker);
     writeRunRecord(runRecordText());
 }

@@ -12,6 +12,7 @@
 
 #if KELVANE_HAVE_EDITOR
 #include "host/editor/EditorLoop.h"
+#include "platform/SafeFiles.h"
 #endif
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -191,9 +193,18 @@ void TNPluginKelvane::saveAtQuit()
     sessionLive_ = false;
     tarnel::host::setFaultPhase("quit");
     mainThreadWatch_->quit();
+    // Written where the session itself is written: through the user's own link to it, keeping its mode.
     std::string fallback;
-    if (composeSession(fallback, false))
-        tarnel::host::setLastWords(appDataFilePath(kSessionFileName), fallback);
+    std::string target;
+    std::string linkError;
+    if (composeSession(fallback, false) &&
+        tarnel::files::followWriteLinks(appDataFilePath(kSessionFileName), target, linkError)) {
+        struct stat existing {};
+        const int mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+                             ? static_cast<int>(existing.st_mode & 07777)
+                             : -1;
+        tarnel::host::setLastWords(target, fallback, mode);
+    }
     writeSession();
     tarnel::host::setLastWords({}, {});
 }

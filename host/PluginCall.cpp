@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -72,6 +73,7 @@ std::mutex recordMutex;
 tarnel::platform::SignalSafePath recordPath;
 std::string* lastWordsPath = new std::string;  // never freed: read at exit
 std::string* lastWordsText = new std::string;
+int lastWordsMode = -1;
 std::atomic<const char*> faultPhase{""};
 static_assert(std::atomic<const char*>::is_always_lock_free, "read in signal handlers");
 tarnel::platform::FaultSignalChain faultSignals;
@@ -90,11 +92,13 @@ void writeLastWords()
     char temporary[4096];
     std::memcpy(temporary, lastWordsPath->c_str(), lastWordsPath->size());
     std::memcpy(temporary + lastWordsPath->size(), ".last", 6);
-    // The mode any new file of the program gets (the umask narrows it), as the session's own writer
-    // gives it: a session written here is not made private where the usual one is not.
+    // As the session's own writer gives it: the replaced file's permission bits exactly, or for a new one
+    // the mode any new file of the program gets (the umask narrows it).
     const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
+    if (lastWordsMode >= 0)
+        ::fchmod(fd, static_cast<mode_t>(lastWordsMode));
     writeAll(fd, *lastWordsText);
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
@@ -430,11 +434,12 @@ void showPluginCallsOn(PluginCallBoard* board)
     callBoard.store(board);
 }
 
-void setLastWords(const std::string& path, const std::string& text)
+void setLastWords(const std::string& path, const std::string& text, int keepMode)
 {
     std::lock_guard<std::mutex> lock(recordMutex);
     *lastWordsPath = path;
     *lastWordsText = text;
+    lastWordsMode = keepMode;
 }
 
 } // namespace tarnel::host

@@ -129,7 +129,9 @@ inline constexpr std::uint32_t pluginCallBoardMagic = 0x4B564343; // "KVCC"
 void showPluginCallsOn(PluginCallBoard* board);
 
 // A file to replace with the given text when the process ends by a plug-in fault as above (the
-// session as it was before the plug-ins were asked for anything more). Empty path: none.
-void setLastWords(const std::string& path, const std::string& text);
+// session as it was before the plug-ins were asked for anything more). Empty path: none. path is the
+// file itself (its links already resolved by the caller); keepMode, when not negative, is the
+// permission bits the replaced file had, which the new one gets exactly.
+void setLastWords(const std::string& path, const std::string& text, int keepMode = -1);
 
 } // namespace tarnel::host

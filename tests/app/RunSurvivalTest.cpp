@@ -482,6 +482,28 @@ TEST_F(RunSurvival, TheSessionWrittenAfterAFaultAtQuitKeepsTheUsualMode)
     ::umask(oldMask);
 }
 
+// A session that is the user's link to a file of their own (kept with their other settings) with a mode of
+// its own: the session written for a plug-in that fails at the quit goes through the link into that file
+// and keeps its mode, as every other write of the session does.
+TEST_F(RunSurvival, TheSessionWrittenAfterAFaultAtQuitGoesThroughTheUsersLinkAndKeepsItsMode)
+{
+    seedSession("version\t2\n" + gainLines(0) + faultLines(1));
+    const std::string kept = file("kept-session.txt");
+    std::filesystem::rename(file("session.txt"), kept);
+    std::filesystem::create_symlink(kept, file("session.txt"));
+    ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+    {
+        const ChosenFault fault("getState", "crash");
+        EXPECT_EXIT({ TNPluginKelvane app(options()); }, anyEnd, "");
+    }
+    EXPECT_NE(record().find("\tgetState\tquit\n"), std::string::npos) << record();
+    EXPECT_TRUE(std::filesystem::is_symlink(file("session.txt")));
+    struct stat after {};
+    ASSERT_EQ(::stat(kept.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0600u);
+    EXPECT_NE(kelvane_test::readFile(kept).find(bundle("tnpk-fault")), std::string::npos);
+}
+
 // A stage kept closed is offered for reopening; reopened, it takes its place with its settings, leaves
 // the other closed stages as they are, and its closed line goes from the session.
 TEST_F(RunSurvival, AClosedStageIsReopenedAtItsPlaceWithItsSettings)
