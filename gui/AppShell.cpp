@@ -91,7 +91,8 @@ void saveScreenshotOnCommand(frame::Host& host)
 
 int appMain(int argc, char** argv)
 {
-    // A hang-up that comes while the plug-ins of the session are being opened is kept for the loop.
+    // A hang-up, SIGTERM or Ctrl+C that comes while the plug-ins of the session are being opened is kept
+    // for the loop, which ends the program as its quit does.
     frame::catchHangUps();
     SingleInstance instance;
     if (!instance.problem().empty())

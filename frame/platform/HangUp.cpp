@@ -44,7 +44,12 @@ void catchHangUps()
         action.sa_handler = onHangUp;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGHUP, &action, nullptr);
+        for (const int signal : {SIGHUP, SIGTERM, SIGINT}) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+                continue;
+            ::sigaction(signal, &action, nullptr);
+        }
     });
 }
 

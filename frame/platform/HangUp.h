@@ -6,9 +6,12 @@
 namespace frame {
 
 // A hang-up (SIGHUP: the terminal the program was started from was closed, or a session manager asks
-// it to end) ends the program as its quit does, not by the signal's default action, which would end it
-// on the spot. catchHangUps installs the process's handler, once; from then on every hang-up is kept
-// until a HangUpWatch takes it, also one that arrives before any window exists.
+// it to end), SIGTERM and SIGINT (Ctrl+C) end the program as its quit does, not by the signal's default
+// action, which would end it on the spot. catchHangUps installs the process's handler for the three,
+// once, before anything else (the window library then leaves them to it); from then on each such
+// request is kept until a HangUpWatch takes it, also one that arrives before any window exists (while
+// the session's plug-ins are being opened). A signal the program was started ignoring (nohup, a
+// background job) stays ignored.
 void catchHangUps();
 
 // While it lives, a thread of its own waits for hang-ups (without polling) and calls `onHangUp` on that
