@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include <csignal>
@@ -180,12 +181,16 @@ struct ProcessTime {
 std::vector<ProcessTime> processTimes;
 const PluginEntry* slowestShown = nullptr;
 
-void copyText(char* to, std::size_t size, const std::string& text)
+void copyText(char* to, std::size_t size, std::string_view text)
 {
     const std::size_t n = std::min(size - 1, text.size());
     std::memcpy(to, text.data(), n);
     to[n] = '\0';
 }
+
+// pluginCallName without a copy: nothing is allocated on the way into or out of a call (a process() call
+// runs on the audio path, and a call may be left by an out-of-memory exception).
+const std::string& callNameOf(const PluginEntry& entry) { return entry.name.empty() ? entry.modulePath : entry.name; }
 
 std::int64_t nanoseconds(std::chrono::steady_clock::duration d)
 {
@@ -194,7 +199,7 @@ std::int64_t nanoseconds(std::chrono::steady_clock::duration d)
 
 void writeSide(PluginCallBoard::Side& side, const PluginCall* call)
 {
-    copyText(side.plugin, sizeof side.plugin, call ? pluginCallName(*call->entry_) : std::string());
+    copyText(side.plugin, sizeof side.plugin, call ? std::string_view(callNameOf(*call->entry_)) : std::string_view());
     copyText(side.call, sizeof side.call, call ? call->call_ : "");
     side.start = call ? nanoseconds(call->start_.time_since_epoch()) : 0;
 }
@@ -222,7 +227,7 @@ void countBlock(PluginCallBoard& board, const PluginCall& returned, std::int64_t
     slowestShown = it->entry;
     std::atomic_ref<std::uint32_t> writes(board.slowestWrites);
     writes.fetch_add(1, std::memory_order_acq_rel);
-    copyText(board.slowest, sizeof board.slowest, pluginCallName(*returned.entry_));
+    copyText(board.slowest, sizeof board.slowest, callNameOf(*returned.entry_));
     writes.fetch_add(1, std::memory_order_release);
 }
 
@@ -245,8 +250,13 @@ void showOnBoard(const PluginCall* call, const PluginCall* returned)
     std::atomic_ref<std::uint32_t>(board->shown).store(next, std::memory_order_release);
 }
 
-// The call an exception last left on this thread (lastEscapedPluginCall).
-thread_local EscapedPluginCall escaped;
+// The call an exception last left on this thread (lastEscapedPluginCall), kept without allocating.
+struct EscapedRecord {
+    char plugin[512] = {};
+    const char* call = "";
+    std::uint64_t count = 0;
+};
+thread_local EscapedRecord escaped;
 
 PluginCallInfo describe(const PluginCall& call, std::chrono::steady_clock::time_point now)
 {
@@ -299,7 +309,7 @@ PluginCall::PluginCall(const PluginEntry& entry, const char* call, std::chrono::
 PluginCall::~PluginCall()
 {
     if (std::uncaught_exceptions() > uncaught_) {
-        escaped.plugin = pluginCallName(*entry_);
+        copyText(escaped.plugin, sizeof escaped.plugin, callNameOf(*entry_));
         escaped.call = call_;
         ++escaped.count;
     }
@@ -310,7 +320,7 @@ PluginCall::~PluginCall()
     calls.erase(std::remove(calls.begin(), calls.end(), this), calls.end());
 }
 
-std::string pluginCallName(const PluginEntry& entry) { return entry.name.empty() ? entry.modulePath : entry.name; }
+std::string pluginCallName(const PluginEntry& entry) { return callNameOf(entry); }
 
 std::optional<PluginCallInfo> overduePluginCall(std::chrono::steady_clock::duration atMost)
 {
@@ -425,7 +435,7 @@ bool recordHungPluginCall(std::thread::id thread)
     return true;
 }
 
-EscapedPluginCall lastEscapedPluginCall() { return escaped; }
+EscapedPluginCall lastEscapedPluginCall() { return {escaped.plugin, escaped.call, escaped.count}; }
 
 void showPluginCallsOn(PluginCallBoard* board)
 {
