@@ -70,23 +70,14 @@ bool namesStandardOutput(const std::string& path)
 
 // A report to write: a text in memory, or the first size bytes of a file (the plug-in helper's
 // result), written from the file.
-struct ReportText {
-    std::string_view text;
-    int fd = -1;
-    std::uint64_t size = 0;
-};
+using ReportText = tarnel::files::Content;
 
 // Writes all of the report to the descriptor; 0, or the error number.
-int writeReportTo(int out, const ReportText& report)
-{
-    const bool written = report.fd >= 0 ? tarnel::files::copyFileContent(out, report.fd, report.size)
-                                         : tarnel::files::writeAll(out, report.text);
-    return written ? 0 : errno;
-}
+int writeReportTo(int out, const ReportText& report) { return tarnel::files::writeContent(out, report) ? 0 : errno; }
 
 bool writeCommandOutputOf(const ReportText& report)
 {
-    return report.fd >= 0 ? writeCommandOutputFrom(report.fd, report.size) : writeCommandOutput(report.text);
+    return report.source >= 0 ? writeCommandOutputFrom(report.source, report.size) : writeCommandOutput(report.text);
 }
 
 // Writes a device or FIFO (target: where path leads) as a stream.
@@ -189,10 +180,7 @@ int writeWhole(const std::string& path, const std::string& target, const ReportT
     const bool existed = ::stat(target.c_str(), &before) == 0 && S_ISREG(before.st_mode);
     const HeldSignals held;
     std::string error;
-    const tarnel::files::ReplaceResult replaced =
-        text.fd >= 0 ? tarnel::files::replaceRegularFileFrom(target, text.fd, text.size, &error)
-                     : tarnel::files::replaceRegularFile(target, text.text, &error);
-    if (replaced != tarnel::files::ReplaceResult::Ok) {
+    if (tarnel::files::replaceRegularFile(target, text, &error) != tarnel::files::ReplaceResult::Ok) {
         if (const char* common = tarnel::files::commonReasonOf(error))
             error = common;
         writeError("Cannot write " + path + (error.empty() ? std::string() : ": " + error) + "\n");

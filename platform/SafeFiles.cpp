@@ -48,17 +48,6 @@ PathParts splitPath(const std::string& path)
 
 
 // The new file's content: a text, or the first size bytes of an open file.
-struct Content {
-    std::string_view text;
-    int source = -1;
-    std::uint64_t size = 0;
-};
-
-bool writeContent(int fd, const Content& content)
-{
-    return content.source >= 0 ? copyFileContent(fd, content.source, content.size) : writeAll(fd, content.text);
-}
-
 void syncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -189,6 +178,16 @@ ReplaceResult replaceRegularFileFrom(const std::string& path, int source, std::u
                                      mode_t mode)
 {
     return replaceRegularWith(path, Content{{}, source, size}, error, mode);
+}
+
+ReplaceResult replaceRegularFile(const std::string& path, const Content& content, std::string* error, mode_t mode)
+{
+    return replaceRegularWith(path, content, error, mode);
+}
+
+bool writeContent(int fd, const Content& content)
+{
+    return content.source >= 0 ? copyFileContent(fd, content.source, content.size) : writeAll(fd, content.text);
 }
 
 namespace {

@@ -24,6 +24,14 @@ enum class ReplaceResult {
 ReplaceResult replaceFile(const std::string& path, std::string_view data, std::string* error = nullptr,
                           mode_t mode = 0666);
 
+// What a write puts into a file: a text in memory, or (source not negative) the first size bytes of the
+// open file source, copied as copyFileContent copies.
+struct Content {
+    std::string_view text;
+    int source = -1;
+    std::uint64_t size = 0;
+};
+
 // replaceFile for a file that is only ever a regular file, reached through the links a user may
 // point at it (followed as followWriteLinks follows them, the links kept). What stands at the end must
 // be a regular file or nothing: anything else (a device such as /dev/null, a FIFO, a socket, a folder)
@@ -36,6 +44,13 @@ ReplaceResult replaceRegularFile(const std::string& path, std::string_view data,
 // may change them meanwhile), copied as copyFileContent copies.
 ReplaceResult replaceRegularFileFrom(const std::string& path, int source, std::uint64_t size,
                                      std::string* error = nullptr, mode_t mode = 0666);
+// replaceRegularFile with either kind of content.
+ReplaceResult replaceRegularFile(const std::string& path, const Content& content, std::string* error = nullptr,
+                                 mode_t mode = 0666);
+
+// Writes all of the content to fd (writeAll, or copyFileContent from its source). False (errno set) when
+// not all of it was written.
+bool writeContent(int fd, const Content& content);
 
 // Writes all of data to fd, going on after an interrupted or partial write. False (errno set; EIO when
 // nothing more could be written) when not all of it was written. Safe in a signal handler.
