@@ -58,8 +58,8 @@ std::string blockTimeText(double seconds)
     return printed("%.2f ms", seconds * 1000.0);
 }
 
-} // namespace
-
+// The blocks a page plays through a device without memory or latency at these settings (each block
+// one process() call of every stage); none when that page cannot be played through one.
 std::optional<std::uint64_t> blocksOfPage(tarnel::PageKind kind, const tarnel::MeasurementConfig& config)
 {
     BlockCounter counter;
@@ -70,6 +70,9 @@ std::optional<std::uint64_t> blocksOfPage(tarnel::PageKind kind, const tarnel::M
     }
     return counter.blocks;
 }
+
+} // namespace
+
 
 PluginProgress::PluginProgress(tarnel::PageKind kind, const tarnel::MeasurementConfig& config, std::size_t stages,
                                bool terminal)

@@ -42,8 +42,4 @@ private:
     double lastShown_ = -1.0;
 };
 
-// The blocks a page plays through a device without memory or latency at these settings (each block
-// one process() call of every stage); none when that page cannot be played through one.
-std::optional<std::uint64_t> blocksOfPage(tarnel::PageKind kind, const tarnel::MeasurementConfig& config);
-
 } // namespace cli

@@ -85,7 +85,8 @@ int writeStream(const std::string& path, const std::string& target, const Report
 {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
-        writeError("Cannot open " + path + ": " + tarnel::files::reasonText(errno) + "\n");
+        const int openError = errno; // before the message's strings are made
+        writeError("Cannot open " + path + ": " + tarnel::files::reasonText(openError) + "\n");
         return 1;
     }
     int failure = writeReportTo(fd, text);

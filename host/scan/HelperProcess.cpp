@@ -534,7 +534,7 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
     bool lost = false;
     std::vector<pid_t> killedBelow;
     const bool watched = static_cast<bool>(streams.watch);
-    const auto watchEvery = std::chrono::milliseconds(std::max(streams.watchMilliseconds, 1));
+    const auto watchEvery = std::chrono::milliseconds(100);
     auto nextWatch = Clock::now();
     for (;;) {
         pollfd polled[4];

@@ -58,12 +58,11 @@ struct HelperStreams {
     std::function<void(std::string_view)> result;
     // Descriptors of this process the helper gets (see platform::SpawnOptions::passedFds).
     std::vector<std::pair<int, int>> passedFds;
-    // Asked with the helper's id every watchMilliseconds while the helper runs (and at once when
+    // Asked with the helper's id every tenth of a second while the helper runs (and at once when
     // wakeFd becomes readable): false ends the run there, as a time-out does (the helper, everything
     // below it and its process group are killed, and what it left behind here is ended), with
     // HelperRun::cutShort set. It must not reap the helper.
     std::function<bool(pid_t)> watch;
-    int watchMilliseconds = 100;
     // A descriptor of the caller's (a signal handler's pipe, say) that wakes the run to ask watch;
     // the caller drains it.
     int wakeFd = -1;
