@@ -32,6 +32,10 @@ int gridIndex(double v)
     return v >= gridSize - 1 ? gridSize - 1 : static_cast<int>(v);
 }
 
+// The sweep: from 20 Hz to Nyquist in sweepSeconds, rising sweepRate(fs) Hz per second.
+constexpr double sweepSeconds = 4.0;
+double sweepRate(double fs) { return (fs / 2.0 - 20.0) / sweepSeconds; }
+
 // A frequency folded into 0 .. Nyquist.
 double fold(double f, double fs)
 {
@@ -226,7 +230,7 @@ SweepCapture exciteSweep(Processor& processor, const MeasurementConfig& config, 
     checkLatencyLimit(latency, fs, "Reported latency exceeds ten seconds");
     SweepCapture capture;
     capture.latency = static_cast<std::size_t>(latency);
-    capture.length = static_cast<std::size_t>(samplesOf(4.0, fs));
+    capture.length = static_cast<std::size_t>(samplesOf(sweepSeconds, fs));
     const std::size_t lat = capture.latency;
     const std::size_t sweepLength = capture.length;
     const double fade = fs * 0.005;
@@ -290,7 +294,7 @@ constexpr float drawnAboveDb = -100.0f;
 class EchoLines {
 public:
     EchoLines(const SweepLayout& layout, double fs, const SpectrogramGrid& grid)
-        : layout_(layout), fs_(fs), grid_(grid), sweepRate_((fs / 2.0 - 20.0) / 4.0)
+        : layout_(layout), fs_(fs), grid_(grid), sweepRate_(sweepRate(fs))
     {
     }
 
@@ -439,8 +443,7 @@ std::int32_t clearTailCells(const SweepLayout& layout, double fs, double tailSec
     std::int32_t cleared = 0;
     if (!(tailSeconds > 0.0))
         return cleared;
-    const double nyq = fs / 2.0;
-    const double sweepRate = (nyq - 20.0) / 4.0;
+    const double rate = sweepRate(fs);
     const int apart = static_cast<int>((layout.frame + layout.hop - 1) / layout.hop);
     constexpr int compared = 5;
     const auto frameStart = [&](int c) { return static_cast<double>(static_cast<std::size_t>(c) * layout.hop) / fs; };
@@ -455,7 +458,7 @@ std::int32_t clearTailCells(const SweepLayout& layout, double fs, double tailSec
     std::vector<float> earlier;
     for (int row = 0; row < gridSize; ++row) {
         // When the sweep had passed the whole row, and the first column whose frame began after that.
-        const double passed = (static_cast<double>(row + 1) * layout.rowHz - 20.0) / sweepRate;
+        const double passed = (static_cast<double>(row + 1) * layout.rowHz - 20.0) / rate;
         int firstAfter = 0;
         while (firstAfter < gridSize && frameStart(firstAfter) < passed)
             ++firstAfter;
@@ -510,12 +513,12 @@ void fillSweepGrid(const std::vector<double>& power, const SweepLayout& layout, 
         grid.levels[i] = static_cast<float>(std::max(10.0 * std::log10(1e-30 + power[i] / largest), -200.0));
 
     grid.cellClass.assign(power.size(), 0);
-    const double sweepRate = (nyq - 20.0) / 4.0; // Hz per second
-    const double travel = static_cast<double>(frame) * sweepRate / fs;
+    const double rate = sweepRate(fs); // Hz per second
+    const double travel = static_cast<double>(frame) * rate / fs;
     std::vector<std::uint8_t> mask(gridSize);
     for (int c = 0; c < gridSize; ++c) {
         const double centre = static_cast<double>(static_cast<std::size_t>(c) * hop + frame / 2);
-        const double s = std::clamp(20.0 + sweepRate * centre / fs, 20.0, nyq);
+        const double s = std::clamp(20.0 + rate * centre / fs, 20.0, nyq);
         std::fill(mask.begin(), mask.end(), 0);
         for (int n = 2; n <= 25; ++n) {
             if (n * s <= nyq)
@@ -538,14 +541,14 @@ void fillSweepGrid(const std::vector<double>& power, const SweepLayout& layout, 
 std::vector<double> sweepBackground(const SpectrogramGrid& grid, const SweepLayout& layout, double fs)
 {
     const double nyq = fs / 2.0;
-    const double sweepRate = (nyq - 20.0) / 4.0;
-    const double travel = static_cast<double>(layout.frame) * sweepRate / fs;
+    const double rate = sweepRate(fs);
+    const double travel = static_cast<double>(layout.frame) * rate / fs;
     std::vector<double> background(gridSize, -200.0);
     std::vector<std::uint8_t> harmonicRows(gridSize);
     std::vector<float> cells;
     for (int c = 0; c < gridSize; ++c) {
         const double centre = static_cast<double>(static_cast<std::size_t>(c) * layout.hop + layout.frame / 2);
-        const double s = std::clamp(20.0 + sweepRate * centre / fs, 20.0, nyq);
+        const double s = std::clamp(20.0 + rate * centre / fs, 20.0, nyq);
         std::fill(harmonicRows.begin(), harmonicRows.end(), 0);
         for (int j = 1; j * s <= nyq; ++j)
             markRows(harmonicRows, j * s, layout.rowHz / 2.0 + std::max(12.0 * layout.binHz, travel * j), layout.rowHz, 1);
@@ -813,7 +816,7 @@ AliasingResult measureAliasing(Processor& processor, MeasurementConfig config, C
     result.tailSeconds = deviceTail(processor, config, cancel, static_cast<std::size_t>(processor.latencySamples()),
                                     loudestWindow(sweep, fs), sweep.length);
     result.tailCells = clearTailCells(layout, fs, result.tailSeconds, result.sweep);
-    result.sweepSeconds = 4.0;
+    result.sweepSeconds = sweepSeconds;
     return result;
 }
 
