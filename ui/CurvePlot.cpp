@@ -321,9 +321,8 @@ std::string readoutUnit(const tarnel::Plot& plot)
 // A time read out in milliseconds, from one second on in seconds.
 static std::string readoutMilliseconds(double milliseconds, tarnel::Language language)
 {
-    if (std::fabs(milliseconds) >= 1000.0)
-        return formatMillisecondsTickLabel(milliseconds, language);
-    return formatTickLabel(milliseconds, language) + " ms";
+    const std::string text = formatMillisecondsTickLabel(milliseconds, language);
+    return std::fabs(milliseconds) >= 1000.0 ? text : text + " ms";
 }
 
 std::string nyquistLabel(double nyquistHz, tarnel::Language language)
@@ -966,15 +965,17 @@ void drawPlot(NVGcontext* ctx, const tarnel::Plot& plot, const UiRect& cell, tar
             const float strip = whole.boxHeight + 3.0f;
             const float columnTop = cell.y + 21.0f, columnBottom = cell.y + cell.h - 3.0f;
             const float gap = context.companion ? 58.0f : 18.0f; // the phase scale stays beside the data
-            const LegendLayout column = layoutLegendColumn(widths, legendLinesIn(columnBottom - columnTop),
-                                                           0.5f * D.w - gap);
+            // A column beside the data is laid out only where the strip above it does not leave room.
+            const auto columnLayout = [&] {
+                return layoutLegendColumn(widths, legendLinesIn(columnBottom - columnTop), 0.5f * D.w - gap);
+            };
             if (D.h - strip >= std::max(60.0f, 0.5f * D.h)) {
                 legend = whole;
                 legendRect = {D.x, D.y - 3.0f, D.w, whole.boxHeight + 3.0f};
                 legendPlace = LegendPlacement{};
                 D.y += strip;
                 D.h -= strip;
-            } else if (column.shownLines > 0) {
+            } else if (const LegendLayout column = columnLayout(); column.shownLines > 0) {
                 legend = column;
                 const float boxRight = cell.x + cell.w - 4.0f, boxLeft = boxRight - column.boxWidth;
                 const float boxTop = std::clamp(D.y + D.h / 2.0f - column.boxHeight / 2.0f, columnTop,

@@ -167,12 +167,17 @@ std::string formatTickLabel(double value)
     return buffer;
 }
 
-std::string formatTickLabel(double value, tarnel::Language language)
+// A number's decimal point as the language writes it.
+static std::string withDecimalMark(std::string text, tarnel::Language language)
 {
-    std::string text = formatTickLabel(value);
     if (language != tarnel::Language::English)
         std::replace(text.begin(), text.end(), '.', ',');
     return text;
+}
+
+std::string formatTickLabel(double value, tarnel::Language language)
+{
+    return withDecimalMark(formatTickLabel(value), language);
 }
 
 std::string formatMillisecondsTickLabel(double milliseconds, tarnel::Language language)
@@ -181,10 +186,7 @@ std::string formatMillisecondsTickLabel(double milliseconds, tarnel::Language la
         return formatTickLabel(milliseconds, language);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.3g", milliseconds / 1000.0);
-    std::string text = buffer;
-    if (language != tarnel::Language::English)
-        std::replace(text.begin(), text.end(), '.', ',');
-    return text + " s";
+    return withDecimalMark(buffer, language) + " s";
 }
 
 double roundToThreeDigits(double value)
