@@ -1,7 +1,9 @@
 #include "engine/Fft.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 
@@ -66,22 +68,29 @@ struct Recurrence {
     }
 };
 
-// Twiddles of every stage up to keptStages in both directions.
-// Made once, on first use, in static storage (no allocation).
+// Twiddles of every stage up to keptStages in both directions, in static storage (no allocation). A
+// stage's entries are made the first time a transform of its direction reaches it: a program that only
+// ever runs forward transforms of 32768 points touches a quarter of the table, and pays for no more.
+constexpr unsigned keptStageCount = std::bit_width(keptStages); // stages 2, 4, ... keptStages at index log2(len)
+
 struct TwiddleTables {
     double table[2][keptStages * 4];
-    TwiddleTables()
+    std::once_flag made[2][keptStageCount];
+
+    // The table of a direction with every stage up to `longest` made.
+    const double* get(bool inverse, std::size_t longest)
     {
-        for (int inverse = 0; inverse < 2; ++inverse)
-            for (std::size_t len = 2; len <= keptStages; len <<= 1)
-                Recurrence(inverse != 0, len).fill(table[inverse], len / 2, len / 2);
+        const int d = inverse ? 1 : 0;
+        for (std::size_t len = 2; len <= std::min(longest, keptStages); len <<= 1)
+            std::call_once(made[d][std::bit_width(len) - 1],
+                           [&] { Recurrence(inverse, len).fill(table[d], len / 2, len / 2); });
+        return table[d];
     }
-    const double* get(bool inverse) const { return table[inverse ? 1 : 0]; }
 };
 
-const TwiddleTables& twiddleTables()
+TwiddleTables& twiddleTables()
 {
-    static const TwiddleTables tables;
+    static TwiddleTables tables;
     return tables;
 }
 
@@ -225,7 +234,7 @@ void fftInPlace(std::vector<std::complex<double>>& data, bool inverse)
 
     // std::complex<double> is laid out as two doubles, real part first.
     double* a = reinterpret_cast<double*>(data.data());
-    const double* table = twiddleTables().get(inverse);
+    const double* table = twiddleTables().get(inverse, n);
     Kernel kernel;
 #ifdef TARNEL_FFT_AVX
     kernel.avx = haveAvx();

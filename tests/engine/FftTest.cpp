@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using Complex = std::complex<double>;
@@ -241,4 +245,45 @@ TEST(FftTest, RealSignalsAndRepeatedCallsMatchThePlainRecurrenceBitForBit)
             expectBitsOfThePlainRecurrence(x);
         }
     }
+}
+
+// The first transforms of a process, started at once from several threads in both directions and in
+// different orders of size: the number of results that differ from the plain recurrence's in any bit.
+int firstTransformsFromSeveralThreads()
+{
+    const std::vector<std::size_t> sizes = {65536u, 2u, 4096u, 131072u, 32768u, 512u, 16384u, 8u};
+    std::atomic<int> mismatches{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (std::size_t k = 0; k < sizes.size(); ++k) {
+                const std::size_t n = sizes[t % 2 == 0 ? k : sizes.size() - 1 - k];
+                const bool inverse = (t / 2 + static_cast<int>(k)) % 2 == 1;
+                const Spectrum x = pseudoRandom(n, static_cast<std::uint32_t>(n + static_cast<std::size_t>(t)));
+                Spectrum fast = x, plain = x;
+                tarnel::fftInPlace(fast, inverse);
+                plainRecurrenceFft(plain, inverse);
+                for (std::size_t i = 0; i < n; ++i)
+                    if (std::memcmp(&fast[i], &plain[i], sizeof(Complex)) != 0) {
+                        ++mismatches;
+                        break;
+                    }
+            }
+        });
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    return mismatches.load();
+}
+
+// Each stage's twiddles are made the first time a transform reaches it, exactly once and complete, however
+// many threads arrive at once. Run in a fresh process (the death-test child re-runs this test alone), so no
+// transform before it has made any stage yet.
+TEST(FftTest, FirstTransformsFromSeveralThreadsAtOnceMatchThePlainRecurrence)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(firstTransformsFromSeveralThreads() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
