@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -496,6 +497,7 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
         }
     };
     streams.passedFds = {{board.fd(), boardFd}, {memory.fd(), resultMemoryFd}};
+    streams.environment = {helperTunables(std::getenv("GLIBC_TUNABLES"))};
 
     // The run's own limits, beside the helper's watchdog (which cannot act in a stopped process, nor once
     // the helper has settled): a helper that stays stopped, plug-ins that do not let it end.
@@ -720,6 +722,21 @@ void showPluginsEnding()
 }
 
 } // namespace
+
+std::string helperTunables(const char* current)
+{
+    static constexpr std::string_view largePages = "glibc.malloc.hugetlb";
+    const std::string tunables = current ? current : "";
+    // Entries are name=value, separated by colons; the user's own large-page entry wins.
+    for (std::size_t start = 0; start <= tunables.size();) {
+        const std::size_t end = std::min(tunables.find(':', start), tunables.size());
+        const std::string_view entry(tunables.data() + start, end - start);
+        if (entry.substr(0, entry.find('=')) == largePages)
+            return "GLIBC_TUNABLES=" + tunables;
+        start = end + 1;
+    }
+    return "GLIBC_TUNABLES=" + tunables + (tunables.empty() ? "" : ":") + std::string(largePages) + "=1";
+}
 
 void sayFromPluginHelper(std::string_view text)
 {

@@ -29,6 +29,13 @@ void namePluginsOfHelper(const std::vector<std::string>& names);
 // it is closed now and no plug-in was found to have closed it before.
 void checkResultChannel(const std::string& plugin);
 
+// The change to GLIBC_TUNABLES (as this process has it: `current`, or null) that the plug-in helper starts
+// with: its allocator asks for large pages where the system gives them on request. A page's sample buffers
+// run to tens of megabytes, each filled once; on small pages the first touch of every 4 KiB costs the
+// helper more than the arithmetic on it (most of a Reverb page). A large-page setting of the user's own
+// stays as it is, and so does every other tunable.
+std::string helperTunables(const char* current);
+
 // Writes a message to standard error; inside the plug-in helper, when a plug-in has closed that, leaves
 // it for the command to write instead.
 void sayFromPluginHelper(std::string_view text);

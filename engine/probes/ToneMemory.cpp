@@ -33,6 +33,28 @@ constexpr double slowestDecay = 0.9;
 // Stretches in a row that do not shrink so after which the response is given up.
 constexpr int slowStretches = 3;
 
+// The index (k t) mod n into a table of e^(-2 pi i q / n), followed as t steps by one: the index the product
+// and remainder give at every t, without two divisions per sample.
+class PhaseIndex {
+public:
+    // With n = 0 nothing is ever looked up (there is no table); the index stays 0.
+    PhaseIndex(std::size_t k, std::size_t t, std::size_t n)
+        : q_(n == 0 ? 0 : (k * (t % n)) % n), step_(n == 0 ? 0 : k % n), n_(n)
+    {
+    }
+    std::size_t operator*() const { return q_; }
+    void up()
+    {
+        q_ += step_;
+        if (q_ >= n_)
+            q_ -= n_;
+    }
+    void down() { q_ = q_ >= step_ ? q_ - step_ : q_ + n_ - step_; }
+
+private:
+    std::size_t q_, step_, n_;
+};
+
 // e^(-2 pi i q / n) for q < n.
 std::vector<std::complex<double>> twiddles(std::size_t n)
 {
@@ -77,9 +99,10 @@ const std::vector<std::complex<double>>& sumsFrom(ToneMemory& memory, std::size_
     const std::vector<std::complex<double>>& w = twiddlesOf(memory);
     std::vector<std::complex<double>> sums(length / stride + 2, 0.0);
     std::complex<double> sum = 0.0;
-    for (std::size_t t = length; t-- > 0;) {
+    PhaseIndex q(k, length > 0 ? length - 1 : 0, n);
+    for (std::size_t t = length; t-- > 0; q.down()) {
         const double h = t < memory.head.size() ? memory.head[t] : memory.after[t - memory.head.size()];
-        sum += h * w[(k * (t % n)) % n];
+        sum += h * w[*q];
         if (t % stride == 0)
             sums[t / stride] = sum;
     }
@@ -102,8 +125,9 @@ std::complex<double> toneAmplitude(const std::vector<double>& firstPeriod, std::
     const std::size_t n = firstPeriod.size();
     const std::vector<std::complex<double>> w = twiddles(n);
     std::complex<double> sum = 0.0;
-    for (std::size_t j = 0; j < n; ++j)
-        sum += firstPeriod[j] * w[(k * j) % n];
+    PhaseIndex q(k, 0, n);
+    for (std::size_t j = 0; j < n; ++j, q.up())
+        sum += firstPeriod[j] * w[*q];
     return 2.0 * sum / static_cast<double>(n);
 }
 
@@ -117,16 +141,19 @@ std::vector<double> missingBuildUp(const ToneMemory& memory, std::complex<double
     const std::vector<std::complex<double>>& w = n == memory.fftLength ? twiddlesOf(memory) : own;
     // sum = the response's sum over every sample after t, at the tone's frequency.
     std::complex<double> sum = 0.0;
-    if (withTail)
-        for (std::size_t j = 0; j < memory.tail.size(); ++j)
-            sum += memory.tail[j] * w[(k * ((headLength + j) % n)) % n];
+    if (withTail) {
+        PhaseIndex q(k, headLength, n);
+        for (std::size_t j = 0; j < memory.tail.size(); ++j, q.up())
+            sum += memory.tail[j] * w[*q];
+    }
     std::vector<double> missing(length, 0.0);
-    for (std::size_t t = headLength; t-- > from;) {
+    PhaseIndex q(k, headLength > 0 ? headLength - 1 : 0, n);
+    for (std::size_t t = headLength; t-- > from; q.down()) {
         if (t < from + length) {
             // The tone's past: sum over tau > t of h[tau] x(t - tau) = Re(c e^(i w t) sum).
-            missing[t - from] = (c * std::conj(w[(k * (t % n)) % n]) * sum).real();
+            missing[t - from] = (c * std::conj(w[*q]) * sum).real();
         }
-        sum += memory.head[t] * w[(k * (t % n)) % n];
+        sum += memory.head[t] * w[*q];
     }
     return missing;
 }
@@ -136,10 +163,11 @@ std::complex<double> responseAt(const ToneMemory& memory, std::size_t k, std::si
     const std::vector<std::complex<double>> own = n == memory.fftLength ? std::vector<std::complex<double>>{} : twiddles(n);
     const std::vector<std::complex<double>>& w = n == memory.fftLength ? twiddlesOf(memory) : own;
     std::complex<double> sum = 0.0;
-    for (std::size_t t = 0; t < memory.head.size(); ++t)
-        sum += memory.head[t] * w[(k * (t % n)) % n];
-    for (std::size_t j = 0; j < memory.tail.size(); ++j)
-        sum += memory.tail[j] * w[(k * ((memory.head.size() + j) % n)) % n];
+    PhaseIndex q(k, 0, n);
+    for (std::size_t t = 0; t < memory.head.size(); ++t, q.up())
+        sum += memory.head[t] * w[*q];
+    for (std::size_t j = 0; j < memory.tail.size(); ++j, q.up())
+        sum += memory.tail[j] * w[*q];
     return sum;
 }
 

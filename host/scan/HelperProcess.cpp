@@ -475,13 +475,14 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
 
     // Two pipes: standard output and standard error of the helper (and of whatever it loads), and
     // the result descriptor, which only the helper itself writes. The helper's environment is this
-    // process's, with the run's mark.
+    // process's, with the run's mark and the caller's changes.
     const std::string mark = nextRunMark();
     platform::SpawnOptions options;
     options.argv.reserve(arguments.size() + 1);
     options.argv.push_back(helperPath);
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.environment = {mark};
+    options.environment.insert(options.environment.end(), streams.environment.begin(), streams.environment.end());
     options.output = platform::ChildStream::Pipe;
     options.errors = platform::ChildStream::SameAsOutput;
     options.extraOutputs = {helperResultFd};

@@ -58,6 +58,9 @@ struct HelperStreams {
     std::function<void(std::string_view)> result;
     // Descriptors of this process the helper gets (see platform::SpawnOptions::passedFds).
     std::vector<std::pair<int, int>> passedFds;
+    // Changes to the helper's environment besides the run's mark, as platform::SpawnOptions::environment
+    // takes them.
+    std::vector<std::string> environment;
     // Asked with the helper's id every tenth of a second while the helper runs (and at once when
     // wakeFd becomes readable): false ends the run there, as a time-out does (the helper, everything
     // below it and its process group are killed, and what it left behind here is ended), with

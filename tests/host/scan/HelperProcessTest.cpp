@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 using tarnel::host::HelperRun;
+using tarnel::host::HelperStreams;
 using tarnel::host::runHelper;
 
 namespace {
@@ -212,4 +214,16 @@ TEST(HelperProcessTest, EndsWhenTheHelperIsReapedElsewhere)
     sigaction(SIGCHLD, &previous, nullptr);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.output, "done\n");
+}
+
+TEST(HelperProcessTest, TheCallersEnvironmentChangesReachTheHelperBesideTheMark)
+{
+    ::setenv("KELVANE_HELPER_TEST_GONE", "here", 1);
+    HelperStreams streams;
+    streams.environment = {"KELVANE_HELPER_TEST_VALUE=a b=c", "KELVANE_HELPER_TEST_GONE"};
+    EXPECT_EQ(runHelper(helper(), {"env", "KELVANE_HELPER_TEST_VALUE"}, 30.0, streams).output, "[a b=c]\n");
+    EXPECT_EQ(runHelper(helper(), {"env", "KELVANE_HELPER_TEST_GONE"}, 30.0, streams).output, "(unset)\n");
+    // Without changes the helper has this process's environment.
+    EXPECT_EQ(runHelper(helper(), {"env", "KELVANE_HELPER_TEST_GONE"}, 30.0).output, "[here]\n");
+    ::unsetenv("KELVANE_HELPER_TEST_GONE");
 }

@@ -133,6 +133,11 @@ int main(int argc, char** argv)
         writeAll(1, argv[2]);
         return 0;
     }
+    if (mode == "env" && argc == 3) { // the value of one environment variable, or "(unset)"
+        const char* value = std::getenv(argv[2]);
+        writeAll(1, value ? std::string("[") + value + "]\n" : std::string("(unset)\n"));
+        return 0;
+    }
     if (mode == "echo-args") {
         for (int i = 2; i < argc; ++i)
             writeAll(1, std::string("[") + argv[i] + "]\n");
