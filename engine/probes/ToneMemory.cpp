@@ -162,10 +162,18 @@ std::complex<double> responseAt(const ToneMemory& memory, std::size_t k, std::si
 {
     const std::vector<std::complex<double>> own = n == memory.fftLength ? std::vector<std::complex<double>>{} : twiddles(n);
     const std::vector<std::complex<double>>& w = n == memory.fftLength ? twiddlesOf(memory) : own;
-    std::complex<double> sum = 0.0;
-    PhaseIndex q(k, 0, n);
-    for (std::size_t t = 0; t < memory.head.size(); ++t, q.up())
-        sum += memory.head[t] * w[*q];
+    const auto key = std::make_pair(k, n);
+    auto found = memory.headSums.find(key);
+    if (found == memory.headSums.end()) {
+        std::complex<double> head = 0.0;
+        PhaseIndex q(k, 0, n);
+        for (std::size_t t = 0; t < memory.head.size(); ++t, q.up())
+            head += memory.head[t] * w[*q];
+        found = memory.headSums.emplace(key, head).first;
+    }
+    // The tail goes on from the head's sum, in the same order of additions.
+    std::complex<double> sum = found->second;
+    PhaseIndex q(k, memory.head.size(), n);
     for (std::size_t j = 0; j < memory.tail.size(); ++j, q.up())
         sum += memory.tail[j] * w[*q];
     return sum;
@@ -354,6 +362,9 @@ void captureToneResponse(Processor& processor, const MeasurementConfig& config, 
         return need;
     };
     std::vector<double> pending; // rendered past the last whole stretch
+    // Room for every stretch up to the cap at once: reserved, it is touched only as far as it is followed,
+    // and no stretch moves what came before it.
+    memory.after.reserve(cap - headSize + n);
     std::size_t captured = headSize;
     bool bounded = false;
     while (captured < cap && !bounded) {

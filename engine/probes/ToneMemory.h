@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstddef>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace tarnel {
@@ -78,6 +79,10 @@ struct ToneMemory {
     std::map<std::size_t, std::vector<std::complex<double>>> sums;
     // e^(-2 pi i q / n), q < n, worked out once they are first asked for.
     mutable std::vector<std::complex<double>> twiddles;
+    // The head's sum at bin k of n, sum over t < head.size() of h[t] e^(-2 pi i k t / n), by (k, n): the
+    // part of responseAt that stays as the tail is followed. Filled on first use; the head is written only
+    // while the memory is captured, before any is asked for.
+    mutable std::map<std::pair<std::size_t, std::size_t>, std::complex<double>> headSums;
 };
 
 // The transform lengths and positions one tone works with: the analysed window of `fftLength` samples
