@@ -660,8 +660,8 @@ ToneSpectrum exciteTone(Processor& processor, const MeasurementConfig& config,
         static_cast<std::size_t>(toneLatency) + static_cast<std::size_t>(samplesOf(std::min(config.settleSeconds, 0.3), fs));
     const double amplitude = dbToGain(config.levelDbfs);
     const double toneHz = result.toneHz;
-    const ToneSample sample = [amplitude, toneHz, fs, k](std::size_t j) {
-        return wholePeriodSine(j, k, toneFft, std::sin(static_cast<double>(j) * 2.0 * pi * toneHz / fs)) * amplitude;
+    const ToneSample sample = [amplitude, toneHz, fs, steps = WholePeriodSteps(k, toneFft)](std::size_t j) mutable {
+        return steps.at(j, std::sin(static_cast<double>(j) * 2.0 * pi * toneHz / fs)) * amplitude;
     };
     const ChangeUnseen unseen = [&config](const ToneSpectrum& a, const ToneSpectrum& b, std::size_t toneBinK) {
         return toneReportUnchanged(a, b, toneBinK, config);

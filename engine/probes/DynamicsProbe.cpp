@@ -23,9 +23,10 @@ std::vector<double> toneSignal(std::uint64_t length, std::uint64_t phaseOffset, 
 {
     const double step = twoPi * toneHz / sampleRate;
     std::vector<double> signal(length);
+    WholePeriodSteps steps(cycles, period);
     for (std::uint64_t i = 0; i < length; ++i) {
         const std::uint64_t j = i + phaseOffset;
-        signal[i] = wholePeriodSine(j, cycles, period, std::sin(static_cast<double>(j) * step)) * amplitude;
+        signal[i] = steps.at(j, std::sin(static_cast<double>(j) * step)) * amplitude;
     }
     return signal;
 }
@@ -202,9 +203,10 @@ std::vector<double> gainChangeBySample(const std::vector<double>& output, std::u
     std::vector<double> period(w);
     for (std::uint64_t k = 0; k < w; ++k)
         period[k] = sines[k] * cosPhi + std::cos(static_cast<double>(k) * step) * sinPhi;
-    for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint64_t at = start % w; // (start + i) mod w, stepped with i
+    for (std::uint64_t i = 0; i < count; ++i, at = at + 1 == w ? 0 : at + 1) {
         const std::uint64_t n = start + i;
-        const double tone = period[n % w];
+        const double tone = period[at];
         if (std::fabs(tone) < readableToneShare)
             continue;
         const double gain = output[latency + n] / (inputAmplitude * tone);
@@ -475,9 +477,9 @@ DynamicsResult stepTest(Processor& processor, MeasurementConfig config, double t
     // starts at the first analysed sample with the same step), so each value is computed once.
     const double step = twoPi * tone / fs;
     std::vector<double> sines(stepTestLength(latency, config));
+    WholePeriodSteps steps(static_cast<std::uint64_t>(periods), window);
     for (std::uint64_t i = 0; i < sines.size(); ++i)
-        sines[i] = wholePeriodSine(i, static_cast<std::uint64_t>(periods), window,
-                                   std::sin(static_cast<double>(i) * step));
+        sines[i] = steps.at(i, std::sin(static_cast<double>(i) * step));
     // cos(i x step) for the in-phase sums, computed once for every sum of this test.
     std::vector<double> cosines(sines.size());
     for (std::uint64_t i = 0; i < cosines.size(); ++i)

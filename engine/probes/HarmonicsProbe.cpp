@@ -128,9 +128,10 @@ HarmonicsResult measureHarmonicsWith(Processor& processor, MeasurementConfig con
     const auto settle = static_cast<std::uint64_t>(fs * config.settleSeconds);
     const double amplitude = dbToGain(config.levelDbfs);
     const double step = twoPi * tone / fs;
-    const ToneSample sample = [step, amplitude, k, n](std::size_t i) {
+    const ToneSample sample = [step, amplitude, steps = WholePeriodSteps(static_cast<std::uint64_t>(k), n)](
+                                  std::size_t i) mutable {
         const double sine = std::sin(static_cast<double>(i) * step);
-        return wholePeriodSine(i, static_cast<std::uint64_t>(k), n, sine) * amplitude;
+        return steps.at(i, sine) * amplitude;
     };
     // At the cap, a change moves nothing the page reports when it is unseen bin by bin and in the sums, and
     // tips no harmonic into or out of THD (a change below the floor beside a weak harmonic could).

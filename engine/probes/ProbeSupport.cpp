@@ -29,6 +29,29 @@ std::size_t nextPowerOfTwo(std::size_t v)
     return std::bit_ceil(std::max<std::size_t>(v, 2));
 }
 
+WholePeriodSteps::WholePeriodSteps(std::uint64_t cycles, std::uint64_t length)
+    : length_(length), step_(cycles % length)
+{
+    for (std::uint64_t m = 0; m < 4; ++m)
+        quarters_[m] = (m * length) % 4 == 0 ? m * length / 4 : length;
+}
+
+double WholePeriodSteps::at(std::uint64_t i, double sine)
+{
+    if (i != next_)
+        phase_ = (i % length_) * step_ % length_; // as wholePeriodSine works it out
+    next_ = i + 1;
+    const std::uint64_t phase = phase_;
+    phase_ += step_;
+    if (phase_ >= length_)
+        phase_ -= length_;
+    static constexpr double quarterValues[] = {0.0, 1.0, 0.0, -1.0};
+    for (std::uint64_t m = 0; m < 4; ++m)
+        if (phase == quarters_[m])
+            return quarterValues[m];
+    return sine;
+}
+
 double amplitudeDb(double amplitude)
 {
     return 20.0 * std::log10(std::max(amplitude, 1e-15));

@@ -29,4 +29,22 @@ double amplitudeDb(double amplitude);
 // input (a quantiser) tells the difference: a tone at a quarter of the rate is nothing but such samples.
 double wholePeriodSine(std::uint64_t i, std::uint64_t cycles, std::uint64_t length, double sine);
 
+// wholePeriodSine for the samples i of one tone in turn: the phase is stepped on from sample to sample
+// instead of divided out of i at every one, with the same values. at(i) takes any i; a run of i, i + 1,
+// ... costs no division.
+class WholePeriodSteps {
+public:
+    WholePeriodSteps(std::uint64_t cycles, std::uint64_t length);
+    // wholePeriodSine(i, cycles, length, sine).
+    double at(std::uint64_t i, double sine);
+
+private:
+    std::uint64_t length_, step_;
+    std::uint64_t next_ = 0;  // the i whose phase is phase_
+    std::uint64_t phase_ = 0; // (i cycles) mod length at next_
+    // The phases that fall on a whole quarter period (m length / 4 where that is whole; length where not,
+    // which no phase reaches).
+    std::uint64_t quarters_[4];
+};
+
 } // namespace tarnel
