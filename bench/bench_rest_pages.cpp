@@ -3,7 +3,8 @@
 // device that resets on prepare and costs about as much per sample as a light plug-in (the stereo
 // page with both channels and the crosstalk, as the application measures a plug-in; Pre-Test mono), on
 // the built-in reverb made to keep its tail across preparations, as many plug-in reverbs do, and on a
-// reverb of 7 s of the bench's own, once clearing its lines when prepared and once keeping them.
+// reverb of 7 s of the bench's own and on a sparse single-precision convolution reverb, each once clearing
+// its lines when prepared and once keeping them.
 // BM_RestPagePeak adds what one page holds at its most, each page measured once in a process of its
 // own. The file builds unchanged against earlier trees, so the same figures can be taken side by side.
 
@@ -17,12 +18,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,6 +144,64 @@ private:
     std::array<double, 4> feedback_{};
 };
 
+// A convolution reverb as such plug-ins build it, sparse: a tap every 5 ms or so over 1.2 s, falling 60 dB
+// over that time, each of random sign, computed and returned in single precision. With keepTail only its
+// first preparation clears its history. Counts the samples it processed.
+class SparseConvolution : public tarnel::Processor {
+public:
+    explicit SparseConvolution(bool keepTail) : keepTail_(keepTail)
+    {
+        const double fs = 48000.0;
+        taps_.emplace_back(0, 1.0f);
+        std::uint32_t state = 12345u;
+        const auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return state >> 8;
+        };
+        const std::size_t stretch = 240;
+        for (std::size_t start = 480; start + stretch <= static_cast<std::size_t>(1.2 * fs); start += stretch) {
+            const std::size_t at = start + next() % stretch;
+            const double decay = std::pow(10.0, -3.0 * static_cast<double>(at) / (1.2 * fs));
+            taps_.emplace_back(at, static_cast<float>((next() % 2 == 0 ? 0.5 : -0.5) * decay));
+        }
+        size_ = taps_.back().first + 1;
+        history_.assign(2 * size_, 0.0f);
+    }
+    std::uint64_t samples = 0;
+    std::uint64_t latencySamples() override { return 0; }
+    void prepare(double, std::uint64_t) override
+    {
+        if (keepTail_ && prepared_)
+            return;
+        std::fill(history_.begin(), history_.end(), 0.0f);
+        position_ = size_;
+        prepared_ = true;
+    }
+    void processMono(double* block, std::uint64_t n) override
+    {
+        samples += n;
+        // The history is kept twice over, so that every tap reads position - at without wrapping.
+        for (std::uint64_t i = 0; i < n; ++i) {
+            history_[position_] = history_[position_ - size_] = static_cast<float>(block[i]);
+            float sum = 0.0f;
+            for (const auto& [at, gain] : taps_)
+                sum += gain * history_[position_ - at];
+            block[i] = static_cast<double>(sum);
+            position_ = position_ + 1 == 2 * size_ ? size_ : position_ + 1;
+        }
+    }
+    std::int32_t channelCount() override { return 1; }
+    void processStereo(double* left, double*, std::uint64_t n) override { processMono(left, n); }
+
+private:
+    bool keepTail_;
+    bool prepared_ = false;
+    std::vector<std::pair<std::size_t, float>> taps_;
+    std::vector<float> history_;
+    std::size_t size_ = 0;
+    std::size_t position_ = 0; // in [size_, 2 size_)
+};
+
 // One page of device `device` (see BM_RestPage), measured once; returns the samples the device processed.
 std::uint64_t measureOnce(tarnel::PageKind kind, std::int64_t device, const tarnel::MeasurementConfig& config)
 {
@@ -172,6 +233,11 @@ std::uint64_t measureOnce(tarnel::PageKind kind, std::int64_t device, const tarn
         oneStage(reverb);
         return reverb.samples;
     }
+    if (device == 13 || device == 14) {
+        SparseConvolution reverb(device == 14);
+        oneStage(reverb);
+        return reverb.samples;
+    }
     CountingFixture fixture(static_cast<tarnel::FixtureKind>(device));
     oneStage(fixture);
     return fixture.samples;
@@ -179,7 +245,8 @@ std::uint64_t measureOnce(tarnel::PageKind kind, std::int64_t device, const tarn
 
 // range(0): page kind; range(1): 0..6 a built-in processor (FixtureKind), 7 the resetting stereo device,
 // 8 the reverb that keeps its tail, 9 the low-pass and 10 the reverb returning single precision, 11 the
-// 7 s reverb and 12 the one that keeps its tail. A fresh device for every page, so that no page
+// 7 s reverb and 12 the one that keeps its tail, 13 the sparse convolution reverb and 14 the one that keeps
+// its tail. A fresh device for every page, so that no page
 // starts with the tail of the one before.
 void BM_RestPage(benchmark::State& state)
 {
@@ -195,7 +262,7 @@ void BM_RestPage(benchmark::State& state)
 void pages(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"page", "device"});
-    for (std::int64_t device : {0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12})
+    for (std::int64_t device : {0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
         for (int page = 0; page <= 6; ++page)
             b->Args({page, device});
 }
