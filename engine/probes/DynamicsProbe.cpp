@@ -203,10 +203,10 @@ std::vector<double> gainChangeBySample(const std::vector<double>& output, std::u
     std::vector<double> period(w);
     for (std::uint64_t k = 0; k < w; ++k)
         period[k] = sines[k] * cosPhi + std::cos(static_cast<double>(k) * step) * sinPhi;
-    std::uint64_t at = start % w; // (start + i) mod w, stepped with i
-    for (std::uint64_t i = 0; i < count; ++i, at = at + 1 == w ? 0 : at + 1) {
+    PhaseIndex at(1, start, w); // (start + i) mod w
+    for (std::uint64_t i = 0; i < count; ++i, at.up()) {
         const std::uint64_t n = start + i;
-        const double tone = period[at];
+        const double tone = period[*at];
         if (std::fabs(tone) < readableToneShare)
             continue;
         const double gain = output[latency + n] / (inputAmplitude * tone);

@@ -30,7 +30,7 @@ std::size_t nextPowerOfTwo(std::size_t v)
 }
 
 WholePeriodSteps::WholePeriodSteps(std::uint64_t cycles, std::uint64_t length)
-    : length_(length), step_(cycles % length)
+    : cycles_(cycles), length_(length), phase_(cycles, 0, length)
 {
     for (std::uint64_t m = 0; m < 4; ++m)
         quarters_[m] = (m * length) % 4 == 0 ? m * length / 4 : length;
@@ -39,12 +39,10 @@ WholePeriodSteps::WholePeriodSteps(std::uint64_t cycles, std::uint64_t length)
 double WholePeriodSteps::at(std::uint64_t i, double sine)
 {
     if (i != next_)
-        phase_ = (i % length_) * step_ % length_; // as wholePeriodSine works it out
+        phase_ = PhaseIndex(cycles_, i, length_);
     next_ = i + 1;
-    const std::uint64_t phase = phase_;
-    phase_ += step_;
-    if (phase_ >= length_)
-        phase_ -= length_;
+    const std::uint64_t phase = *phase_;
+    phase_.up();
     static constexpr double quarterValues[] = {0.0, 1.0, 0.0, -1.0};
     for (std::uint64_t m = 0; m < 4; ++m)
         if (phase == quarters_[m])

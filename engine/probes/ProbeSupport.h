@@ -29,6 +29,27 @@ double amplitudeDb(double amplitude);
 // input (a quantiser) tells the difference: a tone at a quarter of the rate is nothing but such samples.
 double wholePeriodSine(std::uint64_t i, std::uint64_t cycles, std::uint64_t length, double sine);
 
+// The index (k t) mod n into a table of a tone's n phases, followed as t steps by one, up or down: the index
+// the product and remainder give at every t, without a division per sample. With n = 0 (no table) it stays 0.
+class PhaseIndex {
+public:
+    PhaseIndex(std::uint64_t k, std::uint64_t t, std::uint64_t n)
+        : q_(n == 0 ? 0 : (k % n) * (t % n) % n), step_(n == 0 ? 0 : k % n), n_(n)
+    {
+    }
+    std::size_t operator*() const { return static_cast<std::size_t>(q_); }
+    void up()
+    {
+        q_ += step_;
+        if (q_ >= n_)
+            q_ -= n_;
+    }
+    void down() { q_ = q_ >= step_ ? q_ - step_ : q_ + n_ - step_; }
+
+private:
+    std::uint64_t q_, step_, n_;
+};
+
 // wholePeriodSine for the samples i of one tone in turn: the phase is stepped on from sample to sample
 // instead of divided out of i at every one, with the same values. at(i) takes any i; a run of i, i + 1,
 // ... costs no division.
@@ -39,9 +60,9 @@ public:
     double at(std::uint64_t i, double sine);
 
 private:
-    std::uint64_t length_, step_;
-    std::uint64_t next_ = 0;  // the i whose phase is phase_
-    std::uint64_t phase_ = 0; // (i cycles) mod length at next_
+    std::uint64_t cycles_, length_;
+    std::uint64_t next_ = 0; // the i whose phase is phase_
+    PhaseIndex phase_;       // (i cycles) mod length at next_
     // The phases that fall on a whole quarter period (m length / 4 where that is whole; length where not,
     // which no phase reaches).
     std::uint64_t quarters_[4];

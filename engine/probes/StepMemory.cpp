@@ -27,14 +27,6 @@ constexpr int slowStretches = 3;
 // The response's running sums are kept at every this many samples.
 constexpr std::size_t sumsStride = 1024;
 
-// Steps a phase index q < period on by `step` < period: (q + step) % period without the division.
-inline void stepPhase(std::uint64_t& q, std::uint64_t step, std::uint64_t period)
-{
-    q += step;
-    if (q >= period)
-        q -= period;
-}
-
 // e^(-2 pi i q / period) for q < period.
 std::vector<std::complex<double>> phasors(std::uint64_t period)
 {
@@ -56,13 +48,11 @@ const std::vector<std::complex<double>>& sumsAt(StepMemory& memory, std::uint64_
     const std::vector<double>& h = memory.response;
     std::vector<std::complex<double>> sums((h.size() + sumsStride - 1) / sumsStride + 1);
     std::complex<double> sum = 0.0;
-    std::uint64_t q = 0;
-    const std::uint64_t step = cycles % period;
-    for (std::size_t t = 0; t < h.size(); ++t) {
+    PhaseIndex q(cycles, 0, period);
+    for (std::size_t t = 0; t < h.size(); ++t, q.up()) {
         if (t % sumsStride == 0)
             sums[t / sumsStride] = sum;
-        sum += h[t] * w[static_cast<std::size_t>(q)];
-        stepPhase(q, step, period);
+        sum += h[t] * w[*q];
     }
     sums.back() = sum;
     return memory.sums.emplace(key, std::move(sums)).first->second;
@@ -90,16 +80,12 @@ void addRunningSums(StepMemory& memory, std::uint64_t cycles, std::uint64_t peri
     // From the nearest kept sum at or below v, on sample by sample.
     std::size_t t = v / sumsStride * sumsStride;
     std::complex<double> sum = sums[v / sumsStride];
-    std::uint64_t q = (cycles * (t % period)) % period;
-    const std::uint64_t step = cycles % period;
-    for (; t < v; ++t) {
-        sum += h[t] * w[static_cast<std::size_t>(q)];
-        stepPhase(q, step, period);
-    }
-    for (; i < into.size() && t < h.size(); ++i, ++t) {
+    PhaseIndex q(cycles, t, period);
+    for (; t < v; ++t, q.up())
+        sum += h[t] * w[*q];
+    for (; i < into.size() && t < h.size(); ++i, ++t, q.up()) {
         into[i] += scale * sum;
-        sum += h[t] * w[static_cast<std::size_t>(q)];
-        stepPhase(q, step, period);
+        sum += h[t] * w[*q];
     }
     for (; i < into.size(); ++i)
         into[i] += scale * sum;
@@ -150,13 +136,9 @@ std::vector<double> predictedOutput(StepMemory& memory, const PlayedSignal& sign
         addRunningSums(memory, cycles, period, w, u0 - e + 1, -a, sum);
     }
     const std::size_t first = u0 < 0 ? static_cast<std::size_t>(std::min<long long>(-u0, static_cast<long long>(length))) : 0;
-    const auto uFirst = static_cast<std::uint64_t>(u0 + static_cast<long long>(first));
-    std::uint64_t q = (cycles * (uFirst % period)) % period;
-    const std::uint64_t step = cycles % period;
-    for (std::size_t i = first; i < length; ++i) {
-        out[i] = (std::conj(w[static_cast<std::size_t>(q)]) * sum[i]).imag();
-        stepPhase(q, step, period);
-    }
+    PhaseIndex q(cycles, static_cast<std::uint64_t>(u0 + static_cast<long long>(first)), period);
+    for (std::size_t i = first; i < length; ++i, q.up())
+        out[i] = (std::conj(w[*q]) * sum[i]).imag();
     return out;
 }
 
@@ -228,12 +210,9 @@ void openStepMemory(Processor& processor, const MeasurementConfig& config, const
     const auto smallestToneSum = [&](std::size_t upTo) {
         for (std::size_t j = 0; j < tones.size(); ++j) {
             const auto [cycles, period] = tones[j];
-            std::uint64_t q = (cycles * (summed % period)) % period;
-            const std::uint64_t step = cycles % period;
-            for (std::size_t t = summed; t < upTo; ++t) {
-                toneSums[j] += raw[t] * tonePhasors[j][static_cast<std::size_t>(q)];
-                stepPhase(q, step, period);
-            }
+            PhaseIndex q(cycles, summed, period);
+            for (std::size_t t = summed; t < upTo; ++t, q.up())
+                toneSums[j] += raw[t] * tonePhasors[j][*q];
         }
         summed = upTo;
         double largest = 0.0;

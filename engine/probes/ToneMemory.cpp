@@ -33,28 +33,6 @@ constexpr double slowestDecay = 0.9;
 // Stretches in a row that do not shrink so after which the response is given up.
 constexpr int slowStretches = 3;
 
-// The index (k t) mod n into a table of e^(-2 pi i q / n), followed as t steps by one: the index the product
-// and remainder give at every t, without two divisions per sample.
-class PhaseIndex {
-public:
-    // With n = 0 nothing is ever looked up (there is no table); the index stays 0.
-    PhaseIndex(std::size_t k, std::size_t t, std::size_t n)
-        : q_(n == 0 ? 0 : (k * (t % n)) % n), step_(n == 0 ? 0 : k % n), n_(n)
-    {
-    }
-    std::size_t operator*() const { return q_; }
-    void up()
-    {
-        q_ += step_;
-        if (q_ >= n_)
-            q_ -= n_;
-    }
-    void down() { q_ = q_ >= step_ ? q_ - step_ : q_ + n_ - step_; }
-
-private:
-    std::size_t q_, step_, n_;
-};
-
 // e^(-2 pi i q / n) for q < n.
 std::vector<std::complex<double>> twiddles(std::size_t n)
 {
