@@ -450,8 +450,9 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
 {
     const bool measure = command == "measure";
     const CommandLine resolved = withAbsoluteOut(line);
-    const std::string program = tarnel::host::executablePath();
-    if (program.empty()) {
+    // The plug-in process is this very program, started from its running image: a rebuild or an upgrade
+    // that replaces the file while a measurement starts cannot make it another version, or nothing.
+    if (tarnel::host::executablePath().empty()) {
         writeError("Error: cannot find this program to run the plugins apart\n");
         return 1;
     }
@@ -548,11 +549,14 @@ int runApart(const std::string& command, const CommandLine& line, const std::vec
     helperArguments.insert(helperArguments.end(), arguments.begin(), arguments.end());
     // No time-out of its own: the helper's watchdog gives up a plug-in call that does not return, and
     // the watch above what the watchdog cannot see.
-    const tarnel::host::HelperRun run = tarnel::host::runHelper(program, helperArguments, 1.0e7, streams);
+    const tarnel::host::HelperRun run =
+        tarnel::host::runHelper(std::string(tarnel::host::thisRunningProgram), helperArguments, 1.0e7, streams);
     if (progress)
         writeAll(STDERR_FILENO, progress->clear());
     if (!run.started) {
-        writeError("Error: cannot start the plugin process: " + run.output + "\n");
+        writeError("Error: cannot start the plugin process: " + run.output +
+                   (run.startError != 0 ? std::string(" (") + std::strerror(run.startError) + ")" : std::string()) +
+                   "\n");
         return 1;
     }
     const BoardView view = readBoard(board.board());

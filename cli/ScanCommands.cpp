@@ -195,10 +195,13 @@ int runScan(const CommandLine& line, const std::string& programPath)
         divertPluginOutput(); // the modules are loaded here: the summary alone goes to standard output
     } else {
         options.helperPath = tarnel::host::findScanHelper();
-        // No helper beside the program: this program is the helper. Its real path, not the name
-        // it was started by, which may have been found through PATH.
-        if (options.helperPath.empty())
-            options.helperPath = tarnel::host::executablePath();
+        // No helper beside the program, or the one found is this program itself: this program is the
+        // helper, started from its running image, so a rebuild or an upgrade that replaces the file
+        // during the scan does not start another version for the modules still to come. Without a
+        // way to find itself, the name it was started by.
+        const std::string own = tarnel::host::executablePath();
+        if (!own.empty() && (options.helperPath.empty() || options.helperPath == own))
+            options.helperPath = std::string(tarnel::host::thisRunningProgram);
         if (options.helperPath.empty())
             options.helperPath = programPath;
     }

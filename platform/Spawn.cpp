@@ -246,9 +246,10 @@ SpawnedChild spawnChild(const SpawnOptions& options)
 
     pid_t pid = -1;
     const posix_spawnattr_t* attributesUsed = flags != 0 ? &attributes : nullptr;
-    const int rc = options.searchPath
-                       ? posix_spawnp(&pid, argStore[0].c_str(), &actions, attributesUsed, argv.data(), environment)
-                       : posix_spawn(&pid, argStore[0].c_str(), &actions, attributesUsed, argv.data(), environment);
+    const char* const file = options.file.empty() ? argStore[0].c_str() : options.file.c_str();
+    const int rc = options.searchPath && options.file.empty()
+                       ? posix_spawnp(&pid, file, &actions, attributesUsed, argv.data(), environment)
+                       : posix_spawn(&pid, file, &actions, attributesUsed, argv.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     for (const int copy : passedCopies)

@@ -20,6 +20,9 @@ enum class ChildStream {
 struct SpawnOptions {
     std::vector<std::string> argv; // argv[0] is the program
     bool searchPath = false;        // look argv[0] up in PATH (else it is a path)
+    // The file started when it is not argv[0] (say /proc/self/exe, this program's running image),
+    // always a path; argv[0] is then only what the child is told its name is.
+    std::string file;
     // Changes to this process's environment, in order: "NAME=value" replaces NAME (or adds it at
     // the end), "NAME=" or a bare "NAME" removes it.
     std::vector<std::string> environment;

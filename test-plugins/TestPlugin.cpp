@@ -398,6 +398,17 @@ void faultPoint(const char* call, int argument)
     }
     if (hostileFault(kind))
         return;
+    if (kind.rfind("replace-file:", 0) == 0) {
+        const std::string path = kind.substr(std::string("replace-file:").size());
+        unlink(path.c_str());
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+        if (fd >= 0) {
+            const std::string script = "#!/bin/sh\necho '" TNPK_REPLACED_TEXT "' >&2\nexit 7\n";
+            (void)!write(fd, script.data(), script.size());
+            close(fd);
+        }
+        return;
+    }
     raise(SIGSEGV);
 }
 

@@ -207,6 +207,10 @@
 // calls _exit(0) instead, while the host hands its result over); "garble", "garble-result" and
 // "handover-_exit" keep the module loaded for their threads. "map-result" maps every file in memory
 // the process has open, shared and writable, and keeps the mappings.
+// "replace-file:PATH" replaces the file at PATH, as a rebuild or a package upgrade replaces a program
+// that is running: the file is removed and a new one, a shell script that only writes
+// TNPK_REPLACED_TEXT to standard error and exits with 7, is written in its place; the call goes on.
+#define TNPK_REPLACED_TEXT "the replaced program ran"
 // When TNPK_FAULT_SLOW_MS_ENV holds a number, every process call of the fault module takes that many
 // milliseconds longer, whatever the chosen call and kind.
 #define TNPK_FAULT_SLOW_MS_ENV "TNPK_FAULT_SLOW_MS"

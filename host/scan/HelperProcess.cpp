@@ -479,7 +479,13 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
     const std::string mark = nextRunMark();
     platform::SpawnOptions options;
     options.argv.reserve(arguments.size() + 1);
-    options.argv.push_back(helperPath);
+    std::string name = helperPath;
+    if (helperPath == thisRunningProgram) {
+        if (std::string own = executablePath(); !own.empty())
+            name = std::move(own);
+    }
+    options.file = helperPath;
+    options.argv.push_back(std::move(name));
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.environment = {mark};
     options.environment.insert(options.environment.end(), streams.environment.begin(), streams.environment.end());
@@ -503,6 +509,7 @@ HelperRun runHelper(const std::string& helperPath, const std::vector<std::string
     }
     if (!child.started()) {
         run.output = "Could not start helper process";
+        run.startError = child.error;
         return run;
     }
     const pid_t pid = child.pid;

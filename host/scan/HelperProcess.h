@@ -22,6 +22,7 @@ struct HelperRun {
     // Standard output and standard error as bytes (at most helperOutputCap of them), or the
     // reason the process could not be started.
     std::string output;
+    int startError = 0; // errno of a start that failed (0: started, or a pipe failed)
     // What the helper wrote to its result descriptor (helperResultFd), kept apart from the output,
     // at most helperResultCap bytes.
     std::string result;
@@ -37,6 +38,13 @@ inline constexpr std::size_t helperOutputCap = std::size_t(8) << 20;
 // After the helper has ended, its pipe is drained for at most this long: a process it started
 // may still hold the pipe open.
 inline constexpr int helperDrainMilliseconds = 500;
+
+// The helperPath that starts this very program from its running image: the helper is the same program
+// as this process even when the file this process was started from has since been replaced or removed
+// (a rebuild or a package upgrade during a long measurement or scan), where starting it by its path
+// would start another version, a half-written file or nothing. The helper's argv[0] is the program's
+// path (executablePath()).
+inline constexpr std::string_view thisRunningProgram = "/proc/self/exe";
 
 // Runs the program at helperPath (never searched in PATH) with the arguments, standard output and
 // standard error joined into one pipe, the result descriptor into another, and standard input from

@@ -293,3 +293,53 @@ TEST(Spawn, DefaultSignalsAndMaskAreReset)
     EXPECT_NE(blockedMask.out, "SigBlk:\t0000000000000000\n");
     EXPECT_EQ(emptyMask.out, "SigBlk:\t0000000000000000\n");
 }
+
+// The file started can differ from argv[0]: the child runs the file and is told argv[0] as its name.
+// The file is a path, never looked up in PATH, and a missing one fails the start even where argv[0]
+// names a program that exists.
+TEST(Spawn, AFileApartFromArgvZeroIsStartedUnderThatName)
+{
+    struct Case {
+        const char* file;
+        const char* name;
+        bool searchPath;
+        SpawnFailure failure;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"/bin/sh", "named-otherwise", false, SpawnFailure::None, "named-otherwise\n"},
+        {"/bin/sh", "/bin/true", false, SpawnFailure::None, "/bin/true\n"},
+        {"/bin/sh", "true", true, SpawnFailure::None, "true\n"},
+        {"/nonexistent/kelvane-no-such-program", "/bin/sh", false, SpawnFailure::Start, ""},
+        {"sh", "/bin/sh", true, SpawnFailure::Start, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " as " + c.name);
+        SpawnOptions options;
+        options.file = c.file;
+        options.argv = {c.name, "-c", "echo \"$0\""};
+        options.searchPath = c.searchPath;
+        options.output = ChildStream::Pipe;
+        const RunResult run = runToEnd(options, {}, 30);
+        EXPECT_EQ(run.failure, c.failure);
+        if (c.failure == SpawnFailure::None) {
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_EQ(run.out, c.out);
+        } else {
+            EXPECT_EQ(run.error, ENOENT);
+        }
+    }
+}
+
+// This program's running image started under the name of another: it is this test program that runs.
+TEST(Spawn, TheRunningImageStartsThisProgram)
+{
+    SpawnOptions options;
+    options.file = "/proc/self/exe";
+    options.argv = {"/bin/sh", "--gtest_list_tests", "--gtest_filter=Spawn.TheRunningImage*"};
+    options.output = ChildStream::Pipe;
+    const RunResult run = runToEnd(options, {}, 60);
+    EXPECT_EQ(run.failure, SpawnFailure::None);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("TheRunningImageStartsThisProgram"), std::string::npos) << run.out;
+}
