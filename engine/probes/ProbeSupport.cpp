@@ -55,14 +55,4 @@ double amplitudeDb(double amplitude)
     return 20.0 * std::log10(std::max(amplitude, 1e-15));
 }
 
-double wholePeriodSine(std::uint64_t i, std::uint64_t cycles, std::uint64_t length, double sine)
-{
-    const std::uint64_t phase = (i % length) * (cycles % length) % length; // in 1/length of a period
-    if ((4 * phase) % length == 0) {
-        static constexpr double quarters[] = {0.0, 1.0, 0.0, -1.0};
-        return quarters[4 * phase / length];
-    }
-    return sine;
-}
-
 } // namespace tarnel

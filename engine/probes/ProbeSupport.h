@@ -22,13 +22,6 @@ std::size_t nextPowerOfTwo(std::size_t v);
 // Amplitude in dBFS (1.0 = full scale), floored at 1e-15 so silence stays finite.
 double amplitudeDb(double amplitude);
 
-// Sample i of a sine that makes `cycles` whole periods in every `length` samples, given as the caller
-// computes it (`sine`, such as sin(i x step)), made exact where the phase falls on a whole quarter
-// period: there it is exactly 0, 1, 0 or -1. A computed sine misses those by the rounding of its phase
-// (some 1e-16 near i = 2, growing with i), and a device that reacts to the sign or the least bit of its
-// input (a quantiser) tells the difference: a tone at a quarter of the rate is nothing but such samples.
-double wholePeriodSine(std::uint64_t i, std::uint64_t cycles, std::uint64_t length, double sine);
-
 // The index (k t) mod n into a table of a tone's n phases, followed as t steps by one, up or down: the index
 // the product and remainder give at every t, without a division per sample. With n = 0 (no table) it stays 0.
 class PhaseIndex {
@@ -50,13 +43,17 @@ private:
     std::uint64_t q_, step_, n_;
 };
 
-// wholePeriodSine for the samples i of one tone in turn: the phase is stepped on from sample to sample
-// instead of divided out of i at every one, with the same values. at(i) takes any i; a run of i, i + 1,
-// ... costs no division.
+// The samples of a sine that makes `cycles` whole periods in every `length` samples, each given as the
+// caller computes it (`sine`, such as sin(i x step)), made exact where the phase falls on a whole quarter
+// period: there it is exactly 0, 1, 0 or -1. A computed sine misses those by the rounding of its phase
+// (some 1e-16 near i = 2, growing with i), and a device that reacts to the sign or the least bit of its
+// input (a quantiser) tells the difference: a tone at a quarter of the rate is nothing but such samples.
+// The phase is stepped on from sample to sample instead of divided out of i at every one: at(i) takes any
+// i, and a run of i, i + 1, ... costs no division.
 class WholePeriodSteps {
 public:
     WholePeriodSteps(std::uint64_t cycles, std::uint64_t length);
-    // wholePeriodSine(i, cycles, length, sine).
+    // Sample i: `sine`, or the exact value where i's phase is a whole quarter period.
     double at(std::uint64_t i, double sine);
 
 private:
