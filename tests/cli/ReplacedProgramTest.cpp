@@ -38,22 +38,6 @@ void copyProgram(const std::string& path)
     fs::permissions(path, fs::perms::owner_all);
 }
 
-// This process's environment with `extra` ("NAME=value") put in place of any entry of the same name.
-std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        bool replaced = false;
-        for (const std::string& x : extra)
-            replaced = replaced || entry.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
-        if (!replaced)
-            env.push_back(entry);
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
-
 // Runs the program open at `image` (fexecve), named `name`, with standard output and error into files of
 // `dir`: the program runs from its file as it was when opened, whatever is at its path now.
 ProcessResult runImage(int image, const std::string& name, const std::vector<std::string>& args,
@@ -61,15 +45,10 @@ ProcessResult runImage(int image, const std::string& name, const std::vector<std
 {
     std::vector<std::string> argStore = {name};
     argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<std::string> envStore = environmentWith({});
     std::vector<char*> argv;
-    std::vector<char*> envp;
     for (std::string& a : argStore)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    for (std::string& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
     const std::string outPath = dir.file("image.out");
     const std::string errPath = dir.file("image.err");
 
@@ -81,7 +60,7 @@ ProcessResult runImage(int image, const std::string& name, const std::vector<std
         const int none = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || none < 0 || dup2(none, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
-        fexecve(image, argv.data(), envp.data());
+        fexecve(image, argv.data(), environ);
         _exit(127);
     }
     if (pid < 0)
